@@ -196,22 +196,44 @@ void Report() {
       "%.3f s)\n",
       ourWhole, ourWholeThread, ourCorr, ourSpectrum, ourTimeDomain);
 
+  // The modification and the same formula by hand, one after the other in each round, both into
+  // a result kept from the round before (as a worker's slot keeps it from file to file); medians
+  // over the rounds. The first call into a fresh result is timed apart.
   const TDynamicMatrix& data = ModifyData();
   TDynamicVector y, hand(kModifySamples);
-  const double ourModify = Seconds([&] {
-    ApplyModificationFunction({1, 2, 3}, data, "X1*2+X3", y);
-  });
-  const double handModify = Seconds([&] {
+  const auto modifyByUs = [&] { ApplyModificationFunction({1, 2, 3}, data, "X1*2+X3", y); };
+  const auto modifyByHand = [&] {
     const double* x1 = data[0].data();
     const double* x3 = data[2].data();
     double* out = hand.data();
     for (std::size_t i = 0; i < kModifySamples; ++i) out[i] = x1[i] * 2.0 + x3[i];
     benchmark::DoNotOptimize(out);
-  });
+  };
+  const double ourFirstModify = Seconds(modifyByUs, 1);
+  // The same by hand into a fresh array: most of a first call is the system's for fresh pages.
+  const double handFirstModify = Seconds(
+      [&] {
+        TDynamicVector fresh(kModifySamples);
+        const double* x1 = data[0].data();
+        const double* x3 = data[2].data();
+        for (std::size_t i = 0; i < kModifySamples; ++i) fresh[i] = x1[i] * 2.0 + x3[i];
+        benchmark::DoNotOptimize(fresh.data());
+      },
+      1);
+  constexpr int kModifyRounds = 15;
+  std::vector<double> oModify, hModify, rModify;
+  for (int round = 0; round < kModifyRounds; ++round) {
+    oModify.push_back(Seconds(modifyByUs, 1));
+    hModify.push_back(Seconds(modifyByHand, 1));
+    rModify.push_back(oModify.back() / hModify.back());
+  }
+  const double ourModify = MedianOf(oModify), handModify = MedianOf(hModify);
   std::printf(
-      "modification X1*2+X3, 10^7 samples: ours %.3f s, by hand %.3f s, ratio %.2f, "
-      "equal %s\n",
-      ourModify, handModify, ourModify / handModify, y == hand ? "yes" : "no");
+      "modification X1*2+X3, 10^7 samples, ours and by hand interleaved, medians of %d rounds: "
+      "ours %.4f s, by hand %.4f s, ratio %.2f (median of the rounds' ratios %.2f, aim <= 1.2), "
+      "equal %s; into a fresh result: ours %.4f s, by hand %.4f s\n",
+      kModifyRounds, ourModify, handModify, ourModify / handModify, MedianOf(rModify),
+      y == hand ? "yes" : "no", ourFirstModify, handFirstModify);
 
   const std::string python = FindPeerPython("numpy, scipy.signal");
   if (python.empty()) {

@@ -1,8 +1,9 @@
 // Directional analysis of a synthetic cos-2s sea (theta0 30 degrees, s 10, JONSWAP, Tp 1.5 s,
 // depth 0.5 m) with 72 BDM directions and the default MLM ranges ([0, pi], [1, 50], two
 // parameters): the cross spectra, the BDM and the MLM, each reported as seconds per file, on
-// one thread and on four; the BDM also with its plain loops instead of the vector ones (file,
-// threads, plain), the MLM also with its exhaustive grid, the reference of its search (file,
+// one thread and on four; the BDM also with its plain loops and with its four-lane loops instead
+// of the best vector ones for the processor (file, threads, loops: 0 best, 1 plain, 2 four
+// lanes), the MLM also with its exhaustive grid, the reference of its search (file,
 // threads, exhaustive). Two files:
 //   file 0: six gauges, 20 Hz for 30 min, blocks of 2048 samples (the automatic block length of
 //           the 3D worker for such a record);
@@ -84,7 +85,8 @@ void BM_CrossSpectra(benchmark::State& state) {
 void BM_BDM(benchmark::State& state) {
   const TFile& f = File(static_cast<int>(state.range(0)));
   const auto M = static_cast<std::int32_t>(f.S.Gauges.size());
-  BDMUsePlainLoops(state.range(2) != 0);
+  const TBDMLoops loops[] = {TBDMLoops::Best, TBDMLoops::Plain, TBDMLoops::FourLanes};
+  BDMUseLoops(loops[state.range(2)]);
   for (auto _ : state) {
     TDynamicMatrix dsf;
     std::int32_t rel = 0;
@@ -94,7 +96,7 @@ void BM_BDM(benchmark::State& state) {
                                static_cast<std::int32_t>(state.range(1)));
     benchmark::DoNotOptimize(dsf);
   }
-  BDMUsePlainLoops(false);
+  BDMUseLoops(TBDMLoops::Best);
 }
 
 void BM_MLM(benchmark::State& state) {
@@ -126,6 +128,7 @@ BENCHMARK(BM_CrossSpectra)->Args({0})->Args({1})->Unit(benchmark::kSecond)->Iter
 BENCHMARK(BM_BDM)
     ->Args({0, 1, 0})
     ->Args({0, 1, 1})
+    ->Args({0, 1, 2})
     ->Args({0, 4, 0})
     ->Args({1, 1, 0})
     ->Args({1, 4, 0})

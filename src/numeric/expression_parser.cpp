@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <typeinfo>
@@ -1669,8 +1670,24 @@ void TBlockEvaluator::RunPolynomial(const double* Values, double* Results, std::
   }
 }
 
+bool TBlockEvaluator::DirectResults(const double* const* Values, const double* Results,
+                                    std::size_t Count, bool LaterUnwritten) const {
+  if (FForm != TForm::Nodes || FResultBlock == nullptr || Count == 0) return false;
+  // A block that raises is evaluated again value by value from its values, and a kernel may read
+  // an argument more than once: the results must not overwrite any value.
+  const std::less<const double*> before;  // a total order, also over unrelated arrays
+  for (std::size_t j = 0; j < FVariables.size(); ++j) {
+    if (!before(Values[j] + Count - 1, Results) && !before(Results + Count - 1, Values[j]))
+      return false;
+  }
+  if (!LaterUnwritten) return true;
+  // The kernels write their results in order, and none after a value that raises; a selection
+  // writes the whole block before it finds a condition that needs the evaluation that raises.
+  return FNodes.back().Kernel != &IfKernel;
+}
+
 std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, std::size_t Count,
-                                 bool StopAtRejected) {
+                                 bool StopAtRejected, bool LaterUnwritten) {
   if (FForm == TForm::Empty) {
     for (std::size_t i = 0; i < Count; ++i) {
       Results[i] = std::numeric_limits<double>::quiet_NaN();
@@ -1681,6 +1698,10 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
   if (FForm == TForm::PerValue) return RunPerValue(Values, Results, Count, StopAtRejected);
   const std::size_t variables = FVariables.size();
   const double** v = FBlockValues.data();
+  // Where later results must stay unwritten, a block written straight into Results would hold
+  // those after a result that is no finite number.
+  const bool direct =
+      (!StopAtRejected || !LaterUnwritten) && DirectResults(Values, Results, Count, LaterUnwritten);
   for (std::size_t i0 = 0; i0 < Count; i0 += kBlockValues) {
     const std::size_t n = std::min(kBlockValues, Count - i0);
     for (std::size_t j = 0; j < variables; ++j) v[j] = Values[j] + i0;
@@ -1696,19 +1717,28 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
       RunPolynomial(v[0], r, n);  // finite results within the range
       continue;
     }
+    if (direct) FNodes.back().Out = r;
     bool done = true;
     try {
       RunNodes(v, n);
     } catch (const EMarelogError&) {
       done = false;
+    } catch (...) {
+      if (direct) FNodes.back().Out = FResultBlock;  // keeps no pointer into the results
+      throw;
     }
+    if (direct) FNodes.back().Out = FResultBlock;
     if (!done) {
       // Value by value, for the error of the first value that raises one.
       const std::size_t k = RunPerValue(v, r, n, StopAtRejected);
       if (k < n) return i0 + k;
       continue;
     }
-    if (FResultBlock != nullptr) {
+    if (direct) {
+      // Checked while the block is in the cache.
+      const std::size_t k = StopAtRejected ? FirstNotFinite(r, n) : n;
+      if (k < n) return i0 + k;
+    } else if (FResultBlock != nullptr) {
       const std::size_t k = StopAtRejected ? FirstNotFinite(FResultBlock, n) : n;
       std::copy(FResultBlock, FResultBlock + std::min(n, k + 1), r);
       if (k < n) return i0 + k;
@@ -1725,19 +1755,24 @@ std::size_t TBlockEvaluator::Run(const double* const* Values, double* Results, s
 }
 
 void TBlockEvaluator::Evaluate(const double* Values, double* Results, std::size_t Count) {
-  Run(&Values, Results, Count, false);
+  Run(&Values, Results, Count, false, true);
 }
 
 std::size_t TBlockEvaluator::EvaluateFinite(const double* Values, double* Results,
                                             std::size_t Count) {
-  return Run(&Values, Results, Count, true);
+  return Run(&Values, Results, Count, true, true);
 }
 
 void TBlockEvaluator::Evaluate(const double* const* Values, double* Results, std::size_t Count) {
-  Run(Values, Results, Count, false);
+  Run(Values, Results, Count, false, true);
 }
 
 std::size_t TBlockEvaluator::EvaluateFinite(const double* const* Values, double* Results,
                                             std::size_t Count) {
-  return Run(Values, Results, Count, true);
+  return Run(Values, Results, Count, true, true);
+}
+
+std::size_t TBlockEvaluator::EvaluateUntilNotFinite(const double* const* Values, double* Results,
+                                                    std::size_t Count) {
+  return Run(Values, Results, Count, true, false);
 }

@@ -227,12 +227,23 @@ class TBlockEvaluator {
   // the variables were given (Results may be one of the Values[j]).
   void Evaluate(const double* const* Values, double* Results, std::size_t Count);
   std::size_t EvaluateFinite(const double* const* Values, double* Results, std::size_t Count);
+  // As EvaluateFinite, for a caller that discards the results once one is not a finite number
+  // or a word raises: results after that one, or after the value that raises, may be written
+  // too. The results of a block go into Results directly where they overwrite no value.
+  std::size_t EvaluateUntilNotFinite(const double* const* Values, double* Results,
+                                     std::size_t Count);
 
  private:
   void BuildNodes(TExpressionParser& Parser);
   void FindPolynomial(TExpressionParser& Parser);
+  // Evaluation up to the first result that is no finite number (StopAtRejected) or over all
+  // values; with LaterUnwritten, no result after that one, or after a value that raises, is
+  // written.
   std::size_t Run(const double* const* Values, double* Results, std::size_t Count,
-                  bool StopAtRejected);
+                  bool StopAtRejected, bool LaterUnwritten);
+  // Whether the last node may write a block's results into Results directly.
+  bool DirectResults(const double* const* Values, const double* Results, std::size_t Count,
+                     bool LaterUnwritten) const;
   void RunNodes(const double* const* Values, std::size_t Count);
   std::size_t RunPerValue(const double* const* Values, double* Results, std::size_t Count,
                           bool StopAtRejected);

@@ -980,4 +980,92 @@ TEST(BlockEvaluation, SeveralVariablesEqualValueByValue) {
   }
 }
 
+// Over several variables the last node writes a block's results straight into the results where
+// they overwrite no value. What the callers see stays as value by value: after a value that
+// raises (also where the last word raises, or is a selection whose condition raises) and after
+// a rejected result of EvaluateFinite nothing is written; EvaluateUntilNotFinite finds the same
+// value or error.
+TEST(BlockEvaluation, NothingIsWrittenAfterAFaultOverSeveralVariables) {
+  TExpressionParser p;
+  double x1 = 0, x2 = 0, x3 = 0;
+  p.DefineVariable("X1", &x1);
+  p.DefineVariable("X2", &x2);
+  p.DefineVariable("X3", &x3);
+  const std::size_t n = 1500;  // several blocks, the last one partly filled
+  std::vector<double> v1(n), v2(n), v3(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    v1[i] = static_cast<double>(i);
+    v2[i] = std::sin(static_cast<double>(i));
+    v3[i] = static_cast<double>(i % 7) - 3.0;
+  }
+  const char* texts[] = {"X1*2+X3",
+                         "(X2+1) div (X1-600)",
+                         "if(ln(999-X1)+10, X1, X2)",
+                         "X2*2 + sqrt(550-X1)",
+                         "sqrt(700-X1) + 1000 div (X1-1100)",
+                         "X2 / (X1-333)",
+                         "if(X1 < 1234, X2, sqrt(-X1))"};
+  constexpr double kUnwritten = -12345.0;
+  for (const char* text : texts) {
+    const int index = p.AddExpression(text);
+    TOutcome expected;
+    try {
+      for (std::size_t i = 0; i < n; ++i) {
+        x1 = v1[i];
+        x2 = v2[i];
+        x3 = v3[i];
+        expected.results.push_back(p.GetResults(index));
+      }
+    } catch (const EMarelogError& e) {
+      expected.error = e.what();
+    }
+    const std::size_t fault = expected.results.size();
+    std::size_t rejected = 0;
+    while (rejected < fault && std::isfinite(expected.results[rejected])) ++rejected;
+    TBlockEvaluator block(p, index, {&x1, &x2, &x3});
+    for (const bool inPlace : {false, true}) {
+      std::vector<double> in1 = v1, results(n, kUnwritten);
+      double* out = inPlace ? in1.data() : results.data();
+      const double* values[] = {in1.data(), v2.data(), v3.data()};
+      std::string error;
+      try {
+        block.Evaluate(values, out, n);
+      } catch (const EMarelogError& e) {
+        error = e.what();
+      }
+      const std::string label = std::string(text) + (inPlace ? " in place" : "");
+      EXPECT_EQ(error, expected.error) << label;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double want = i < fault ? expected.results[i] : (inPlace ? v1[i] : kUnwritten);
+        ASSERT_TRUE(SameDouble(out[i], want)) << label << " value " << i << ": " << out[i];
+      }
+    }
+    // Up to the first rejected result, or the error of a value before any.
+    const double* values[] = {v1.data(), v2.data(), v3.data()};
+    for (const bool until : {false, true}) {
+      std::vector<double> results(n, kUnwritten);
+      std::size_t got = n + 1;
+      std::string error;
+      try {
+        got = until ? block.EvaluateUntilNotFinite(values, results.data(), n)
+                    : block.EvaluateFinite(values, results.data(), n);
+      } catch (const EMarelogError& e) {
+        error = e.what();
+      }
+      const std::string label = std::string(text) + (until ? " until not finite" : " finite");
+      if (rejected == fault && !expected.error.empty()) {
+        EXPECT_EQ(error, expected.error) << label;
+      } else {
+        EXPECT_EQ(error, "") << label;
+        EXPECT_EQ(got, rejected == fault ? n : rejected) << label;
+      }
+      for (std::size_t i = 0; i < std::min(rejected + 1, fault); ++i)
+        ASSERT_TRUE(SameDouble(results[i], expected.results[i])) << label << " value " << i;
+      if (until) continue;
+      for (std::size_t i = std::min(rejected + 1, fault); i < n; ++i)
+        ASSERT_EQ(results[i], kUnwritten) << label << " value " << i;
+    }
+  }
+}
+
 }  // namespace

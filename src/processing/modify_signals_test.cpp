@@ -101,6 +101,46 @@ TEST(ModifySignals, TheFunctionTakesChannelsByTheirNumbers) {
   EXPECT_GT(e.size(), std::string(kModifySetExpressionError).size() + 2);
 }
 
+// Signals of many blocks: every sample as the formula gives it, and the first bad sample named also
+// where it lies in a later block, before a word that raises or on its own.
+TEST(ModifySignals, LongSignalsNameTheirFirstBadSample) {
+  const std::size_t n = 20000;
+  TDynamicMatrix data(3, TDynamicVector(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    data[0][i] = static_cast<double>(i);
+    data[1][i] = std::sin(0.001 * static_cast<double>(i));
+    data[2][i] = 0.25 * std::cos(0.002 * static_cast<double>(i));
+  }
+  TDynamicVector y;
+  EXPECT_EQ(ApplyModificationFunction({1, 2, 3}, data, "X2*2+X3", y), "");
+  ASSERT_EQ(y.size(), n);
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(y[i], data[1][i] * 2 + data[2][i]) << i;
+  const struct {
+    const char* function;
+    const char* error;  // followed by the data number
+    const char* number;
+  } cases[] = {
+      {"X2/(X1-17000)", kModifyInfiniteError, "17001"},
+      {"X3*(X1-17000)/(X1-17000)", kModifyNaNError, "17001"},
+      // Not a number from X1 = 9001 on, before "div" raises at X1 = 15000, in another block or
+      // in the same one.
+      {"sqrt(9000-X1) + 1000 div (X1-15000)", kModifyNaNError, "9002"},
+      {"sqrt(14000-X1) + 1000 div (X1-14002)", kModifyNaNError, "14002"},
+      {"if(X1 < 12345, X2, sqrt(-X1))", kModifyNaNError, "12346"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ApplyModificationFunction({1, 2, 3}, data, c.function, y),
+              std::string(c.error) + c.number)
+        << c.function;
+    EXPECT_TRUE(y.empty()) << c.function;
+  }
+  // A word that raises before any bad sample ends the evaluation with its message.
+  const std::string e = ApplyModificationFunction({1, 2, 3}, data, "X2 + 1000 div (X1-15000)", y);
+  EXPECT_EQ(e.rfind(std::string(kModifySetExpressionError) + "\r\r", 0), 0u) << e;
+  EXPECT_NE(e.find("Division by zero"), std::string::npos) << e;
+  EXPECT_TRUE(y.empty());
+}
+
 // One slot's files one after the other share their buffers: a shorter file after a longer one
 // gives only its own samples, and a bad sample beyond the first blocks is still named.
 TEST(ModifySignals, FilesOfOneSlotReuseTheirBuffers) {

@@ -78,17 +78,12 @@ std::string ApplyModificationFunction(const TDynamicVectorInteger& Channels,
   std::vector<const double*> rows(k);
   for (std::size_t j = 0; j < k; ++j) rows[j] = Data[j].data();
   try {
-    // The compiled list runs over blocks of samples of every channel at once; the first sample
-    // whose value is no finite number is looked for afterwards. A sample that makes a word raise
-    // is looked for again with a stop at the first rejected value, which may come before it.
+    // The compiled list runs over blocks of samples of every channel at once, each block checked
+    // for a value that is no finite number while it is in the cache; a block in which a word
+    // raises is evaluated again sample by sample, up to the first rejected value, which may come
+    // before the one that raises.
     TBlockEvaluator block(parser, index, std::move(variables));
-    std::size_t bad = N;
-    try {
-      block.Evaluate(rows.data(), Result.data(), N);
-      bad = FirstNotFiniteValue(Result.data(), N);
-    } catch (const EMarelogError&) {
-      bad = block.EvaluateFinite(rows.data(), Result.data(), N);
-    }
+    const std::size_t bad = block.EvaluateUntilNotFinite(rows.data(), Result.data(), N);
     if (bad < N) {
       const bool nan = std::isnan(Result[bad]);
       Result.clear();

@@ -11,15 +11,27 @@
 #include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
+#if !defined(__clang__)
+// GCC 12's AVX-512 shuffles, extracts and permutes start from an undefined register and warn
+// that it is used uninitialized; every lane of it is overwritten.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
 #endif
 
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
-#include "numeric/four_sum_dot.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "types/errors.h"
+
+// Kernels chosen at run time for a processor with fused multiply-add give the values of the
+// plain loops only when no multiplication and addition are fused: clang would fuse them in the
+// functions compiled for such a target.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
 
 void FormComplexCrossSpectra(const TDynamic3DMatrixComplex_& Raw, TDynamic3DMatrixComplex& C) {
   C.resize(Raw.size());
@@ -53,11 +65,16 @@ struct TBDMContext {
   std::size_t Eq = 0;
   std::size_t Rows = 0;  // Eq + K of the current bin
   TDynamicVector CosT, SinT;
-  // Equations of the bin, b ~ A exp(x); A row-major, Eq rows of K.
+  // Equations of the bin, b ~ A exp(x); A column-major, column n (the direction) at
+  // A[n * EqMax], so that a step forms all rows of one column at once.
+  std::size_t EqMax = 0;
   TDynamicVector A, b;
-  // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld].
+  TDynamicVector Model, Linear;  // per equation: the model A exp(x) and its linear part
+  // Augmented system, column-major with leading dimension Ld: column c at G[c * Ld], its last
+  // row (the smoothness row of the last direction, which reaches round to the first) apart in
+  // Last[c], so that the reflections take it for eight columns at once. G holds Rows - 1 rows.
   std::size_t Ld = 0;
-  TDynamicVector G;
+  TDynamicVector G, Last;
   TDynamicVector V;      // the current Householder vector
   TDynamicVector Ex;     // exp(x) of the current x, when ExValid
   TDynamicVector ExNew;  // exp(x) of the step's new x
@@ -67,8 +84,12 @@ struct TBDMContext {
   TDynamicVectorComplex H;
   TDynamicVector CosExp, SinExp;
 
-  double& g(std::size_t r, std::size_t c) { return G[c * Ld + r]; }
+  TDynamicVector Y;  // the right-hand side during the back substitution
+  double& g(std::size_t r, std::size_t c) { return r + 1 == Rows ? Last[c] : G[c * Ld + r]; }
 };
+
+// x^e; 1 without a call for e = 0, as pow gives for every x.
+inline double PowOrOne(double x, double e) { return e == 0.0 ? 1.0 : std::pow(x, e); }
 
 // b and A of bin m; the pairs i < j, the real and imaginary parts of their normalised cross
 // spectra. A pair whose auto-spectra are not both positive gives no equation (it has nothing to
@@ -104,117 +125,299 @@ void BuildBDMEquations(TBDMContext& c, const TDynamicMatrixComplex& C, double om
         if ((p == 0 && !useRe) || (p == 1 && !useIm)) continue;
         const std::size_t r = c.Eq++;
         c.b[r] = (p == 0 ? C[i][j].re : C[i][j].im) / norm;
-        double* a = c.A.data() + r * K;
+        double* a = c.A.data() + r;
         for (std::size_t n = 0; n < K; ++n) {
           const double ct = c.CosT[n];
           const double st = c.SinT[n];
-          const double dir = std::pow(ct, c.CosExp[i]) * std::pow(st, c.SinExp[i]) *
-                             std::pow(ct, c.CosExp[j]) * std::pow(st, c.SinExp[j]);
+          const double dir = PowOrOne(ct, c.CosExp[i]) * PowOrOne(st, c.SinExp[i]) *
+                             PowOrOne(ct, c.CosExp[j]) * PowOrOne(st, c.SinExp[j]);
           const double phi = ct * dx + st * dy;
           const double cp = std::cos(phi);
           const double sp = std::sin(phi);
           // P (cos phi - i sin phi)
           const double re = P.re * cp + P.im * sp;
           const double im = P.im * cp - P.re * sp;
-          a[n] = (p == 0 ? re : im) * dir * scale;
+          a[n * c.EqMax] = (p == 0 ? re : im) * dir * scale;
         }
       }
     }
   }
   c.Rows = c.Eq + K;
-  c.Ld = c.Rows;
+  c.Ld = c.Rows - 1;
 }
 
-// Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
-// row n starts with its three elements in columns n - 1, n, n + 1 (circularly) and fills in from
-// the first reflection that reaches it. So in column c only rows c .. Eq + c + 1 and the last
-// row can be non-zero; the reflections are applied to those rows alone, which leaves every other
-// row as the full reflection would (its Householder element is zero).
-// The reflection of one column: w = beta v^T g over the len rows from col (four partial sums,
-// combined as (w0 + w1) + (w2 + w3)) and the last row, then g += v w.
-inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, bool lastRow,
-                          double beta) {
-  double w = FourSumDot(v, gj, len);
-  if (lastRow) w += v[len] * *last;
+// The reflection of one column: w = beta v^T g over the len rows from col and the last row, then
+// g += v w. The dot product runs in eight partial sums, lane k over the rows col + k, col + k + 8,
+// ..., combined as ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)), the order in which a vector
+// of eight lanes folds in halves; the vector kernels below sum in this order too, with separate
+// multiplications and additions (no fused multiply-add), so every kernel gives the same values.
+inline double EightLaneSum(const double* s) {
+  return ((s[0] + s[4]) + (s[2] + s[6])) + ((s[1] + s[5]) + (s[3] + s[7]));
+}
+
+inline double EightLaneDot(const double* a, const double* b, std::size_t n) {
+  double s[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  std::size_t q = 0;
+  for (; q + 8 <= n; q += 8) {
+    for (std::size_t k = 0; k < 8; ++k) s[k] += a[q + k] * b[q + k];
+  }
+  for (std::size_t k = 0; q + k < n; ++k) s[k] += a[q + k] * b[q + k];
+  return EightLaneSum(s);
+}
+
+// The reflection of one column: w = beta (v^T g + v[len] last) over the len rows from col and
+// the last row, then g += v w and last += v[len] w.
+inline void ReflectColumn(double* gj, double* last, const double* v, std::size_t len, double beta) {
+  double w = EightLaneDot(v, gj, len);
+  w += v[len] * *last;
   w *= beta;
   for (std::size_t q = 0; q < len; ++q) gj[q] += v[q] * w;
-  if (lastRow) *last += v[len] * w;
+  *last += v[len] * w;
 }
 
-using TReflectColumns = void (*)(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
-                                 std::size_t rows, const double* v, std::size_t len, bool lastRow,
-                                 double beta);
+// Columns first .. cols - 1 of G (from row col) and of the last row.
+using TReflectColumns = void (*)(double* G, std::size_t Ld, double* Last, std::size_t col,
+                                 std::size_t first, std::size_t cols, const double* v,
+                                 std::size_t len, double beta);
 
-void ReflectColumnsPlain(double* G, std::size_t Ld, std::size_t col, std::size_t cols,
-                         std::size_t rows, const double* v, std::size_t len, bool lastRow,
+void ReflectColumnsPlain(double* G, std::size_t Ld, double* Last, std::size_t col,
+                         std::size_t first, std::size_t cols, const double* v, std::size_t len,
                          double beta) {
-  for (std::size_t j = col; j < cols; ++j) {
-    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+  for (std::size_t j = first; j < cols; ++j) {
+    ReflectColumn(G + j * Ld + col, Last + j, v, len, beta);
   }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// The same arithmetic four lanes wide: lane k holds the partial sum wk, and multiplications and
-// additions stay separate operations (no fused multiply-add), so every column gets the very
-// values of ReflectColumn. Eight or four columns at a time keep several sums in flight.
-template <int W>
+// Four lanes wide: the eight partial sums of a column in two registers, the rows past the last
+// whole eight added to their lanes one by one. Four columns at a time keep several sums in flight.
 __attribute__((target("avx2"))) inline void ReflectGroupAVX2(double* G, std::size_t Ld,
-                                                             std::size_t j, std::size_t col,
-                                                             std::size_t rows, const double* v,
-                                                             std::size_t len, bool lastRow,
-                                                             double beta) {
-  const std::size_t body = len & ~std::size_t{3};
+                                                             double* Last, std::size_t j,
+                                                             std::size_t col, const double* v,
+                                                             std::size_t len, double beta) {
+  constexpr int W = 4;
+  const std::size_t body = len & ~std::size_t{7};
+  const std::size_t body4 = len & ~std::size_t{3};
   double* g[W];
-  __m256d acc[W];
+  __m256d lo[W], hi[W];
   for (int k = 0; k < W; ++k) {
     g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
-    acc[k] = _mm256_setzero_pd();
+    lo[k] = _mm256_setzero_pd();
+    hi[k] = _mm256_setzero_pd();
   }
-  for (std::size_t q = 0; q < body; q += 4) {
-    const __m256d vq = _mm256_loadu_pd(v + q);
+  for (std::size_t q = 0; q < body; q += 8) {
+    const __m256d v0 = _mm256_loadu_pd(v + q);
+    const __m256d v1 = _mm256_loadu_pd(v + q + 4);
     for (int k = 0; k < W; ++k) {
-      acc[k] = _mm256_add_pd(acc[k], _mm256_mul_pd(vq, _mm256_loadu_pd(g[k] + q)));
+      lo[k] = _mm256_add_pd(lo[k], _mm256_mul_pd(v0, _mm256_loadu_pd(g[k] + q)));
+      hi[k] = _mm256_add_pd(hi[k], _mm256_mul_pd(v1, _mm256_loadu_pd(g[k] + q + 4)));
     }
   }
   for (int k = 0; k < W; ++k) {
-    alignas(32) double p[4];
-    _mm256_store_pd(p, acc[k]);
-    double w0 = p[0];
-    for (std::size_t q = body; q < len; ++q) w0 += v[q] * g[k][q];
-    double w = (w0 + p[1]) + (p[2] + p[3]);
-    double* last = G + (j + static_cast<std::size_t>(k)) * Ld + rows - 1;
-    if (lastRow) w += v[len] * *last;
+    alignas(32) double s[8];
+    _mm256_store_pd(s, lo[k]);
+    _mm256_store_pd(s + 4, hi[k]);
+    for (std::size_t i = 0; body + i < len; ++i) s[i] += v[body + i] * g[k][body + i];
+    double w = EightLaneSum(s);
+    double* last = Last + j + static_cast<std::size_t>(k);
+    w += v[len] * *last;
     w *= beta;
     const __m256d wv = _mm256_set1_pd(w);
-    for (std::size_t q = 0; q < body; q += 4) {
+    for (std::size_t q = 0; q < body4; q += 4) {
       _mm256_storeu_pd(g[k] + q, _mm256_add_pd(_mm256_loadu_pd(g[k] + q),
                                                _mm256_mul_pd(_mm256_loadu_pd(v + q), wv)));
     }
-    for (std::size_t q = body; q < len; ++q) g[k][q] += v[q] * w;
-    if (lastRow) *last += v[len] * w;
+    for (std::size_t q = body4; q < len; ++q) g[k][q] += v[q] * w;
+    *last += v[len] * w;
   }
 }
 
-__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld, std::size_t col,
-                                                        std::size_t cols, std::size_t rows,
-                                                        const double* v, std::size_t len,
-                                                        bool lastRow, double beta) {
-  std::size_t j = col;
-  while (j + 8 <= cols) ReflectGroupAVX2<8>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 8;
-  while (j + 4 <= cols) ReflectGroupAVX2<4>(G, Ld, j, col, rows, v, len, lastRow, beta), j += 4;
-  for (; j < cols; ++j) {
-    ReflectColumn(G + j * Ld + col, G + j * Ld + rows - 1, v, len, lastRow, beta);
+__attribute__((target("avx2"))) void ReflectColumnsAVX2(double* G, std::size_t Ld, double* Last,
+                                                        std::size_t col, std::size_t first,
+                                                        std::size_t cols, const double* v,
+                                                        std::size_t len, double beta) {
+  std::size_t j = first;
+  while (j + 4 <= cols) ReflectGroupAVX2(G, Ld, Last, j, col, v, len, beta), j += 4;
+  for (; j < cols; ++j) ReflectColumn(G + j * Ld + col, Last + j, v, len, beta);
+}
+
+// Eight lanes wide: one register of partial sums per column, the last part of the rows through
+// masked loads and stores (masked-off lanes add zero); a Householder vector of up to 64 rows
+// stays in registers for the whole group. Groups of eight columns fold their eight registers of
+// sums into one register of their eight dot products and take their last-row elements as one
+// register too; smaller groups fold column by column.
+template <int W, int NB>
+__attribute__((target("avx512f"))) inline void ReflectGroupAVX512(double* G, std::size_t Ld,
+                                                                  double* Last, std::size_t j,
+                                                                  std::size_t col, const double* v,
+                                                                  std::size_t len, double beta) {
+  const std::size_t nb = NB > 0 ? static_cast<std::size_t>(NB) : (len + 7) / 8;
+  const std::size_t rest = len - (nb - 1) * 8;  // 1 .. 8 rows in the last part
+  const __mmask8 tail = static_cast<__mmask8>((1u << rest) - 1u);
+  double* g[W];
+  __m512d acc[W];
+  for (int k = 0; k < W; ++k) {
+    g[k] = G + (j + static_cast<std::size_t>(k)) * Ld + col;
+    acc[k] = _mm512_setzero_pd();
+  }
+  // The Householder vector's parts: loaded once for the group when their number is fixed.
+  __m512d vr[NB > 0 ? NB : 1];
+  for (std::size_t b = 0; b < (NB > 0 ? nb : 0); ++b) {
+    vr[b] = b + 1 < nb ? _mm512_loadu_pd(v + 8 * b) : _mm512_maskz_loadu_pd(tail, v + 8 * b);
+  }
+#define MARELOG_V_PART(b)     \
+  (NB > 0                     \
+       ? vr[NB > 0 ? (b) : 0] \
+       : ((b) + 1 < nb ? _mm512_loadu_pd(v + 8 * (b)) : _mm512_maskz_loadu_pd(tail, v + 8 * (b))))
+  for (std::size_t b = 0; b < nb; ++b) {
+    const __m512d vb = MARELOG_V_PART(b);
+    for (int k = 0; k < W; ++k) {
+      const __m512d gb =
+          b + 1 < nb ? _mm512_loadu_pd(g[k] + 8 * b) : _mm512_maskz_loadu_pd(tail, g[k] + 8 * b);
+      acc[k] = _mm512_add_pd(acc[k], _mm512_mul_pd(vb, gb));
+    }
+  }
+  const __m512d vLast = _mm512_set1_pd(v[len]);
+  const __m512d betaV = _mm512_set1_pd(beta);
+  // The factor w of each column, broadcast over a register.
+  __m512d wk[W];
+  if constexpr (W == 8) {
+    // Lanes (s0 + s4, s1 + s5, s2 + s6, s3 + s7) of two columns per register, then
+    // (u0 + u2, u1 + u3) of four, then w = x0 + x1 of all eight: the order of EightLaneSum.
+    __m512d u[4];
+    for (int p = 0; p < 4; ++p) {
+      const __m512d a = acc[2 * p], b = acc[2 * p + 1];
+      u[p] = _mm512_add_pd(_mm512_shuffle_f64x2(a, b, 0x44), _mm512_shuffle_f64x2(a, b, 0xEE));
+    }
+    __m512d x[2];
+    for (int p = 0; p < 2; ++p) {
+      const __m512d a = u[2 * p], b = u[2 * p + 1];
+      x[p] = _mm512_add_pd(_mm512_shuffle_f64x2(a, b, 0x88), _mm512_shuffle_f64x2(a, b, 0xDD));
+    }
+    // x[0] = (x0, x1 of column 0, of column 1, 2, 3), x[1] the same of columns 4 .. 7.
+    const __m512d sum =
+        _mm512_add_pd(_mm512_unpacklo_pd(x[0], x[1]), _mm512_unpackhi_pd(x[0], x[1]));
+    // sum = (c0, c4, c1, c5, c2, c6, c3, c7): into column order.
+    __m512d w = _mm512_permutexvar_pd(_mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0), sum);
+    const __m512d last = _mm512_loadu_pd(Last + j);
+    w = _mm512_mul_pd(_mm512_add_pd(w, _mm512_mul_pd(vLast, last)), betaV);
+    _mm512_storeu_pd(Last + j, _mm512_add_pd(last, _mm512_mul_pd(vLast, w)));
+    for (int k = 0; k < W; ++k) wk[k] = _mm512_permutexvar_pd(_mm512_set1_epi64(k), w);
+  } else {
+    for (int k = 0; k < W; ++k) {
+      // ((s0 + s4) + (s2 + s6)) + ((s1 + s5) + (s3 + s7)) by folding halves.
+      const __m256d h =
+          _mm256_add_pd(_mm512_castpd512_pd256(acc[k]), _mm512_extractf64x4_pd(acc[k], 1));
+      const __m128d q = _mm_add_pd(_mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+      double w = _mm_cvtsd_f64(q) + _mm_cvtsd_f64(_mm_unpackhi_pd(q, q));
+      double* last = Last + j + static_cast<std::size_t>(k);
+      w += v[len] * *last;
+      w *= beta;
+      *last += v[len] * w;
+      wk[k] = _mm512_set1_pd(w);
+    }
+  }
+  for (int k = 0; k < W; ++k) {
+    for (std::size_t b = 0; b + 1 < nb; ++b) {
+      _mm512_storeu_pd(g[k] + 8 * b, _mm512_add_pd(_mm512_loadu_pd(g[k] + 8 * b),
+                                                   _mm512_mul_pd(MARELOG_V_PART(b), wk[k])));
+    }
+    const std::size_t b = nb - 1;
+    _mm512_mask_storeu_pd(g[k] + 8 * b, tail,
+                          _mm512_add_pd(_mm512_maskz_loadu_pd(tail, g[k] + 8 * b),
+                                        _mm512_mul_pd(MARELOG_V_PART(b), wk[k])));
+  }
+#undef MARELOG_V_PART
+}
+
+template <int NB>
+__attribute__((target("avx512f"))) void ReflectColumnsAVX512Of(double* G, std::size_t Ld,
+                                                               double* Last, std::size_t col,
+                                                               std::size_t first, std::size_t cols,
+                                                               const double* v, std::size_t len,
+                                                               double beta) {
+  std::size_t j = first;
+  while (j + 8 <= cols) {
+    ReflectGroupAVX512<8, NB>(G, Ld, Last, j, col, v, len, beta);
+    j += 8;
+  }
+  while (j + 2 <= cols) {
+    ReflectGroupAVX512<2, NB>(G, Ld, Last, j, col, v, len, beta);
+    j += 2;
+  }
+  if (j < cols) ReflectGroupAVX512<1, NB>(G, Ld, Last, j, col, v, len, beta);
+}
+
+__attribute__((target("avx512f"))) void ReflectColumnsAVX512(double* G, std::size_t Ld,
+                                                             double* Last, std::size_t col,
+                                                             std::size_t first, std::size_t cols,
+                                                             const double* v, std::size_t len,
+                                                             double beta) {
+  if (len == 0) return ReflectColumnsPlain(G, Ld, Last, col, first, cols, v, len, beta);
+  switch ((len + 7) / 8) {
+    case 1:
+      return ReflectColumnsAVX512Of<1>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 2:
+      return ReflectColumnsAVX512Of<2>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 3:
+      return ReflectColumnsAVX512Of<3>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 4:
+      return ReflectColumnsAVX512Of<4>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 5:
+      return ReflectColumnsAVX512Of<5>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 6:
+      return ReflectColumnsAVX512Of<6>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 7:
+      return ReflectColumnsAVX512Of<7>(G, Ld, Last, col, first, cols, v, len, beta);
+    case 8:
+      return ReflectColumnsAVX512Of<8>(G, Ld, Last, col, first, cols, v, len, beta);
+    default:
+      return ReflectColumnsAVX512Of<0>(G, Ld, Last, col, first, cols, v, len, beta);
   }
 }
 #endif
 
-std::atomic<bool> gPlainLoops{false};
+std::atomic<TBDMLoops> gLoops{TBDMLoops::Best};
 
-TReflectColumns ChooseReflectColumns() {
+bool HasFourLaneLoops() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return ReflectColumnsAVX2;
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
 #endif
+}
+
+TReflectColumns ChooseReflectColumns(TBDMLoops loops) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (loops == TBDMLoops::Plain) return ReflectColumnsPlain;
+  if (loops == TBDMLoops::Best && __builtin_cpu_supports("avx512f")) return ReflectColumnsAVX512;
+  if (HasFourLaneLoops()) return ReflectColumnsAVX2;
+#endif
+  (void)loops;
   return ReflectColumnsPlain;
+}
+
+// MakeHouseholderVector of column col: v (its part in G, then the last row), its length in G
+// and beta.
+void MakeHouseholderVector(const TBDMContext& c, std::size_t col, double* v, std::size_t& len,
+                           double& beta) {
+  const std::size_t body = c.Rows - 1;                     // the rows in G; the last is in Last
+  const std::size_t end = std::min(c.Eq + col + 2, body);  // rows col .. end - 1 of G
+  len = end > col ? end - col : 0;
+  const std::size_t nz = len + 1;  // and the last row
+  const double* gc = c.G.data() + col * c.Ld;
+  for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
+  v[len] = c.Last[col];
+  const double ss = EightLaneDot(v, v, nz);
+  const double v1 = v[0];
+  const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
+  if (d != 0.0) {
+    const double rd = 1.0 / d;
+    for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
+  }
+  v[0] = 1.0;
+  const double vv = EightLaneDot(v, v, nz);
+  beta = -2.0 / vv;
 }
 
 // Householder triangularisation of all K + 1 columns of G. The data rows are dense, smoothness
@@ -223,35 +426,17 @@ TReflectColumns ChooseReflectColumns() {
 // row can be non-zero; the reflections are applied to those rows alone, which leaves every other
 // row as the full reflection would (its Householder element is zero).
 void HouseholderQRDecomposition(TBDMContext& c) {
-  static const TReflectColumns chosen = ChooseReflectColumns();
-  const TReflectColumns reflect =
-      gPlainLoops.load(std::memory_order_relaxed) ? ReflectColumnsPlain : chosen;
+  static const TReflectColumns best = ChooseReflectColumns(TBDMLoops::Best);
+  const TBDMLoops loops = gLoops.load(std::memory_order_relaxed);
+  const TReflectColumns reflect = loops == TBDMLoops::Best ? best : ChooseReflectColumns(loops);
   const std::size_t cols = c.K + 1;
-  const std::size_t rows = c.Rows;
   double* v = c.V.data();
-  for (std::size_t col = 0; col < cols && col < rows; ++col) {
-    const std::size_t end = std::min(c.Eq + col + 2, rows);  // rows col .. end - 1
-    const bool lastRow = end < rows;                         // and the last row
-    const std::size_t len = end - col;
-    const std::size_t nz = len + (lastRow ? 1 : 0);
-    const double* gc = c.G.data() + col * c.Ld;
-    // MakeHouseholderVector: the column part, its norm and the pivot d.
-    for (std::size_t q = 0; q < len; ++q) v[q] = gc[col + q];
-    if (lastRow) v[len] = gc[rows - 1];
-    double ss = 0.0;
-    for (std::size_t q = 0; q < nz; ++q) ss += v[q] * v[q];
-    const double v1 = v[0];
-    const double d = v1 + (v1 >= 0.0 ? 1.0 : -1.0) * std::sqrt(ss);
-    if (d != 0.0) {
-      const double rd = 1.0 / d;
-      for (std::size_t q = 1; q < nz; ++q) v[q] *= rd;
-    }
-    v[0] = 1.0;
-    double vv = 0.0;
-    for (std::size_t q = 0; q < nz; ++q) vv += v[q] * v[q];
-    const double beta = -2.0 / vv;
+  for (std::size_t col = 0; col < cols; ++col) {
+    std::size_t len = 0;
+    double beta = 0.0;
+    MakeHouseholderVector(c, col, v, len, beta);
     // ApplyHouseholderReflection on columns col .. K.
-    reflect(c.G.data(), c.Ld, col, cols, rows, v, len, lastRow, beta);
+    reflect(c.G.data(), c.Ld, c.Last.data(), col, col, cols, v, len, beta);
   }
 }
 
@@ -268,42 +453,29 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
   // The data rows are written whole below; only the smoothness rows start from zero.
   for (std::size_t col = 0; col <= K; ++col) {
     double* g = c.G.data() + col * c.Ld;
-    std::fill(g + Eq, g + c.Rows, 0.0);
+    std::fill(g + Eq, g + c.Ld, 0.0);
   }
-  // Two rows at a time, each with its own sums in the order of one row alone.
+  std::fill(c.Last.begin(), c.Last.begin() + static_cast<std::ptrdiff_t>(K + 1), 0.0);
+  // Column by column: every row's sums run over the directions in order, all rows at once.
   const double* ex = c.Ex.data();
   const double* x = c.X.data();
-  std::size_t r = 0;
-  for (; r + 2 <= Eq; r += 2) {
-    const double* a0 = c.A.data() + r * K;
-    const double* a1 = a0 + K;
-    double model0 = 0.0, linear0 = 0.0, model1 = 0.0, linear1 = 0.0;
-    for (std::size_t n = 0; n < K; ++n) {
-      const double j0 = a0[n] * ex[n];
-      const double j1 = a1[n] * ex[n];
-      double* g = c.G.data() + n * c.Ld + r;
-      g[0] = j0;
-      g[1] = j1;
-      model0 += j0;
-      linear0 += j0 * x[n];
-      model1 += j1;
-      linear1 += j1 * x[n];
+  double* model = c.Model.data();
+  double* linear = c.Linear.data();
+  std::fill(model, model + Eq, 0.0);
+  std::fill(linear, linear + Eq, 0.0);
+  for (std::size_t n = 0; n < K; ++n) {
+    const double* a = c.A.data() + n * c.EqMax;
+    double* g = c.G.data() + n * c.Ld;
+    const double e = ex[n];
+    const double xn = x[n];
+    for (std::size_t r = 0; r < Eq; ++r) {
+      const double j = a[r] * e;
+      g[r] = j;
+      model[r] += j;
+      linear[r] += j * xn;
     }
-    c.g(r, K) = c.b[r] - model0 + linear0;
-    c.g(r + 1, K) = c.b[r + 1] - model1 + linear1;
   }
-  for (; r < Eq; ++r) {
-    const double* a = c.A.data() + r * K;
-    double model = 0.0;
-    double linear = 0.0;
-    for (std::size_t n = 0; n < K; ++n) {
-      const double j = a[n] * ex[n];
-      c.g(r, n) = j;
-      model += j;
-      linear += j * x[n];
-    }
-    c.g(r, K) = c.b[r] - model + linear;
-  }
+  for (std::size_t r = 0; r < Eq; ++r) c.g(r, K) = c.b[r] - model[r] + linear[r];
   for (std::size_t n = 0; n < K; ++n) {
     const std::size_t row = Eq + n;
     c.g(row, (n + K - 1) % K) += u;
@@ -311,16 +483,20 @@ double BDMGaussNewtonStep(TBDMContext& c, double u, double& Abic) {
     c.g(row, (n + 1) % K) += u;
   }
   HouseholderQRDecomposition(c);
-  // BackSubstitution
+  // Back substitution by columns: each solved unknown leaves the right-hand side of the rows
+  // above at once, a run down one column of G.
+  double* y = c.Y.data();
+  std::copy(c.G.data() + K * c.Ld, c.G.data() + K * c.Ld + K, y);
   for (std::size_t ii = K; ii-- > 0;) {
-    double s = c.g(ii, K);
-    for (std::size_t j = ii + 1; j < K; ++j) s -= c.g(ii, j) * c.XNew[j];
-    const double rii = c.g(ii, ii);
+    const double* col = c.G.data() + ii * c.Ld;
+    const double rii = col[ii];
     if (rii == 0.0) {
       Abic = kInf;
       return kInf;
     }
-    c.XNew[ii] = s / rii;
+    const double xi = y[ii] / rii;
+    c.XNew[ii] = xi;
+    for (std::size_t i = 0; i < ii; ++i) y[i] -= col[i] * xi;
   }
   double err = 0.0;
   double logDet = 0.0;
@@ -457,7 +633,9 @@ struct TCarriedU {
 };
 }  // namespace
 
-void BDMUsePlainLoops(bool Plain) { gPlainLoops.store(Plain); }
+void BDMUseLoops(TBDMLoops Loops) { gLoops.store(Loops); }
+
+bool BDMHasFourLaneLoops() { return HasFourLaneLoops(); }
 
 void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixComplex& CrossSpectra,
                                 const WaveGaugeRecordArray& Gauges, TDynamicMatrix& BDM_DSF,
@@ -552,9 +730,14 @@ void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixCompl
       c.CosT[n] = std::cos(theta);
       c.SinT[n] = std::sin(theta);
     }
+    c.EqMax = maxEq;
     c.A.resize(maxEq * K);
     c.b.resize(maxEq);
+    c.Model.resize(maxEq);
+    c.Linear.resize(maxEq);
+    c.Y.resize(K);
     c.G.resize((maxEq + K) * (K + 1));
+    c.Last.resize(K + 1);
     c.V.resize(maxEq + K);
     c.Ex.resize(K);
     c.ExNew.resize(K);

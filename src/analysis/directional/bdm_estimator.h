@@ -42,6 +42,10 @@ void CalcBDMDirectionalSpectrum(const TBDMInput& In, const TDynamic3DMatrixCompl
                                 std::int32_t& Reliability, std::string& Comments,
                                 const TWorkerStatus& Status, std::int32_t Threads = 1);
 
-// For tests: true makes the least-squares steps use the plain loops instead of the vector ones
-// chosen for the processor; both give the very same values.
-void BDMUsePlainLoops(bool Plain);
+// For tests and benchmarks: the loops of the least-squares steps. Best: the vector ones chosen
+// for the processor (eight lanes, else four, else plain); FourLanes: the four-lane ones where the
+// processor has them (else plain). All give the very same values.
+enum class TBDMLoops { Best, Plain, FourLanes };
+void BDMUseLoops(TBDMLoops Loops);
+// True when the processor runs the four-lane loops.
+bool BDMHasFourLaneLoops();

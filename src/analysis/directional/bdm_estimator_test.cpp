@@ -144,11 +144,15 @@ TEST(BDMEstimator, RecoversASeaSynthesisedAtTheGauges) {
   // Sharing the bins out between threads changes nothing.
   const TBDMRun r3 = RunBDM(C, gauges, 36, 13.5 * kDf, 22.5 * kDf, nullptr, kN, 3);
   EXPECT_EQ(r3.DSF, r.DSF);
-  // Nor do the vector loops of the least-squares steps: the plain ones give the same values.
-  BDMUsePlainLoops(true);
+  // Nor do the vector loops of the least-squares steps: the plain ones and the four-lane ones
+  // give the values of the best ones for this processor.
+  BDMUseLoops(TBDMLoops::Plain);
   const TBDMRun plain = RunBDM(C, gauges, 36, 13.5 * kDf, 22.5 * kDf);
-  BDMUsePlainLoops(false);
+  BDMUseLoops(TBDMLoops::FourLanes);
+  const TBDMRun four = RunBDM(C, gauges, 36, 13.5 * kDf, 22.5 * kDf);
+  BDMUseLoops(TBDMLoops::Best);
   EXPECT_EQ(plain.DSF, r.DSF);
+  if (BDMHasFourLaneLoops()) EXPECT_EQ(four.DSF, r.DSF);
   // A bin outside the band holds S_m e^-20 in every direction.
   EXPECT_NEAR(r.DSF[30][7] / (MeanAutoSpectrum(C, 30) * std::exp(-20.0)), 1.0, 1e-12);
 }

@@ -28,8 +28,15 @@ void CheckIndices(std::int32_t First, std::int32_t Last, const TDynamicVector& D
 struct TFitScratch {
   TDynamicVector Weight;
   TDynamicVector LogCos;
-  TDynamicVector Shape;  // the cos-2s values of the s being tried
+  TDynamicVector Shape;   // the cos-2s values of the s being tried
+  TDynamicVector Ratio;   // the factor on a value from one s to the next
+  TDynamicVector Square;  // the squared differences of the s being tried
 };
+
+// Every this many steps of s the cos-2s values are computed afresh; in between each is the one
+// of the s before times its factor, which holds the rounding of the products to a few units in
+// the last place.
+constexpr int kFitSFreshEvery = 16;
 
 double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double UpperBound,
             double MainDirection, const TDynamicVector& Directions, const TDynamicVector& Weights,
@@ -62,22 +69,36 @@ double FitS(std::int32_t First, std::int32_t Last, double LowerBound, double Upp
   if (!(W > 0.0) || !std::isfinite(W) || !std::isfinite(lcMax)) return 2.0;
   const std::size_t count = scratch.Weight.size();
   if (scratch.Shape.size() < count) scratch.Shape.resize(count);
+  if (scratch.Ratio.size() < count) scratch.Ratio.resize(count);
+  if (scratch.Square.size() < count) scratch.Square.resize(count);
   double* shape = scratch.Shape.data();
+  double* ratio = scratch.Ratio.data();
+  double* square = scratch.Square.data();
+  const double* logCos = scratch.LogCos.data();
+  // exp(2 s L) for s = 2, 2.1, 2.2, ...: one step of s multiplies it by exp(0.2 L).
+  for (std::size_t q = 0; q < count; ++q) ratio[q] = std::exp(0.2 * (logCos[q] - lcMax));
+  // The measured shares, w / W, the same at every s.
+  double* share = scratch.Weight.data();
+  for (std::size_t q = 0; q < count; ++q) share[q] /= W;
   double bestErr = 0.0;
   double bestS = 2.0;
   for (int i = 0;; ++i) {
     const double s = 2.0 + 0.1 * i;
     if (s > 400.0) break;
+    if (i % kFitSFreshEvery == 0) {
+      for (std::size_t q = 0; q < count; ++q) shape[q] = std::exp(2.0 * s * (logCos[q] - lcMax));
+    } else {
+      for (std::size_t q = 0; q < count; ++q) shape[q] *= ratio[q];
+    }
     double G = 0.0;
+    for (std::size_t q = 0; q < count; ++q) G += shape[q];
+    // The squared differences first (independent of each other), then their sum in order.
     for (std::size_t q = 0; q < count; ++q) {
-      shape[q] = std::exp(2.0 * s * (scratch.LogCos[q] - lcMax));
-      G += shape[q];
+      const double d = share[q] - shape[q] / G;
+      square[q] = d * d;
     }
     double err = 0.0;
-    for (std::size_t q = 0; q < count; ++q) {
-      const double d = scratch.Weight[q] / W - shape[q] / G;
-      err += d * d;
-    }
+    for (std::size_t q = 0; q < count; ++q) err += square[q];
     if (!std::isfinite(err)) err = std::numeric_limits<double>::infinity();
     if (i == 0 || err < bestErr) {
       bestErr = err;

@@ -5,12 +5,22 @@
 #include <limits>
 #include <numbers>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
 #include "numeric/four_sum_dot.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
+
+// The vector dot products below give the values of FourSumDot only when no multiplication and
+// addition are fused.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#endif
 
 namespace {
 constexpr double kPi = std::numbers::pi;
@@ -206,8 +216,48 @@ double LikelihoodOfRealModel(std::int32_t M, std::int32_t N, double fs, double L
   return L;
 }
 
-// Weighted sum of one kernel row.
-inline double Dot(const double* w, const double* a, std::size_t n) { return FourSumDot(w, a, n); }
+// Weighted sums of two kernel rows, each in the order of FourSumDot.
+using TDotPair = void (*)(const double* w, const double* a, const double* b, std::size_t n,
+                          double& ra, double& rb);
+
+void DotPairPlain(const double* w, const double* a, const double* b, std::size_t n, double& ra,
+                  double& rb) {
+  ra = FourSumDot(w, a, n);
+  rb = FourSumDot(w, b, n);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// FourSumDot's four partial sums are the four lanes of one register.
+__attribute__((target("avx2"))) void DotPairAVX2(const double* w, const double* a, const double* b,
+                                                 std::size_t n, double& ra, double& rb) {
+  __m256d sa = _mm256_setzero_pd();
+  __m256d sb = _mm256_setzero_pd();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m256d wv = _mm256_loadu_pd(w + i);
+    sa = _mm256_add_pd(sa, _mm256_mul_pd(wv, _mm256_loadu_pd(a + i)));
+    sb = _mm256_add_pd(sb, _mm256_mul_pd(wv, _mm256_loadu_pd(b + i)));
+  }
+  alignas(32) double pa[4], pb[4];
+  _mm256_store_pd(pa, sa);
+  _mm256_store_pd(pb, sb);
+  for (; i < n; ++i) {
+    pa[0] += w[i] * a[i];
+    pb[0] += w[i] * b[i];
+  }
+  ra = (pa[0] + pa[1]) + (pa[2] + pa[3]);
+  rb = (pb[0] + pb[1]) + (pb[2] + pb[3]);
+}
+#endif
+
+TDotPair ChooseDotPair() {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (__builtin_cpu_supports("avx2")) return DotPairAVX2;
+#endif
+  return DotPairPlain;
+}
+
+const TDotPair gDotPair = ChooseDotPair();
 }  // namespace
 
 void CalcMLMObservedForm(std::int32_t M, const double* O, double* Sum, double* Diff) {
@@ -259,11 +309,14 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, con
   for (std::size_t m = 0; m < m_; ++m) {
     for (std::size_t n = m; n < m_; ++n) {
       const std::size_t at = (m * m_ + n) * nd;
-      double re = Dot(wd, K.IRe.data() + at, nd);
-      double im = Dot(wd, K.IIm.data() + at, nd);
+      double re, im;
+      gDotPair(wd, K.IRe.data() + at, K.IIm.data() + at, nd, re, im);
       if (nPar >= 3) {
-        re += R * Dot(wd, K.XRe.data() + at, nd) + R2 * Dot(wd, K.RRe.data() + at, nd);
-        im += R * Dot(wd, K.XIm.data() + at, nd) + R2 * Dot(wd, K.RIm.data() + at, nd);
+        double xr, xi, rr, ri;
+        gDotPair(wd, K.XRe.data() + at, K.XIm.data() + at, nd, xr, xi);
+        gDotPair(wd, K.RRe.data() + at, K.RIm.data() + at, nd, rr, ri);
+        re += R * xr + R2 * rr;
+        im += R * xi + R2 * ri;
       }
       zr[m * m_ + n] = m == n ? re * Perturbation : re;
       zi[m * m_ + n] = m == n ? 0.0 : -im;
