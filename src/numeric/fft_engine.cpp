@@ -740,8 +740,11 @@ bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, 
     z[0] = TComplex{a + b, a - b};
   }
   kernels::Select().SplitInverse(in, z, plan.Split.data(), h);
-  // The result, n (x_2k + i x_2k+1), goes straight into out read as h complex values.
-  return Execute(cp, z, reinterpret_cast<TComplex*>(out), z, true, scale, cancel);
+  // The result, n (x_2k + i x_2k+1), goes straight into out read as h complex values. With an
+  // even number of passes and z as the work buffer the passes would end in z and need a copy;
+  // a work buffer of its own lets them end in out.
+  TComplex* work = cp.Passes.size() % 2 == 0 ? ThreadScratch(6, h) : z;
+  return Execute(cp, z, reinterpret_cast<TComplex*>(out), work, true, scale, cancel);
 }
 
 }  // namespace fft_engine
