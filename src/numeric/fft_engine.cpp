@@ -371,10 +371,20 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
 // recursion has its own.
 struct TOddScratch {
   std::vector<TComplex> Z, Y, L;
+  std::vector<double> R;  // the last series x_(P k + P - 1), contiguous
 };
 constexpr int kMaxOddDepth = 48;  // each level divides the length by 3 or more
 
 TComplex* Grow(std::vector<TComplex>& v, std::size_t n) {
+  if (v.size() < n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.resize(n);
+  }
+  return v.data();
+}
+
+double* Grow(std::vector<double>& v, std::size_t n) {
   if (v.size() < n) {
     v.clear();
     v.shrink_to_fit();
@@ -520,19 +530,21 @@ bool ForwardOdd(const TRealPlan& plan, const double* in, std::size_t stride, TCo
   TComplex* z = Grow(s.Z, hp * m);
   TComplex* y = Grow(s.Y, hp * m);
   TComplex* last = Grow(s.L, m / 2 + 1);
-  // The series x_(P k + r) two at a time as complex series of length M.
+  double* lastIn = Grow(s.R, m);
+  // The series x_(P k + r) two at a time as complex series of length M; the last one is copied
+  // out while its rows are in the cache, so that the deeper levels read it contiguously rather
+  // than with ever larger strides.
   for (std::size_t k = 0; k < m; ++k) {
     const double* row = in + p * k * stride;
     for (std::size_t q = 0; q < hp; ++q) {
       z[q * m + k] = TComplex{row[2 * q * stride], row[(2 * q + 1) * stride]};
     }
+    lastIn[k] = row[(p - 1) * stride];
   }
   for (std::size_t q = 0; q < hp; ++q) {
     if (!Execute(*plan.Complex, z + q * m, y + q * m, z + q * m, false, 1.0, cancel)) return false;
   }
-  if (!ForwardOdd(*plan.Sub, in + (p - 1) * stride, p * stride, last, 1.0, cancel, depth + 1)) {
-    return false;
-  }
+  if (!ForwardOdd(*plan.Sub, lastIn, 1, last, 1.0, cancel, depth + 1)) return false;
   switch (p) {
     case 3:
       JoinOddForward<3>(plan, y, last, out, scale);
@@ -588,16 +600,22 @@ bool InverseOdd(const TRealPlan& plan, const TComplex* in, double* out, std::siz
       break;
   }
   // Each pair's inverse gives x_(P k + 2q) + i x_(P k + 2q + 1).
+  const std::size_t step = p * stride;
   for (std::size_t q = 0; q < hp; ++q) {
     if (!Execute(*plan.Complex, z + q * m, y, z + q * m, true, scale, cancel)) return false;
     double* o = out + 2 * q * stride;
-    const std::size_t step = p * stride;
     for (std::size_t k = 0; k < m; ++k) {
       o[k * step] = y[k].re;
       o[k * step + stride] = y[k].im;
     }
   }
-  return InverseOdd(*plan.Sub, last, out + (p - 1) * stride, p * stride, scale, cancel, depth + 1);
+  // The last series into a contiguous buffer first (the deeper levels then write with their own
+  // stride only), then into its places.
+  double* lastOut = Grow(s.R, m);
+  if (!InverseOdd(*plan.Sub, last, lastOut, 1, scale, cancel, depth + 1)) return false;
+  double* o = out + (p - 1) * stride;
+  for (std::size_t k = 0; k < m; ++k) o[k * step] = lastOut[k];
+  return true;
 }
 
 }  // namespace
