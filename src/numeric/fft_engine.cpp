@@ -129,13 +129,40 @@ constexpr std::size_t kMaxWrappedLags = 64;
 // of factors 2, 3 and 5 is taken, unless a power of two lies a few (at most kMaxWrappedLags)
 // below 2n - 1: there the negative lags -r with r > M - n fall on the positive lags M - r, which
 // affects only the outputs j < 2n - 1 - M, and ExecuteChirp adds those few terms back directly.
+//
+// A long convolution (from kCostedChirpLength on) is memory-bound: each pass streams the whole
+// array through the caches, so its cost goes with the length times the number of passes. There
+// the length of least M x passes is taken among all lengths of factors 2, 3 and 5 from
+// 2n - 1 - kMaxWrappedLags (at least n) to 2 (2n - 1), e.g. 2^21 (7 passes) rather than
+// 2025000 = 2^3 3^4 5^5 (10 passes) for n = 1000001.
+constexpr std::size_t kCostedChirpLength = std::size_t{1} << 16;
+
 std::size_t ChirpLength(std::size_t n) {
   const std::size_t full = 2 * n - 1;
   std::size_t p = 1;
   while (p < full) p *= 2;
   const std::size_t below = p / 2;
-  if (below >= n && below + kMaxWrappedLags >= full) return below;
-  return NextSmoothLength(full);
+  const std::size_t first =
+      (below >= n && below + kMaxWrappedLags >= full) ? below : NextSmoothLength(full);
+  if (first < kCostedChirpLength) return first;
+  const auto cost = [](std::size_t m) { return static_cast<double>(m) * ChooseRadices(m).size(); };
+  std::size_t best = first;
+  double bestCost = cost(first);
+  const std::size_t lo = std::max(n, full - std::min(full, kMaxWrappedLags));
+  const std::size_t hi = 2 * full;
+  for (std::size_t p5 = 1; p5 < hi; p5 *= 5) {
+    for (std::size_t p35 = p5; p35 < hi; p35 *= 3) {
+      for (std::size_t m = p35; m < hi; m *= 2) {
+        if (m < lo) continue;
+        const double c = cost(m);
+        if (c < bestCost || (c == bestCost && m < best)) {
+          best = m;
+          bestCost = c;
+        }
+      }
+    }
+  }
+  return best;
 }
 
 void MakeChirpPlan(TPlan& plan) {
