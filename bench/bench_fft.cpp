@@ -1,7 +1,10 @@
 // Our transforms against FFTW with FFTW_MEASURE and FFTW_ESTIMATE plans, complex and real input
 // (FFTW's r2c for real), per length. Plans are made outside the timed loops; each round copies a
 // fresh input into the transform's input array, for ours and FFTW alike, so that no round
-// transforms the output of the one before. After the benchmarks a table gives the ratios
+// transforms the output of the one before. One untimed call precedes the timed ones on both
+// sides: it grows the engine's per-thread scratch buffers to the length (as FFTW_MEASURE's
+// planning touches FFTW's arrays), so that the first-touch page faults of a large length are
+// not counted in a run of a few rounds. After the benchmarks a table gives the ratios
 // ours / FFTW in CPU time (the machine is shared: CPU time does not count the time another
 // process holds the core). With --benchmark_repetitions (best with
 // --benchmark_enable_random_interleaving) each ratio is the median of the per-repetition ratios,
@@ -12,6 +15,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <string>
@@ -31,6 +35,12 @@ const std::vector<int>& Lengths() {
     for (int n : {2187, 15625, 59049, 99225, 100005, 177147, 300009, 390625, 999999}) {
       v.push_back(n);
     }
+    // Odd lengths whose smallest prime factor is above the direct radices, primes near 2^20.
+    for (int n : {4757, 10001, 1000001, 1000005, 999983, 1048573}) v.push_back(n);
+    // Even composite lengths: half a prime or with large prime factors, many small factors.
+    for (int n : {1000000, 1000002, 1048574, 999998, 720720, 510510, 786432}) v.push_back(n);
+    // Arbitrary lengths up to 2^20 (drawn once at random).
+    for (int n : {86029, 806125, 637278, 738389, 1047193, 272368, 148415, 362005}) v.push_back(n);
     return v;
   }();
   return lengths;
@@ -91,6 +101,8 @@ void BM_FFT(benchmark::State& state) {
     if (kind == kComplex) {
       const auto plan = fft_engine::GetPlan(un);
       auto* cin = reinterpret_cast<TComplex*>(in.data());
+      std::memcpy(in.data(), x.data(), inBytes);
+      fft_engine::Execute(*plan, cin, out.data(), work.data(), false, 1.0);  // see below
       for (auto _ : state) {
         std::memcpy(in.data(), x.data(), inBytes);
         fft_engine::Execute(*plan, cin, out.data(), work.data(), false, 1.0);
@@ -99,6 +111,8 @@ void BM_FFT(benchmark::State& state) {
       }
     } else {
       const auto plan = fft_engine::GetRealPlan(un);
+      std::memcpy(in.data(), x.data(), inBytes);
+      fft_engine::ExecuteRealForward(*plan, in.data(), out.data(), 1.0);  // see below
       for (auto _ : state) {
         std::memcpy(in.data(), x.data(), inBytes);
         fft_engine::ExecuteRealForward(*plan, in.data(), out.data(), 1.0);
@@ -109,6 +123,8 @@ void BM_FFT(benchmark::State& state) {
     return;
   }
   TFftwCase& c = FftwCase(n, kind, engine == kMeasure ? FFTW_MEASURE : FFTW_ESTIMATE);
+  std::memcpy(c.In, x.data(), inBytes);
+  fftw_execute(c.Plan);
   for (auto _ : state) {
     std::memcpy(c.In, x.data(), inBytes);
     fftw_execute(c.Plan);
@@ -183,11 +199,16 @@ int main(int argc, char** argv) {
       const auto o = times.find({n, kind, kOurs});
       const auto m = times.find({n, kind, kMeasure});
       const auto e = times.find({n, kind, kEstimate});
-      if (o == times.end() || m == times.end() || e == times.end()) continue;
-      const TRatio rm = Ratios(o->second, m->second), re = Ratios(o->second, e->second);
+      // A filter may leave out FFTW_ESTIMATE: its columns are then NaN.
+      if (o == times.end() || m == times.end()) continue;
+      const std::vector<double> none;
+      const std::vector<double>& est = e == times.end() ? none : e->second;
+      const TRatio rm = Ratios(o->second, m->second), re = Ratios(o->second, est);
+      const double nan = std::numeric_limits<double>::quiet_NaN();
       std::printf("%10d %10.2f %10.2f %10.2f %8.2f (%5.2f-%5.2f) %8.2f (%5.2f-%5.2f)\n", n,
-                  Median(o->second), Median(m->second), Median(e->second), rm.Median, rm.Low,
-                  rm.High, re.Median, re.Low, re.High);
+                  Median(o->second), Median(m->second), est.empty() ? nan : Median(est), rm.Median,
+                  rm.Low, rm.High, est.empty() ? nan : re.Median, est.empty() ? nan : re.Low,
+                  est.empty() ? nan : re.High);
     }
   }
   // What a prime length costs against its power-of-two neighbour, for ours and for FFTW.

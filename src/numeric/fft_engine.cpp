@@ -129,13 +129,40 @@ constexpr std::size_t kMaxWrappedLags = 64;
 // of factors 2, 3 and 5 is taken, unless a power of two lies a few (at most kMaxWrappedLags)
 // below 2n - 1: there the negative lags -r with r > M - n fall on the positive lags M - r, which
 // affects only the outputs j < 2n - 1 - M, and ExecuteChirp adds those few terms back directly.
+//
+// A long convolution (from kCostedChirpLength on) is memory-bound: each pass streams the whole
+// array through the caches, so its cost goes with the length times the number of passes. There
+// the length of least M x passes is taken among all lengths of factors 2, 3 and 5 from
+// 2n - 1 - kMaxWrappedLags (at least n) to 2 (2n - 1), e.g. 2^21 (7 passes) rather than
+// 2025000 = 2^3 3^4 5^5 (10 passes) for n = 1000001.
+constexpr std::size_t kCostedChirpLength = std::size_t{1} << 16;
+
 std::size_t ChirpLength(std::size_t n) {
   const std::size_t full = 2 * n - 1;
   std::size_t p = 1;
   while (p < full) p *= 2;
   const std::size_t below = p / 2;
-  if (below >= n && below + kMaxWrappedLags >= full) return below;
-  return NextSmoothLength(full);
+  const std::size_t first =
+      (below >= n && below + kMaxWrappedLags >= full) ? below : NextSmoothLength(full);
+  if (first < kCostedChirpLength) return first;
+  const auto cost = [](std::size_t m) { return static_cast<double>(m) * ChooseRadices(m).size(); };
+  std::size_t best = first;
+  double bestCost = cost(first);
+  const std::size_t lo = std::max(n, full - std::min(full, kMaxWrappedLags));
+  const std::size_t hi = 2 * full;
+  for (std::size_t p5 = 1; p5 < hi; p5 *= 5) {
+    for (std::size_t p35 = p5; p35 < hi; p35 *= 3) {
+      for (std::size_t m = p35; m < hi; m *= 2) {
+        if (m < lo) continue;
+        const double c = cost(m);
+        if (c < bestCost || (c == bestCost && m < best)) {
+          best = m;
+          bestCost = c;
+        }
+      }
+    }
+  }
+  return best;
 }
 
 void MakeChirpPlan(TPlan& plan) {
@@ -371,10 +398,20 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
 // recursion has its own.
 struct TOddScratch {
   std::vector<TComplex> Z, Y, L;
+  std::vector<double> R;  // the last series x_(P k + P - 1), contiguous
 };
 constexpr int kMaxOddDepth = 48;  // each level divides the length by 3 or more
 
 TComplex* Grow(std::vector<TComplex>& v, std::size_t n) {
+  if (v.size() < n) {
+    v.clear();
+    v.shrink_to_fit();
+    v.resize(n);
+  }
+  return v.data();
+}
+
+double* Grow(std::vector<double>& v, std::size_t n) {
   if (v.size() < n) {
     v.clear();
     v.shrink_to_fit();
@@ -520,19 +557,21 @@ bool ForwardOdd(const TRealPlan& plan, const double* in, std::size_t stride, TCo
   TComplex* z = Grow(s.Z, hp * m);
   TComplex* y = Grow(s.Y, hp * m);
   TComplex* last = Grow(s.L, m / 2 + 1);
-  // The series x_(P k + r) two at a time as complex series of length M.
+  double* lastIn = Grow(s.R, m);
+  // The series x_(P k + r) two at a time as complex series of length M; the last one is copied
+  // out while its rows are in the cache, so that the deeper levels read it contiguously rather
+  // than with ever larger strides.
   for (std::size_t k = 0; k < m; ++k) {
     const double* row = in + p * k * stride;
     for (std::size_t q = 0; q < hp; ++q) {
       z[q * m + k] = TComplex{row[2 * q * stride], row[(2 * q + 1) * stride]};
     }
+    lastIn[k] = row[(p - 1) * stride];
   }
   for (std::size_t q = 0; q < hp; ++q) {
     if (!Execute(*plan.Complex, z + q * m, y + q * m, z + q * m, false, 1.0, cancel)) return false;
   }
-  if (!ForwardOdd(*plan.Sub, in + (p - 1) * stride, p * stride, last, 1.0, cancel, depth + 1)) {
-    return false;
-  }
+  if (!ForwardOdd(*plan.Sub, lastIn, 1, last, 1.0, cancel, depth + 1)) return false;
   switch (p) {
     case 3:
       JoinOddForward<3>(plan, y, last, out, scale);
@@ -588,16 +627,22 @@ bool InverseOdd(const TRealPlan& plan, const TComplex* in, double* out, std::siz
       break;
   }
   // Each pair's inverse gives x_(P k + 2q) + i x_(P k + 2q + 1).
+  const std::size_t step = p * stride;
   for (std::size_t q = 0; q < hp; ++q) {
     if (!Execute(*plan.Complex, z + q * m, y, z + q * m, true, scale, cancel)) return false;
     double* o = out + 2 * q * stride;
-    const std::size_t step = p * stride;
     for (std::size_t k = 0; k < m; ++k) {
       o[k * step] = y[k].re;
       o[k * step + stride] = y[k].im;
     }
   }
-  return InverseOdd(*plan.Sub, last, out + (p - 1) * stride, p * stride, scale, cancel, depth + 1);
+  // The last series into a contiguous buffer first (the deeper levels then write with their own
+  // stride only), then into its places.
+  double* lastOut = Grow(s.R, m);
+  if (!InverseOdd(*plan.Sub, last, lastOut, 1, scale, cancel, depth + 1)) return false;
+  double* o = out + (p - 1) * stride;
+  for (std::size_t k = 0; k < m; ++k) o[k * step] = lastOut[k];
+  return true;
 }
 
 }  // namespace
@@ -740,8 +785,11 @@ bool ExecuteRealInverse(const TRealPlan& plan, const TComplex* in, double* out, 
     z[0] = TComplex{a + b, a - b};
   }
   kernels::Select().SplitInverse(in, z, plan.Split.data(), h);
-  // The result, n (x_2k + i x_2k+1), goes straight into out read as h complex values.
-  return Execute(cp, z, reinterpret_cast<TComplex*>(out), z, true, scale, cancel);
+  // The result, n (x_2k + i x_2k+1), goes straight into out read as h complex values. With an
+  // even number of passes and z as the work buffer the passes would end in z and need a copy;
+  // a work buffer of its own lets them end in out.
+  TComplex* work = cp.Passes.size() % 2 == 0 ? ThreadScratch(6, h) : z;
+  return Execute(cp, z, reinterpret_cast<TComplex*>(out), work, true, scale, cancel);
 }
 
 }  // namespace fft_engine

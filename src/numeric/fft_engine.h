@@ -13,7 +13,9 @@
 // A length with a prime factor above kLargestDirectRadix is instead transformed by Bluestein's
 // chirp-z: with w_k = exp(-pi i k^2 / N), X_j = w_j sum_k (x_k w_k) conj(w_(j-k)), a circular
 // convolution of length M done with two transforms of length M: M >= 2N - 1 made of 2, 3 and 5,
-// or a power of two a few below 2N - 1 with the few wrapped-around terms added back directly.
+// or a power of two a few below 2N - 1 with the few wrapped-around terms added back directly;
+// for long convolutions the length of 2, 3 and 5 with the least M x passes from a few below
+// 2N - 1 up to twice that.
 //
 // Real series have their own plans: an even length N is transformed as N/2 complex values
 // (x_2k + i x_2k+1) followed by a split step. An odd length N = P M with a smallest prime factor

@@ -134,7 +134,8 @@ double RelativeError(const TDynamicVectorComplex& x, const TDynamicVectorComplex
 // bin of the small ones and a spread of bins of the large ones against long-double sums, both
 // directions, and the round trip. The convolution is at least 2N - 1 long, or a power of two at
 // most 64 below (67, 71, 134, 131, 4099, 8209, 16411: up to 53 lags wrap around, and every
-// output they touch, the first ones, is among the bins checked).
+// output they touch, the first ones, is among the bins checked); a long one may be any length of
+// factors 2, 3 and 5 at most 64 below (100003: 200000, 5 lags).
 TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
   const std::vector<std::size_t> lengths = {67,     71,    97,        127,      2 * 67,
                                             3 * 71, 131,   1009,      4099,     8209,
@@ -144,8 +145,16 @@ TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
     ASSERT_TRUE(plan->Convolution) << n;
     const std::size_t m = plan->Convolution->N;
     const bool wraps = m < 2 * n - 1;
-    EXPECT_TRUE(!wraps || (std::has_single_bit(m) && m + 64 >= 2 * n - 1 && m >= n)) << n;
-    if (n == 4099 || n == 8209 || n == 67) {
+    std::size_t rest = m;
+    for (std::size_t f : {2u, 3u, 5u}) {
+      while (rest % f == 0) rest /= f;
+    }
+    EXPECT_EQ(rest, 1u) << n;
+    // Short wrapped convolutions are powers of two, long ones any length of factors 2, 3, 5.
+    EXPECT_TRUE(!wraps ||
+                ((std::has_single_bit(m) || m >= (1u << 16)) && m + 64 >= 2 * n - 1 && m >= n))
+        << n;
+    if (n == 4099 || n == 8209 || n == 67 || n == 100003) {
       EXPECT_TRUE(wraps) << n;
     }
     const auto x = RandomComplex(n, static_cast<unsigned>(n));

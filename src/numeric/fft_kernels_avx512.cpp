@@ -1,8 +1,10 @@
-// AVX-512 pass kernels: four complex values per 512-bit register, along k for the passes of the
-// fixed radices whose K is a multiple of 4 (the early passes of most lengths) and across four
-// neighbouring j1 for a last pass (K = 1) of radix 4 or 8. Every other pass (K of 2 or odd, the
-// generic radices) and the split steps are the AVX2 kernels.
+// AVX-512 pass kernels: four complex values per 512-bit register, along k for the passes whose
+// K is a multiple of 4 (the early passes of most lengths) and across four neighbouring j1 for a
+// last pass (K = 1) of radix 4 or 8; the generic odd radices along k for K >= 4 and across j1
+// for K = 1, the last values of a row in part of a register. Every other pass and the split steps
+// are the AVX2 kernels.
 // Same butterflies and operation order as the AVX2 and portable kernels.
+#include <algorithm>
 #include <cstddef>
 
 #include "numeric/fft_kernels.h"
@@ -73,7 +75,24 @@ inline void Store4(TComplex* p, V4 a) { _mm512_storeu_pd(&p->re, a.v); }
 namespace fft_engine::kernels {
 namespace {
 
-// A pass with K a multiple of 4.
+// The first n (1 .. 4) complex values at p, zeros in the other lanes; stores of the first n.
+inline __mmask8 LaneMask(std::size_t n) { return static_cast<__mmask8>((1u << (2 * n)) - 1); }
+inline V4 LoadFirst(const TComplex* p, __mmask8 m) { return {_mm512_maskz_loadu_pd(m, &p->re)}; }
+inline void StoreFirst(TComplex* p, V4 a, __mmask8 m) { _mm512_mask_storeu_pd(&p->re, m, a.v); }
+
+// Lane i of p[i step] for i < n, the last of them repeated in the lanes beyond.
+inline __m512d LoadStrided(const TComplex* p, std::size_t step, std::size_t n) {
+  const std::size_t i1 = n > 1 ? 1 : 0, i2 = n > 2 ? 2 : i1, i3 = n > 3 ? 3 : i2;
+  const __m256d lo = _mm256_loadu2_m128d(&p[i1 * step].re, &p[0].re);
+  const __m256d hi = _mm256_loadu2_m128d(&p[i3 * step].re, &p[i2 * step].re);
+  return _mm512_insertf64x4(_mm512_castpd256_pd512(lo), hi, 1);
+}
+inline W4 SplitWStrided(const TComplex* t, std::size_t step, std::size_t n) {
+  const __m512d w = LoadStrided(t, step, n);
+  return {_mm512_movedup_pd(w), _mm512_permute_pd(w, 0b11111111)};
+}
+
+// A pass with K >= 4: four values of k at a time, the last 1 to 3 of a row in part of a register.
 template <int R, bool Inv, bool Scaled>
 void PassAvx512(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
                 std::size_t kk, double s) {
@@ -81,25 +100,60 @@ void PassAvx512(const TComplex* in, TComplex* out, const TComplex* tw, std::size
   for (std::size_t j1 = 0; j1 < mp; ++j1) {
     const TComplex* src = in + j1 * R * kk;
     TComplex* dst = out + j1 * kk;
+    const std::size_t whole = kk & ~std::size_t{3};
+    const __mmask8 m = LaneMask(kk - whole);
     if (j1 == 0) {
-      for (std::size_t k = 0; k < kk; k += 4) {
+      for (std::size_t k = 0; k < whole; k += 4) {
         V4 x[R];
         for (int q = 0; q < R; ++q) x[q] = Load4(src + q * kk + k);
         Butterfly<R, Inv>(x);
         for (int q = 0; q < R; ++q) Store4(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
+      }
+      if (whole < kk) {
+        V4 x[R];
+        for (int q = 0; q < R; ++q) x[q] = LoadFirst(src + q * kk + whole, m);
+        Butterfly<R, Inv>(x);
+        for (int q = 0; q < R; ++q)
+          StoreFirst(dst + q * stride + whole, Scaled ? x[q] * s : x[q], m);
       }
       continue;
     }
     const TComplex* t = tw + j1 * (R - 1);
     W4 w[R - 1];
     for (int q = 0; q < R - 1; ++q) w[q] = SplitW(t[q]);
-    for (std::size_t k = 0; k < kk; k += 4) {
+    for (std::size_t k = 0; k < whole; k += 4) {
       V4 x[R];
       x[0] = Load4(src + k);
       for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(Load4(src + q * kk + k), w[q - 1]);
       Butterfly<R, Inv>(x);
       for (int q = 0; q < R; ++q) Store4(dst + q * stride + k, Scaled ? x[q] * s : x[q]);
     }
+    if (whole < kk) {
+      V4 x[R];
+      x[0] = LoadFirst(src + whole, m);
+      for (int q = 1; q < R; ++q) x[q] = Twiddle<Inv>(LoadFirst(src + q * kk + whole, m), w[q - 1]);
+      Butterfly<R, Inv>(x);
+      for (int q = 0; q < R; ++q) StoreFirst(dst + q * stride + whole, Scaled ? x[q] * s : x[q], m);
+    }
+  }
+}
+
+// A last pass (K = 1) with mp >= 4 of radix 2, 3 or 5, or of 4 or 8 where mp is no multiple of
+// 4: four neighbouring j1 at a time, the last 1 to 3 in part of a register.
+template <int R, bool Inv, bool Scaled>
+void PassAvx512Across(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+                      double s) {
+  for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
+    const std::size_t n = std::min<std::size_t>(4, mp - j1);
+    const __mmask8 m = LaneMask(n);
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    V4 x[R];
+    x[0] = {LoadStrided(a, R, n)};
+    for (int q = 1; q < R; ++q)
+      x[q] = Twiddle<Inv>({LoadStrided(a + q, R, n)}, SplitWStrided(ta + (q - 1), R - 1, n));
+    Butterfly<R, Inv>(x);
+    for (int q = 0; q < R; ++q) StoreFirst(out + q * mp + j1, Scaled ? x[q] * s : x[q], m);
   }
 }
 
@@ -145,6 +199,78 @@ void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::si
   }
 }
 
+// Any odd radix up to kMaxGeneric: the direct sum of the AVX2 kernel (pairs q, R - q, the same
+// operations in the same order) on four complex values at a time, along k (K a multiple of 4)
+// or, with K = 1, across four neighbouring j1.
+constexpr std::size_t kMaxGeneric = 64;
+
+template <bool Inv>
+inline void GenericSum(std::size_t R, V4* x, V4* y, const TComplex* roots) {
+  const std::size_t h = R / 2;
+  V4 y0 = x[0];
+  for (std::size_t q = 1; q <= h; ++q) {
+    const V4 a = x[q] + x[R - q];
+    const V4 b = x[q] - x[R - q];
+    x[q] = a;
+    x[R - q] = b;
+    y0 = y0 + a;
+  }
+  y[0] = y0;
+  for (std::size_t j2 = 1; j2 <= h; ++j2) {
+    V4 re = x[0];
+    V4 im = x[0] - x[0];
+    std::size_t idx = 0;
+    for (std::size_t q = 1; q <= h; ++q) {
+      idx += j2;
+      if (idx >= R) idx -= R;
+      re = re + x[q] * roots[idx].re;
+      im = im + x[R - q] * roots[idx].im;
+    }
+    // roots[].im is the forward sine; i im forward, -i im inverse.
+    const V4 rot = RotMinusI<!Inv>(im);
+    y[j2] = re + rot;
+    y[R - j2] = re - rot;
+  }
+}
+
+// The generic pass with K >= 4 (along k, the last 1 to 3 values of each row in part of a
+// register) or K = 1 and mp >= 4 (across four j1, the last 1 to 3 j1 likewise).
+template <bool Inv>
+void PassGenericAvx512(std::size_t R, const TComplex* in, TComplex* out, const TComplex* tw,
+                       const TComplex* roots, std::size_t mp, std::size_t kk, double s) {
+  V4 x[kMaxGeneric], y[kMaxGeneric];
+  if (kk > 1) {
+    const std::size_t stride = mp * kk;
+    for (std::size_t j1 = 0; j1 < mp; ++j1) {
+      const TComplex* src = in + j1 * R * kk;
+      TComplex* dst = out + j1 * kk;
+      const TComplex* t = tw + j1 * (R - 1);
+      for (std::size_t k = 0; k < kk; k += 4) {
+        const __mmask8 m = LaneMask(std::min<std::size_t>(4, kk - k));
+        x[0] = LoadFirst(src + k, m);
+        for (std::size_t q = 1; q < R; ++q) {
+          const V4 v = LoadFirst(src + q * kk + k, m);
+          x[q] = j1 == 0 ? v : Twiddle<Inv>(v, SplitW(t[q - 1]));
+        }
+        GenericSum<Inv>(R, x, y, roots);
+        for (std::size_t q = 0; q < R; ++q) StoreFirst(dst + q * stride + k, y[q] * s, m);
+      }
+    }
+    return;
+  }
+  for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
+    const std::size_t n = std::min<std::size_t>(4, mp - j1);
+    const __mmask8 m = LaneMask(n);
+    const TComplex* a = in + j1 * R;
+    const TComplex* ta = tw + j1 * (R - 1);
+    x[0] = {LoadStrided(a, R, n)};
+    for (std::size_t q = 1; q < R; ++q)
+      x[q] = Twiddle<Inv>({LoadStrided(a + q, R, n)}, SplitWStrided(ta + (q - 1), R - 1, n));
+    GenericSum<Inv>(R, x, y, roots);
+    for (std::size_t q = 0; q < R; ++q) StoreFirst(out + q * mp + j1, y[q] * s, m);
+  }
+}
+
 template <bool Inv, bool Scaled>
 void RunLast(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
              double s) {
@@ -152,6 +278,28 @@ void RunLast(int radix, const TComplex* in, TComplex* out, const TComplex* tw, s
     PassAvx512K1<4, Inv, Scaled>(in, out, tw, mp, s);
   } else {
     PassAvx512K1<8, Inv, Scaled>(in, out, tw, mp, s);
+  }
+}
+
+template <bool Inv, bool Scaled>
+void RunAcross(int radix, const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp,
+               double s) {
+  switch (radix) {
+    case 2:
+      PassAvx512Across<2, Inv, Scaled>(in, out, tw, mp, s);
+      break;
+    case 3:
+      PassAvx512Across<3, Inv, Scaled>(in, out, tw, mp, s);
+      break;
+    case 4:
+      PassAvx512Across<4, Inv, Scaled>(in, out, tw, mp, s);
+      break;
+    case 5:
+      PassAvx512Across<5, Inv, Scaled>(in, out, tw, mp, s);
+      break;
+    default:
+      PassAvx512Across<8, Inv, Scaled>(in, out, tw, mp, s);
+      break;
   }
 }
 
@@ -192,7 +340,26 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
     return;
   }
   const bool fixed = radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8;
-  if (!fixed || k % 4 != 0) {
+  const std::size_t r = static_cast<std::size_t>(radix);
+  if (!fixed && r % 2 == 1 && r <= kMaxGeneric && (k >= 4 || (k == 1 && mp >= 4))) {
+    if (inverse) {
+      PassGenericAvx512<true>(r, in, out, tw, roots, mp, k, scale);
+    } else {
+      PassGenericAvx512<false>(r, in, out, tw, roots, mp, k, scale);
+    }
+    return;
+  }
+  if (fixed && k == 1 && mp >= 4) {
+    if (inverse) {
+      scaled ? RunAcross<true, true>(radix, in, out, tw, mp, scale)
+             : RunAcross<true, false>(radix, in, out, tw, mp, scale);
+    } else {
+      scaled ? RunAcross<false, true>(radix, in, out, tw, mp, scale)
+             : RunAcross<false, false>(radix, in, out, tw, mp, scale);
+    }
+    return;
+  }
+  if (!fixed || k < 4) {
     Avx2Set()->RunPass(radix, inverse, in, out, tw, mp, k, scale, roots, scratch);
     return;
   }
