@@ -14,6 +14,27 @@
 # The forms libraries and the test programs use precompiled Qt / QCustomPlot (and GoogleTest)
 # headers, shared between all modules (MARELOG_PCH).
 
+# Unity builds: a folder's sources are compiled a batch at a time, one translation unit a batch.
+# Each batch parses its headers and generates their inline and template code once instead of once
+# a file, which more than halves the processor time of the test build. A name defined at file
+# scope in two sources of one library (anonymous namespaces, static functions) is an error here.
+set(MARELOG_UNITY_BATCH 8 CACHE STRING "Sources per unity translation unit (0: no unity build)")
+include(${CMAKE_CURRENT_LIST_DIR}/unity_apart.cmake)
+function(marelog_unity target)
+  if(MARELOG_UNITY_BATCH GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+      UNITY_BUILD_BATCH_SIZE ${MARELOG_UNITY_BATCH})
+    get_target_property(sources ${target} SOURCES)
+    foreach(f IN LISTS sources)
+      file(RELATIVE_PATH rel "${PROJECT_SOURCE_DIR}" "${f}")
+      if(rel IN_LIST MARELOG_UNITY_APART)
+        set_source_files_properties("${f}" TARGET_DIRECTORY ${target} PROPERTIES
+          SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
 # Tests per CTest entry when a module does not say otherwise: enough that process start-up is
 # small beside the tests, few enough that `ctest -j` spreads a module over the cores.
 set(MARELOG_TESTS_PER_SHARD 24 CACHE STRING "GoogleTest cases per CTest entry")
@@ -149,6 +170,7 @@ function(marelog_module)
     add_library(${core_lib} STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
   endif()
   target_include_directories(${core_lib} PUBLIC "${PROJECT_SOURCE_DIR}/src")
+  marelog_unity(${core_lib})
   target_link_libraries(${core_lib} PUBLIC ${M_CORE_DEPS})
   # Core sources hold no Qt classes: no moc scan.
   set_target_properties(${core_lib} PROPERTIES AUTOMOC OFF)
@@ -168,6 +190,7 @@ function(marelog_module)
   else()
     add_library(${forms_lib} STATIC "${PROJECT_SOURCE_DIR}/cmake/empty.cpp")
   endif()
+  marelog_unity(${forms_lib})
   target_link_libraries(${forms_lib} PUBLIC ${core_lib} ${M_FORMS_DEPS}
     Qt6::Core Qt6::Gui Qt6::Widgets Qt6::PrintSupport Qt6::Network QCustomPlotQt6::QCustomPlotQt6)
   if(MARELOG_PCH)
@@ -183,6 +206,7 @@ function(marelog_module)
       # of a folder with form tests are an object library of their own on the GoogleTest header.
       set(core_tests marelog_${M_NAME}_core_tests)
       add_library(${core_tests} OBJECT ${test_src})
+      marelog_unity(${core_tests})
       target_link_libraries(${core_tests} PRIVATE ${forms_lib} marelog_test_main)
       marelog_test_usage(${core_tests})
       target_precompile_headers(${core_tests} REUSE_FROM marelog_pch_core_tests)
@@ -191,6 +215,7 @@ function(marelog_module)
     else()
       add_executable(${test_exe} ${test_src} ${forms_test_src})
     endif()
+    marelog_unity(${test_exe})
     target_link_libraries(${test_exe} PRIVATE ${forms_lib} marelog_test_main)
     marelog_test_usage(${test_exe})
     if(MARELOG_PCH)
