@@ -94,8 +94,6 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   spectrumChanged_ = false;
   work_.assign(N, 0.0);
   periodogram_.assign(N / 2, 0.0);
-  keepRaw_.assign(N, 0.0);
-  keepCal_.assign(N, 0.0);
   taper_ = std::make_unique<TCosineTaper>(n_, P.SpectraTaperWidth);
   // The floating window keeps fs / u x length points; pages keep one page.
   capacity_ = static_cast<std::size_t>(
@@ -240,12 +238,12 @@ void TOnlineDisplayModel::SpectrumStep() {
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<double>& block = pass == 0 ? blockRaw_[i] : blockCal_[i];
       std::vector<double>& spec = pass == 0 ? specRaw_[i] : specCal_[i];
-      std::vector<double>& kept = pass == 0 ? keepRaw_ : keepCal_;
-      std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(), kept.begin());
+      // The taper writes into the work array: the block keeps its values, and its last ones move
+      // to its start (a forward copy: the start lies before them).
       taper_->Apply(block.data(), work_.data());
       CalcPeriodogram(fs, n_, work_, periodogram_);
       for (std::size_t j = 0; j < N / 2; ++j) spec[j] = (k * spec[j] + periodogram_[j]) / (k + 1.0);
-      std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keep), block.begin());
+      std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(), block.begin());
     }
   }
   place_ = s;
