@@ -359,7 +359,9 @@ struct TRingCalibration {
     calibration.Setup(channels, kChannels);
     for (int c = 0; c < kChannels; ++c) list[static_cast<std::size_t>(c)] = c;
   }
-  bool Ours() { return calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, list); }
+  bool Ours() {
+    return calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, list);
+  }
   void HandWritten() {
     for (std::int64_t r = 0; r < TScanRings::kRows; ++r) {
       for (int c = 0; c < kChannels; ++c) {

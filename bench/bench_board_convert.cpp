@@ -145,8 +145,7 @@ void Compare() {
     if (python.empty()) continue;
     for (int heap = 0; heap < 2; ++heap) {
       double py = 0;
-      if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "numpy %lf", &py) == 1 &&
-          py > 0)
+      if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "numpy %lf", &py) == 1 && py > 0)
         numpy[heap].push_back(py);
     }
   }

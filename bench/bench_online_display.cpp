@@ -117,8 +117,9 @@ void Compare() {
         continue;
       }
       const double p = MedianOf(scipy[heap]);
-      std::printf("display tick N %d: scipy on the %s%s %.3f ms per tick, ratio scipy / ours %.2f\n",
-                  N, PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", p, p / o);
+      std::printf(
+          "display tick N %d: scipy on the %s%s %.3f ms per tick, ratio scipy / ours %.2f\n", N,
+          PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", p, p / o);
     }
   }
 }

@@ -101,7 +101,8 @@ class TScanRing {
   // Of the rows Row .. Row + Count - 1, those whose row kTileAhead further on lies in the ring.
   std::size_t AheadRows(std::int64_t Row, std::size_t Count) const {
     const std::int64_t last = rows_ - static_cast<std::int64_t>(kTileAhead) - Row;
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(last, 0, static_cast<std::int64_t>(Count)));
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(last, 0, static_cast<std::int64_t>(Count)));
   }
   // Every cache line of the row at From (columns_ values).
   void Prefetch(const double* From, bool Write) const {

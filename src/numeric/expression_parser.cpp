@@ -1333,8 +1333,7 @@ bool AllWithin(const double* v, std::size_t n, double range) {
   __m128d within2 = within;
   for (; i + 4 <= n; i += 4) {
     within = _mm_and_pd(within, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), r));
-    within2 =
-        _mm_and_pd(within2, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 2), magnitude), r));
+    within2 = _mm_and_pd(within2, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 2), magnitude), r));
   }
   for (; i + 2 <= n; i += 2) {
     within = _mm_and_pd(within, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), r));
