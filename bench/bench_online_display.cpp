@@ -90,7 +90,7 @@ void Compare() {
     std::vector<double> ours, blocks, scipy[2];
     for (int round = 0; round < kRounds; ++round) {
       double b = 0;
-      ours.push_back(OursMs(N, N == 4096 ? 50 : 20, b));
+      ours.push_back(OursMs(N, N == 4096 ? 50 : 200, b));
       blocks.push_back(b);
       if (python.empty()) continue;
       const std::string cmd = python + " " + MARELOG_BENCH_SOURCE_DIR + "/online_display.py " +

@@ -167,6 +167,7 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   char* marks = outOfRange_.data();
   const auto columns = static_cast<std::int32_t>(nc);
   const auto us = static_cast<std::int64_t>(usSpectra_);
+  const auto N = static_cast<std::size_t>(n_);
   std::size_t lastScan = 0;
   for (std::int64_t s0 = first; s0 < F;) {
     const std::int64_t row0 = s0 % size;
@@ -192,6 +193,13 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
           const double* c = chunkCal_.data() + k * nc + i;
           double* toRaw = blockRaw_[i].data() + at;
           double* toCal = blockCal_[i].data() + at;
+          // The places the next chunk fills are asked into the cache meanwhile (a hint): the
+          // blocks are too many streams for the processor to foresee.
+          const std::size_t ahead = std::min(q, N - at - q);
+          for (std::size_t t = q; t < q + ahead; t += 8) {
+            __builtin_prefetch(toRaw + t, 1);
+            __builtin_prefetch(toCal + t, 1);
+          }
           for (std::size_t t = 0; t < q; ++t) {
             toRaw[t] = r[t * step];
             toCal[t] = c[t * step];
