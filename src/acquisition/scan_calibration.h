@@ -44,9 +44,11 @@ class TScanCalibration {
   // ring's last row comes row 0): every value of Raw calibrated as Value does into the same row
   // and column of Calibrated. The rows go in tiles of consecutive rows that stay in the first
   // level cache (at most kScansPerStep rows; a run of rows across the ring's end is split there
-  // once): each tile's values are taken out channel by channel, each channel's go through the
-  // evaluator together, and the results are stored back channel by channel. False when any of them
-  // failed; every value is still calibrated and stored.
+  // once): each tile's rows are read a row at a time into one block per channel, each channel's
+  // block goes through the evaluator in place, and the results are stored back a row at a time.
+  // The ring's values are read and written as relaxed atomics (the storing thread and the display
+  // read them meanwhile). False when any of them failed; every value is still calibrated and
+  // stored.
   bool CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated, std::int64_t FirstRow,
                      std::int64_t Rows, const std::vector<std::int32_t>& ChannelList);
 
