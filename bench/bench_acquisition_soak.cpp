@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -347,17 +348,34 @@ struct TScanRings {
   }
 };
 
-void BM_CalibrationScanBlocks(benchmark::State& state) {
+// The run's calibration of the rings' rows (ours) and the same ring work written in C++.
+struct TRingCalibration {
   TScanRings rings;
-  TChannelsArray channels(kChannels);
-  for (auto& e : channels) e.CalibFunction = kCalibration;
   TScanCalibration calibration;
-  calibration.Setup(channels, kChannels);
-  std::vector<std::int32_t> list(kChannels);
-  for (int c = 0; c < kChannels; ++c) list[static_cast<std::size_t>(c)] = c;
+  std::vector<std::int32_t> list;
+  TRingCalibration() : list(kChannels) {
+    TChannelsArray channels(kChannels);
+    for (auto& e : channels) e.CalibFunction = kCalibration;
+    calibration.Setup(channels, kChannels);
+    for (int c = 0; c < kChannels; ++c) list[static_cast<std::size_t>(c)] = c;
+  }
+  bool Ours() {
+    return calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, list);
+  }
+  void HandWritten() {
+    for (std::int64_t r = 0; r < TScanRings::kRows; ++r) {
+      for (int c = 0; c < kChannels; ++c) {
+        const double v = rings.raw.Load(r, c);
+        rings.calibrated.Store(r, c, 0.01234 * v * v + 1.5 * v - 0.3);
+      }
+    }
+  }
+};
+
+void BM_CalibrationScanBlocks(benchmark::State& state) {
+  TRingCalibration ring;
   for (auto _ : state) {
-    if (!calibration.CalibrateRows(rings.raw, rings.calibrated, 0, TScanRings::kRows, list))
-      state.SkipWithError("calibration failed");
+    if (!ring.Ours()) state.SkipWithError("calibration failed");
     benchmark::ClobberMemory();
   }
   state.counters["ns/value"] =
@@ -366,19 +384,46 @@ void BM_CalibrationScanBlocks(benchmark::State& state) {
 }
 
 void BM_CalibrationScanBlocksHandWritten(benchmark::State& state) {
-  TScanRings rings;
+  TRingCalibration ring;
   for (auto _ : state) {
-    for (std::int64_t r = 0; r < TScanRings::kRows; ++r) {
-      for (int c = 0; c < kChannels; ++c) {
-        const double v = rings.raw.Load(r, c);
-        rings.calibrated.Store(r, c, 0.01234 * v * v + 1.5 * v - 0.3);
-      }
-    }
+    ring.HandWritten();
     benchmark::ClobberMemory();
   }
   state.counters["ns/value"] =
       benchmark::Counter(static_cast<double>(TScanRings::kRows * kChannels) * state.iterations(),
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Ours and the hand-written ring work one after the other in each round (a slow spell of a
+// shared machine hits both alike); the medians over the rounds and their ratio.
+void CompareRingCalibration() {
+  TRingCalibration ring;
+  constexpr int kRounds = 301;
+  std::vector<double> ours, hand;
+  const auto seconds = [](auto&& f) {
+    const auto t0 = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  bool ok = true;
+  for (int round = 0; round < kRounds; ++round) {
+    ours.push_back(seconds([&] { ok = ring.Ours() && ok; }));
+    benchmark::ClobberMemory();
+    hand.push_back(seconds([&] { ring.HandWritten(); }));
+    benchmark::ClobberMemory();
+  }
+  const auto median = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double o = median(ours), h = median(hand);
+  const double values = static_cast<double>(TScanRings::kRows * kChannels);
+  std::printf(
+      "calibration \"%s\" of ring rows (%d channels x %lld rows), interleaved, medians of %d "
+      "rounds: ours %.3f ms (%.3f ns/value), C++ %.3f ms (%.3f ns/value), ours / C++ = %.2fx "
+      "(aim <= 2)%s\n",
+      kCalibration, kChannels, static_cast<long long>(TScanRings::kRows), kRounds, 1e3 * o,
+      1e9 * o / values, 1e3 * h, 1e9 * h / values, o / h, ok ? "" : " CALIBRATION FAILED");
 }
 
 // Prints the compiled calibrations' times over the hand-written ones after the runs.
@@ -430,6 +475,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   TRatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  CompareRingCalibration();
   benchmark::Shutdown();
   return 0;
 }

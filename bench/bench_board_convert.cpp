@@ -2,8 +2,9 @@
 // 1 MS/s aggregate (100000 samples, a 16-entry list) split by TDXDataTranslation::ConvertBuffer.
 // In the same run, on the same buffer: a plain loop doing the same multiply-add per code into
 // one array (the floor), and numpy's (codes.astype(np.float64) - zero) * scale through python3
-// when it has numpy. Printed: samples per second of each and the ratios ours / plain loop (time)
-// and numpy / ours (time).
+// when it has numpy, on glibc's default heap and on the program's heap setting (like for like);
+// rounds of all of them interleaved. Printed: medians in samples per second of each and the
+// ratios ours / plain loop (time) and numpy / ours (time) for both heaps.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@
 
 #include "acquisition/boards/dx_data_translation.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "python_peer.h"
 
 namespace {
 
@@ -115,53 +117,60 @@ void BM_PlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainLoop);
 
+// Ours, the plain loop and numpy on both heaps one after the other in each round (the machine may
+// be shared: a slow spell hits all alike); medians over the rounds.
 void Compare() {
   TSetup& s = Setup();
   constexpr int kRepeats = 201;
+  constexpr int kRounds = 5;
   std::vector<float> out(kSamples);
   std::vector<double> mul, add;
   for (const auto& e : s.dx->Entries()) mul.push_back(e.mul), add.push_back(e.add);
-  const double ours = Seconds(Ours, kRepeats);
-  const double plain = Seconds([&] { PlainLoop(out, mul.data(), add.data()); }, kRepeats);
-  std::printf("board convert, %u samples of 16 bits, %u-entry list:\n", kSamples, kEntries);
-  std::printf("  ConvertBuffer: %.1f M samples/s\n", kSamples / ours / 1e6);
-  std::printf("  plain loop:    %.1f M samples/s   ours / plain %.2f\n", kSamples / plain / 1e6,
-              ours / plain);
-
-  std::string python;
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe = std::string(candidate) + " -c \"import numpy\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) {
-      python = candidate;
-      break;
-    }
-  }
-  if (python.empty()) {
-    std::printf("  numpy: no python3 with numpy, no ratio\n");
-    return;
-  }
+  const std::string python = FindPeerPython("numpy");
   const auto file = std::filesystem::temp_directory_path() /
                     ("bench_board_convert_" + std::to_string(::getpid()) + ".i16");
-  std::ofstream(file, std::ios::binary)
-      .write(reinterpret_cast<const char*>(s.codes), kSamples * sizeof(std::int16_t));
+  if (!python.empty()) {
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(s.codes), kSamples * sizeof(std::int16_t));
+  }
   // Two's complement, +-10 V, 16 bits: volts = (code - 0) * 10 / 2^15.
   const std::string command =
       python + " " +
       (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "board_convert.py").string() + " " +
       file.string() + " 0 " + std::to_string(10.0 / 32768.0) + " " + std::to_string(kRepeats);
-  double py = NAN;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    if (std::fscanf(pipe, "numpy %lf", &py) != 1) py = NAN;
-    pclose(pipe);
+  std::vector<double> ours, plain, numpy[2];
+  for (int round = 0; round < kRounds; ++round) {
+    ours.push_back(Seconds(Ours, kRepeats));
+    plain.push_back(Seconds([&] { PlainLoop(out, mul.data(), add.data()); }, kRepeats));
+    if (python.empty()) continue;
+    for (int heap = 0; heap < 2; ++heap) {
+      double py = 0;
+      if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "numpy %lf", &py) == 1 && py > 0)
+        numpy[heap].push_back(py);
+    }
   }
-  std::filesystem::remove(file);
-  std::printf("  numpy:         %.1f M samples/s   numpy / ours %.2f\n", kSamples / py / 1e6,
-              py / ours);
+  if (!python.empty()) std::filesystem::remove(file);
+  const double o = MedianOf(ours), p = MedianOf(plain);
+  std::printf("board convert, %u samples of 16 bits, %u-entry list, medians of %d rounds:\n",
+              kSamples, kEntries, kRounds);
+  std::printf("  ConvertBuffer: %.1f M samples/s\n", kSamples / o / 1e6);
+  std::printf("  plain loop:    %.1f M samples/s   ours / plain %.2f\n", kSamples / p / 1e6, o / p);
+  if (python.empty()) {
+    std::printf("  numpy: no python3 with numpy, no ratio\n");
+    return;
+  }
+  for (int heap = 0; heap < 2; ++heap) {
+    const double py = MedianOf(numpy[heap]);
+    std::printf("  numpy on the %s%s: %.1f M samples/s   numpy / ours %.2f\n",
+                PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", kSamples / py / 1e6,
+                py / o);
+  }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Compare();

@@ -2,8 +2,9 @@
 // tick), every scan entering the spectra (no under-sampling), blocks of N 4096 and 65536 with
 // 20 % taper and overlap, raw and calibrated. Aim: below 20 ms per tick at N 4096.
 // In the same run scipy computes the same tapered periodograms (the blocks a tick completes on
-// average, for 16 channels, raw and calibrated) through python3 when it has scipy; printed: ms
-// per tick of each and the ratio scipy / ours.
+// average, for 16 channels, raw and calibrated) through python3 when it has scipy, on glibc's
+// default heap and on the program's heap setting (like for like), rounds of ours and both peers
+// interleaved; printed: medians in ms per tick of each and the ratios scipy / ours.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,9 +14,11 @@
 #include <memory>
 #include <numbers>
 #include <string>
+#include <vector>
 
 #include "acquisition/online_display.h"
 #include "acquisition/run_state.h"
+#include "python_peer.h"
 
 namespace {
 
@@ -78,47 +81,53 @@ double OursMs(std::int32_t N, int ticks, double& blocksPerTick) {
   return 1000.0 * s / ticks;
 }
 
-// A python3 with numpy and scipy: the one on the path, else the system's.
-std::string Python() {
-  for (const char* candidate : {"python3", "/usr/bin/python3"}) {
-    const std::string probe =
-        std::string(candidate) + " -c \"import numpy, scipy.signal\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return candidate;
-  }
-  return {};
-}
-
+// Ours and scipy on both heaps one after the other in each round (the machine may be shared: a
+// slow spell hits all alike); medians over the rounds.
 void Compare() {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy, scipy.signal");
+  constexpr int kRounds = 5;
   for (std::int32_t N : {4096, 65536}) {
-    double blocks = 0;
-    const double ours = OursMs(N, N == 4096 ? 50 : 20, blocks);
-    std::printf("display tick N %d: ours %.3f ms per tick (%.2f blocks per tick per channel)\n", N,
-                ours, blocks);
+    std::vector<double> ours, blocks, scipy[2];
+    for (int round = 0; round < kRounds; ++round) {
+      double b = 0;
+      ours.push_back(OursMs(N, N == 4096 ? 50 : 200, b));
+      blocks.push_back(b);
+      if (python.empty()) continue;
+      const std::string cmd = python + " " + MARELOG_BENCH_SOURCE_DIR + "/online_display.py " +
+                              std::to_string(N) + " " + std::to_string(b) + " " +
+                              std::to_string(kChannels) + " 2>/dev/null";
+      for (int heap = 0; heap < 2; ++heap) {
+        double t = 0;
+        if (std::sscanf(RunPeer(PeerHeaps()[heap], cmd).c_str(), "scipy %lf", &t) == 1 && t > 0)
+          scipy[heap].push_back(1000.0 * t);
+      }
+    }
+    const double o = MedianOf(ours);
+    std::printf(
+        "display tick N %d: ours %.3f ms per tick (%.2f blocks per tick per channel), median of "
+        "%d rounds%s\n",
+        N, o, MedianOf(blocks), kRounds, N == 65536 ? " (aim <= 3 ms)" : "");
     if (python.empty()) {
       std::printf("display tick N %d: no python3 with numpy and scipy, no ratio\n", N);
       continue;
     }
-    const std::string cmd = python + " " + MARELOG_BENCH_SOURCE_DIR + "/online_display.py " +
-                            std::to_string(N) + " " + std::to_string(blocks) + " " +
-                            std::to_string(kChannels) + " 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) continue;
-    char line[256] = {0};
-    double scipy = 0;
-    if (std::fgets(line, sizeof line, p) && std::sscanf(line, "scipy %lf", &scipy) == 1 &&
-        scipy > 0)
-      std::printf("display tick N %d: scipy %.3f ms per tick, ratio scipy / ours %.2f\n", N,
-                  1000.0 * scipy, 1000.0 * scipy / ours);
-    else
-      std::printf("display tick N %d: scipy not available\n", N);
-    pclose(p);
+    for (int heap = 0; heap < 2; ++heap) {
+      if (scipy[heap].empty()) {
+        std::printf("display tick N %d: scipy on the %s: no result\n", N, PeerHeaps()[heap].Name);
+        continue;
+      }
+      const double p = MedianOf(scipy[heap]);
+      std::printf(
+          "display tick N %d: scipy on the %s%s %.3f ms per tick, ratio scipy / ours %.2f\n", N,
+          PeerHeaps()[heap].Name, heap == 1 ? " (like for like)" : "", p, p / o);
+    }
   }
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeArraysInTheHeap();  // as the program does at start
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Compare();

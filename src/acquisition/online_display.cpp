@@ -94,8 +94,6 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   spectrumChanged_ = false;
   work_.assign(N, 0.0);
   periodogram_.assign(N / 2, 0.0);
-  keepRaw_.assign(N, 0.0);
-  keepCal_.assign(N, 0.0);
   taper_ = std::make_unique<TCosineTaper>(n_, P.SpectraTaperWidth);
   // The floating window keeps fs / u x length points; pages keep one page.
   capacity_ = static_cast<std::size_t>(
@@ -169,6 +167,7 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   char* marks = outOfRange_.data();
   const auto columns = static_cast<std::int32_t>(nc);
   const auto us = static_cast<std::int64_t>(usSpectra_);
+  const auto N = static_cast<std::size_t>(n_);
   std::size_t lastScan = 0;
   for (std::int64_t s0 = first; s0 < F;) {
     const std::int64_t row0 = s0 % size;
@@ -194,6 +193,13 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
           const double* c = chunkCal_.data() + k * nc + i;
           double* toRaw = blockRaw_[i].data() + at;
           double* toCal = blockCal_[i].data() + at;
+          // The places the next chunk fills are asked into the cache meanwhile (a hint): the
+          // blocks are too many streams for the processor to foresee.
+          const std::size_t ahead = std::min(q, N - at - q);
+          for (std::size_t t = q; t < q + ahead; t += 8) {
+            __builtin_prefetch(toRaw + t, 1);
+            __builtin_prefetch(toCal + t, 1);
+          }
           for (std::size_t t = 0; t < q; ++t) {
             toRaw[t] = r[t * step];
             toCal[t] = c[t * step];
@@ -240,12 +246,12 @@ void TOnlineDisplayModel::SpectrumStep() {
     for (int pass = 0; pass < 2; ++pass) {
       std::vector<double>& block = pass == 0 ? blockRaw_[i] : blockCal_[i];
       std::vector<double>& spec = pass == 0 ? specRaw_[i] : specCal_[i];
-      std::vector<double>& kept = pass == 0 ? keepRaw_ : keepCal_;
-      std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(), kept.begin());
+      // The taper writes into the work array: the block keeps its values, and its last ones move
+      // to its start (a forward copy: the start lies before them).
       taper_->Apply(block.data(), work_.data());
       CalcPeriodogram(fs, n_, work_, periodogram_);
       for (std::size_t j = 0; j < N / 2; ++j) spec[j] = (k * spec[j] + periodogram_[j]) / (k + 1.0);
-      std::copy(kept.begin(), kept.begin() + static_cast<std::ptrdiff_t>(keep), block.begin());
+      std::copy(block.end() - static_cast<std::ptrdiff_t>(keep), block.end(), block.begin());
     }
   }
   place_ = s;

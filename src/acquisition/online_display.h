@@ -114,7 +114,6 @@ class TOnlineDisplayModel {
   std::int32_t subSeries_ = 0;
   bool spectrumChanged_ = false;
   TDynamicVector work_, periodogram_;
-  std::vector<double> keepRaw_, keepCal_;
   std::unique_ptr<TCosineTaper> taper_;
   // Time-series points: a circular buffer per channel.
   std::vector<std::vector<TDisplayPoint>> ring_;

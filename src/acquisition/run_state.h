@@ -8,6 +8,7 @@
 // Ring values are read and written as relaxed atomics, so a producer that laps a reader is a
 // detectable race, never undefined behaviour: a reader copies its rows and calls
 // ScansOverwritten afterwards to learn whether any of them may have been replaced meanwhile.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -33,28 +34,55 @@ class TScanRing {
   }
   // Tiles of consecutive rows Row .. Row + Count - 1 (within the ring, not across its end) of the
   // columns List[0 .. ListSize - 1]: the value of row Row + i in column List[j] is at
-  // Dest[j * Stride + i] (Src for stores). A column at a time: its values are Columns() apart in
-  // the ring and side by side in the tile.
+  // Dest[j * Stride + i] (Src for stores). A row at a time, so that each row of the ring is
+  // passed once, its values side by side; the rows kTileAhead further on are asked into the
+  // cache meanwhile (a hint, no access).
   void LoadTile(std::int64_t Row, std::size_t Count, const std::int32_t* List, std::size_t ListSize,
                 double* Dest, std::size_t Stride) const {
-    const double* base = values_.data() + Index(Row, 0);
+    const double* from = values_.data() + Index(Row, 0);
     const auto columns = static_cast<std::size_t>(columns_);
-    for (std::size_t j = 0; j < ListSize; ++j, Dest += Stride) {
-      const double* from = base + List[j];
+    const std::size_t ahead = AheadRows(Row, Count);
+    const std::int32_t first = List[0];
+    if (Consecutive(List, ListSize)) {
       for (std::size_t i = 0; i < Count; ++i, from += columns) {
-        Dest[i] =
-            std::atomic_ref<double>(const_cast<double&>(*from)).load(std::memory_order_relaxed);
+        if (i < ahead) Prefetch(from + kTileAhead * columns, false);
+        const double* f = from + first;
+        double* to = Dest + i;
+        for (std::size_t j = 0; j < ListSize; ++j, to += Stride)
+          *to = std::atomic_ref<double>(const_cast<double&>(f[j])).load(std::memory_order_relaxed);
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < Count; ++i, from += columns) {
+      if (i < ahead) Prefetch(from + kTileAhead * columns, false);
+      double* to = Dest + i;
+      for (std::size_t j = 0; j < ListSize; ++j, to += Stride) {
+        *to = std::atomic_ref<double>(const_cast<double&>(from[List[j]]))
+                  .load(std::memory_order_relaxed);
       }
     }
   }
   void StoreTile(std::int64_t Row, std::size_t Count, const std::int32_t* List,
                  std::size_t ListSize, const double* Src, std::size_t Stride) {
-    double* base = values_.data() + Index(Row, 0);
+    double* to = values_.data() + Index(Row, 0);
     const auto columns = static_cast<std::size_t>(columns_);
-    for (std::size_t j = 0; j < ListSize; ++j, Src += Stride) {
-      double* to = base + List[j];
+    const std::size_t ahead = AheadRows(Row, Count);
+    const std::int32_t first = List[0];
+    if (Consecutive(List, ListSize)) {
       for (std::size_t i = 0; i < Count; ++i, to += columns) {
-        std::atomic_ref<double>(*to).store(Src[i], std::memory_order_relaxed);
+        if (i < ahead) Prefetch(to + kTileAhead * columns, true);
+        double* t = to + first;
+        const double* from = Src + i;
+        for (std::size_t j = 0; j < ListSize; ++j, from += Stride)
+          std::atomic_ref<double>(t[j]).store(*from, std::memory_order_relaxed);
+      }
+      return;
+    }
+    for (std::size_t i = 0; i < Count; ++i, to += columns) {
+      if (i < ahead) Prefetch(to + kTileAhead * columns, true);
+      const double* from = Src + i;
+      for (std::size_t j = 0; j < ListSize; ++j, from += Stride) {
+        std::atomic_ref<double>(to[List[j]]).store(*from, std::memory_order_relaxed);
       }
     }
   }
@@ -68,6 +96,29 @@ class TScanRing {
   }
 
  private:
+  // Rows a tile asks into the cache ahead of the one it reads or writes.
+  static constexpr std::size_t kTileAhead = 24;
+  // Of the rows Row .. Row + Count - 1, those whose row kTileAhead further on lies in the ring.
+  std::size_t AheadRows(std::int64_t Row, std::size_t Count) const {
+    const std::int64_t last = rows_ - static_cast<std::int64_t>(kTileAhead) - Row;
+    return static_cast<std::size_t>(
+        std::clamp<std::int64_t>(last, 0, static_cast<std::int64_t>(Count)));
+  }
+  // Every cache line of the row at From (columns_ values).
+  void Prefetch(const double* From, bool Write) const {
+    for (std::int32_t c = 0; c < columns_; c += 8) {
+      if (Write) {
+        __builtin_prefetch(From + c, 1);
+      } else {
+        __builtin_prefetch(From + c, 0);
+      }
+    }
+  }
+  static bool Consecutive(const std::int32_t* List, std::size_t ListSize) {
+    for (std::size_t j = 1; j < ListSize; ++j)
+      if (List[j] != List[0] + static_cast<std::int32_t>(j)) return false;
+    return true;
+  }
   std::size_t Index(std::int64_t Row, std::int32_t Column) const {
     return static_cast<std::size_t>(Row) * static_cast<std::size_t>(columns_) +
            static_cast<std::size_t>(Column);

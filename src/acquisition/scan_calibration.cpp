@@ -37,12 +37,11 @@ void TScanCalibration::Setup(const TChannelsArray& Channels, std::size_t Count) 
     channels_.push_back(std::move(k));
   }
   const std::size_t values = std::max<std::size_t>(Count, 1) * TileStride(Count);
-  in_.assign(values, 0.0);
-  out_.assign(values, 0.0);
+  tile_.assign(values, 0.0);
 }
 
 std::size_t TScanCalibration::TileRows(std::size_t Channels) {
-  const std::size_t rows = kTileValues / 2 / std::max<std::size_t>(Channels, 1);
+  const std::size_t rows = kTileValues / std::max<std::size_t>(Channels, 1);
   return std::clamp<std::size_t>(rows, 8, static_cast<std::size_t>(kScansPerStep));
 }
 
@@ -78,12 +77,8 @@ bool TScanCalibration::CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated
   const std::size_t nc = ChannelList.size();
   const std::size_t tile = TileRows(nc);
   const std::size_t stride = TileStride(nc);
-  if (in_.size() < nc * stride) {  // a list longer than the channels (not the run's)
-    in_.resize(nc * stride);
-    out_.resize(nc * stride);
-  }
-  double* in = in_.data();
-  double* out = out_.data();
+  if (tile_.size() < nc * stride) tile_.resize(nc * stride);  // a list longer than the channels
+  double* values = tile_.data();
   const std::int32_t* list = ChannelList.data();
   bool ok = true;
   std::int64_t row = FirstRow % ringRows;
@@ -94,10 +89,14 @@ bool TScanCalibration::CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated
     for (std::int64_t t = 0; t < run;) {
       const std::size_t n =
           static_cast<std::size_t>(std::min(static_cast<std::int64_t>(tile), run - t));
-      Raw.LoadTile(row + t, n, list, nc, in, stride);
-      for (std::size_t j = 0; j < nc; ++j)
-        ok = CalibrateValues(list[j], in + j * stride, out + j * stride, n) && ok;
-      Calibrated.StoreTile(row + t, n, list, nc, out, stride);
+      const std::int64_t at = row + t;
+      Raw.LoadTile(at, n, list, nc, values, stride);
+      for (std::size_t j = 0; j < nc; ++j) {
+        double* v = values + j * stride;
+        ok = CalibrateValues(list[j], v, n, [&] { Raw.LoadTile(at, n, list + j, 1, v, stride); }) &&
+             ok;
+      }
+      Calibrated.StoreTile(at, n, list, nc, values, stride);
       t += static_cast<std::int64_t>(n);
     }
     done += run;
@@ -106,29 +105,38 @@ bool TScanCalibration::CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated
   return ok;
 }
 
-bool TScanCalibration::CalibrateValues(std::int32_t c, const double* In, double* Out,
-                                       std::size_t n) {
+template <class TReload>
+bool TScanCalibration::CalibrateValues(std::int32_t c, double* Values, std::size_t n,
+                                       const TReload& Reload) {
   TChannel& k = *channels_[static_cast<std::size_t>(c)];
-  bool ok = true;
-  bool valueByValue = !k.BlockWise;
-  if (!valueByValue) {
+  if (k.BlockWise) {
     try {
-      k.Block->Evaluate(In, Out, n);
+      // Finite results (the evaluator knows them finite without a test where it can) lose
+      // f(offset).
+      if (k.Block->EvaluateFinite(Values, Values, n) == n) {
+        const double offset = k.OffsetCached ? k.OffsetValue : 0.0;
+        if (offset != 0.0 || std::signbit(offset)) {  // y - (+0) is y; y - (-0) is not for y = -0
+          for (std::size_t i = 0; i < n; ++i) Values[i] -= offset;
+        }
+        return true;
+      }
+      // A result that is no finite number: all of them again (the evaluation stopped there and
+      // wrote over the raw values before it), those that are no finite number stored as they
+      // are, the others less f(offset).
+      Reload();
+      k.Block->Evaluate(Values, Values, n);
+      const double offset = k.OffsetCached ? k.OffsetValue : 0.0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const double y = Values[i];
+        Values[i] = std::isfinite(y) ? y - offset : y;
+      }
+      return false;
     } catch (const EMarelogError&) {
-      valueByValue = true;  // a word raised: each value takes its own outcome
+      // A word raised: each value takes its own outcome, from its raw value again.
+      Reload();
     }
   }
-  if (valueByValue) {
-    for (std::size_t i = 0; i < n; ++i) ok = Value(c, In[i], Out[i]) && ok;
-    return ok;
-  }
-  // A result that is no finite number is stored as it is; the others lose f(offset).
-  const double offset = k.OffsetCached ? k.OffsetValue : 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double y = Out[i];
-    const bool finite = std::isfinite(y);
-    ok = ok && finite;
-    Out[i] = finite ? y - offset : y;
-  }
+  bool ok = true;
+  for (std::size_t i = 0; i < n; ++i) ok = Value(c, Values[i], Values[i]) && ok;
   return ok;
 }

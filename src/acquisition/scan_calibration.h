@@ -17,9 +17,10 @@ class TScanCalibration {
  public:
   // Scans that a board path hands to CalibrateRows at a time, and the longest tile of rows.
   static constexpr std::int64_t kScansPerStep = 256;
-  // Values of the input and of the result tiles together (32 KB), and the padding between two
-  // channels' values in a tile, so that a tile's channels do not share cache sets.
-  static constexpr std::size_t kTileValues = 4096;
+  // Values of one tile (16 KB; each channel's are calibrated in place), and the padding between
+  // two channels' values in it, so that a tile's channels do not share cache sets. The rows of a
+  // tile are the values that go through a channel's evaluator together.
+  static constexpr std::size_t kTileValues = 2048;
   static constexpr std::size_t kTilePad = 8;
   // Rows of one tile for Channels channels, and the distance of two channels' values in it.
   static std::size_t TileRows(std::size_t Channels);
@@ -43,9 +44,11 @@ class TScanCalibration {
   // ring's last row comes row 0): every value of Raw calibrated as Value does into the same row
   // and column of Calibrated. The rows go in tiles of consecutive rows that stay in the first
   // level cache (at most kScansPerStep rows; a run of rows across the ring's end is split there
-  // once): each tile's values are taken out channel by channel, each channel's go through the
-  // evaluator together, and the results are stored back channel by channel. False when any of them
-  // failed; every value is still calibrated and stored.
+  // once): each tile's rows are read a row at a time into one block per channel, each channel's
+  // block goes through the evaluator in place, and the results are stored back a row at a time.
+  // The ring's values are read and written as relaxed atomics (the storing thread and the display
+  // read them meanwhile). False when any of them failed; every value is still calibrated and
+  // stored.
   bool CalibrateRows(const TScanRing& Raw, TScanRing& Calibrated, std::int64_t FirstRow,
                      std::int64_t Rows, const std::vector<std::int32_t>& ChannelList);
 
@@ -63,9 +66,12 @@ class TScanCalibration {
     // between values, or no f(offset) is needed with each value.
     bool BlockWise = false;
   };
-  // n values of channel c from In into Out.
-  bool CalibrateValues(std::int32_t c, const double* In, double* Out, std::size_t n);
+  // n raw values of channel c replaced by their calibrated ones; Reload puts the raw values back
+  // when the block evaluator raised part way.
+  template <class TReload>
+  bool CalibrateValues(std::int32_t c, double* Values, std::size_t n, const TReload& Reload);
   std::vector<std::unique_ptr<TChannel>> channels_;
-  // One tile of values of each channel, TileStride apart (sized by Setup).
-  std::vector<double> in_, out_;
+  // One tile of values of each channel, TileStride apart (sized by Setup): the raw values, which
+  // the channel's calibration replaces in place.
+  std::vector<double> tile_;
 };

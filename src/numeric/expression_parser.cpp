@@ -1329,11 +1329,17 @@ bool AllWithin(const double* v, std::size_t n, double range) {
   // A test of every value is not vectorised by the compiler.
   const __m128d r = _mm_set1_pd(range);
   const __m128d magnitude = _mm_castsi128_pd(_mm_set1_epi64x(0x7FFFFFFFFFFFFFFF));
+  // Two lanes of results, so that the tests of consecutive pairs do not wait for each other.
   __m128d within = _mm_cmpeq_pd(r, r);
+  __m128d within2 = within;
+  for (; i + 4 <= n; i += 4) {
+    within = _mm_and_pd(within, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), r));
+    within2 = _mm_and_pd(within2, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i + 2), magnitude), r));
+  }
   for (; i + 2 <= n; i += 2) {
     within = _mm_and_pd(within, _mm_cmple_pd(_mm_and_pd(_mm_loadu_pd(v + i), magnitude), r));
   }
-  all = _mm_movemask_pd(within) == 3 && range == range;
+  all = _mm_movemask_pd(_mm_and_pd(within, within2)) == 3 && range == range;
 #endif
   for (; i < n; ++i) all = all && std::fabs(v[i]) <= range;
   return all;
@@ -1623,6 +1629,21 @@ std::size_t TBlockEvaluator::RunPerValue(const double* const* Values, double* Re
   return Count;
 }
 
+namespace {
+
+// Results[i] = f(Values[i]); in place (Results == Values) through one pointer, so that the
+// compiler's test for overlapping arrays does not send the loop to its one-value-at-a-time form.
+template <class F>
+void MapValues(const double* Values, double* Results, std::size_t Count, const F& f) {
+  if (Results == Values) {
+    for (std::size_t i = 0; i < Count; ++i) Results[i] = f(Results[i]);
+  } else {
+    for (std::size_t i = 0; i < Count; ++i) Results[i] = f(Values[i]);
+  }
+}
+
+}  // namespace
+
 void TBlockEvaluator::RunPolynomial(const double* Values, double* Results, std::size_t Count) {
   const double* c = FCoefficients.data();
   switch (FDegree) {
@@ -1634,26 +1655,21 @@ void TBlockEvaluator::RunPolynomial(const double* Values, double* Results, std::
     case 1: {
       const double c0 = c[0], c1 = c[1];
       if (c0 == 0.0) {
-        for (std::size_t i = 0; i < Count; ++i) Results[i] = c1 * Values[i];
+        MapValues(Values, Results, Count, [c1](double x) { return c1 * x; });
       } else {
-        for (std::size_t i = 0; i < Count; ++i) Results[i] = c1 * Values[i] + c0;
+        MapValues(Values, Results, Count, [c0, c1](double x) { return c1 * x + c0; });
       }
       return;
     }
     case 2: {
       const double c0 = c[0], c1 = c[1], c2 = c[2];
-      for (std::size_t i = 0; i < Count; ++i) {
-        const double x = Values[i];
-        Results[i] = (c2 * x + c1) * x + c0;
-      }
+      MapValues(Values, Results, Count, [c0, c1, c2](double x) { return (c2 * x + c1) * x + c0; });
       return;
     }
     case 3: {
       const double c0 = c[0], c1 = c[1], c2 = c[2], c3 = c[3];
-      for (std::size_t i = 0; i < Count; ++i) {
-        const double x = Values[i];
-        Results[i] = ((c3 * x + c2) * x + c1) * x + c0;
-      }
+      MapValues(Values, Results, Count,
+                [c0, c1, c2, c3](double x) { return ((c3 * x + c2) * x + c1) * x + c0; });
       return;
     }
     default: {

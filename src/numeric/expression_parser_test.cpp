@@ -838,6 +838,11 @@ TEST(BlockEvaluation, PolynomialsEqualValueByValueToRounding) {
       const double scale = std::pow(1.0 + std::fabs(x), std::max(block.Degree(), 1));
       ASSERT_NEAR(results[i], expected, 1e-14 * scale) << text << " at " << x;
     }
+    // In place (the results written over the values), each result is the same.
+    std::vector<double> inPlace = values;
+    block.Evaluate(inPlace.data(), inPlace.data(), inPlace.size());
+    for (std::size_t i = 0; i < values.size(); ++i)
+      ASSERT_EQ(inPlace[i], results[i]) << text << " in place at " << values[i];
   }
 }
 
