@@ -54,7 +54,7 @@ TReflectionProject& Project() {
       }
       for (int w = 0; w < 2000; ++w)
         o.ArrayWaveDistribution.push_back({1.8, 0.01 + 1e-5 * w, 1.8 * w, double(w), -0.01, 0.01});
-      o.Hm_I = 0.05;
+      o.StatisticsI.Hm = 0.05;
       p.IrregularArray.push_back(std::move(o));
     }
     p.Display.FreqShown = p.Display.TimeShown = true;

@@ -105,9 +105,9 @@ struct TReflectionFixture {
         out.IncidentArray.push_back(1e-3 * std::exp(-std::pow((fr - 0.6) / 0.15, 2)));
         out.ReflectedArray.push_back(1e-4 * std::exp(-std::pow((fr - 0.6) / 0.15, 2)));
       }
-      out.NumOfWaves_I = out.NumOfWaves_R = 2000;
-      out.Hm_I = 0.06;
-      out.Hm0_I = 0.1;
+      out.StatisticsI.NumOfWaves = out.StatisticsR.NumOfWaves = 2000;
+      out.StatisticsI.Hm = 0.06;
+      out.SpectralI.Hm0 = 0.1;
       for (int w = 0; w < 2000; ++w) out.ArrayWaveDistribution.push_back({1.6, 0.01 + 1e-4 * w});
       out.EtaiArray.resize(kReflectionSamples);
       out.EtaArray.resize(kReflectionSamples);

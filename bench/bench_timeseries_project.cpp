@@ -31,9 +31,9 @@ template <class Rec>
 void FillSeries(Rec& r) {
   for (const TRecordField<Rec>& f : RecordFields<Rec>().Fields) {
     std::visit(
-        [&](auto member) {
-          if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
-            auto& field = r.*member;
+        [&](const auto& member) {
+          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+            auto& field = record_fields::Ref(r, member);
             using F = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<F, TDynamicVector>) field.assign(kSamples, 0.125);
             if constexpr (std::is_same_v<F, TDynamicVectorSingle>) field.assign(kSamples, 0.5f);

@@ -480,27 +480,28 @@ std::vector<TLegacyCase> Cases() {
   cases.push_back({"regular reflection 3.69", 3.69, ReflectionRegularBytes(3.69),
                    [](TMyFileStream& s, double v) {
                      TReflectionAnalysisRegularResultsOutputRecord r;
-                     r.Htotal_I = r.Htotal_R = r.EtaMin_I = r.EtaMax_R = 5.0;
+                     r.StatisticsI.Htotal = r.StatisticsR.Htotal = r.StatisticsI.EtaMin =
+                         r.StatisticsR.EtaMax = 5.0;
                      ReadTReflectionAnalysisRegularResultsOutputRecord(s, r, v);
                      EXPECT_EQ(r.AmpTotalIFreqDomain, TDynamicVector({1.0, 2.0}));
                      EXPECT_EQ(r.AmpTotalRFreqDomain, TDynamicVector({3.0}));
                      EXPECT_EQ(r.SpecErrorFreqDomain, TDynamicVector({8.0}));
                      r.AmpTotalIFreqDomain[0] = -1.0;
                      EXPECT_EQ(r.AmpBoundIFreqDomain, TDynamicVector({1.0, 2.0}));
-                     EXPECT_EQ(r.Htotal_I, 0.0);
-                     EXPECT_EQ(r.Htotal_R, 0.0);
-                     EXPECT_EQ(r.EtaMin_I, 0.0);
-                     EXPECT_EQ(r.EtaMax_R, 0.0);
-                     EXPECT_EQ(r.Atiltness_beta3_R, 14.0);
+                     EXPECT_EQ(r.StatisticsI.Htotal, 0.0);
+                     EXPECT_EQ(r.StatisticsR.Htotal, 0.0);
+                     EXPECT_EQ(r.StatisticsI.EtaMin, 0.0);
+                     EXPECT_EQ(r.StatisticsR.EtaMax, 0.0);
+                     EXPECT_EQ(r.StatisticsR.Atiltness_beta3, 14.0);
                      EXPECT_EQ(r.Comments, "c");
                    }});
   cases.push_back({"bichromatic reflection 3.7", 3.7, ReflectionBichromaticBytes(3.7),
                    [](TMyFileStream& s, double v) {
                      TReflectionAnalysisBichromaticResultsOutputRecord r;
-                     r.Hm_I = 5.0;
+                     r.StatisticsI.Hm = 5.0;
                      r.Comments = "kept";
                      ReadTReflectionAnalysisBichromaticResultsOutputRecord(s, r, v);
-                     EXPECT_EQ(r.Hm_I, 5.0);
+                     EXPECT_EQ(r.StatisticsI.Hm, 5.0);
                      EXPECT_EQ(r.Comments, "kept");
                    }});
   cases.push_back({"bichromatic reflection 3.825", 3.825, ReflectionBichromaticBytes(3.825),
@@ -510,8 +511,8 @@ std::vector<TLegacyCase> Cases() {
                      ReadTReflectionAnalysisBichromaticResultsOutputRecord(s, r, v);
                      EXPECT_EQ(r.SpecErrorFreqDomain, TDynamicVector({4.0}));  // kept
                      EXPECT_EQ(r.ReflectionCoefBoundWave, 1.0);
-                     EXPECT_EQ(r.EtaMax_I, 0.3);
-                     EXPECT_EQ(r.NumOfWaves_I, 55);
+                     EXPECT_EQ(r.StatisticsI.EtaMax, 0.3);
+                     EXPECT_EQ(r.StatisticsI.NumOfWaves, 55);
                      EXPECT_EQ(r.ErrorStr, "e");
                    }});
   cases.push_back({"bichromatic reflection 3.826", 3.826, ReflectionBichromaticBytes(3.826),
@@ -520,7 +521,7 @@ std::vector<TLegacyCase> Cases() {
                      ReadTReflectionAnalysisBichromaticResultsOutputRecord(s, r, v);
                      EXPECT_EQ(r.SpecErrorFreqDomain, TDynamicVector({0.7, 0.8}));
                      EXPECT_EQ(r.AmpTotalRFreqDomain, TDynamicMatrix({{0.1}, {0.2, 0.3}}));
-                     EXPECT_EQ(r.NumOfWaves_R, 44);
+                     EXPECT_EQ(r.StatisticsR.NumOfWaves, 44);
                    }});
   cases.push_back(
       {"3D input 3.6", 3.6, Directional3DInputBytes(3.6), [](TMyFileStream& s, double v) {

@@ -82,8 +82,8 @@ TEST(PostExports, IrregularTablesByteExact) {
   f.options.ExportTimeDomain2 = true;
   f.options.ExportTimeDomainFileName2 = "[FILENAME]_waves.txt";
   auto in = ElevationInput(0);
-  in.EnableDownSamplingElevations = true;
-  in.DownSamplingFrequencyElevations = 40.0;  // step 3
+  in.EnableDownSampling = true;
+  in.DownSamplingFrequency = 40.0;  // step 3
   TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(2, IrregularChannel());
   out[1].SuccesfullFreqDomain = false;  // channel 5: no frequency-domain row or file
   out[1].CommentsFreqDomain.clear();

@@ -73,20 +73,19 @@ TEST(ResultReuse, FindsTheStoredRecordOfTheFileAmongOthers) {
 // is off does not stop the reuse.
 TEST(ResultReuse, SettingsOutsideTheComponentsComparisonDoNotMatter) {
   TInput stored = StoredInput();
-  stored.EnableDownSamplingElevations = false;
-  stored.DownSamplingFrequencyElevations = 10.0;
+  stored.EnableDownSampling = false;
+  stored.DownSamplingFrequency = 10.0;
   TInput current = stored;
-  current.DownSamplingFrequencyElevations = 20.0;
+  current.DownSamplingFrequency = 20.0;
   auto downSamplingUnderItsSwitch = [](const TInput& a, const TInput& b) {
-    if (a.EnableDownSamplingElevations != b.EnableDownSamplingElevations) return false;
-    return !a.EnableDownSamplingElevations ||
-           a.DownSamplingFrequencyElevations == b.DownSamplingFrequencyElevations;
+    if (a.EnableDownSampling != b.EnableDownSampling) return false;
+    return !a.EnableDownSampling || a.DownSamplingFrequency == b.DownSamplingFrequency;
   };
   const std::vector<TInput> storedArray = {stored};
   EXPECT_EQ(FindReusableResults(storedArray, current, TimeSeriesResultVersion,
                                 downSamplingUnderItsSwitch),
             0);
-  current.EnableDownSamplingElevations = stored.EnableDownSamplingElevations = true;
+  current.EnableDownSampling = stored.EnableDownSampling = true;
   const std::vector<TInput> storedOn = {stored};
   EXPECT_EQ(
       FindReusableResults(storedOn, current, TimeSeriesResultVersion, downSamplingUnderItsSwitch),

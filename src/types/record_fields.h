@@ -9,9 +9,13 @@
 // consumes and drops them, the writer never writes them.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <limits>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -51,17 +55,28 @@ struct TVersionGate {
   }
 };
 
+// A field that lives in a part of the record: a member whose record type the record holds more
+// than once (the statistics of the incident and of the reflected waves) or shares with other
+// records (the block that identifies the data file).
+template <class Rec, class T>
+struct TPartMember {
+  std::function<T&(Rec&)> Get;
+  std::function<const T&(const Rec&)> GetConst;
+};
+
+// The member of a field: a plain member of the record or one inside a part of it, of one of the
+// stored types.
+template <class Rec, class... T>
+using TFieldMemberOf = std::variant<std::monostate, T Rec::*..., TPartMember<Rec, T>...>;
 template <class Rec>
 using TFieldMember =
-    std::variant<std::monostate, bool Rec::*, std::int32_t Rec::*, std::int64_t Rec::*,
-                 double Rec::*, std::string Rec::*, TDynamicVector Rec::*,
-                 TDynamicVectorSingle Rec::*, TDynamicVectorInteger Rec::*,
-                 TDynamicVectorString Rec::*, TDynamicMatrix Rec::*, TDynamicMatrixSingle Rec::*,
-                 ChannelArray Rec::*, WaveGaugeRecordArray Rec::*>;
+    TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string, TDynamicVector,
+                   TDynamicVectorSingle, TDynamicVectorInteger, TDynamicVectorString,
+                   TDynamicMatrix, TDynamicMatrixSingle, ChannelArray, WaveGaugeRecordArray>;
 
 template <class Rec>
 struct TRecordField {
-  const char* Name = "";
+  std::string Name;
   TFieldEncoding Encoding = TFieldEncoding::Integer;
   TFieldMember<Rec> Member;  // empty: an item of old layouts that is read and dropped
   TVersionGate Gate;
@@ -221,18 +236,37 @@ void CheckRecordCount(TMyFileStream& s, std::int64_t count, std::size_t minBytes
 // Raises the format error for a record array too long for its Int32 count.
 std::int32_t CountForWriting(std::size_t size);
 
+// The value of a field's member in a record.
+template <class Rec, class T>
+T& Ref(Rec& record, T Rec::*member) {
+  return record.*member;
+}
+template <class Rec, class T>
+const T& Ref(const Rec& record, T Rec::*member) {
+  return record.*member;
+}
+template <class Rec, class T>
+T& Ref(Rec& record, const TPartMember<Rec, T>& member) {
+  return member.Get(record);
+}
+template <class Rec, class T>
+const T& Ref(const Rec& record, const TPartMember<Rec, T>& member) {
+  return member.GetConst(record);
+}
+
 template <class Rec>
 void ApplyAbsent(const TRecordField<Rec>& f, Rec& record, double version) {
   if (f.HasAbsentValue) {
     std::visit(
-        [&](auto member) {
-          using M = decltype(member);
+        [&](const auto& member) {
+          using M = std::remove_cvref_t<decltype(member)>;
           if constexpr (!std::is_same_v<M, std::monostate>) {
-            using T = std::remove_reference_t<decltype(record.*member)>;
+            auto& value = Ref(record, member);
+            using T = std::remove_reference_t<decltype(value)>;
             if constexpr (std::is_same_v<T, bool>) {
-              record.*member = f.AbsentValue != 0.0;
+              value = f.AbsentValue != 0.0;
             } else if constexpr (std::is_arithmetic_v<T>) {
-              record.*member = static_cast<T>(f.AbsentValue);
+              value = static_cast<T>(f.AbsentValue);
             }
           }
         },
@@ -287,14 +321,98 @@ TRecordField<Rec> LegacyStep(const char* name, void (*hook)(Rec&, double)) {
   return f;
 }
 
+namespace record_fields {
+
+// The fields of Part's list as fields of Rec: each named as in the list followed by Suffix, with
+// its gate and absent value, its member given by MemberOf. Such lists keep plain fields and
+// dropped items only; what a hook does belongs to the record's own table.
+template <class Rec, class Part, class MemberOf>
+std::vector<TRecordField<Rec>> RebasedFields(const std::vector<TRecordField<Part>>& fields,
+                                             const std::string& Suffix, MemberOf&& Member) {
+  std::vector<TRecordField<Rec>> out;
+  out.reserve(fields.size());
+  for (const TRecordField<Part>& f : fields) {
+    if (f.ReadHook != nullptr || f.AbsentHook != nullptr) {
+      throw std::logic_error("a field list of a part holds a hook: " + f.Name);
+    }
+    TRecordField<Rec> g;
+    g.Name = f.Name + Suffix;
+    g.Encoding = f.Encoding;
+    g.Gate = f.Gate;
+    g.HasAbsentValue = f.HasAbsentValue;
+    g.AbsentValue = f.AbsentValue;
+    std::visit(
+        [&](const auto& inner) {
+          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(inner)>, std::monostate>) {
+            g.Member = Member(inner);
+          }
+        },
+        f.Member);
+    out.push_back(std::move(g));
+  }
+  return out;
+}
+
+}  // namespace record_fields
+
+// The fields of a part of the record, its member `part` of type Part (a record type that it holds
+// more than once), from the part's own field list in file order: each is stored under its name
+// in that list followed by Suffix.
+template <class Rec, class Part>
+std::vector<TRecordField<Rec>> PartFields(Part Rec::*part,
+                                          const std::vector<TRecordField<Part>>& fields,
+                                          const std::string& Suffix) {
+  return record_fields::RebasedFields<Rec>(fields, Suffix, [part](const auto& inner) {
+    using T = std::remove_cvref_t<decltype(record_fields::Ref(std::declval<const Part&>(), inner))>;
+    return TPartMember<Rec, T>{
+        [part, inner](Rec& r) -> T& { return record_fields::Ref(r.*part, inner); },
+        [part, inner](const Rec& r) -> const T& { return record_fields::Ref(r.*part, inner); }};
+  });
+}
+
+// The fields of a base of the record (a block of fields that several records share) from the
+// base's own field list in file order, under the names in that list.
+template <class Rec, class Base>
+std::vector<TRecordField<Rec>> BaseFields(const std::vector<TRecordField<Base>>& fields) {
+  static_assert(std::is_base_of_v<Base, Rec>);
+  return record_fields::RebasedFields<Rec>(fields, "", [](const auto& inner) -> TFieldMember<Rec> {
+    using M = std::remove_cvref_t<decltype(inner)>;
+    using T = std::remove_cvref_t<decltype(record_fields::Ref(std::declval<const Base&>(), inner))>;
+    if constexpr (std::is_member_object_pointer_v<M>) {
+      return static_cast<T Rec::*>(inner);
+    } else {
+      return TPartMember<Rec, T>{
+          [inner](Rec& r) -> T& { return record_fields::Ref<Base>(r, inner); },
+          [inner](const Rec& r) -> const T& { return record_fields::Ref<Base>(r, inner); }};
+    }
+  });
+}
+
+// One entry of a table being written down: a field, or a run of fields (a part's fields).
+template <class Rec>
+struct TFieldRun {
+  TFieldRun(TRecordField<Rec> field) : Fields{std::move(field)} {}  // NOLINT: implicit by intent
+  TFieldRun(std::vector<TRecordField<Rec>> fields)                  // NOLINT: implicit by intent
+      : Fields(std::move(fields)) {}
+  std::vector<TRecordField<Rec>> Fields;
+};
+// The fields of the runs one after the other, for a table that holds parts.
+template <class Rec>
+std::vector<TRecordField<Rec>> JoinFields(std::initializer_list<TFieldRun<Rec>> runs) {
+  std::vector<TRecordField<Rec>> out;
+  for (const TFieldRun<Rec>& run : runs)
+    out.insert(out.end(), run.Fields.begin(), run.Fields.end());
+  return out;
+}
+
 template <class Rec>
 void WriteRecordFields(TMyFileStream& s, const Rec& record, const TRecordFieldTable<Rec>& table) {
   for (const TRecordField<Rec>& f : table.Fields) {
     if (!f.IsWritten()) continue;
     std::visit(
-        [&](auto member) {
-          if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
-            record_fields::WriteValue(s, f.Encoding, record.*member);
+        [&](const auto& member) {
+          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+            record_fields::WriteValue(s, f.Encoding, record_fields::Ref(record, member));
           }
         },
         f.Member);
@@ -315,11 +433,11 @@ void ReadRecordFields(TMyFileStream& s, Rec& record, double version,
       continue;
     }
     std::visit(
-        [&](auto member) {
-          if constexpr (std::is_same_v<decltype(member), std::monostate>) {
+        [&](const auto& member) {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
             record_fields::SkipValue(s, f.Encoding, version);
           } else {
-            record_fields::ReadValue(s, f.Encoding, version, record.*member);
+            record_fields::ReadValue(s, f.Encoding, version, record_fields::Ref(record, member));
           }
         },
         f.Member);
@@ -332,11 +450,12 @@ bool RecordFieldsEqual(const Rec& a, const Rec& b, const TRecordFieldTable<Rec>&
   for (const TRecordField<Rec>& f : table.Fields) {
     if (!f.IsWritten()) continue;
     const bool equal = std::visit(
-        [&](auto member) {
-          if constexpr (std::is_same_v<decltype(member), std::monostate>) {
+        [&](const auto& member) {
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
             return true;
           } else {
-            return record_fields::ValuesEqual(a.*member, b.*member);
+            return record_fields::ValuesEqual(record_fields::Ref(a, member),
+                                              record_fields::Ref(b, member));
           }
         },
         f.Member);

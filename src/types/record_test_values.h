@@ -67,9 +67,9 @@ void FillAllFields(Rec& record) {
   for (const TRecordField<Rec>& f : RecordFields<Rec>().Fields) {
     if (!f.IsWritten()) continue;
     std::visit(
-        [&](auto member) {
-          if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
-            Fill(record.*member, k);
+        [&](const auto& member) {
+          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+            Fill(record_fields::Ref(record, member), k);
           }
         },
         f.Member);
@@ -82,9 +82,9 @@ template <class Rec>
 void ChangeField(Rec& record, std::size_t index) {
   const TRecordField<Rec>& f = RecordFields<Rec>().Fields.at(index);
   std::visit(
-      [&](auto member) {
-        if constexpr (!std::is_same_v<decltype(member), std::monostate>) {
-          Change(record.*member);
+      [&](const auto& member) {
+        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+          Change(record_fields::Ref(record, member));
         }
       },
       f.Member);

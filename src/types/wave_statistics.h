@@ -1,8 +1,8 @@
 #pragma once
 // The wave statistics of one elevation series: the zero-down-crossing heights and periods, the
-// groupiness factor and the moments of the elevation. The reflection records keep one block of
-// these per wave direction under the names below with the suffix _I (incident) or _R
-// (reflected), in this order. Heights and elevations in m, periods in s, at the scale of the
+// groupiness factor and the moments of the elevation. The reflection records hold one per wave
+// direction; their files keep its fields under the names below with the suffix _I (incident) or
+// _R (reflected), in this order. Heights and elevations in m, periods in s, at the scale of the
 // analysed series (the analyses give prototype values).
 #include <cstdint>
 
@@ -35,29 +35,3 @@ struct TWaveStatistics {
   double EtaMax = 0.0;           // highest elevation (m)
   std::int32_t NumOfWaves = 0;   // waves found by the zero-down-crossing analysis
 };
-
-// The members of TWaveStatistics in record order, for code that maps the block onto the fields
-// of a record with a suffix: X(name) once per member.
-// clang-format off
-#define MARELOG_WAVE_STATISTICS_MEMBERS(X)                                                  \
-  X(Hm)                                                                                     \
-  X(Tm)                                                                                     \
-  X(Hs) X(T_H13) X(Ts) X(Hmax) X(THmax) X(H_1_10) X(H_1_20) X(H_1_50) X(H_1_100) X(H_1_250) \
-      X(H_1_500) X(H_1_1000) X(H_0_1procent) X(H_1procent) X(H_2procent) X(H_5procent)      \
-          X(H_10procent) X(GFTimeDomain) X(eta_RMS) X(Skewness_beta1) X(Kutosis_beta2)      \
-              X(Atiltness_beta3) X(EtaMin) X(EtaMax) X(NumOfWaves)
-// clang-format on
-
-// Copies S into the fields of record R that carry the suffix _I (incident) or _R (reflected).
-#define MARELOG_STORE_WAVE_STATISTICS_I(name) R.name##_I = S.name;
-#define MARELOG_STORE_WAVE_STATISTICS_R(name) R.name##_R = S.name;
-template <class Rec>
-void StoreWaveStatisticsI(const TWaveStatistics& S, Rec& R) {
-  MARELOG_WAVE_STATISTICS_MEMBERS(MARELOG_STORE_WAVE_STATISTICS_I)
-}
-template <class Rec>
-void StoreWaveStatisticsR(const TWaveStatistics& S, Rec& R) {
-  MARELOG_WAVE_STATISTICS_MEMBERS(MARELOG_STORE_WAVE_STATISTICS_R)
-}
-#undef MARELOG_STORE_WAVE_STATISTICS_I
-#undef MARELOG_STORE_WAVE_STATISTICS_R

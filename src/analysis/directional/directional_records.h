@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/analysed_data_file.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
@@ -12,32 +13,14 @@
 constexpr double WaveAnalysis3DResultVersion = 3.863;
 
 // The directional analysis settings of one file.
-struct T3DWaveAnalysisResultsInputRecord {
+struct T3DWaveAnalysisResultsInputRecord : TAnalysedDataFile {
   // result version of the analysis that computed the results kept with this record
   double MarelogResultVersion = 0.0;
   bool DoBandPassFilt = false;  // task: band-pass filter the signals first
   // task: directional analysis by the Bayesian directional method (BDM)
   bool DoBDMAnalysis = false;
-  bool DoMLMAnalysis = false;   // task: directional analysis by the maximum likelihood method (MLM)
-  std::string FileName;         // full path of the data file
-  std::string FormatDataFile;   // the data file's format name
-  TDateTime FileCreated = 0.0;  // creation time of the data file when the results were computed
-  // last-write time of the data file when the results were computed
-  TDateTime FileLastModified = 0.0;
-  std::int64_t FileSize = 0;  // size of the data file in bytes when the results were computed
-  // coefficient convention applied to foreign KVX data files (0: raw value divided by the
-  // magnitude of Range, times RangeVolt; 1: raw value; 2: raw value divided by 1000); 0 for the
-  // program's own KVX files
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;         // number of header lines of the data file
-  std::int32_t PointsToSkipStart = 0;  // number of samples left out at the start of the signal
-  std::int32_t PointsToSkipEnd = 0;    // number of samples left out at the end of the signal
-  // the signal is down-sampled when its sample frequency is above the down-sampling frequency
-  bool EnableDownSampling = false;
-  double DownSamplingFrequency = 0.0;  // the down-sampling frequency (Hz)
-  ChannelArray Channel;                // the channel table of the data file
-  double LengthScale = 0.0;  // length scale, prototype length over model length (Froude scaling)
-  double SampleFreq = 0.0;   // sample frequency (Hz)
+  bool DoMLMAnalysis = false;  // task: directional analysis by the maximum likelihood method (MLM)
+  // here the files hold the fields of the base, TAnalysedDataFile
   // the gauge array: channel, quantity, position and calibration of each gauge
   WaveGaugeRecordArray WaveGaugeSetup;
   double WaterDepth = 0.0;  // water depth (m)

@@ -1,5 +1,6 @@
 #include "analysis/directional/directional_streams.h"
 
+#include "analysis/shared/analysed_data_file.h"
 #include "types/record_fields_macros.h"
 
 template <>
@@ -9,25 +10,12 @@ RecordFields<T3DWaveAnalysisResultsInputRecord>() {
   static const TRecordFieldTable<Rec> table{
       "T3DWaveAnalysisResultsInputRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(MarelogResultVersion),
           FIELD(DoBandPassFilt),
           FIELD(DoBDMAnalysis),
           FIELD(DoMLMAnalysis),
-          FIELD(FileName),
-          FIELD(FormatDataFile),
-          TIME(FileCreated),
-          TIME(FileLastModified),
-          FIELD(FileSize),
-          FIELD(KVXFormat),
-          FIELD(HeadLineNo),
-          FIELD(PointsToSkipStart),
-          FIELD(PointsToSkipEnd),
-          FIELD(EnableDownSampling),
-          FIELD(DownSamplingFrequency),
-          FIELD(Channel),
-          FIELD(LengthScale),
-          FIELD(SampleFreq),
+          BaseFields<Rec>(AnalysedDataFileFields("")),
           FIELD(WaveGaugeSetup),
           FIELD(WaterDepth),
           FIELD(Density),
@@ -70,7 +58,7 @@ RecordFields<T3DWaveAnalysisResultsInputRecord>() {
           DroppedItem<Rec>(TFieldEncoding::Integer).Before(3.65),
           FIELD(MLM_PerturbationValue),
           FIELD(MLM_Range),
-      }};
+      })};
   return table;
 }
 

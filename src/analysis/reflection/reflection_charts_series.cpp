@@ -365,7 +365,8 @@ TTimeChartSeries BichromaticTimeChartSeries(
 
 TWaveHeightDistribution WaveHeightDistributionSeries(
     const TReflectionAnalysisIrregularResultsOutputRecord& O, std::int32_t XAxis) {
-  return WaveHeightDistributionOf(O.ArrayWaveDistribution, O.Hm_I, O.Hs_I, XAxis);
+  return WaveHeightDistributionOf(O.ArrayWaveDistribution, O.StatisticsI.Hm, O.StatisticsI.Hs,
+                                  XAxis);
 }
 
 TIncidentWaveMarks::TIncidentWaveMarks(const TReflectionAnalysisResultsInputRecord& In,

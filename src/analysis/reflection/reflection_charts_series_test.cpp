@@ -112,7 +112,7 @@ TEST(ReflectionChartSeries, WaveModelDepthSubtractsTheSlope) {
 
 TEST(ReflectionChartSeries, WaveHeightDistributionAndExceedanceLabels) {
   TReflectionAnalysisIrregularResultsOutputRecord o;
-  o.Hm_I = 1.0;
+  o.StatisticsI.Hm = 1.0;
   o.ArrayWaveDistribution = {{2, 0.5, 1, 1, 0, 0}, {2, 1.0, 3, 2, 0, 0}, {2, 1.5, 5, 3, 0, 0}};
   const TWaveHeightDistribution d = WaveHeightDistributionSeries(o, 0);
   ASSERT_EQ(d.Measured.Count(), 3u);

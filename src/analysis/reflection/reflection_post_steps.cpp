@@ -21,14 +21,18 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
     const auto& r = *Irregular;
     const std::int32_t s =
         PostDownSamplingStep(In.EnableDownSampling, In.SampleFreq, In.DownSamplingFrequency);
-    WriteGatedTable(Ctx, o.ExportFreqDomain1, r.SuccesfullFreqDomain, o.ExportFreqDomainFileName1,
-                    kFreqTable, true, [&](TPostTable& t) {
-                      TRow row;
-                      row.Text(file).G4(r.TotalReflectionCoef).G4(r.Hm0_I).G4(r.Tp_I);
-                      row.G4(r.T_10_I).G4(r.T01_I).G4(r.T02_I).G4(r.SpectrumWidth4_I);
-                      row.G4(r.SpectrumWidth2_I).G4(r.WavePower_I);
-                      t.Line(row.Last(r.CommentsFreqDomain));
-                    });
+    WriteGatedTable(
+        Ctx, o.ExportFreqDomain1, r.SuccesfullFreqDomain, o.ExportFreqDomainFileName1, kFreqTable,
+        true, [&](TPostTable& t) {
+          TRow row;
+          row.Text(file).G4(r.TotalReflectionCoef).G4(r.SpectralI.Hm0).G4(r.SpectralI.Tp);
+          row.G4(r.SpectralI.T_10)
+              .G4(r.SpectralI.T01)
+              .G4(r.SpectralI.T02)
+              .G4(r.SpectralI.SpectrumWidth4);
+          row.G4(r.SpectralI.SpectrumWidth2).G4(r.SpectralI.WavePower);
+          t.Line(row.Last(r.CommentsFreqDomain));
+        });
     if (o.ExportFreqDomain2 && r.SuccesfullFreqDomain) {
       const auto df = SpectrumStep(In.SampleFreq, s, In.LengthScale, r.DataNoInFFTBlock);
       if (!df)
@@ -40,7 +44,7 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
     WriteGatedTable(Ctx, o.ExportTimeDomain1, r.SuccesfullTimeDomain, o.ExportTimeDomainFileName1,
                     kTimeTable, true, [&](TPostTable& t) {
                       TRow row;
-                      row.Text(file).Int(r.NumOfWaves_I).G4(r.ReflectionCoefTimeDomain);
+                      row.Text(file).Int(r.StatisticsI.NumOfWaves).G4(r.ReflectionCoefTimeDomain);
                       IncidentWaveStatistics(row, r);
                       t.Line(row.Last(r.CommentsTimeDomain));
                     });
@@ -88,9 +92,14 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
                     true, [&](TPostTable& t) {
                       TRow row;
                       row.Text(file).G4(r.ReflectionCoefBoundWave).G4(r.WavePeriod);
-                      row.G4(r.Htotal_I).G4(r.Hbound_I).G4(r.Hfree_I).G4(r.Skewness_beta1_I);
-                      row.G4(r.Kutosis_beta2_I).G4(r.Atiltness_beta3_I).G4(r.EtaMin_I);
-                      row.G4(r.EtaMax_I);
+                      row.G4(r.StatisticsI.Htotal)
+                          .G4(r.StatisticsI.Hbound)
+                          .G4(r.StatisticsI.Hfree)
+                          .G4(r.StatisticsI.Skewness_beta1);
+                      row.G4(r.StatisticsI.Kutosis_beta2)
+                          .G4(r.StatisticsI.Atiltness_beta3)
+                          .G4(r.StatisticsI.EtaMin);
+                      row.G4(r.StatisticsI.EtaMax);
                       t.Line(row.Last(r.Comments));
                     });
     WriteGatedTable(Ctx, o.ExportTimeDomain2, r.Succesfull, o.ExportTimeDomainFileName2,
@@ -129,7 +138,7 @@ void ExportReflectionResults(const TPostExportContext& Ctx,
     WriteGatedTable(Ctx, o.ExportTimeDomain1, r.Succesfull, o.ExportTimeDomainFileName1, kTimeTable,
                     true, [&](TPostTable& t) {
                       TRow row;
-                      row.Text(file).Int(r.NumOfWaves_I).G4(r.ReflectionCoefBoundWave);
+                      row.Text(file).Int(r.StatisticsI.NumOfWaves).G4(r.ReflectionCoefBoundWave);
                       IncidentWaveStatistics(row, r);
                       t.Line(row.Last(r.Comments));
                     });

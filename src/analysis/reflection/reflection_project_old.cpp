@@ -75,10 +75,12 @@ void RebuildFrequencyValues(TIrr& o, const std::vector<TReflectionTableRow>& row
     if (!TakeCell(r->SubItems, c, f)) ok = false;
   };
   take(inc, 2, o.TotalReflectionCoef);
-  double* incFields[] = {
-      &o.Hm0_I, &o.Tp_I, &o.T_10_I, &o.T01_I, &o.T02_I, &o.SpectrumWidth4_I, &o.SpectrumWidth2_I};
-  double* refFields[] = {
-      &o.Hm0_R, &o.Tp_R, &o.T_10_R, &o.T01_R, &o.T02_R, &o.SpectrumWidth4_R, &o.SpectrumWidth2_R};
+  const auto spectral = [](TSpectralParameters& p) {
+    return std::array<double*, 7>{
+        &p.Hm0, &p.Tp, &p.T_10, &p.T01, &p.T02, &p.SpectrumWidth4, &p.SpectrumWidth2};
+  };
+  const auto incFields = spectral(o.SpectralI);
+  const auto refFields = spectral(o.SpectralR);
   for (std::size_t k = 0; k < 7; ++k) {
     take(inc, 3 + k, *incFields[k]);
     take(ref, 3 + k, *refFields[k]);
@@ -86,25 +88,15 @@ void RebuildFrequencyValues(TIrr& o, const std::vector<TReflectionTableRow>& row
   o.SuccesfullFreqDomain = ok;
 }
 
-std::array<double*, 22> TimeIncident(TIrr& o) {
-  return {&o.Hm_I,           &o.Tm_I,           &o.Hs_I,
-          &o.T_H13_I,        &o.Ts_I,           &o.Hmax_I,
-          &o.THmax_I,        &o.H_1_10_I,       &o.H_1_20_I,
-          &o.H_1_50_I,       &o.H_1_100_I,      &o.H_1_250_I,
-          &o.H_1_500_I,      &o.H_1_1000_I,     &o.H_10procent_I,
-          &o.H_5procent_I,   &o.H_2procent_I,   &o.H_1procent_I,
-          &o.H_0_1procent_I, &o.GFTimeDomain_I, &o.Skewness_beta1_I,
-          &o.Kutosis_beta2_I};
-}
-std::array<double*, 22> TimeReflected(TIrr& o) {
-  return {&o.Hm_R,           &o.Tm_R,           &o.Hs_R,
-          &o.T_H13_R,        &o.Ts_R,           &o.Hmax_R,
-          &o.THmax_R,        &o.H_1_10_R,       &o.H_1_20_R,
-          &o.H_1_50_R,       &o.H_1_100_R,      &o.H_1_250_R,
-          &o.H_1_500_R,      &o.H_1_1000_R,     &o.H_10procent_R,
-          &o.H_5procent_R,   &o.H_2procent_R,   &o.H_1procent_R,
-          &o.H_0_1procent_R, &o.GFTimeDomain_R, &o.Skewness_beta1_R,
-          &o.Kutosis_beta2_R};
+std::array<double*, 22> TimeValues(TWaveStatistics& s) {
+  return {&s.Hm,           &s.Tm,           &s.Hs,
+          &s.T_H13,        &s.Ts,           &s.Hmax,
+          &s.THmax,        &s.H_1_10,       &s.H_1_20,
+          &s.H_1_50,       &s.H_1_100,      &s.H_1_250,
+          &s.H_1_500,      &s.H_1_1000,     &s.H_10procent,
+          &s.H_5procent,   &s.H_2procent,   &s.H_1procent,
+          &s.H_0_1procent, &s.GFTimeDomain, &s.Skewness_beta1,
+          &s.Kutosis_beta2};
 }
 
 // Time-domain values. FirstColumn: the column of NumOfWaves (2 in files above 2.55, whose
@@ -118,11 +110,11 @@ void RebuildTimeValues(TIrr& o, const std::vector<TReflectionTableRow>& rows,
     o.SuccesfullTimeDomain = false;
     return;
   }
-  bool ok = TakeIntCell(inc->SubItems, 2, o.NumOfWaves_I);
-  ok = TakeIntCell(ref->SubItems, 2, o.NumOfWaves_R) && ok;
+  bool ok = TakeIntCell(inc->SubItems, 2, o.StatisticsI.NumOfWaves);
+  ok = TakeIntCell(ref->SubItems, 2, o.StatisticsR.NumOfWaves) && ok;
   ok = TakeCell(inc->SubItems, 3, o.ReflectionCoefTimeDomain) && ok;
-  const auto incF = TimeIncident(o);
-  const auto refF = TimeReflected(o);
+  const auto incF = TimeValues(o.StatisticsI);
+  const auto refF = TimeValues(o.StatisticsR);
   for (std::size_t k = 0; k < incF.size(); ++k) {
     ok = TakeCell(inc->SubItems, 4 + k, *incF[k]) && ok;
     ok = TakeCell(ref->SubItems, 4 + k, *refF[k]) && ok;

@@ -314,12 +314,13 @@ TEST(ReflectionOldProjects, BinaryAndTextFilesOfVersionsAbove255) {
       EXPECT_TRUE(r.SuccesfullFreqDomain);
       EXPECT_TRUE(r.SuccesfullTimeDomain);
       EXPECT_DOUBLE_EQ(r.TotalReflectionCoef, 0.25);
-      EXPECT_DOUBLE_EQ(r.Hm0_R, 0.025);
-      EXPECT_DOUBLE_EQ(r.SpectrumWidth2_I, 0.4);
-      EXPECT_EQ(r.NumOfWaves_I, 12);
+      EXPECT_DOUBLE_EQ(r.SpectralR.Hm0, 0.025);
+      EXPECT_DOUBLE_EQ(r.SpectralI.SpectrumWidth2, 0.4);
+      EXPECT_EQ(r.StatisticsI.NumOfWaves, 12);
       EXPECT_DOUBLE_EQ(r.ReflectionCoefTimeDomain, 0.3);
-      EXPECT_DOUBLE_EQ(r.GFTimeDomain_R, 0.2);
-      EXPECT_DOUBLE_EQ(r.Skewness_beta1_I, v >= 2.64 ? 0.5 : 0.0);  // "??" leaves the field
+      EXPECT_DOUBLE_EQ(r.StatisticsR.GFTimeDomain, 0.2);
+      EXPECT_DOUBLE_EQ(r.StatisticsI.Skewness_beta1,
+                       v >= 2.64 ? 0.5 : 0.0);  // "??" leaves the field
       EXPECT_EQ(r.IncidentArray, (TDynamicVector{1.0, 2.0}));
       EXPECT_EQ(r.ErrorArray.size(), 2u);
       EXPECT_EQ(r.EtaArray.size(), 3u);
@@ -360,10 +361,10 @@ TEST(ReflectionOldProjects, MissingRowOrErrCellGivesAnUnsuccessfulDomain) {
   const TReflectionProject P = Read320(Old320(3.2, false, o), false);
   const auto& r = P.IrregularArray[0];
   EXPECT_FALSE(r.SuccesfullFreqDomain);
-  EXPECT_DOUBLE_EQ(r.Hm0_R, 0.0);  // "ERR" leaves the field
-  EXPECT_DOUBLE_EQ(r.Tp_R, 2.1);   // the other cells are still stored
+  EXPECT_DOUBLE_EQ(r.SpectralR.Hm0, 0.0);  // "ERR" leaves the field
+  EXPECT_DOUBLE_EQ(r.SpectralR.Tp, 2.1);   // the other cells are still stored
   EXPECT_FALSE(r.SuccesfullTimeDomain);
-  EXPECT_EQ(r.NumOfWaves_R, 0);  // never another file's or the incident row
+  EXPECT_EQ(r.StatisticsR.NumOfWaves, 0);  // never another file's or the incident row
 }
 
 TEST(ReflectionOldProjects, TruncatedOldFilesGiveTheFormatError) {
@@ -581,12 +582,12 @@ TEST(ReflectionOldProjects, TextFilesOfVersion255AndBelow) {
     const auto& r = P.IrregularArray.at(0);
     EXPECT_TRUE(r.SuccesfullFreqDomain);
     EXPECT_TRUE(r.SuccesfullTimeDomain);
-    EXPECT_DOUBLE_EQ(r.Hm0_R, 0.025);
-    EXPECT_DOUBLE_EQ(r.T02_I, 1.5);
+    EXPECT_DOUBLE_EQ(r.SpectralR.Hm0, 0.025);
+    EXPECT_DOUBLE_EQ(r.SpectralI.T02, 1.5);
     // The "??" column of these files stands where their own width column is not.
-    EXPECT_DOUBLE_EQ(r.SpectrumWidth2_I, v >= 2.51 ? 0.4 : 0.0);
-    EXPECT_DOUBLE_EQ(r.SpectrumWidth4_I, v >= 2.51 ? 0.0 : 0.4);
-    EXPECT_EQ(r.NumOfWaves_I, 12);
+    EXPECT_DOUBLE_EQ(r.SpectralI.SpectrumWidth2, v >= 2.51 ? 0.4 : 0.0);
+    EXPECT_DOUBLE_EQ(r.SpectralI.SpectrumWidth4, v >= 2.51 ? 0.0 : 0.4);
+    EXPECT_EQ(r.StatisticsI.NumOfWaves, 12);
     EXPECT_EQ(r.DataNoInFFTBlock, v >= 2.53 ? 256 : 512);
     EXPECT_EQ(r.IncidentArray, (TDynamicVector{1.0, 2.0}));
     // Distributions of files below 2.54 store no periods: they stay empty.

@@ -1,19 +1,23 @@
 #pragma once
 // Records of the reflection analysis (incident and reflected waves from a gauge array in a
 // flume): one input record per data file and one result record per file for each wave type.
-// Names ending in _I are values of the incident waves, _R of the reflected waves.
+// The values of each wave direction are one part of the record, held twice: files keep the fields
+// of a part under its names with the suffix _I (incident waves) or _R (reflected waves).
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "analysis/shared/analysed_data_file.h"
+#include "numeric/spectrum.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
+#include "types/wave_statistics.h"
 
 // Result version of the reflection analysis.
 constexpr double ReflectionResultVersion = 3.855;
 
 // The settings with which one data file was analysed, with the identity of the file at the time.
-struct TReflectionAnalysisResultsInputRecord {
+struct TReflectionAnalysisResultsInputRecord : TAnalysedDataFile {
   // result version of the analysis that computed the results kept with this record
   double MarelogResultVersion = 0.0;
   std::int32_t WaveType = 0;    // 0 irregular waves, 1 regular waves, 2 bichromatic waves
@@ -22,30 +26,10 @@ struct TReflectionAnalysisResultsInputRecord {
   bool DoFreqDomainAnalysis = false;
   // task: time-domain analysis of the separated incident and reflected waves
   bool DoTimeDomainAnalysis = false;
-  std::string FileName;         // full path of the data file
-  std::string FormatDataFile;   // the data file's format name
-  TDateTime FileCreated = 0.0;  // creation time of the data file when the results were computed
-  // last-write time of the data file when the results were computed
-  TDateTime FileLastModified = 0.0;
-  std::int64_t FileSize = 0;  // size of the data file in bytes when the results were computed
-  // coefficient convention applied to foreign KVX data files (0: raw value divided by the
-  // magnitude of Range, times RangeVolt; 1: raw value; 2: raw value divided by 1000); 0 for the
-  // program's own KVX files
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;  // number of header lines of the data file
-  // number of samples left out at the start; −1 chooses it automatically
-  std::int32_t PointsToSkipStart = 0;
-  // number of samples left out at the end; −1 chooses it automatically
-  std::int32_t PointsToSkipEnd = 0;
-  // the signal is down-sampled when its sample frequency is above the down-sampling frequency
-  bool EnableDownSampling = false;
-  double DownSamplingFrequency = 0.0;  // the down-sampling frequency (Hz)
-  ChannelArray Channel;                // the channel table of the data file
-  double LengthScale = 0.0;  // length scale, prototype length over model length (Froude scaling)
-  double SampleFreq = 0.0;   // sample frequency (Hz)
-  double WaterDepth = 0.0;   // water depth at gauge 1 (m)
-  double SeaBedSlope = 0.0;  // sea bed slope tan(alpha) (e.g. 0.02 for 1:50)
-  double Density = 0.0;      // density of water (kg/m³)
+  // here the files hold the fields of the base, TAnalysedDataFile
+  double WaterDepth = 0.0;                  // water depth at gauge 1 (m)
+  double SeaBedSlope = 0.0;                 // sea bed slope tan(alpha) (e.g. 0.02 for 1:50)
+  double Density = 0.0;                     // density of water (kg/m³)
   TDynamicVectorInteger GaugeChannelNo;     // channel number of each gauge, gauge 1 first
   TDynamicVectorString GaugeCalibFunction;  // calibration expression in X of each gauge, same order
   // distance (m) between gauge 1 and each further gauge, in gauge order
@@ -142,83 +126,11 @@ struct TReflectionAnalysisIrregularResultsOutputRecord {
   TDynamicVector CrossModesArray;            // spectrum of the cross modes
   TDynamicVector ErrorArray;                 // error spectrum of the separation
   double TotalReflectionCoef = 0.0;          // overall reflection coefficient from the spectra
-  double Hm0_I = 0.0;   // significant wave height from the spectrum, Hm0 (m), incident waves
-  double Tp_I = 0.0;    // peak period (s), incident waves
-  double T_10_I = 0.0;  // spectral mean period T-1,0 (s), incident waves
-  double T01_I = 0.0;   // spectral mean period T0,1 (s), incident waves
-  double T02_I = 0.0;   // spectral mean period T0,2 (s), incident waves
-  double SpectrumWidth4_I = 0.0;  // broadness factor eps4, incident waves
-  double SpectrumWidth2_I = 0.0;  // narrowness parameter eps2, incident waves
-  double WavePower_I = 0.0;       // wave power, incident waves
-  double Te_I = 0.0;              // spectral wave period Te (s), incident waves
-  double Hm0_R = 0.0;   // significant wave height from the spectrum, Hm0 (m), reflected waves
-  double Tp_R = 0.0;    // peak period (s), reflected waves
-  double T_10_R = 0.0;  // spectral mean period T-1,0 (s), reflected waves
-  double T01_R = 0.0;   // spectral mean period T0,1 (s), reflected waves
-  double T02_R = 0.0;   // spectral mean period T0,2 (s), reflected waves
-  double SpectrumWidth4_R = 0.0;          // broadness factor eps4, reflected waves
-  double SpectrumWidth2_R = 0.0;          // narrowness parameter eps2, reflected waves
-  double WavePower_R = 0.0;               // wave power, reflected waves
-  double Te_R = 0.0;                      // spectral wave period Te (s), reflected waves
-  double ReflectionCoefTimeDomain = 0.0;  // reflection coefficient from the time-domain analysis
-  double Hm_I = 0.0;                      // mean wave height (m), incident waves
-  double Tm_I = 0.0;                      // mean wave period (s), incident waves
-  // significant wave height, mean of the highest third of the waves (m), incident waves
-  double Hs_I = 0.0;
-  double T_H13_I = 0.0;     // mean period of the highest third of the waves (s), incident waves
-  double Ts_I = 0.0;        // significant wave period T1/3 (s), incident waves
-  double Hmax_I = 0.0;      // largest wave height (m), incident waves
-  double THmax_I = 0.0;     // period of the largest wave (s), incident waves
-  double H_1_10_I = 0.0;    // mean of the highest 1/10 of the wave heights (m), incident waves
-  double H_1_20_I = 0.0;    // mean of the highest 1/20 of the wave heights (m), incident waves
-  double H_1_50_I = 0.0;    // mean of the highest 1/50 of the wave heights (m), incident waves
-  double H_1_100_I = 0.0;   // mean of the highest 1/100 of the wave heights (m), incident waves
-  double H_1_250_I = 0.0;   // mean of the highest 1/250 of the wave heights (m), incident waves
-  double H_1_500_I = 0.0;   // mean of the highest 1/500 of the wave heights (m), incident waves
-  double H_1_1000_I = 0.0;  // mean of the highest 1/1000 of the wave heights (m), incident waves
-  double H_0_1procent_I = 0.0;     // wave height exceeded by 0.1 % of the waves (m), incident waves
-  double H_1procent_I = 0.0;       // wave height exceeded by 1 % of the waves (m), incident waves
-  double H_2procent_I = 0.0;       // wave height exceeded by 2 % of the waves (m), incident waves
-  double H_5procent_I = 0.0;       // wave height exceeded by 5 % of the waves (m), incident waves
-  double H_10procent_I = 0.0;      // wave height exceeded by 10 % of the waves (m), incident waves
-  double GFTimeDomain_I = 0.0;     // groupiness factor GF, incident waves
-  double eta_RMS_I = 0.0;          // root mean square of the surface elevation (m), incident waves
-  double Skewness_beta1_I = 0.0;   // skewness b1 of the surface elevation, incident waves
-  double Kutosis_beta2_I = 0.0;    // kurtosis b2 of the surface elevation, incident waves
-  double Atiltness_beta3_I = 0.0;  // atiltness (asymmetry) b3 of the waves, incident waves
-  double EtaMin_I = 0.0;           // lowest surface elevation (m), incident waves
-  double EtaMax_I = 0.0;           // highest surface elevation (m), incident waves
-  // number of waves found by the zero-down-crossing analysis, incident waves
-  std::int32_t NumOfWaves_I = 0;
-  double Hm_R = 0.0;  // mean wave height (m), reflected waves
-  double Tm_R = 0.0;  // mean wave period (s), reflected waves
-  // significant wave height, mean of the highest third of the waves (m), reflected waves
-  double Hs_R = 0.0;
-  double T_H13_R = 0.0;     // mean period of the highest third of the waves (s), reflected waves
-  double Ts_R = 0.0;        // significant wave period T1/3 (s), reflected waves
-  double Hmax_R = 0.0;      // largest wave height (m), reflected waves
-  double THmax_R = 0.0;     // period of the largest wave (s), reflected waves
-  double H_1_10_R = 0.0;    // mean of the highest 1/10 of the wave heights (m), reflected waves
-  double H_1_20_R = 0.0;    // mean of the highest 1/20 of the wave heights (m), reflected waves
-  double H_1_50_R = 0.0;    // mean of the highest 1/50 of the wave heights (m), reflected waves
-  double H_1_100_R = 0.0;   // mean of the highest 1/100 of the wave heights (m), reflected waves
-  double H_1_250_R = 0.0;   // mean of the highest 1/250 of the wave heights (m), reflected waves
-  double H_1_500_R = 0.0;   // mean of the highest 1/500 of the wave heights (m), reflected waves
-  double H_1_1000_R = 0.0;  // mean of the highest 1/1000 of the wave heights (m), reflected waves
-  double H_0_1procent_R = 0.0;    // wave height exceeded by 0.1 % of the waves (m), reflected waves
-  double H_1procent_R = 0.0;      // wave height exceeded by 1 % of the waves (m), reflected waves
-  double H_2procent_R = 0.0;      // wave height exceeded by 2 % of the waves (m), reflected waves
-  double H_5procent_R = 0.0;      // wave height exceeded by 5 % of the waves (m), reflected waves
-  double H_10procent_R = 0.0;     // wave height exceeded by 10 % of the waves (m), reflected waves
-  double GFTimeDomain_R = 0.0;    // groupiness factor GF, reflected waves
-  double eta_RMS_R = 0.0;         // root mean square of the surface elevation (m), reflected waves
-  double Skewness_beta1_R = 0.0;  // skewness b1 of the surface elevation, reflected waves
-  double Kutosis_beta2_R = 0.0;   // kurtosis b2 of the surface elevation, reflected waves
-  double Atiltness_beta3_R = 0.0;  // atiltness (asymmetry) b3 of the waves, reflected waves
-  double EtaMin_R = 0.0;           // lowest surface elevation (m), reflected waves
-  double EtaMax_R = 0.0;           // highest surface elevation (m), reflected waves
-  // number of waves found by the zero-down-crossing analysis, reflected waves
-  std::int32_t NumOfWaves_R = 0;
+  TSpectralParameters SpectralI;             // spectral parameters of the incident waves
+  TSpectralParameters SpectralR;             // spectral parameters of the reflected waves
+  double ReflectionCoefTimeDomain = 0.0;     // reflection coefficient from the time-domain analysis
+  TWaveStatistics StatisticsI;               // zero-down-crossing statistics of the incident waves
+  TWaveStatistics StatisticsR;               // zero-down-crossing statistics of the reflected waves
   // the individual waves of the zero-down-crossing analysis (heights and periods)
   TDynamicMatrix ArrayWaveDistribution;
   // the groupiness factor of the incident waves as a function of time
@@ -238,6 +150,18 @@ struct TReflectionAnalysisIrregularResultsOutputRecord {
   std::string ErrorStrTimeDomain;
 };
 
+// The wave heights and elevation moments of one wave direction of regular waves.
+struct TRegularWaveStatistics {
+  double Htotal = 0.0;           // wave height (m)
+  double Hbound = 0.0;           // height of the bound part of the waves (m)
+  double Hfree = 0.0;            // height of the free part of the waves (m)
+  double Skewness_beta1 = 0.0;   // skewness b1 of the surface elevation
+  double Kutosis_beta2 = 0.0;    // kurtosis b2 of the surface elevation
+  double Atiltness_beta3 = 0.0;  // atiltness (asymmetry) b3 of the waves
+  double EtaMin = 0.0;           // lowest surface elevation (m)
+  double EtaMax = 0.0;           // highest surface elevation (m)
+};
+
 // Results of one file, regular waves.
 struct TReflectionAnalysisRegularResultsOutputRecord {
   bool Succesfull = false;        // the analysis succeeded
@@ -253,22 +177,8 @@ struct TReflectionAnalysisRegularResultsOutputRecord {
   TDynamicVector SpecErrorFreqDomain;    // error spectrum of the separation
   double ReflectionCoefBoundWave = 0.0;  // reflection coefficient of the bound waves
   double WavePeriod = 0.0;               // wave period (s)
-  double Htotal_I = 0.0;                 // wave height of the incident waves (m)
-  double Hbound_I = 0.0;                 // height of the bound part of the incident waves (m)
-  double Hfree_I = 0.0;                  // height of the free part of the incident waves (m)
-  double Skewness_beta1_I = 0.0;         // skewness b1 of the surface elevation, incident waves
-  double Kutosis_beta2_I = 0.0;          // kurtosis b2 of the surface elevation, incident waves
-  double Atiltness_beta3_I = 0.0;        // atiltness (asymmetry) b3 of the waves, incident waves
-  double EtaMin_I = 0.0;                 // lowest surface elevation (m), incident waves
-  double EtaMax_I = 0.0;                 // highest surface elevation (m), incident waves
-  double Htotal_R = 0.0;                 // wave height of the reflected waves (m)
-  double Hbound_R = 0.0;                 // height of the bound part of the reflected waves (m)
-  double Hfree_R = 0.0;                  // height of the free part of the reflected waves (m)
-  double Skewness_beta1_R = 0.0;         // skewness b1 of the surface elevation, reflected waves
-  double Kutosis_beta2_R = 0.0;          // kurtosis b2 of the surface elevation, reflected waves
-  double Atiltness_beta3_R = 0.0;        // atiltness (asymmetry) b3 of the waves, reflected waves
-  double EtaMin_R = 0.0;                 // lowest surface elevation (m), reflected waves
-  double EtaMax_R = 0.0;                 // highest surface elevation (m), reflected waves
+  TRegularWaveStatistics StatisticsI;    // the heights and moments of the incident waves
+  TRegularWaveStatistics StatisticsR;    // the heights and moments of the reflected waves
   TDynamicVector EtaBoundIArray;         // elevation of the bound incident waves (m)
   TDynamicVector EtaBoundRArray;         // elevation of the bound reflected waves (m)
   TDynamicVector EtaFreeIArray;          // elevation of the free incident waves (m)
@@ -300,70 +210,14 @@ struct TReflectionAnalysisBichromaticResultsOutputRecord {
   double ReflectionCoefBoundWave = 0.0;  // reflection coefficient of the bound waves
   double WavePeriod1 = 0.0;              // period of the first wave component (s)
   double WavePeriod2 = 0.0;              // period of the second wave component (s)
-  double Hm_I = 0.0;                     // mean wave height (m), incident waves
-  double Tm_I = 0.0;                     // mean wave period (s), incident waves
-  // significant wave height, mean of the highest third of the waves (m), incident waves
-  double Hs_I = 0.0;
-  double T_H13_I = 0.0;     // mean period of the highest third of the waves (s), incident waves
-  double Ts_I = 0.0;        // significant wave period T1/3 (s), incident waves
-  double Hmax_I = 0.0;      // largest wave height (m), incident waves
-  double THmax_I = 0.0;     // period of the largest wave (s), incident waves
-  double H_1_10_I = 0.0;    // mean of the highest 1/10 of the wave heights (m), incident waves
-  double H_1_20_I = 0.0;    // mean of the highest 1/20 of the wave heights (m), incident waves
-  double H_1_50_I = 0.0;    // mean of the highest 1/50 of the wave heights (m), incident waves
-  double H_1_100_I = 0.0;   // mean of the highest 1/100 of the wave heights (m), incident waves
-  double H_1_250_I = 0.0;   // mean of the highest 1/250 of the wave heights (m), incident waves
-  double H_1_500_I = 0.0;   // mean of the highest 1/500 of the wave heights (m), incident waves
-  double H_1_1000_I = 0.0;  // mean of the highest 1/1000 of the wave heights (m), incident waves
-  double H_0_1procent_I = 0.0;     // wave height exceeded by 0.1 % of the waves (m), incident waves
-  double H_1procent_I = 0.0;       // wave height exceeded by 1 % of the waves (m), incident waves
-  double H_2procent_I = 0.0;       // wave height exceeded by 2 % of the waves (m), incident waves
-  double H_5procent_I = 0.0;       // wave height exceeded by 5 % of the waves (m), incident waves
-  double H_10procent_I = 0.0;      // wave height exceeded by 10 % of the waves (m), incident waves
-  double GFTimeDomain_I = 0.0;     // groupiness factor GF, incident waves
-  double eta_RMS_I = 0.0;          // root mean square of the surface elevation (m), incident waves
-  double Skewness_beta1_I = 0.0;   // skewness b1 of the surface elevation, incident waves
-  double Kutosis_beta2_I = 0.0;    // kurtosis b2 of the surface elevation, incident waves
-  double Atiltness_beta3_I = 0.0;  // atiltness (asymmetry) b3 of the waves, incident waves
-  double EtaMin_I = 0.0;           // lowest surface elevation (m), incident waves
-  double EtaMax_I = 0.0;           // highest surface elevation (m), incident waves
-  // number of waves found by the zero-down-crossing analysis, incident waves
-  std::int32_t NumOfWaves_I = 0;
-  double Hm_R = 0.0;  // mean wave height (m), reflected waves
-  double Tm_R = 0.0;  // mean wave period (s), reflected waves
-  // significant wave height, mean of the highest third of the waves (m), reflected waves
-  double Hs_R = 0.0;
-  double T_H13_R = 0.0;     // mean period of the highest third of the waves (s), reflected waves
-  double Ts_R = 0.0;        // significant wave period T1/3 (s), reflected waves
-  double Hmax_R = 0.0;      // largest wave height (m), reflected waves
-  double THmax_R = 0.0;     // period of the largest wave (s), reflected waves
-  double H_1_10_R = 0.0;    // mean of the highest 1/10 of the wave heights (m), reflected waves
-  double H_1_20_R = 0.0;    // mean of the highest 1/20 of the wave heights (m), reflected waves
-  double H_1_50_R = 0.0;    // mean of the highest 1/50 of the wave heights (m), reflected waves
-  double H_1_100_R = 0.0;   // mean of the highest 1/100 of the wave heights (m), reflected waves
-  double H_1_250_R = 0.0;   // mean of the highest 1/250 of the wave heights (m), reflected waves
-  double H_1_500_R = 0.0;   // mean of the highest 1/500 of the wave heights (m), reflected waves
-  double H_1_1000_R = 0.0;  // mean of the highest 1/1000 of the wave heights (m), reflected waves
-  double H_0_1procent_R = 0.0;    // wave height exceeded by 0.1 % of the waves (m), reflected waves
-  double H_1procent_R = 0.0;      // wave height exceeded by 1 % of the waves (m), reflected waves
-  double H_2procent_R = 0.0;      // wave height exceeded by 2 % of the waves (m), reflected waves
-  double H_5procent_R = 0.0;      // wave height exceeded by 5 % of the waves (m), reflected waves
-  double H_10procent_R = 0.0;     // wave height exceeded by 10 % of the waves (m), reflected waves
-  double GFTimeDomain_R = 0.0;    // groupiness factor GF, reflected waves
-  double eta_RMS_R = 0.0;         // root mean square of the surface elevation (m), reflected waves
-  double Skewness_beta1_R = 0.0;  // skewness b1 of the surface elevation, reflected waves
-  double Kutosis_beta2_R = 0.0;   // kurtosis b2 of the surface elevation, reflected waves
-  double Atiltness_beta3_R = 0.0;  // atiltness (asymmetry) b3 of the waves, reflected waves
-  double EtaMin_R = 0.0;           // lowest surface elevation (m), reflected waves
-  double EtaMax_R = 0.0;           // highest surface elevation (m), reflected waves
-  // number of waves found by the zero-down-crossing analysis, reflected waves
-  std::int32_t NumOfWaves_R = 0;
-  TDynamicVector EtaBoundIArray;  // elevation of the bound incident waves (m)
-  TDynamicVector EtaBoundRArray;  // elevation of the bound reflected waves (m)
-  TDynamicVector EtaFreeIArray;   // elevation of the free incident waves (m)
-  TDynamicVector EtaFreeRArray;   // elevation of the free reflected waves (m)
-  std::string Comments;           // warnings and remarks on the result, as shown to the user
-  std::string ErrorStr;           // error message when the analysis failed; empty otherwise
+  TWaveStatistics StatisticsI;           // zero-down-crossing statistics of the incident waves
+  TWaveStatistics StatisticsR;           // zero-down-crossing statistics of the reflected waves
+  TDynamicVector EtaBoundIArray;         // elevation of the bound incident waves (m)
+  TDynamicVector EtaBoundRArray;         // elevation of the bound reflected waves (m)
+  TDynamicVector EtaFreeIArray;          // elevation of the free incident waves (m)
+  TDynamicVector EtaFreeRArray;          // elevation of the free reflected waves (m)
+  std::string Comments;                  // warnings and remarks on the result, as shown to the user
+  std::string ErrorStr;                  // error message when the analysis failed; empty otherwise
 };
 
 // One record per file of the list, in list order.

@@ -154,13 +154,13 @@ TReflectionIrregularPage MakeReflectionIrregularPage(
     p.DataNoInFFTValue = ReportPlain(Out.DataNoInFFTBlock);
     p.FreqOverallReflCoefValue =
         ok ? ReportG(Out.TotalReflectionCoef * 100.0, 3) + "%" : kReflectionReportErr;
-    p.Hmo = Pair(ok, Out.Hm0_I, Out.Hm0_R, 4);
-    p.TP = Pair(ok, Out.Tp_I, Out.Tp_R, 4);
-    p.T_10 = Pair(ok, Out.T_10_I, Out.T_10_R, 4);
-    p.T01 = Pair(ok, Out.T01_I, Out.T01_R, 4);
-    p.T02 = Pair(ok, Out.T02_I, Out.T02_R, 4);
-    p.SpektralWidth4 = Pair(ok, Out.SpectrumWidth4_I, Out.SpectrumWidth4_R, 4);
-    p.SpektralWidth2 = Pair(ok, Out.SpectrumWidth2_I, Out.SpectrumWidth2_R, 4);
+    p.Hmo = Pair(ok, Out.SpectralI.Hm0, Out.SpectralR.Hm0, 4);
+    p.TP = Pair(ok, Out.SpectralI.Tp, Out.SpectralR.Tp, 4);
+    p.T_10 = Pair(ok, Out.SpectralI.T_10, Out.SpectralR.T_10, 4);
+    p.T01 = Pair(ok, Out.SpectralI.T01, Out.SpectralR.T01, 4);
+    p.T02 = Pair(ok, Out.SpectralI.T02, Out.SpectralR.T02, 4);
+    p.SpektralWidth4 = Pair(ok, Out.SpectralI.SpectrumWidth4, Out.SpectralR.SpectrumWidth4, 4);
+    p.SpektralWidth2 = Pair(ok, Out.SpectralI.SpectrumWidth2, Out.SpectralR.SpectrumWidth2, 4);
 
     // Spectrum chart.
     const bool cross = In.NoGauges > 2 && In.CrossModeSeparation;
@@ -236,47 +236,48 @@ TReflectionIrregularPage MakeReflectionIrregularPage(
     p.TimeSeriesOutputXCoordValue = ReportG(In.TimeDomainXCoord, 4) + " m";
     p.MinimumPointsBetweenDowncrossingsValue = Int(Out.FilterConst);
     p.HilbertFilterLengthValue = Int(Out.HilbertFilterLength);
-    const std::int32_t nI = ok ? Out.NumOfWaves_I : 0;
-    const std::int32_t nR = ok ? Out.NumOfWaves_R : 0;
+    const std::int32_t nI = ok ? Out.StatisticsI.NumOfWaves : 0;
+    const std::int32_t nR = ok ? Out.StatisticsR.NumOfWaves : 0;
     auto pct = [&](double vi, double vr, std::int32_t threshold) -> TReflectionValuePair {
       if (!ok) return {kReflectionReportErr, kReflectionReportErr};
       return {nI > threshold ? ReportG(vi, 4) : kNotEnoughData,
               nR > threshold ? ReportG(vr, 4) : kNotEnoughData};
     };
-    p.N0Waves = ok ? TReflectionValuePair{Int(Out.NumOfWaves_I), Int(Out.NumOfWaves_R)}
-                   : TReflectionValuePair{kReflectionReportErr, kReflectionReportErr};
+    p.N0Waves =
+        ok ? TReflectionValuePair{Int(Out.StatisticsI.NumOfWaves), Int(Out.StatisticsR.NumOfWaves)}
+           : TReflectionValuePair{kReflectionReportErr, kReflectionReportErr};
     p.TimeOverallReflCoefValue =
         ok ? ReportG(Out.ReflectionCoefTimeDomain * 100.0, 3) + "%" : kReflectionReportErr;
-    p.Hm = Pair(ok, Out.Hm_I, Out.Hm_R, 4);
-    p.Tm = Pair(ok, Out.Tm_I, Out.Tm_R, 4);
-    p.Hs = Pair(ok, Out.Hs_I, Out.Hs_R, 4);
-    p.TH13 = Pair(ok, Out.T_H13_I, Out.T_H13_R, 4);
-    p.Hmax = Pair(ok, Out.Hmax_I, Out.Hmax_R, 4);
-    p.THmax = Pair(ok, Out.THmax_I, Out.THmax_R, 4);
-    p.H1_10 = Pair(ok, Out.H_1_10_I, Out.H_1_10_R, 4);
-    p.H1_50 = Pair(ok, Out.H_1_50_I, Out.H_1_50_R, 4);
-    p.H1_100 = Pair(ok, Out.H_1_100_I, Out.H_1_100_R, 4);
-    p.H1_250 = Pair(ok, Out.H_1_250_I, Out.H_1_250_R, 4);
-    p.H01p = pct(Out.H_0_1procent_I, Out.H_0_1procent_R, 1000);
-    p.H1p = pct(Out.H_1procent_I, Out.H_1procent_R, 100);
-    p.H2p = pct(Out.H_2procent_I, Out.H_2procent_R, 50);
-    p.H10p = pct(Out.H_10procent_I, Out.H_10procent_R, 10);
-    p.GF = Pair(ok, Out.GFTimeDomain_I, Out.GFTimeDomain_R, 4);
-    p.Skewness = Pair(ok, Out.Skewness_beta1_I, Out.Skewness_beta1_R, 4);
-    p.Kurtosis = Pair(ok, Out.Kutosis_beta2_I, Out.Kutosis_beta2_R, 4);
+    p.Hm = Pair(ok, Out.StatisticsI.Hm, Out.StatisticsR.Hm, 4);
+    p.Tm = Pair(ok, Out.StatisticsI.Tm, Out.StatisticsR.Tm, 4);
+    p.Hs = Pair(ok, Out.StatisticsI.Hs, Out.StatisticsR.Hs, 4);
+    p.TH13 = Pair(ok, Out.StatisticsI.T_H13, Out.StatisticsR.T_H13, 4);
+    p.Hmax = Pair(ok, Out.StatisticsI.Hmax, Out.StatisticsR.Hmax, 4);
+    p.THmax = Pair(ok, Out.StatisticsI.THmax, Out.StatisticsR.THmax, 4);
+    p.H1_10 = Pair(ok, Out.StatisticsI.H_1_10, Out.StatisticsR.H_1_10, 4);
+    p.H1_50 = Pair(ok, Out.StatisticsI.H_1_50, Out.StatisticsR.H_1_50, 4);
+    p.H1_100 = Pair(ok, Out.StatisticsI.H_1_100, Out.StatisticsR.H_1_100, 4);
+    p.H1_250 = Pair(ok, Out.StatisticsI.H_1_250, Out.StatisticsR.H_1_250, 4);
+    p.H01p = pct(Out.StatisticsI.H_0_1procent, Out.StatisticsR.H_0_1procent, 1000);
+    p.H1p = pct(Out.StatisticsI.H_1procent, Out.StatisticsR.H_1procent, 100);
+    p.H2p = pct(Out.StatisticsI.H_2procent, Out.StatisticsR.H_2procent, 50);
+    p.H10p = pct(Out.StatisticsI.H_10procent, Out.StatisticsR.H_10procent, 10);
+    p.GF = Pair(ok, Out.StatisticsI.GFTimeDomain, Out.StatisticsR.GFTimeDomain, 4);
+    p.Skewness = Pair(ok, Out.StatisticsI.Skewness_beta1, Out.StatisticsR.Skewness_beta1, 4);
+    p.Kurtosis = Pair(ok, Out.StatisticsI.Kutosis_beta2, Out.StatisticsR.Kutosis_beta2, 4);
 
     // Exceedance chart.
     p.ExceedanceActive = {true, true, Options.ShowGlukhovskyDist, Options.ShowBattjesDist};
     p.ExceedanceBottom = {false, 0.0, 0.0};
     const std::int32_t N =
         std::min<std::int32_t>(nI, static_cast<std::int32_t>(Out.ArrayWaveDistribution.size()));
-    const double Hm = Out.Hm_I;
+    const double Hm = Out.StatisticsI.Hm;
     if (ok && N > 0 && Hm > 0.0 && Finite(Hm)) {
       p.ExceedanceLeft = {true, 100.0 / (1.5 * N), 90.0};
       double htr = 0.0, h1 = 0.0, h2 = 0.0, ptr = 0.0;
       bool valid = false;
       if (Options.ShowBattjesDist) {
-        const double m0 = (Out.Hm0_I / 4.0) * (Out.Hm0_I / 4.0);
+        const double m0 = (Out.SpectralI.Hm0 / 4.0) * (Out.SpectralI.Hm0 / 4.0);
         try {
           BattjesGroenendijkParameters(m0, depth, In.SeaBedSlope, htr, h1, h2, ptr, valid);
         } catch (const EMarelogError&) {
@@ -380,11 +381,11 @@ TReflectionRegularPage MakeReflectionRegularPage(
     p.Amplitudes.push_back(std::move(r));
   }
   auto height = [&](double h) { return ok && h > 0.0 ? ReportG(h, 4) : err; };
-  p.Htotal = {height(Out.Htotal_I), height(Out.Htotal_R)};
-  p.Hbound = Pair(ok, Out.Hbound_I, Out.Hbound_R, 4);
-  p.Hfree = Pair(ok, Out.Hfree_I, Out.Hfree_R, 4);
-  p.Skewness = Pair(ok, Out.Skewness_beta1_I, Out.Skewness_beta1_R, 4);
-  p.Kurtosis = Pair(ok, Out.Kutosis_beta2_I, Out.Kutosis_beta2_R, 4);
+  p.Htotal = {height(Out.StatisticsI.Htotal), height(Out.StatisticsR.Htotal)};
+  p.Hbound = Pair(ok, Out.StatisticsI.Hbound, Out.StatisticsR.Hbound, 4);
+  p.Hfree = Pair(ok, Out.StatisticsI.Hfree, Out.StatisticsR.Hfree, 4);
+  p.Skewness = Pair(ok, Out.StatisticsI.Skewness_beta1, Out.StatisticsR.Skewness_beta1, 4);
+  p.Kurtosis = Pair(ok, Out.StatisticsI.Kutosis_beta2, Out.StatisticsR.Kutosis_beta2, 4);
   if (!ok) return p;
 
   // Spectrum: one bar of density a^2 / 2 / df1 at the last bin of each harmonic.
@@ -434,8 +435,8 @@ TReflectionRegularPage MakeReflectionRegularPage(
   }
   TWaveModelCurve curve;
   try {
-    PlotWaveModelTimeSeries(In.RegularUOrQ_Zero, T, Out.Hbound_I, In.WaterDepth, bi, "Inc. ",
-                            curve);
+    PlotWaveModelTimeSeries(In.RegularUOrQ_Zero, T, Out.StatisticsI.Hbound, In.WaterDepth, bi,
+                            "Inc. ", curve);
   } catch (const EMarelogError&) {
     curve = TWaveModelCurve{};
   }
@@ -503,17 +504,18 @@ TReflectionBichromaticPage MakeReflectionBichromaticPage(
   p.TimeSeriesOutputXCoordValue = ReportG(In.TimeDomainXCoord, 4) + " m";
   p.MinimumPointsBetweenDowncrossingsValue = Int(Out.FilterConst);
   p.HilbertFilterLengthValue = Int(Out.HilbertFilterLength);
-  p.N0Waves = ok ? TReflectionValuePair{Int(Out.NumOfWaves_I), Int(Out.NumOfWaves_R)}
-                 : TReflectionValuePair{err, err};
-  p.Hm = Pair(ok, Out.Hm_I, Out.Hm_R, 4);
-  p.Tm = Pair(ok, Out.Tm_I, Out.Tm_R, 4);
-  p.Hs = Pair(ok, Out.Hs_I, Out.Hs_R, 4);
-  p.TH13 = Pair(ok, Out.T_H13_I, Out.T_H13_R, 4);
-  p.Hmax = Pair(ok, Out.Hmax_I, Out.Hmax_R, 4);
-  p.THmax = Pair(ok, Out.THmax_I, Out.THmax_R, 4);
-  p.GF = Pair(ok, Out.GFTimeDomain_I, Out.GFTimeDomain_R, 4);
-  p.Skewness = Pair(ok, Out.Skewness_beta1_I, Out.Skewness_beta1_R, 4);
-  p.Kurtosis = Pair(ok, Out.Kutosis_beta2_I, Out.Kutosis_beta2_R, 4);
+  p.N0Waves =
+      ok ? TReflectionValuePair{Int(Out.StatisticsI.NumOfWaves), Int(Out.StatisticsR.NumOfWaves)}
+         : TReflectionValuePair{err, err};
+  p.Hm = Pair(ok, Out.StatisticsI.Hm, Out.StatisticsR.Hm, 4);
+  p.Tm = Pair(ok, Out.StatisticsI.Tm, Out.StatisticsR.Tm, 4);
+  p.Hs = Pair(ok, Out.StatisticsI.Hs, Out.StatisticsR.Hs, 4);
+  p.TH13 = Pair(ok, Out.StatisticsI.T_H13, Out.StatisticsR.T_H13, 4);
+  p.Hmax = Pair(ok, Out.StatisticsI.Hmax, Out.StatisticsR.Hmax, 4);
+  p.THmax = Pair(ok, Out.StatisticsI.THmax, Out.StatisticsR.THmax, 4);
+  p.GF = Pair(ok, Out.StatisticsI.GFTimeDomain, Out.StatisticsR.GFTimeDomain, 4);
+  p.Skewness = Pair(ok, Out.StatisticsI.Skewness_beta1, Out.StatisticsR.Skewness_beta1, 4);
+  p.Kurtosis = Pair(ok, Out.StatisticsI.Kutosis_beta2, Out.StatisticsR.Kutosis_beta2, 4);
   p.TimeOverallReflCoefValue = ok ? ReportG(100.0 * Out.ReflectionCoefBoundWave, 3) + "%" : err;
   if (!ok) return p;
 

@@ -50,61 +50,34 @@ std::vector<std::string> RowCells(bool ok, std::vector<std::string> values,
 template <typename R>
 std::vector<std::string> TimeStatistics(const R& r, bool incident, double coef) {
   auto c = [](double v) { return ReflectionCell(v); };
-  if (incident)
-    return {IntToStr(r.NumOfWaves_I),
-            c(coef),
-            c(r.Hm_I),
-            c(r.Tm_I),
-            c(r.Hs_I),
-            c(r.T_H13_I),
-            c(r.Ts_I),
-            c(r.Hmax_I),
-            c(r.THmax_I),
-            c(r.H_1_10_I),
-            c(r.H_1_20_I),
-            c(r.H_1_50_I),
-            c(r.H_1_100_I),
-            c(r.H_1_250_I),
-            c(r.H_1_500_I),
-            c(r.H_1_1000_I),
-            c(r.H_10procent_I),
-            c(r.H_5procent_I),
-            c(r.H_2procent_I),
-            c(r.H_1procent_I),
-            c(r.H_0_1procent_I),
-            c(r.GFTimeDomain_I),
-            c(r.Skewness_beta1_I),
-            c(r.Kutosis_beta2_I),
-            c(r.Atiltness_beta3_I),
-            c(r.EtaMin_I),
-            c(r.EtaMax_I)};
-  return {IntToStr(r.NumOfWaves_R),
+  const TWaveStatistics& s = incident ? r.StatisticsI : r.StatisticsR;
+  return {IntToStr(s.NumOfWaves),
           c(coef),
-          c(r.Hm_R),
-          c(r.Tm_R),
-          c(r.Hs_R),
-          c(r.T_H13_R),
-          c(r.Ts_R),
-          c(r.Hmax_R),
-          c(r.THmax_R),
-          c(r.H_1_10_R),
-          c(r.H_1_20_R),
-          c(r.H_1_50_R),
-          c(r.H_1_100_R),
-          c(r.H_1_250_R),
-          c(r.H_1_500_R),
-          c(r.H_1_1000_R),
-          c(r.H_10procent_R),
-          c(r.H_5procent_R),
-          c(r.H_2procent_R),
-          c(r.H_1procent_R),
-          c(r.H_0_1procent_R),
-          c(r.GFTimeDomain_R),
-          c(r.Skewness_beta1_R),
-          c(r.Kutosis_beta2_R),
-          c(r.Atiltness_beta3_R),
-          c(r.EtaMin_R),
-          c(r.EtaMax_R)};
+          c(s.Hm),
+          c(s.Tm),
+          c(s.Hs),
+          c(s.T_H13),
+          c(s.Ts),
+          c(s.Hmax),
+          c(s.THmax),
+          c(s.H_1_10),
+          c(s.H_1_20),
+          c(s.H_1_50),
+          c(s.H_1_100),
+          c(s.H_1_250),
+          c(s.H_1_500),
+          c(s.H_1_1000),
+          c(s.H_10procent),
+          c(s.H_5procent),
+          c(s.H_2procent),
+          c(s.H_1procent),
+          c(s.H_0_1procent),
+          c(s.GFTimeDomain),
+          c(s.Skewness_beta1),
+          c(s.Kutosis_beta2),
+          c(s.Atiltness_beta3),
+          c(s.EtaMin),
+          c(s.EtaMax)};
 }
 
 }  // namespace
@@ -185,12 +158,14 @@ TReflectionRowCells IrregularFreqCells(const TReflectionAnalysisIrregularResults
   const bool ok = r.SuccesfullFreqDomain;
   const std::string coef = c(r.TotalReflectionCoef);
   return {RowCells(ok,
-                   {coef, c(r.Hm0_I), c(r.Tp_I), c(r.T_10_I), c(r.T01_I), c(r.T02_I),
-                    c(r.SpectrumWidth4_I), c(r.SpectrumWidth2_I), c(r.WavePower_I)},
+                   {coef, c(r.SpectralI.Hm0), c(r.SpectralI.Tp), c(r.SpectralI.T_10),
+                    c(r.SpectralI.T01), c(r.SpectralI.T02), c(r.SpectralI.SpectrumWidth4),
+                    c(r.SpectralI.SpectrumWidth2), c(r.SpectralI.WavePower)},
                    r.CommentsFreqDomain, r.ErrorStrFreqDomain),
           RowCells(ok,
-                   {coef, c(r.Hm0_R), c(r.Tp_R), c(r.T_10_R), c(r.T01_R), c(r.T02_R),
-                    c(r.SpectrumWidth4_R), c(r.SpectrumWidth2_R), c(r.WavePower_R)},
+                   {coef, c(r.SpectralR.Hm0), c(r.SpectralR.Tp), c(r.SpectralR.T_10),
+                    c(r.SpectralR.T01), c(r.SpectralR.T02), c(r.SpectralR.SpectrumWidth4),
+                    c(r.SpectralR.SpectrumWidth2), c(r.SpectralR.WavePower)},
                    r.CommentsFreqDomain, r.ErrorStrFreqDomain)};
 }
 
@@ -223,17 +198,20 @@ TReflectionRowCells RegularFreqCells(const TReflectionAnalysisRegularResultsOutp
 
 TReflectionRowCells RegularTimeCells(const TReflectionAnalysisRegularResultsOutputRecord& r) {
   auto c = [](double v) { return ReflectionCell(v); };
-  const bool hOk = r.Htotal_I > 0.0;
-  return {RowCells(r.Succesfull,
-                   {c(r.ReflectionCoefBoundWave), c(r.WavePeriod), hOk ? c(r.Htotal_I) : kErr,
-                    c(r.Hbound_I), c(r.Hfree_I), c(r.Skewness_beta1_I), c(r.Kutosis_beta2_I),
-                    c(r.Atiltness_beta3_I), c(r.EtaMin_I), c(r.EtaMax_I)},
-                   r.Comments, r.ErrorStr),
-          RowCells(r.Succesfull,
-                   {c(r.ReflectionCoefBoundWave), c(r.WavePeriod), hOk ? c(r.Htotal_R) : kErr,
-                    c(r.Hbound_R), c(r.Hfree_R), c(r.Skewness_beta1_R), c(r.Kutosis_beta2_R),
-                    c(r.Atiltness_beta3_R), c(r.EtaMin_R), c(r.EtaMax_R)},
-                   r.Comments, r.ErrorStr)};
+  const bool hOk = r.StatisticsI.Htotal > 0.0;
+  return {
+      RowCells(r.Succesfull,
+               {c(r.ReflectionCoefBoundWave), c(r.WavePeriod), hOk ? c(r.StatisticsI.Htotal) : kErr,
+                c(r.StatisticsI.Hbound), c(r.StatisticsI.Hfree), c(r.StatisticsI.Skewness_beta1),
+                c(r.StatisticsI.Kutosis_beta2), c(r.StatisticsI.Atiltness_beta3),
+                c(r.StatisticsI.EtaMin), c(r.StatisticsI.EtaMax)},
+               r.Comments, r.ErrorStr),
+      RowCells(r.Succesfull,
+               {c(r.ReflectionCoefBoundWave), c(r.WavePeriod), hOk ? c(r.StatisticsR.Htotal) : kErr,
+                c(r.StatisticsR.Hbound), c(r.StatisticsR.Hfree), c(r.StatisticsR.Skewness_beta1),
+                c(r.StatisticsR.Kutosis_beta2), c(r.StatisticsR.Atiltness_beta3),
+                c(r.StatisticsR.EtaMin), c(r.StatisticsR.EtaMax)},
+               r.Comments, r.ErrorStr)};
 }
 
 TReflectionRowCells BichromaticFreqCells(const TReflectionAnalysisBichromaticResultsOutputRecord& r,

@@ -88,8 +88,8 @@ TEST(ReflectionResultTables, RegularHarmonicsBeyondTheVectorReadZeroAndHTotalNee
   ASSERT_EQ(f.Incident.size(), 16u);
   EXPECT_EQ(f.Incident[1], "3");
   for (std::size_t i = 9; i < 15; ++i) EXPECT_EQ(f.Incident[i], "0") << i;  // a4, a5
-  r.Htotal_I = 0.0;
-  r.Htotal_R = 0.2;
+  r.StatisticsI.Htotal = 0.0;
+  r.StatisticsR.Htotal = 0.2;
   const auto t = RegularTimeCells(r);
   EXPECT_EQ(t.Incident[2], "ERR");
   EXPECT_EQ(t.Reflected[2], "ERR");

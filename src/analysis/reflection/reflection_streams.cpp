@@ -2,26 +2,74 @@
 
 #include <algorithm>
 
+#include "analysis/shared/analysed_data_file.h"
 #include "types/errors.h"
 #include "types/record_fields_macros.h"
 
 namespace {
 
-// The blocks the results records hold once per wave direction, suffix S being _I (incident) or
-// _R (reflected), in file order.
-#define SPECTRAL_PARAMETER_FIELDS(S)                                           \
-  FIELD(Hm0##S), FIELD(Tp##S), FIELD(T_10##S), FIELD(T01##S), FIELD(T02##S),   \
-      FIELD(SpectrumWidth4##S), FIELD(SpectrumWidth2##S), FIELD(WavePower##S), \
-      FIELD(Te##S).From(3.5)
-#define WAVE_STATISTICS_FIELDS(S)                                                                 \
-  FIELD(Hm##S), FIELD(Tm##S), FIELD(Hs##S), FIELD(T_H13##S), FIELD(Ts##S), FIELD(Hmax##S),        \
-      FIELD(THmax##S), FIELD(H_1_10##S), FIELD(H_1_20##S), FIELD(H_1_50##S), FIELD(H_1_100##S),   \
-      FIELD(H_1_250##S), FIELD(H_1_500##S), FIELD(H_1_1000##S), FIELD(H_0_1procent##S),           \
-      FIELD(H_1procent##S), FIELD(H_2procent##S), FIELD(H_5procent##S), FIELD(H_10procent##S),    \
-      FIELD(GFTimeDomain##S), FIELD(eta_RMS##S), FIELD(Skewness_beta1##S),                        \
-      FIELD(Kutosis_beta2##S), FIELD(Atiltness_beta3##S),                                         \
-      FIELD(EtaMin##S).From(3.821).WhenAbsent(0.0), FIELD(EtaMax##S).From(3.821).WhenAbsent(0.0), \
-      FIELD(NumOfWaves##S)
+// The parts the results records hold once per wave direction, in file order; the records keep
+// them under these names with the suffix _I (incident) or _R (reflected).
+const std::vector<TRecordField<TSpectralParameters>>& SpectralParameterFields() {
+  using Rec = TSpectralParameters;
+  static const std::vector<TRecordField<Rec>> fields{FIELD(Hm0),
+                                                     FIELD(Tp),
+                                                     FIELD(T_10),
+                                                     FIELD(T01),
+                                                     FIELD(T02),
+                                                     FIELD(SpectrumWidth4),
+                                                     FIELD(SpectrumWidth2),
+                                                     FIELD(WavePower),
+                                                     FIELD(Te).From(3.5)};
+  return fields;
+}
+const std::vector<TRecordField<TWaveStatistics>>& WaveStatisticsFields() {
+  using Rec = TWaveStatistics;
+  static const std::vector<TRecordField<Rec>> fields{
+      FIELD(Hm),
+      FIELD(Tm),
+      FIELD(Hs),
+      FIELD(T_H13),
+      FIELD(Ts),
+      FIELD(Hmax),
+      FIELD(THmax),
+      FIELD(H_1_10),
+      FIELD(H_1_20),
+      FIELD(H_1_50),
+      FIELD(H_1_100),
+      FIELD(H_1_250),
+      FIELD(H_1_500),
+      FIELD(H_1_1000),
+      FIELD(H_0_1procent),
+      FIELD(H_1procent),
+      FIELD(H_2procent),
+      FIELD(H_5procent),
+      FIELD(H_10procent),
+      FIELD(GFTimeDomain),
+      FIELD(eta_RMS),
+      FIELD(Skewness_beta1),
+      FIELD(Kutosis_beta2),
+      FIELD(Atiltness_beta3),
+      FIELD(EtaMin).From(3.821).WhenAbsent(0.0),
+      FIELD(EtaMax).From(3.821).WhenAbsent(0.0),
+      FIELD(NumOfWaves),
+  };
+  return fields;
+}
+const std::vector<TRecordField<TRegularWaveStatistics>>& RegularWaveStatisticsFields() {
+  using Rec = TRegularWaveStatistics;
+  static const std::vector<TRecordField<Rec>> fields{
+      FIELD(Htotal).From(3.6991).WhenAbsent(0.0),
+      FIELD(Hbound),
+      FIELD(Hfree),
+      FIELD(Skewness_beta1),
+      FIELD(Kutosis_beta2),
+      FIELD(Atiltness_beta3),
+      FIELD(EtaMin).From(3.821).WhenAbsent(0.0),
+      FIELD(EtaMax).From(3.821).WhenAbsent(0.0),
+  };
+  return fields;
+}
 
 using TInput = TReflectionAnalysisResultsInputRecord;
 
@@ -98,7 +146,7 @@ RecordFields<TReflectionAnalysisResultsInputRecord>() {
   static const TRecordFieldTable<Rec> table{
       "TReflectionAnalysisResultsInputRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(MarelogResultVersion),
           FIELD(WaveType).From(3.701).WhenAbsent(0),
           LegacyItem<Rec>("WaveType as Boolean", ReadWaveTypeFromBoolean, 1)
@@ -107,20 +155,7 @@ RecordFields<TReflectionAnalysisResultsInputRecord>() {
           FIELD(DoBandPassFilt),
           FIELD(DoFreqDomainAnalysis),
           FIELD(DoTimeDomainAnalysis),
-          FIELD(FileName),
-          FIELD(FormatDataFile),
-          TIME(FileCreated),
-          TIME(FileLastModified),
-          FIELD(FileSize),
-          FIELD(KVXFormat),
-          FIELD(HeadLineNo),
-          FIELD(PointsToSkipStart),
-          FIELD(PointsToSkipEnd),
-          FIELD(EnableDownSampling),
-          FIELD(DownSamplingFrequency),
-          FIELD(Channel),
-          FIELD(LengthScale),
-          FIELD(SampleFreq),
+          BaseFields<Rec>(AnalysedDataFileFields("")),
           FIELD(WaterDepth),
           FIELD(SeaBedSlope).From(3.697).WhenAbsent(0.0),
           FIELD(Density),
@@ -177,7 +212,7 @@ RecordFields<TReflectionAnalysisResultsInputRecord>() {
           FIELD(RefCoefTimeDomainWindowSize),
           FIELD(RegularAnalysisOrder).From(3.59),
           FIELD(RegularUOrQ_Zero).From(3.855),
-      }};
+      })};
   return table;
 }
 
@@ -188,7 +223,7 @@ RecordFields<TReflectionAnalysisIrregularResultsOutputRecord>() {
   static const TRecordFieldTable<Rec> table{
       "TReflectionAnalysisIrregularResultsOutputRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(SuccesfullFreqDomain),
           FIELD(SuccesfullTimeDomain),
           FIELD(PointsToSkipStart).From(3.63).WhenAbsent(-2),
@@ -216,11 +251,11 @@ RecordFields<TReflectionAnalysisIrregularResultsOutputRecord>() {
           DroppedItem<Rec>(TFieldEncoding::Boolean).Before(kGaugeArraysVersion),
           DroppedItem<Rec>(TFieldEncoding::Boolean).Before(kGaugeArraysVersion),
           FIELD(TotalReflectionCoef),
-          SPECTRAL_PARAMETER_FIELDS(_I),
-          SPECTRAL_PARAMETER_FIELDS(_R),
+          PartFields(&Rec::SpectralI, SpectralParameterFields(), "_I"),
+          PartFields(&Rec::SpectralR, SpectralParameterFields(), "_R"),
           FIELD(ReflectionCoefTimeDomain),
-          WAVE_STATISTICS_FIELDS(_I),
-          WAVE_STATISTICS_FIELDS(_R),
+          PartFields(&Rec::StatisticsI, WaveStatisticsFields(), "_I"),
+          PartFields(&Rec::StatisticsR, WaveStatisticsFields(), "_R"),
           FIELD(ArrayWaveDistribution),
           FIELD(GFArray),
           FIELD(EtaArray),
@@ -233,7 +268,7 @@ RecordFields<TReflectionAnalysisIrregularResultsOutputRecord>() {
           FIELD(CommentsTimeDomain),
           FIELD(ErrorStrFreqDomain),
           FIELD(ErrorStrTimeDomain),
-      }};
+      })};
   return table;
 }
 
@@ -244,7 +279,7 @@ RecordFields<TReflectionAnalysisRegularResultsOutputRecord>() {
   static const TRecordFieldTable<Rec> table{
       "TReflectionAnalysisRegularResultsOutputRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(Succesfull),
           FIELD(Reliabillity),
           FIELD(AmpBoundIFreqDomain),
@@ -256,29 +291,15 @@ RecordFields<TReflectionAnalysisRegularResultsOutputRecord>() {
           FIELD(SpecErrorFreqDomain),
           FIELD(ReflectionCoefBoundWave),
           FIELD(WavePeriod),
-          FIELD(Htotal_I).From(3.6991).WhenAbsent(0.0),
-          FIELD(Hbound_I),
-          FIELD(Hfree_I),
-          FIELD(Skewness_beta1_I),
-          FIELD(Kutosis_beta2_I),
-          FIELD(Atiltness_beta3_I),
-          FIELD(EtaMin_I).From(3.821).WhenAbsent(0.0),
-          FIELD(EtaMax_I).From(3.821).WhenAbsent(0.0),
-          FIELD(Htotal_R).From(3.6991).WhenAbsent(0.0),
-          FIELD(Hbound_R),
-          FIELD(Hfree_R),
-          FIELD(Skewness_beta1_R),
-          FIELD(Kutosis_beta2_R),
-          FIELD(Atiltness_beta3_R),
-          FIELD(EtaMin_R).From(3.821).WhenAbsent(0.0),
-          FIELD(EtaMax_R).From(3.821).WhenAbsent(0.0),
+          PartFields(&Rec::StatisticsI, RegularWaveStatisticsFields(), "_I"),
+          PartFields(&Rec::StatisticsR, RegularWaveStatisticsFields(), "_R"),
           FIELD(EtaBoundIArray),
           FIELD(EtaBoundRArray),
           FIELD(EtaFreeIArray),
           FIELD(EtaFreeRArray),
           FIELD(Comments),
           FIELD(ErrorStr),
-      }};
+      })};
   return table;
 }
 
@@ -288,9 +309,8 @@ RecordFields<TReflectionAnalysisBichromaticResultsOutputRecord>() {
   using Rec = TReflectionAnalysisBichromaticResultsOutputRecord;
   // Files before 3.703 hold no byte of this record.
   static const TRecordFieldTable<Rec> table{
-      "TReflectionAnalysisBichromaticResultsOutputRecord",
-      TVersionGate{3.703},
-      {
+      "TReflectionAnalysisBichromaticResultsOutputRecord", TVersionGate{3.703},
+      JoinFields<Rec>({
           FIELD(Succesfull),
           FIELD(Reliabillity),
           FIELD(FilterConst),
@@ -309,15 +329,15 @@ RecordFields<TReflectionAnalysisBichromaticResultsOutputRecord>() {
           FIELD(ReflectionCoefBoundWave),
           FIELD(WavePeriod1),
           FIELD(WavePeriod2),
-          WAVE_STATISTICS_FIELDS(_I),
-          WAVE_STATISTICS_FIELDS(_R),
+          PartFields(&Rec::StatisticsI, WaveStatisticsFields(), "_I"),
+          PartFields(&Rec::StatisticsR, WaveStatisticsFields(), "_R"),
           FIELD(EtaBoundIArray),
           FIELD(EtaBoundRArray),
           FIELD(EtaFreeIArray),
           FIELD(EtaFreeRArray),
           FIELD(Comments),
           FIELD(ErrorStr),
-      }};
+      })};
   return table;
 }
 

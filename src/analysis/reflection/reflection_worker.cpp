@@ -18,20 +18,6 @@ TDynamicVectorSingle ToSingle(const TDynamicVector& Source, std::size_t n) {
   return out;
 }
 
-// The spectral parameters into the record fields with the suffix _I or _R.
-#define MARELOG_STORE_SPECTRAL_I(name) R.name##_I = P.name;
-#define MARELOG_STORE_SPECTRAL_R(name) R.name##_R = P.name;
-void StoreSpectralParametersI(const TSpectralParameters& P,
-                              TReflectionAnalysisIrregularResultsOutputRecord& R) {
-  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_SPECTRAL_I)
-}
-void StoreSpectralParametersR(const TSpectralParameters& P,
-                              TReflectionAnalysisIrregularResultsOutputRecord& R) {
-  MARELOG_SPECTRAL_PARAMETERS_MEMBERS(MARELOG_STORE_SPECTRAL_R)
-}
-#undef MARELOG_STORE_SPECTRAL_I
-#undef MARELOG_STORE_SPECTRAL_R
-
 }  // namespace
 
 TCalcSingleFileInSeparateThreadReflectionAnalysis::
@@ -99,8 +85,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrr
     if (Input.CrossModeSeparation && Input.NoGauges > 2)
       R.CrossModesArray = FirstValues(FreqDomain.AveCrossModes, n);
     R.TotalReflectionCoef = FreqDomain.TotalReflectionCoef;
-    StoreSpectralParametersI(FreqDomain.Incident, R);
-    StoreSpectralParametersR(SpectralR, R);
+    R.SpectralI = FreqDomain.Incident;
+    R.SpectralR = SpectralR;
   }
 
   if (R.SuccesfullTimeDomain) {
@@ -122,8 +108,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadIrr
     R.ArrayWaveDistribution = WaveDistributionInc;
     R.GFArray = ToSingle(HilbertTransformEtai, n);
     R.ReflectionCoefTimeDomain = ReflectionCoefTimeDomain;
-    StoreWaveStatisticsI(StatisticsI, R);
-    StoreWaveStatisticsR(StatisticsR, R);
+    R.StatisticsI = StatisticsI;
+    R.StatisticsR = StatisticsR;
   }
 }
 
@@ -147,22 +133,22 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadReg
     R.EtaFreeIArray = EtaiFree;
     R.EtaFreeRArray = EtarFree;
     R.WavePeriod = StatisticsI.Tm;
-    R.Htotal_I = StatisticsI.Hmax;
-    R.Hbound_I = StatisticsI.Hm;
-    R.Hfree_I = StatisticsI.Hs;
-    R.Htotal_R = StatisticsR.Hmax;
-    R.Hbound_R = StatisticsR.Hm;
-    R.Hfree_R = StatisticsR.Hs;
-    R.Skewness_beta1_I = StatisticsI.Skewness_beta1;
-    R.Kutosis_beta2_I = StatisticsI.Kutosis_beta2;
-    R.Atiltness_beta3_I = StatisticsI.Atiltness_beta3;
-    R.EtaMin_I = StatisticsI.EtaMin;
-    R.EtaMax_I = StatisticsI.EtaMax;
-    R.Skewness_beta1_R = StatisticsR.Skewness_beta1;
-    R.Kutosis_beta2_R = StatisticsR.Kutosis_beta2;
-    R.Atiltness_beta3_R = StatisticsR.Atiltness_beta3;
-    R.EtaMin_R = StatisticsR.EtaMin;
-    R.EtaMax_R = StatisticsR.EtaMax;
+    R.StatisticsI.Htotal = StatisticsI.Hmax;
+    R.StatisticsI.Hbound = StatisticsI.Hm;
+    R.StatisticsI.Hfree = StatisticsI.Hs;
+    R.StatisticsR.Htotal = StatisticsR.Hmax;
+    R.StatisticsR.Hbound = StatisticsR.Hm;
+    R.StatisticsR.Hfree = StatisticsR.Hs;
+    R.StatisticsI.Skewness_beta1 = StatisticsI.Skewness_beta1;
+    R.StatisticsI.Kutosis_beta2 = StatisticsI.Kutosis_beta2;
+    R.StatisticsI.Atiltness_beta3 = StatisticsI.Atiltness_beta3;
+    R.StatisticsI.EtaMin = StatisticsI.EtaMin;
+    R.StatisticsI.EtaMax = StatisticsI.EtaMax;
+    R.StatisticsR.Skewness_beta1 = StatisticsR.Skewness_beta1;
+    R.StatisticsR.Kutosis_beta2 = StatisticsR.Kutosis_beta2;
+    R.StatisticsR.Atiltness_beta3 = StatisticsR.Atiltness_beta3;
+    R.StatisticsR.EtaMin = StatisticsR.EtaMin;
+    R.StatisticsR.EtaMax = StatisticsR.EtaMax;
   }
   R.ErrorStr = ErrorStrTimeDomain;
 }
@@ -191,8 +177,8 @@ void TCalcSingleFileInSeparateThreadReflectionAnalysis::PickResultsFromThreadBic
     R.GFWindowSize = GFWindowSize;
     R.HilbertFilterLength = HilbertFilterLength;
     R.RefCoefTimeDomainWindowSize = RefCoefTimeDomainWindowSize;
-    StoreWaveStatisticsI(StatisticsI, R);
-    StoreWaveStatisticsR(StatisticsR, R);
+    R.StatisticsI = StatisticsI;
+    R.StatisticsR = StatisticsR;
   }
   R.ErrorStr = ErrorStrTimeDomain;
 }

@@ -125,8 +125,8 @@ TEST(ReflectionWorker, SeparatesAnIrregularFileWithCrossModes) {
   EXPECT_EQ(worker->Job().rfind("Groupiness Factor Reflected", 0), 0u);
   EXPECT_NEAR(out.TotalReflectionCoef, 0.4, 0.03);
   EXPECT_NEAR(out.ReflectionCoefTimeDomain, 0.4, 0.03);
-  EXPECT_NEAR(out.Hm0_I, 4.0 * std::sqrt(sea.IncidentEnergy()), 0.03 * out.Hm0_I);
-  EXPECT_GT(out.NumOfWaves_I, 200);
+  EXPECT_NEAR(out.SpectralI.Hm0, 4.0 * std::sqrt(sea.IncidentEnergy()), 0.03 * out.SpectralI.Hm0);
+  EXPECT_GT(out.StatisticsI.NumOfWaves, 200);
   EXPECT_EQ(out.DataNoInFFTBlock, 1024);
   EXPECT_EQ(out.SubSeriesNo, 9);
   EXPECT_EQ(out.IncidentArray.size(), 512u);
@@ -145,8 +145,9 @@ TEST(ReflectionWorker, SeparatesAnIrregularFileWithCrossModes) {
                         &out.EtaCrossModes}) {
     EXPECT_TRUE(AllFinite(*v));
   }
-  for (double x : {out.Hm0_R, out.Tp_R, out.T02_I, out.Te_I, out.Hs_I, out.Hs_R, out.GFTimeDomain_I,
-                   out.Kutosis_beta2_R}) {
+  for (double x : {out.SpectralR.Hm0, out.SpectralR.Tp, out.SpectralI.T02, out.SpectralI.Te,
+                   out.StatisticsI.Hs, out.StatisticsR.Hs, out.StatisticsI.GFTimeDomain,
+                   out.StatisticsR.Kutosis_beta2}) {
     EXPECT_TRUE(std::isfinite(x));
   }
 }
@@ -279,9 +280,9 @@ TEST(ReflectionWorker, KeptWorkerGivesEachFileTheResultsOfANewWorker) {
     EXPECT_EQ(reused.EtaiArray, fresh.EtaiArray);
     EXPECT_EQ(reused.EtaCrossModes, fresh.EtaCrossModes);
     EXPECT_EQ(reused.TotalReflectionCoef, fresh.TotalReflectionCoef);
-    EXPECT_EQ(reused.Hm0_I, fresh.Hm0_I);
-    EXPECT_EQ(reused.Hs_R, fresh.Hs_R);
-    EXPECT_EQ(reused.NumOfWaves_I, fresh.NumOfWaves_I);
+    EXPECT_EQ(reused.SpectralI.Hm0, fresh.SpectralI.Hm0);
+    EXPECT_EQ(reused.StatisticsR.Hs, fresh.StatisticsR.Hs);
+    EXPECT_EQ(reused.StatisticsI.NumOfWaves, fresh.StatisticsI.NumOfWaves);
   }
 }
 

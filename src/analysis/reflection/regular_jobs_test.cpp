@@ -98,11 +98,11 @@ TEST(RegularWaveJob, WorkerSeparatesARegularFileAtPrototypeScale) {
   worker->ResultsPicked.store(true);
   ASSERT_TRUE(r.Succesfull) << r.ErrorStr;
   EXPECT_NEAR(r.WavePeriod, 4.0, 0.01);
-  EXPECT_NEAR(r.Htotal_I, 0.4, 0.004);
-  EXPECT_NEAR(r.Hbound_I, 0.4, 0.004);
-  EXPECT_NEAR(r.Htotal_R, 0.12, 0.002);
+  EXPECT_NEAR(r.StatisticsI.Htotal, 0.4, 0.004);
+  EXPECT_NEAR(r.StatisticsI.Hbound, 0.4, 0.004);
+  EXPECT_NEAR(r.StatisticsR.Htotal, 0.12, 0.002);
   EXPECT_NEAR(r.ReflectionCoefBoundWave, 0.3, 0.005);
-  EXPECT_NEAR(r.EtaMax_I, 0.2, 0.002);
+  EXPECT_NEAR(r.StatisticsI.EtaMax, 0.2, 0.002);
   EXPECT_EQ(r.AmpBoundIFreqDomain.size(), 2u);
   EXPECT_EQ(r.EtaBoundIArray.size(), 1000u);
   EXPECT_EQ(worker->Job(), "Skewness, Kurtosis && Atiltness Reflected");
@@ -186,12 +186,12 @@ TEST(BichromaticWaveJob, EstimatedPeriodsStatisticsAndAutomaticSizes) {
   EXPECT_TRUE(r.Succesfull);
   EXPECT_NEAR(r.WavePeriod1, 2.0, 0.01);
   EXPECT_NEAR(r.ReflectionCoefBoundWave, 0.2, 0.01);
-  EXPECT_GT(r.NumOfWaves_I, 50);
+  EXPECT_GT(r.StatisticsI.NumOfWaves, 50);
   EXPECT_EQ(r.AmpBoundIFreqDomain.size(), 4u);
   EXPECT_NEAR(r.AmpBoundIFreqDomain[1][0], 0.05, 5e-4);
-  EXPECT_NEAR(r.EtaMax_I, 0.09, 0.005);
+  EXPECT_NEAR(r.StatisticsI.EtaMax, 0.09, 0.005);
   EXPECT_EQ(r.EtaBoundIArray.size(), static_cast<std::size_t>(n));
-  EXPECT_GT(r.GFTimeDomain_I, 0.0);
+  EXPECT_GT(r.StatisticsI.GFTimeDomain, 0.0);
 }
 
 TEST(BichromaticWaveJob, EstimatedPeriodsLeaveNoNoiseOnANoiseFreeRecord) {

@@ -161,12 +161,31 @@ void WaveStatistics(TRow& row, const R& r) {
 // The incident statistics of the reflection time-domain tables after the coefficient.
 template <typename R>
 void IncidentWaveStatistics(TRow& row, const R& r) {
-  row.G4(r.Hm_I).G4(r.Tm_I).G4(r.Hs_I).G4(r.T_H13_I).G4(r.Ts_I).G4(r.Hmax_I).G4(r.THmax_I);
-  row.G4(r.H_1_10_I).G4(r.H_1_20_I).G4(r.H_1_50_I).G4(r.H_1_100_I).G4(r.H_1_250_I);
-  row.G4(r.H_1_500_I).G4(r.H_1_1000_I).G4(r.H_10procent_I).G4(r.H_5procent_I);
-  row.G4(r.H_2procent_I).G4(r.H_1procent_I).G4(r.H_0_1procent_I).G4(r.GFTimeDomain_I);
-  row.G4(r.Skewness_beta1_I).G4(r.Kutosis_beta2_I).G4(r.Atiltness_beta3_I).G4(r.EtaMin_I);
-  row.G4(r.EtaMax_I);
+  row.G4(r.StatisticsI.Hm)
+      .G4(r.StatisticsI.Tm)
+      .G4(r.StatisticsI.Hs)
+      .G4(r.StatisticsI.T_H13)
+      .G4(r.StatisticsI.Ts)
+      .G4(r.StatisticsI.Hmax)
+      .G4(r.StatisticsI.THmax);
+  row.G4(r.StatisticsI.H_1_10)
+      .G4(r.StatisticsI.H_1_20)
+      .G4(r.StatisticsI.H_1_50)
+      .G4(r.StatisticsI.H_1_100)
+      .G4(r.StatisticsI.H_1_250);
+  row.G4(r.StatisticsI.H_1_500)
+      .G4(r.StatisticsI.H_1_1000)
+      .G4(r.StatisticsI.H_10procent)
+      .G4(r.StatisticsI.H_5procent);
+  row.G4(r.StatisticsI.H_2procent)
+      .G4(r.StatisticsI.H_1procent)
+      .G4(r.StatisticsI.H_0_1procent)
+      .G4(r.StatisticsI.GFTimeDomain);
+  row.G4(r.StatisticsI.Skewness_beta1)
+      .G4(r.StatisticsI.Kutosis_beta2)
+      .G4(r.StatisticsI.Atiltness_beta3)
+      .G4(r.StatisticsI.EtaMin);
+  row.G4(r.StatisticsI.EtaMax);
 }
 
 // clang-format off

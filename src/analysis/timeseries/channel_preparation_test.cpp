@@ -67,8 +67,8 @@ TEST(ChannelPreparation, DownSampledAutomaticStartSkipIsCountedInSamplesOfTheFil
   for (int m = 400; m < n; ++m) x[m] = -0.05 * std::sin(2.0 * std::numbers::pi * (m - 400) / 200.0);
   WriteBinaryDataFile(run.file, {x});
   auto in = IrregularInput(run.file, 100.0, 1);
-  in.EnableDownSamplingElevations = true;
-  in.DownSamplingFrequencyElevations = 25.0;
+  in.EnableDownSampling = true;
+  in.DownSamplingFrequency = 25.0;
   in.PointsToSkipStart = -1;
   TElevationWorker w;
   w.PassParametersToThread(in);

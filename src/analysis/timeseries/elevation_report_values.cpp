@@ -836,11 +836,10 @@ void BichromaticElevation(TBichromaticElevationReportPage& page, const TInput& i
 }  // namespace
 
 int ElevationDownsamplingStep(const TInput& in) {
-  if (!in.EnableDownSamplingElevations || !(in.DownSamplingFrequencyElevations > 0) ||
-      !(in.SampleFreq > 0)) {
+  if (!in.EnableDownSampling || !(in.DownSamplingFrequency > 0) || !(in.SampleFreq > 0)) {
     return 1;
   }
-  const double q = in.SampleFreq / in.DownSamplingFrequencyElevations;
+  const double q = in.SampleFreq / in.DownSamplingFrequency;
   if (!std::isfinite(q) || q <= 1) return 1;
   return std::max(1, static_cast<int>(std::min(std::ceil(q), 1e9)));
 }

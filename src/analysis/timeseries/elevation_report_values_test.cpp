@@ -53,20 +53,17 @@ TEST(ElevationReportValues, InputRowsPerPrintCondition) {
   } cases[] = {
       {"downsampled to 30 Hz",
        [](auto& i, auto&) {
-         i.SampleFreq = 100, i.EnableDownSamplingElevations = true,
-         i.DownSamplingFrequencyElevations = 30;
+         i.SampleFreq = 100, i.EnableDownSampling = true, i.DownSamplingFrequency = 30;
        },
        "QRLabelInputSampleFreqValue", "100 Hz (Downsampled to 25 Hz)", true},
       {"downsampled to 25 Hz",
        [](auto& i, auto&) {
-         i.SampleFreq = 100, i.EnableDownSamplingElevations = true,
-         i.DownSamplingFrequencyElevations = 25;
+         i.SampleFreq = 100, i.EnableDownSampling = true, i.DownSamplingFrequency = 25;
        },
        "QRLabelInputSampleFreqValue", "100 Hz (Downsampled to 25 Hz)", true},
       {"downsampled to 120 Hz",
        [](auto& i, auto&) {
-         i.SampleFreq = 100, i.EnableDownSamplingElevations = true,
-         i.DownSamplingFrequencyElevations = 120;
+         i.SampleFreq = 100, i.EnableDownSampling = true, i.DownSamplingFrequency = 120;
        },
        "QRLabelInputSampleFreqValue", "100 Hz", true},
       {"ascii skip",

@@ -56,8 +56,8 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PassParameters
   HeadLineNo = Input.HeadLineNo;
   PointsToSkipStartInput = Input.PointsToSkipStart;
   PointsToSkipEndInput = Input.PointsToSkipEnd;
-  EnableDownSamplingElevations = Input.EnableDownSamplingElevations;
-  DownSamplingFrequencyElevations = Input.DownSamplingFrequencyElevations;
+  EnableDownSamplingElevations = Input.EnableDownSampling;
+  DownSamplingFrequencyElevations = Input.DownSamplingFrequency;
   Channel = Input.Channel;
   LengthScale = Input.LengthScale;
   SampleFreq = Input.SampleFreq;

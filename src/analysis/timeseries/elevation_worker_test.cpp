@@ -199,15 +199,15 @@ TEST(ElevationWorker, RegularAndBichromaticRunsNeverDownSample) {
   for (const int waveType : {1, 2}) {
     auto in = IrregularInput(folder.File("x.bin"), 100.0, 1);
     in.WaveType = waveType;
-    in.EnableDownSamplingElevations = true;
-    in.DownSamplingFrequencyElevations = 25.0;
+    in.EnableDownSampling = true;
+    in.DownSamplingFrequency = 25.0;
     TElevationWorker w;
     w.PassParametersToThread(in);
     EXPECT_EQ(w.DownSampleSkip, 0);
   }
   auto in = IrregularInput(folder.File("x.bin"), 100.0, 1);
-  in.EnableDownSamplingElevations = true;
-  in.DownSamplingFrequencyElevations = 25.0;
+  in.EnableDownSampling = true;
+  in.DownSamplingFrequency = 25.0;
   TElevationWorker w;
   w.PassParametersToThread(in);
   EXPECT_EQ(w.DownSampleSkip, 3);

@@ -81,10 +81,9 @@ bool TForceMomentWorker::CalcFile() {
   ProgressThisFileTimeDomainAnalysis.store(0.0);
   try {
     const double lambda = Input.LengthScale;
-    DownSampleSkip =
-        Input.EnableDownSamplingForces
-            ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyForces)
-            : 0;
+    DownSampleSkip = Input.EnableDownSampling
+                         ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequency)
+                         : 0;
     const double fsP = PrototypeSampleFreq();
 
     // Reading both moment channels (one pass over the file where the reader can).

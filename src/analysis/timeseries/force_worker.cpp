@@ -21,8 +21,8 @@ TForceWorker::~TCalcSingleFileInSeparateThreadTimeSeriesAnalysisForces() {
 }
 
 std::int32_t TForceWorker::FileDownSampleSkip() const {
-  return Input.EnableDownSamplingForces
-             ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyForces)
+  return Input.EnableDownSampling
+             ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequency)
              : 0;
 }
 

@@ -282,8 +282,8 @@ TEST(ForceWorker, DownSamplingStep) {
        {TCase{true, 25.0, 3}, TCase{true, 30.0, 3}, TCase{false, 25.0, 0}, TCase{true, 100.0, 0}}) {
     SCOPED_TRACE(c.target);
     auto in = ForceInput(folder.File("x.bin"), 100.0, 1);
-    in.EnableDownSamplingForces = c.enable;
-    in.DownSamplingFrequencyForces = c.target;
+    in.EnableDownSampling = c.enable;
+    in.DownSamplingFrequency = c.target;
     TForceWorker w;
     w.PassParametersToThread(in);
     EXPECT_EQ(w.DownSampleSkip, c.skip);

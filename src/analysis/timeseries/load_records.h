@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/analysed_data_file.h"
 #include "analysis/timeseries/timeseries_records.h"
 #include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
 // The force analysis settings of one file (each analysed channel is a force transducer).
-struct TTimeSeriesAnalysisResultsInputForceRecord {
+struct TTimeSeriesAnalysisResultsInputForceRecord : TAnalysedDataFile {
   // result version of the analysis that computed the results kept with this record
   double MarelogResultVersion = 0.0;
   // number of coefficients of the dynamic amplification correction filter
@@ -22,25 +23,7 @@ struct TTimeSeriesAnalysisResultsInputForceRecord {
   // force thresholds: 0 none, 1 applied in model scale, 2 applied in prototype scale
   std::int32_t ThresholdForceScaleType = 0;
   bool DoBandPassFiltForces = false;  // task: band-pass filter the signal first
-  std::string FileName;               // full path of the data file
-  std::string FormatDataFile;         // the data file's format name
-  TDateTime FileCreated = 0.0;  // creation time of the data file when the results were computed
-  // last-write time of the data file when the results were computed
-  TDateTime FileLastModified = 0.0;
-  std::int64_t FileSize = 0;  // size of the data file in bytes when the results were computed
-  // coefficient convention applied to foreign KVX data files (0: raw value divided by the
-  // magnitude of Range, times RangeVolt; 1: raw value; 2: raw value divided by 1000); 0 for the
-  // program's own KVX files
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;         // number of header lines of the data file
-  std::int32_t PointsToSkipStart = 0;  // number of samples left out at the start of the signal
-  std::int32_t PointsToSkipEnd = 0;    // number of samples left out at the end of the signal
-  // the signal is down-sampled when its sample frequency is above the down-sampling frequency
-  bool EnableDownSamplingForces = false;
-  double DownSamplingFrequencyForces = 0.0;  // the down-sampling frequency (Hz)
-  ChannelArray Channel;                      // the channel table of the data file
-  double LengthScale = 0.0;  // length scale, prototype length over model length (Froude scaling)
-  double SampleFreq = 0.0;   // sample frequency (Hz)
+  // here the files hold the fields of the base, TAnalysedDataFile
   // the channels analysed, by number (from 1), in analysis order
   TDynamicVectorInteger Gauge1ChannelNo;
   // calibration expression in X per analysed channel, same order as Gauge1ChannelNo
@@ -174,7 +157,7 @@ struct TTimeSeriesAnalysisResultsOutputForceRecord {
 // The settings of one file for a force and its moment computed from two moment transducers at Pos1
 // and Pos2, given at PosResults. The calibrations must make a positive force give positive moments
 // at both transducers.
-struct TTimeSeriesAnalysisResultsInputForceMomentRecord {
+struct TTimeSeriesAnalysisResultsInputForceMomentRecord : TAnalysedDataFile {
   // result version of the analysis that computed the results kept with this record
   double MarelogResultVersion = 0.0;
   // number of coefficients of the dynamic amplification correction filter
@@ -186,25 +169,7 @@ struct TTimeSeriesAnalysisResultsInputForceMomentRecord {
   // moment thresholds: 0 none, 1 applied in model scale, 2 applied in prototype scale
   std::int32_t ThresholdMomentScaleType = 0;
   bool DoBandPassFiltForces = false;  // task: band-pass filter the signals first
-  std::string FileName;               // full path of the data file
-  std::string FormatDataFile;         // the data file's format name
-  TDateTime FileCreated = 0.0;  // creation time of the data file when the results were computed
-  // last-write time of the data file when the results were computed
-  TDateTime FileLastModified = 0.0;
-  std::int64_t FileSize = 0;  // size of the data file in bytes when the results were computed
-  // coefficient convention applied to foreign KVX data files (0: raw value divided by the
-  // magnitude of Range, times RangeVolt; 1: raw value; 2: raw value divided by 1000); 0 for the
-  // program's own KVX files
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;         // number of header lines of the data file
-  std::int32_t PointsToSkipStart = 0;  // number of samples left out at the start of the signal
-  std::int32_t PointsToSkipEnd = 0;    // number of samples left out at the end of the signal
-  // the signal is down-sampled when its sample frequency is above the down-sampling frequency
-  bool EnableDownSamplingForces = false;
-  double DownSamplingFrequencyForces = 0.0;  // the down-sampling frequency (Hz)
-  ChannelArray Channel;                      // the channel table of the data file
-  double LengthScale = 0.0;  // length scale, prototype length over model length (Froude scaling)
-  double SampleFreq = 0.0;   // sample frequency (Hz)
+  // here the files hold the fields of the base, TAnalysedDataFile
   std::int32_t Gauge1ChannelNoForcesAndMoments = 0;  // channel of moment transducer 1 (from 1)
   std::int32_t Gauge2ChannelNoForcesAndMoments = 0;  // channel of moment transducer 2 (from 1)
   // calibration expression in X of transducer 1 (volt to Nm)
@@ -429,31 +394,13 @@ struct TTimeSeriesAnalysisResultsOutputForceMomentRecord {
 };
 
 // The run-up analysis settings of one file.
-struct TTimeSeriesAnalysisResultsInputRunUpDownRecord {
+struct TTimeSeriesAnalysisResultsInputRunUpDownRecord : TAnalysedDataFile {
   // result version of the analysis that computed the results kept with this record
   double MarelogResultVersion = 0.0;
   // minimum number of points between down-crossings of run-up and run-down events
   std::int32_t FilterConstRunUpDown = 0;
   bool DoBandPassFiltRunUpDown = false;  // task: band-pass filter the signal first
-  std::string FileName;                  // full path of the data file
-  std::string FormatDataFile;            // the data file's format name
-  TDateTime FileCreated = 0.0;  // creation time of the data file when the results were computed
-  // last-write time of the data file when the results were computed
-  TDateTime FileLastModified = 0.0;
-  std::int64_t FileSize = 0;  // size of the data file in bytes when the results were computed
-  // coefficient convention applied to foreign KVX data files (0: raw value divided by the
-  // magnitude of Range, times RangeVolt; 1: raw value; 2: raw value divided by 1000); 0 for the
-  // program's own KVX files
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;         // number of header lines of the data file
-  std::int32_t PointsToSkipStart = 0;  // number of samples left out at the start of the signal
-  std::int32_t PointsToSkipEnd = 0;    // number of samples left out at the end of the signal
-  // the signal is down-sampled when its sample frequency is above the down-sampling frequency
-  bool EnableDownSamplingRunUp = false;
-  double DownSamplingFrequencyRunUp = 0.0;  // the down-sampling frequency (Hz)
-  ChannelArray Channel;                     // the channel table of the data file
-  double LengthScale = 0.0;  // length scale, prototype length over model length (Froude scaling)
-  double SampleFreq = 0.0;   // sample frequency (Hz)
+  // here the files hold the fields of the base, TAnalysedDataFile
   // the channels analysed, by number (from 1), in analysis order
   TDynamicVectorInteger Gauge1ChannelNo;
   // calibration expression in X per analysed channel, same order as Gauge1ChannelNo

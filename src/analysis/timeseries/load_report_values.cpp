@@ -328,8 +328,8 @@ TForceReportValues MakeForceReportValues(
     p.MaxThresholdCaption = "Threshold max. peaks" + suffix;
 
     p.DataFile = in.FileName;
-    p.SampleFreq = SampleFrequencyText(in.SampleFreq, in.EnableDownSamplingForces,
-                                       in.DownSamplingFrequencyForces);
+    p.SampleFreq =
+        SampleFrequencyText(in.SampleFreq, in.EnableDownSampling, in.DownSamplingFrequency);
     p.LengthScale = G15(in.LengthScale);
     p.ChannelNumber = ChannelNumberText(in.Gauge1ChannelNo[l], in.Channel);
     p.Offset = OffsetText(in.OffsetAdjustment,
@@ -467,8 +467,8 @@ TForceMomentReportValues MakeForceMomentReportValues(
     p.MaxMomentThresholdCaption = "Moment threshold max. peaks" + ms;
 
     p.DataFile = in.FileName;
-    p.SampleFreq = SampleFrequencyText(in.SampleFreq, in.EnableDownSamplingForces,
-                                       in.DownSamplingFrequencyForces);
+    p.SampleFreq =
+        SampleFrequencyText(in.SampleFreq, in.EnableDownSampling, in.DownSamplingFrequency);
     p.LengthScale = G15(in.LengthScale);
     p.ChannelNumbers = IntToStr(in.Gauge1ChannelNoForcesAndMoments) + " , " +
                        IntToStr(in.Gauge2ChannelNoForcesAndMoments);
@@ -618,8 +618,8 @@ TRunUpReportValues MakeRunUpReportValues(
     p.SkipCaption = SkippedPointsCaption(in.FormatDataFile);
     p.LowerBoundCaption = p.BandPass ? "Freq. lower bound:" : "No filtering done";
     p.DataFile = in.FileName;
-    p.SampleFreq = SampleFrequencyText(in.SampleFreq, in.EnableDownSamplingRunUp,
-                                       in.DownSamplingFrequencyRunUp);
+    p.SampleFreq =
+        SampleFrequencyText(in.SampleFreq, in.EnableDownSampling, in.DownSamplingFrequency);
     p.LengthScale = G15(in.LengthScale);
     p.ChannelNumber = ChannelNumberText(in.Gauge1ChannelNo[j], in.Channel);
     p.Offset = OffsetText(in.OffsetAdjustment,

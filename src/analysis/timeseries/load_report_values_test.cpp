@@ -247,9 +247,9 @@ TEST(LoadReportValues, RunUpExceedanceRowsByNumberOfWaves) {
   EXPECT_EQ(f.MinPointsBetweenDowncrossings, "7");
 
   auto in = RunUpInput(1);
-  in.EnableDownSamplingRunUp = true;
+  in.EnableDownSampling = true;
   in.SampleFreq = 100.0;
-  in.DownSamplingFrequencyRunUp = 40.0;
+  in.DownSamplingFrequency = 40.0;
   EXPECT_EQ(
       MakeRunUpReportValues(0, 1, {in}, {{RunUpOutput(3)}}, ProjectInfo(1)).Pages[0].SampleFreq,
       "100 Hz (Downsampled to 33.333 Hz)");

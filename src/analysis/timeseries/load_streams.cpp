@@ -1,5 +1,6 @@
 #include "analysis/timeseries/load_streams.h"
 
+#include "analysis/shared/analysed_data_file.h"
 #include "types/record_fields_macros.h"
 
 template <>
@@ -8,27 +9,14 @@ RecordFields<TTimeSeriesAnalysisResultsInputForceRecord>() {
   using Rec = TTimeSeriesAnalysisResultsInputForceRecord;
   static const TRecordFieldTable<Rec> table{"TTimeSeriesAnalysisResultsInputForceRecord",
                                             {},
-                                            {
+                                            JoinFields<Rec>({
                                                 FIELD(MarelogResultVersion),
                                                 FIELD(ForceDynAmpCorFilterLength),
                                                 FIELD(MinForceFilterConst),
                                                 FIELD(MaxForceFilterConst),
                                                 FIELD(ThresholdForceScaleType),
                                                 FIELD(DoBandPassFiltForces),
-                                                FIELD(FileName),
-                                                FIELD(FormatDataFile),
-                                                TIME(FileCreated),
-                                                TIME(FileLastModified),
-                                                FIELD(FileSize),
-                                                FIELD(KVXFormat),
-                                                FIELD(HeadLineNo),
-                                                FIELD(PointsToSkipStart),
-                                                FIELD(PointsToSkipEnd),
-                                                FIELD(EnableDownSamplingForces),
-                                                FIELD(DownSamplingFrequencyForces),
-                                                FIELD(Channel),
-                                                FIELD(LengthScale),
-                                                FIELD(SampleFreq),
+                                                BaseFields<Rec>(AnalysedDataFileFields("Forces")),
                                                 FIELD(Gauge1ChannelNo),
                                                 FIELD(Gauge1CalibFunction),
                                                 FIELD(OffsetAdjustment),
@@ -57,7 +45,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputForceRecord>() {
                                                 FIELD(ForceDynAmpCorFilterCutOffFactor),
                                                 FIELD(MinForceThreshold),
                                                 FIELD(MaxForceThreshold),
-                                            }};
+                                            })};
   return table;
 }
 
@@ -138,7 +126,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputForceMomentRecord>() {
   using Rec = TTimeSeriesAnalysisResultsInputForceMomentRecord;
   static const TRecordFieldTable<Rec> table{"TTimeSeriesAnalysisResultsInputForceMomentRecord",
                                             {},
-                                            {
+                                            JoinFields<Rec>({
                                                 FIELD(MarelogResultVersion),
                                                 FIELD(ForceDynAmpCorFilterLength),
                                                 FIELD(MinForceFilterConst),
@@ -146,20 +134,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputForceMomentRecord>() {
                                                 FIELD(ThresholdForceScaleType),
                                                 FIELD(ThresholdMomentScaleType),
                                                 FIELD(DoBandPassFiltForces),
-                                                FIELD(FileName),
-                                                FIELD(FormatDataFile),
-                                                TIME(FileCreated),
-                                                TIME(FileLastModified),
-                                                FIELD(FileSize),
-                                                FIELD(KVXFormat),
-                                                FIELD(HeadLineNo),
-                                                FIELD(PointsToSkipStart),
-                                                FIELD(PointsToSkipEnd),
-                                                FIELD(EnableDownSamplingForces),
-                                                FIELD(DownSamplingFrequencyForces),
-                                                FIELD(Channel),
-                                                FIELD(LengthScale),
-                                                FIELD(SampleFreq),
+                                                BaseFields<Rec>(AnalysedDataFileFields("Forces")),
                                                 FIELD(Gauge1ChannelNoForcesAndMoments),
                                                 FIELD(Gauge2ChannelNoForcesAndMoments),
                                                 FIELD(Gauge1CalibFunctionForcesAndMoments),
@@ -197,7 +172,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputForceMomentRecord>() {
                                                 FIELD(MaxForceThresholdForcesAndMoments),
                                                 FIELD(MinMomentThresholdForcesAndMoments),
                                                 FIELD(MaxMomentThresholdForcesAndMoments),
-                                            }};
+                                            })};
   return table;
 }
 
@@ -333,24 +308,11 @@ RecordFields<TTimeSeriesAnalysisResultsInputRunUpDownRecord>() {
   using Rec = TTimeSeriesAnalysisResultsInputRunUpDownRecord;
   static const TRecordFieldTable<Rec> table{"TTimeSeriesAnalysisResultsInputRunUpDownRecord",
                                             {},
-                                            {
+                                            JoinFields<Rec>({
                                                 FIELD(MarelogResultVersion),
                                                 FIELD(FilterConstRunUpDown),
                                                 FIELD(DoBandPassFiltRunUpDown),
-                                                FIELD(FileName),
-                                                FIELD(FormatDataFile),
-                                                TIME(FileCreated),
-                                                TIME(FileLastModified),
-                                                FIELD(FileSize),
-                                                FIELD(KVXFormat),
-                                                FIELD(HeadLineNo),
-                                                FIELD(PointsToSkipStart),
-                                                FIELD(PointsToSkipEnd),
-                                                FIELD(EnableDownSamplingRunUp),
-                                                FIELD(DownSamplingFrequencyRunUp),
-                                                FIELD(Channel),
-                                                FIELD(LengthScale),
-                                                FIELD(SampleFreq),
+                                                BaseFields<Rec>(AnalysedDataFileFields("RunUp")),
                                                 FIELD(Gauge1ChannelNo),
                                                 FIELD(Gauge1CalibFunction),
                                                 FIELD(OffsetAdjustment),
@@ -369,7 +331,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputRunUpDownRecord>() {
                                                 FIELD(LowPassMinMaxRunUpDown),
                                                 FIELD(HighPassMinMaxRunUpDown),
                                                 FIELD(AutomaticFilterConstRunUpDown),
-                                            }};
+                                            })};
   return table;
 }
 

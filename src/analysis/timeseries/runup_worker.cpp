@@ -42,8 +42,8 @@ TRunUpWorker::~TCalcSingleFileInSeparateThreadTimeSeriesAnalysisRunUpDown() {
 }
 
 std::int32_t TRunUpWorker::FileDownSampleSkip() const {
-  return Input.EnableDownSamplingRunUp
-             ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequencyRunUp)
+  return Input.EnableDownSampling
+             ? ElevationDownSampleSkip(Input.SampleFreq, Input.DownSamplingFrequency)
              : 0;
 }
 

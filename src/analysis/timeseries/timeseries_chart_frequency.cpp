@@ -12,8 +12,7 @@ std::int32_t EffectiveSpectraPlotMode(std::int32_t SpectraPlotMode, std::int32_t
 
 std::int32_t ElevationDownSamplingStep(
     const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In) {
-  return DownSamplingStep(In.EnableDownSamplingElevations, In.SampleFreq,
-                          In.DownSamplingFrequencyElevations);
+  return DownSamplingStep(In.EnableDownSampling, In.SampleFreq, In.DownSamplingFrequency);
 }
 
 std::int32_t DownSamplingStep(bool Enable, double SampleFreq, double DownSamplingFrequency) {

@@ -25,14 +25,14 @@ TEST(TsFreqChart, DownSamplingStep) {
                {false, 100, 40, 1}, {true, 100, 0, 1},  {true, 100, 100, 1}};
   for (const auto& c : cases) {
     InRec in = Input(c.fs, 1);
-    in.EnableDownSamplingElevations = c.enable;
-    in.DownSamplingFrequencyElevations = c.fd;
+    in.EnableDownSampling = c.enable;
+    in.DownSamplingFrequency = c.fd;
     EXPECT_EQ(ElevationDownSamplingStep(in), c.k) << c.fs << " " << c.fd;
   }
   // 100 to 40 Hz: bins of a 33.33 Hz record.
   InRec in = Input(100, 1);
-  in.EnableDownSamplingElevations = true;
-  in.DownSamplingFrequencyElevations = 40;
+  in.EnableDownSampling = true;
+  in.DownSamplingFrequency = 40;
   TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord o;
   o.DataNoInFFTBlock = 4;
   o.SpectraArray = {1, 2, 0, 0};

@@ -122,9 +122,9 @@ TTsForceMomentSeries ForceMomentTimeSeries(const TTimeSeriesRunModel& Model, std
     return s;
   }
   const std::size_t N = std::min(o->TimeSeriesForceArray.size(), o->TimeSeriesMomentArray.size());
-  const double dt = DownSamplingStep(in->EnableDownSamplingForces, in->SampleFreq,
-                                     in->DownSamplingFrequencyForces) *
-                    std::sqrt(in->LengthScale) / in->SampleFreq;
+  const double dt =
+      DownSamplingStep(in->EnableDownSampling, in->SampleFreq, in->DownSamplingFrequency) *
+      std::sqrt(in->LengthScale) / in->SampleFreq;
   for (TXYSeries* x : {&s.Force, &s.Moment, &s.ForceMoment, &s.ForceArm}) {
     x->x.reserve(N);
     x->y.reserve(N);

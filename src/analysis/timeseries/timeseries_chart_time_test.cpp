@@ -25,8 +25,8 @@ TTimeSeriesRunModel IrregularModel(bool down, double fd) {
   auto& in = m.Results.TimeSeriesAnalysisResultsInputWaveElevationArray[0];
   in.SampleFreq = 100;
   in.LengthScale = 4;
-  in.EnableDownSamplingElevations = down;
-  in.DownSamplingFrequencyElevations = fd;
+  in.EnableDownSampling = down;
+  in.DownSamplingFrequency = fd;
   m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray.resize(1);
   m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0].resize(1);
   auto& o = m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0][0];

@@ -84,9 +84,8 @@ bool SharedFileSettingsEqual(const Rec& o, const Rec& n) {
 // Peak filter constants and the dynamic amplification correction of forces.
 template <class Rec>
 bool ForceAnalysisEqual(const Rec& o, const Rec& n) {
-  if (o.EnableDownSamplingForces != n.EnableDownSamplingForces) return false;
-  if (n.EnableDownSamplingForces && o.DownSamplingFrequencyForces != n.DownSamplingFrequencyForces)
-    return false;
+  if (o.EnableDownSampling != n.EnableDownSampling) return false;
+  if (n.EnableDownSampling && o.DownSamplingFrequency != n.DownSamplingFrequency) return false;
   if (o.DoBandPassFiltForces != n.DoBandPassFiltForces) return false;
   if (n.DoBandPassFiltForces && !BandPassEqual(BandPassOfForces(o), BandPassOfForces(n)))
     return false;
@@ -119,17 +118,14 @@ bool ElevationSettingsEqual(const TTimeSeriesAnalysisResultsInputWaveElevationRe
       o.DoTimeDomainAnalysisElevation != n.DoTimeDomainAnalysisElevation ||
       o.FormatDataFile != n.FormatDataFile || o.KVXFormat != n.KVXFormat ||
       o.HeadLineNo != n.HeadLineNo || o.PointsToSkipStart != n.PointsToSkipStart ||
-      o.PointsToSkipEnd != n.PointsToSkipEnd ||
-      o.EnableDownSamplingElevations != n.EnableDownSamplingElevations ||
+      o.PointsToSkipEnd != n.PointsToSkipEnd || o.EnableDownSampling != n.EnableDownSampling ||
       !CompareChannelArray(o.Channel, n.Channel) || o.LengthScale != n.LengthScale ||
       o.SampleFreq != n.SampleFreq || o.Density != n.Density || o.WaterDepth != n.WaterDepth ||
       o.ElevationPressure != n.ElevationPressure || o.Gauge1ChannelNo != n.Gauge1ChannelNo ||
       o.Gauge1CalibFunction != n.Gauge1CalibFunction || o.OffsetAdjustment != n.OffsetAdjustment ||
       o.RegularWavePeriod1 != n.RegularWavePeriod1)
     return false;
-  if (n.EnableDownSamplingElevations &&
-      o.DownSamplingFrequencyElevations != n.DownSamplingFrequencyElevations)
-    return false;
+  if (n.EnableDownSampling && o.DownSamplingFrequency != n.DownSamplingFrequency) return false;
   if (n.OffsetAdjustment == 2 && o.Offset != n.Offset) return false;
   if (DataTypeOf(n.DataType) == TDataType::Elevation &&
       WaveTypeOf(n.WaveType) == TWaveType::Bichromatic &&
@@ -205,11 +201,10 @@ bool ForceMomentSettingsEqual(const TTimeSeriesAnalysisResultsInputForceMomentRe
 bool RunUpDownSettingsEqual(const TTimeSeriesAnalysisResultsInputRunUpDownRecord& o,
                             const TTimeSeriesAnalysisResultsInputRunUpDownRecord& n) {
   if (o.DoBandPassFiltRunUpDown != n.DoBandPassFiltRunUpDown || !SharedFileSettingsEqual(o, n) ||
-      o.EnableDownSamplingRunUp != n.EnableDownSamplingRunUp ||
-      o.Gauge1ChannelNo != n.Gauge1ChannelNo || o.Gauge1CalibFunction != n.Gauge1CalibFunction)
+      o.EnableDownSampling != n.EnableDownSampling || o.Gauge1ChannelNo != n.Gauge1ChannelNo ||
+      o.Gauge1CalibFunction != n.Gauge1CalibFunction)
     return false;
-  if (n.EnableDownSamplingRunUp && o.DownSamplingFrequencyRunUp != n.DownSamplingFrequencyRunUp)
-    return false;
+  if (n.EnableDownSampling && o.DownSamplingFrequency != n.DownSamplingFrequency) return false;
   if (n.OffsetAdjustment == 2 && o.Offset != n.Offset) return false;
   if (n.DoBandPassFiltRunUpDown && !BandPassEqual(BandPassOf(o), BandPassOf(n))) return false;
   return AutoEqual(o.AutomaticFilterConstRunUpDown, n.AutomaticFilterConstRunUpDown,
@@ -275,8 +270,8 @@ void ForceFilterOptions(const TTimeSeriesOptions& o, Rec& r) {
   r.MinForceFilterConst = o.MinForceFilterConstDefault;
   r.MaxForceFilterConst = o.MaxForceFilterConstDefault;
   r.DoBandPassFiltForces = o.DoBandPassFiltForcesDefault;
-  r.EnableDownSamplingForces = o.EnableDownSamplingForcesDefault;
-  r.DownSamplingFrequencyForces = o.DownSamplingFrequencyForcesDefault;
+  r.EnableDownSampling = o.EnableDownSamplingForcesDefault;
+  r.DownSamplingFrequency = o.DownSamplingFrequencyForcesDefault;
   r.BandpassAllowPointsToBeSkippedForces = o.BandpassAllowPointsToBeSkippedForcesDefault;
   CopyBandPassFields(r, kForcesBandPassFields<Rec>, o, kForcesDefaultBandPassFields);
   r.AutomaticMinForceFilterConst = o.AutomaticMinForceFilterConstDefault;
@@ -309,8 +304,8 @@ TTimeSeriesAnalysisResultsInputWaveElevationRecord MakeInputRecordElevation(
   r.DoBandPassFiltElevation = o.DoBandPassFiltElevationDefault;
   r.DoFreqDomainAnalysisElevation = o.DoFreqDomainAnalysisElevationDefault;
   r.DoTimeDomainAnalysisElevation = o.DoTimeDomainAnalysisElevationDefault;
-  r.EnableDownSamplingElevations = o.EnableDownSamplingElevationsDefault;
-  r.DownSamplingFrequencyElevations = o.DownSamplingFrequencyElevationsDefault;
+  r.EnableDownSampling = o.EnableDownSamplingElevationsDefault;
+  r.DownSamplingFrequency = o.DownSamplingFrequencyElevationsDefault;
   r.Density = o.DensityDefault;
   r.WaterDepth = RowOf(in.WaterDepth, FileNo);
   r.ElevationPressure = RowOf(in.ElevationPressure, FileNo);
@@ -389,8 +384,8 @@ void FillRunUpDownFilterOptions(const TTimeSeriesOptions& o,
   r.FilterConstRunUpDown = o.FilterConstRunUpDownDefault;
   r.DoBandPassFiltRunUpDown = o.DoBandPassFiltRunUpDownDefault;
   r.AutomaticFilterConstRunUpDown = o.AutomaticFilterConstRunUpDownDefault;
-  r.EnableDownSamplingRunUp = o.EnableDownSamplingRunUpDefault;
-  r.DownSamplingFrequencyRunUp = o.DownSamplingFrequencyRunUpDefault;
+  r.EnableDownSampling = o.EnableDownSamplingRunUpDefault;
+  r.DownSamplingFrequency = o.DownSamplingFrequencyRunUpDefault;
   r.BandpassAllowPointsToBeSkippedRunUpDown = o.BandpassAllowPointsToBeSkippedRunUpDownDefault;
   CopyBandPassFields(r, kRunUpDownBandPassFields, o, kRunUpDownDefaultBandPassFields);
 }

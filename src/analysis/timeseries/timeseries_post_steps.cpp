@@ -30,8 +30,8 @@ void ExportIrregularElevation(
       }
     });
   if (o.ExportFreqDomain2) {
-    const std::int32_t s = PostDownSamplingStep(in.EnableDownSamplingElevations, in.SampleFreq,
-                                                in.DownSamplingFrequencyElevations);
+    const std::int32_t s =
+        PostDownSamplingStep(in.EnableDownSampling, in.SampleFreq, in.DownSamplingFrequency);
     for (std::size_t k = 0; k < out.size(); ++k) {
       const auto& r = out[k];
       if (!r.SuccesfullFreqDomain) continue;

@@ -212,8 +212,8 @@ void BuildInputRecords(TTimeSeriesProject& P, const TOldWork& L) {
       r.DoBandPassFiltElevation = o.DoBandPassFiltElevationDefault;
       r.DoFreqDomainAnalysisElevation = o.DoFreqDomainAnalysisElevationDefault;
       r.DoTimeDomainAnalysisElevation = o.DoTimeDomainAnalysisElevationDefault;
-      r.EnableDownSamplingElevations = o.EnableDownSamplingElevationsDefault;
-      r.DownSamplingFrequencyElevations = o.DownSamplingFrequencyElevationsDefault;
+      r.EnableDownSampling = o.EnableDownSamplingElevationsDefault;
+      r.DownSamplingFrequency = o.DownSamplingFrequencyElevationsDefault;
       FillElevationFilterOptions(o, r);
     }
   } else if (type == kDataTypeForces) {

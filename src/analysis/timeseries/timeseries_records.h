@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/analysed_data_file.h"
 #include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
@@ -17,7 +18,7 @@ constexpr double TimeSeriesResultVersion = 3.853;
 // The settings with which one data file was analysed for wave elevations, with the identity of the
 // file at the time (name, format, time stamps, size). A file whose stored record still equals the
 // record built for a new run keeps its stored results.
-struct TTimeSeriesAnalysisResultsInputWaveElevationRecord {
+struct TTimeSeriesAnalysisResultsInputWaveElevationRecord : TAnalysedDataFile {
   // result version of the analysis that computed the results kept with this record
   double MarelogResultVersion = 0.0;
   // kind of signal: 0 wave elevations, 1 wave elevations from pressure (the elevation analyses;
@@ -27,25 +28,7 @@ struct TTimeSeriesAnalysisResultsInputWaveElevationRecord {
   bool DoBandPassFiltElevation = false;  // task: band-pass filter the signal first
   bool DoFreqDomainAnalysisElevation = false;  // task: frequency-domain analysis
   bool DoTimeDomainAnalysisElevation = false;  // task: time-domain (zero-crossing) analysis
-  std::string FileName;                        // full path of the data file
-  std::string FormatDataFile;                  // the data file's format name
-  TDateTime FileCreated = 0.0;  // creation time of the data file when the results were computed
-  // last-write time of the data file when the results were computed
-  TDateTime FileLastModified = 0.0;
-  std::int64_t FileSize = 0;  // size of the data file in bytes when the results were computed
-  // coefficient convention applied to foreign KVX data files (0: raw value divided by the
-  // magnitude of Range, times RangeVolt; 1: raw value; 2: raw value divided by 1000); 0 for the
-  // program's own KVX files
-  std::int32_t KVXFormat = 0;
-  std::int32_t HeadLineNo = 0;         // number of header lines of the data file
-  std::int32_t PointsToSkipStart = 0;  // number of samples left out at the start of the signal
-  std::int32_t PointsToSkipEnd = 0;    // number of samples left out at the end of the signal
-  // the signal is down-sampled when its sample frequency is above the down-sampling frequency
-  bool EnableDownSamplingElevations = false;
-  double DownSamplingFrequencyElevations = 0.0;  // the down-sampling frequency (Hz)
-  ChannelArray Channel;                          // the channel table of the data file
-  double LengthScale = 0.0;   // length scale, prototype length over model length (Froude scaling)
-  double SampleFreq = 0.0;    // sample frequency (Hz)
+  // here the files hold the fields of the base, TAnalysedDataFile
   double Density = 0.0;       // density of water (kg/m³)
   TDynamicVector WaterDepth;  // water depth at the transducer (m), per analysed channel
   // elevation of the pressure transducer above the sea bed (m, model scale), per analysed channel

@@ -1,5 +1,6 @@
 #include "analysis/timeseries/timeseries_streams.h"
 
+#include "analysis/shared/analysed_data_file.h"
 #include "types/record_fields_macros.h"
 
 namespace {
@@ -22,7 +23,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputWaveElevationRecord>() {
   static const TRecordFieldTable<Rec> table{
       "TTimeSeriesAnalysisResultsInputWaveElevationRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(MarelogResultVersion),
           FIELD(DataType),
           FIELD(WaveType).From(3.845).WhenAbsent(0),
@@ -32,20 +33,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputWaveElevationRecord>() {
           FIELD(DoBandPassFiltElevation),
           FIELD(DoFreqDomainAnalysisElevation),
           FIELD(DoTimeDomainAnalysisElevation),
-          FIELD(FileName),
-          FIELD(FormatDataFile),
-          TIME(FileCreated),
-          TIME(FileLastModified),
-          FIELD(FileSize),
-          FIELD(KVXFormat),
-          FIELD(HeadLineNo),
-          FIELD(PointsToSkipStart),
-          FIELD(PointsToSkipEnd),
-          FIELD(EnableDownSamplingElevations),
-          FIELD(DownSamplingFrequencyElevations),
-          FIELD(Channel),
-          FIELD(LengthScale),
-          FIELD(SampleFreq),
+          BaseFields<Rec>(AnalysedDataFileFields("Elevations")),
           FIELD(Density),
           FIELD(WaterDepth),
           FIELD(ElevationPressure),
@@ -85,7 +73,7 @@ RecordFields<TTimeSeriesAnalysisResultsInputWaveElevationRecord>() {
           FIELD(HilbertFilterLength),
           FIELD(RegularAnalysisOrder).From(3.591),
           FIELD(RegularUOrQ_Zero).From(3.855),
-      }};
+      })};
   return table;
 }
 

@@ -155,7 +155,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     ASSERT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
     for (const auto& out : form->ReflectionAnalysisIrregularResultsOutputArray) {
       EXPECT_TRUE(out.SuccesfullFreqDomain) << out.ErrorStrFreqDomain;
-      EXPECT_GT(out.Hm0_I, 0.0);
+      EXPECT_GT(out.SpectralI.Hm0, 0.0);
     }
     // Two rows per file: incident and reflected.
     EXPECT_EQ(form->ListViewFreqDomain->topLevelItemCount(), 6);
@@ -166,11 +166,11 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_TRUE(form->LabelStatusBar1->text().startsWith("Calculation Finished in "));
 
     // Nothing changed: every file keeps its results without a worker.
-    const double hm0 = form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I;
+    const double hm0 = form->ReflectionAnalysisIrregularResultsOutputArray[1].SpectralI.Hm0;
     form->ButtonStartCalcClick();
     EXPECT_FALSE(form->Running());
     EXPECT_EQ(finished.count(), 2);
-    EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
+    EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].SpectralI.Hm0, hm0);
 
     // Stop mid-run: the previous run's records and results are in place again.
     form->Options.DensityDefault = 1025.0;
@@ -181,7 +181,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_EQ(form->LabelStatusBar1->text(), "Calculation Terminated");
     ASSERT_EQ(form->ReflectionAnalysisResultsInputArray.size(), 3u);
     EXPECT_EQ(form->ReflectionAnalysisResultsInputArray[0].Density, 1000.0);
-    EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
+    EXPECT_EQ(form->ReflectionAnalysisIrregularResultsOutputArray[1].SpectralI.Hm0, hm0);
     EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
 
     // The project saves from the main window and opens again in a new window. The results of
@@ -205,7 +205,7 @@ TEST(ReflectionComponent, RunsFilesFromTheSideBarStopsAndRefusesToCloseWhileRunn
     EXPECT_EQ(again->Inputs.NoDataFiles, 3)
         << (prompt.Messages.empty() ? "" : prompt.Messages.back());
     ASSERT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray.size(), 3u);
-    EXPECT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray[1].Hm0_I, hm0);
+    EXPECT_EQ(again->ReflectionAnalysisIrregularResultsOutputArray[1].SpectralI.Hm0, hm0);
     EXPECT_EQ(again->ListViewFreqDomain->topLevelItemCount(), 6);
     EXPECT_FALSE(again->GroupBoxOutputFreqDomainAnalysis->isHidden());
     EXPECT_GT(again->ChartFreqDomain->Series(0)->Count(), 0u);

@@ -24,7 +24,7 @@ class TReflectionDistributionOwner : public TDistributionOwner {
     if (i >= f_->ReflectionAnalysisResultsInputArray.size()) return e;
     const TReflectionAnalysisResultsInputRecord& in = f_->ReflectionAnalysisResultsInputArray[i];
     if (in.DoFreqDomainAnalysis && i < f_->ReflectionAnalysisIrregularResultsOutputArray.size())
-      e.Hm0 = FloatToStrGeneral(f_->ReflectionAnalysisIrregularResultsOutputArray[i].Hm0_I);
+      e.Hm0 = FloatToStrGeneral(f_->ReflectionAnalysisIrregularResultsOutputArray[i].SpectralI.Hm0);
     e.WaterDepth = FloatToStrGeneral(
         ReflectionDepthAtOutput(in.WaterDepth, in.SeaBedSlope, in.TimeDomainXCoord) *
         in.LengthScale);
@@ -38,8 +38,8 @@ class TReflectionDistributionOwner : public TDistributionOwner {
         WaveTypeOf(f_->ReflectionAnalysisResultsInputArray[i].WaveType) != TWaveType::Irregular ||
         i >= f_->ReflectionAnalysisIrregularResultsOutputArray.size())
       return false;
-    Hm = f_->ReflectionAnalysisIrregularResultsOutputArray[i].Hm_I;
-    Hs = f_->ReflectionAnalysisIrregularResultsOutputArray[i].Hs_I;
+    Hm = f_->ReflectionAnalysisIrregularResultsOutputArray[i].StatisticsI.Hm;
+    Hs = f_->ReflectionAnalysisIrregularResultsOutputArray[i].StatisticsI.Hs;
     return true;
   }
 

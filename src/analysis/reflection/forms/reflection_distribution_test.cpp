@@ -33,9 +33,9 @@ struct ReflectionDistributionTest : ::testing::Test {
     in.DoFreqDomainAnalysis = true;
     W.ReflectionAnalysisResultsInputArray = {in};
     TReflectionAnalysisIrregularResultsOutputRecord out;
-    out.Hm0_I = 0.1;
-    out.Hm_I = 0.06;
-    out.Hs_I = 0.095;
+    out.SpectralI.Hm0 = 0.1;
+    out.StatisticsI.Hm = 0.06;
+    out.StatisticsI.Hs = 0.095;
     W.ReflectionAnalysisIrregularResultsOutputArray = {out};
     W.ComboBoxTimedomainSelectDataFile->addItem("run1.dat");
     W.ComboBoxTimedomainSelectDataFile->setCurrentIndex(0);

@@ -20,8 +20,8 @@ inline void ShowOneIrregularFile(TFormReflectionMain& W, const TDynamicMatrix& W
   }
   out.ArrayWaveDistribution = Waves;
   out.SuccesfullTimeDomain = true;
-  out.Hm_I = Hm;
-  out.Hs_I = Hs;
+  out.StatisticsI.Hm = Hm;
+  out.StatisticsI.Hs = Hs;
   W.ReflectionAnalysisIrregularResultsOutputArray = {out};
   for (QComboBox* box : {W.ComboBoxTimedomainSelectDataFile, W.ComboBoxSpectraSelectDataFile}) {
     box->addItem("run1.dat");

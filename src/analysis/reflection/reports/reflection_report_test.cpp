@@ -52,9 +52,9 @@ TReflectionAnalysisIrregularResultsOutputRecord IrregularOutput(double scale = 1
     out.ErrorArray.push_back(0.02 * s);
   }
   out.TotalReflectionCoef = 0.3162;
-  out.Hm0_I = 0.1, out.Hm0_R = 0.0316;
-  out.NumOfWaves_I = 60, out.NumOfWaves_R = 58;
-  out.Hm_I = 0.06;
+  out.SpectralI.Hm0 = 0.1, out.SpectralR.Hm0 = 0.0316;
+  out.StatisticsI.NumOfWaves = 60, out.StatisticsR.NumOfWaves = 58;
+  out.StatisticsI.Hm = 0.06;
   for (int j = 0; j < 60; ++j)
     out.ArrayWaveDistribution.push_back({1.6, 0.02 + 0.002 * j, 0, 0, 0, 0});
   for (int j = 0; j < 2000; ++j) {
@@ -239,7 +239,7 @@ TEST(ReflectionReportLayout, RegularAmplitudeRowsAboveTenMoveOn) {
   out[0].AmpBoundRFreqDomain = out[0].AmpFreeIFreqDomain = out[0].AmpFreeRFreqDomain =
       out[0].AmpBoundIFreqDomain;
   out[0].SpecErrorFreqDomain.assign(64, 1e-6);
-  out[0].Htotal_I = 0.1;
+  out[0].StatisticsI.Htotal = 0.1;
   auto s = Source(in, 1);
   s.WaveType = 1;
   s.RegularOutput = &out;
