@@ -84,6 +84,20 @@ TReflectionValuePair Pair(bool ok, double incident, double reflected, int digits
   return {ReportG(incident, digits), ReportG(reflected, digits)};
 }
 
+// The time-domain wave counts, heights and periods of both directions, alike in the irregular and
+// the bichromatic reports.
+template <class TParams>
+void WaveStatisticsPairs(TParams& p, bool ok, const TWaveStatistics& I, const TWaveStatistics& R) {
+  p.N0Waves = ok ? TReflectionValuePair{Int(I.NumOfWaves), Int(R.NumOfWaves)}
+                 : TReflectionValuePair{kReflectionReportErr, kReflectionReportErr};
+  p.Hm = Pair(ok, I.Hm, R.Hm, 4);
+  p.Tm = Pair(ok, I.Tm, R.Tm, 4);
+  p.Hs = Pair(ok, I.Hs, R.Hs, 4);
+  p.TH13 = Pair(ok, I.T_H13, R.T_H13, 4);
+  p.Hmax = Pair(ok, I.Hmax, R.Hmax, 4);
+  p.THmax = Pair(ok, I.THmax, R.THmax, 4);
+}
+
 bool Finite(double v) { return std::isfinite(v); }
 
 // Evaluates a distribution, giving NaN where it refuses its inputs.
@@ -243,17 +257,9 @@ TReflectionIrregularPage MakeReflectionIrregularPage(
       return {nI > threshold ? ReportG(vi, 4) : kNotEnoughData,
               nR > threshold ? ReportG(vr, 4) : kNotEnoughData};
     };
-    p.N0Waves =
-        ok ? TReflectionValuePair{Int(Out.StatisticsI.NumOfWaves), Int(Out.StatisticsR.NumOfWaves)}
-           : TReflectionValuePair{kReflectionReportErr, kReflectionReportErr};
+    WaveStatisticsPairs(p, ok, Out.StatisticsI, Out.StatisticsR);
     p.TimeOverallReflCoefValue =
         ok ? ReportG(Out.ReflectionCoefTimeDomain * 100.0, 3) + "%" : kReflectionReportErr;
-    p.Hm = Pair(ok, Out.StatisticsI.Hm, Out.StatisticsR.Hm, 4);
-    p.Tm = Pair(ok, Out.StatisticsI.Tm, Out.StatisticsR.Tm, 4);
-    p.Hs = Pair(ok, Out.StatisticsI.Hs, Out.StatisticsR.Hs, 4);
-    p.TH13 = Pair(ok, Out.StatisticsI.T_H13, Out.StatisticsR.T_H13, 4);
-    p.Hmax = Pair(ok, Out.StatisticsI.Hmax, Out.StatisticsR.Hmax, 4);
-    p.THmax = Pair(ok, Out.StatisticsI.THmax, Out.StatisticsR.THmax, 4);
     p.H1_10 = Pair(ok, Out.StatisticsI.H_1_10, Out.StatisticsR.H_1_10, 4);
     p.H1_50 = Pair(ok, Out.StatisticsI.H_1_50, Out.StatisticsR.H_1_50, 4);
     p.H1_100 = Pair(ok, Out.StatisticsI.H_1_100, Out.StatisticsR.H_1_100, 4);
@@ -504,15 +510,7 @@ TReflectionBichromaticPage MakeReflectionBichromaticPage(
   p.TimeSeriesOutputXCoordValue = ReportG(In.TimeDomainXCoord, 4) + " m";
   p.MinimumPointsBetweenDowncrossingsValue = Int(Out.FilterConst);
   p.HilbertFilterLengthValue = Int(Out.HilbertFilterLength);
-  p.N0Waves =
-      ok ? TReflectionValuePair{Int(Out.StatisticsI.NumOfWaves), Int(Out.StatisticsR.NumOfWaves)}
-         : TReflectionValuePair{err, err};
-  p.Hm = Pair(ok, Out.StatisticsI.Hm, Out.StatisticsR.Hm, 4);
-  p.Tm = Pair(ok, Out.StatisticsI.Tm, Out.StatisticsR.Tm, 4);
-  p.Hs = Pair(ok, Out.StatisticsI.Hs, Out.StatisticsR.Hs, 4);
-  p.TH13 = Pair(ok, Out.StatisticsI.T_H13, Out.StatisticsR.T_H13, 4);
-  p.Hmax = Pair(ok, Out.StatisticsI.Hmax, Out.StatisticsR.Hmax, 4);
-  p.THmax = Pair(ok, Out.StatisticsI.THmax, Out.StatisticsR.THmax, 4);
+  WaveStatisticsPairs(p, ok, Out.StatisticsI, Out.StatisticsR);
   p.GF = Pair(ok, Out.StatisticsI.GFTimeDomain, Out.StatisticsR.GFTimeDomain, 4);
   p.Skewness = Pair(ok, Out.StatisticsI.Skewness_beta1, Out.StatisticsR.Skewness_beta1, 4);
   p.Kurtosis = Pair(ok, Out.StatisticsI.Kutosis_beta2, Out.StatisticsR.Kutosis_beta2, 4);
