@@ -71,7 +71,7 @@ struct TShared {
   std::size_t ne = 0;
   TDynamicVector X, Y, XM, YM, Nu;
   TDynamicVector W;         // Simpson weights of NDir
-  TDynamicVector Observed;  // N/2 matrices of order 2M, normalised
+  TDynamicVector Observed;  // matrices of order 2M of the analysed frequencies, normalised
   TDynamicVector S;         // mean spectrum
   // Grid.
   std::int32_t nTheta = 0, nS = 0, nR = 0;
@@ -84,7 +84,8 @@ struct TShared {
   mutable std::unique_ptr<std::once_flag[]> sGridMade, sStartMade;
   // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (empty when the grid is
   // too large to tabulate; then they are computed per evaluation).
-  mutable TDynamicVector GridWeights;
+  // Uninitialised: the pages of rows never made are never touched.
+  mutable std::unique_ptr<double[]> GridWeights;
   mutable std::unique_ptr<std::once_flag[]> GridWeightsMade;
   std::size_t Nd = 0;
   double SOfGrid(std::int32_t iS) const {
@@ -101,7 +102,8 @@ struct TShared {
     return sStart[i];
   }
   std::vector<std::int32_t> CoarseT, CoarseS, CoarseR;  // coarse grid indices
-  const double* ObservedOf(std::size_t m) const { return Observed.data() + m * Order * Order; }
+  // The observed matrix of the q-th analysed frequency.
+  const double* ObservedOf(std::size_t q) const { return Observed.data() + q * Order * Order; }
   std::size_t GridIndex(std::int32_t iT, std::int32_t iS, std::int32_t iR) const {
     return (static_cast<std::size_t>(iR) * static_cast<std::size_t>(nS + 1) +
             static_cast<std::size_t>(iS)) *
@@ -138,6 +140,7 @@ bool Before(const TGridPoint& a, const TGridPoint& b) {
 
 // The work arrays of one thread.
 struct TThreadWork {
+  const double* Observed = nullptr;  // the observed matrix of the current frequency
   TMLMKernels Kernels;
   TMLMWork Model;
   std::array<TMLMParameters, 4> Simplex{};
@@ -154,8 +157,8 @@ struct TThreadWork {
 void PrepareFrequency(const TShared& sh, std::int32_t I, TThreadWork& t) {
   const std::size_t mm = sh.M * sh.M;
   if (t.ObsSum.size() < mm) t.ObsSum.resize(mm), t.ObsDiff.resize(mm);
-  CalcMLMObservedForm(static_cast<std::int32_t>(sh.M), sh.ObservedOf(static_cast<std::size_t>(I)),
-                      t.ObsSum.data(), t.ObsDiff.data());
+  CalcMLMObservedForm(static_cast<std::int32_t>(sh.M), t.Observed, t.ObsSum.data(),
+                      t.ObsDiff.data());
   const std::size_t n = sh.GridSize();
   if (t.Stamp.size() != n) {
     t.Stamp.assign(n, 0);
@@ -171,10 +174,9 @@ void PrepareFrequency(const TShared& sh, std::int32_t I, TThreadWork& t) {
 double LikelihoodOfWeights(const TShared& sh, std::int32_t I, const double* wd, double R,
                            TThreadWork& t) {
   const TMLMInput& in = *sh.In;
-  return MLMLikelihoodOfWeights(
-      wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, sh.Grid, in.Perturbation,
-      {sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(), t.ObsDiff.data()}, t.Kernels,
-      t.Model);
+  return MLMLikelihoodOfWeights(wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, sh.Grid, in.Perturbation,
+                                {t.Observed, t.ObsSum.data(), t.ObsDiff.data()}, t.Kernels,
+                                t.Model);
 }
 
 double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
@@ -194,9 +196,9 @@ const double* GridWeightsOf(const TShared& sh, std::int32_t iT, std::int32_t iS,
   std::call_once(sh.GridWeightsMade[row], [&] {
     CalcMLMSpreadingWeights(sh.In->NDir, GridPoint(sh, iT, iS, 0), sh.W, t.Model);
     std::copy(t.Model.WD.begin(), t.Model.WD.begin() + static_cast<std::ptrdiff_t>(sh.Nd),
-              sh.GridWeights.begin() + static_cast<std::ptrdiff_t>(row * sh.Nd));
+              sh.GridWeights.get() + row * sh.Nd);
   });
-  return sh.GridWeights.data() + row * sh.Nd;
+  return sh.GridWeights.get() + row * sh.Nd;
 }
 
 // The likelihood at a grid point, evaluated once per frequency.
@@ -208,7 +210,7 @@ double GridLikelihood(const TShared& sh, std::int32_t I, std::int32_t iT, std::i
   const TMLMParameters p = GridPoint(sh, iT, iS, iR);
   if (p[1] < 0.1) {
     L = std::numeric_limits<double>::max();
-  } else if (!sh.GridWeights.empty()) {
+  } else if (sh.GridWeights) {
     L = LikelihoodOfWeights(sh, I, GridWeightsOf(sh, iT, iS, t), p[2], t);
   } else {
     L = Likelihood(sh, I, p, t);
@@ -408,7 +410,10 @@ void MLMSimplexSearch(const TShared& sh, std::int32_t I, TThreadWork& t, double 
   }
 }
 
-void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOutput& Out) {
+// Frequency number I, the q-th analysed one.
+void AnalyseFrequency(const TShared& sh, std::int32_t I, std::size_t q, TThreadWork& t,
+                      TMLMOutput& Out) {
+  t.Observed = sh.ObservedOf(q);
   const TMLMInput& in = *sh.In;
   const WaveGaugeRecordArray& gauges = *sh.Gauges;
   CalcMLMTransferKernels(I, sh.Grid, {gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu}, t.Kernels, sh.nPar);
@@ -433,7 +438,7 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
   if (sh.nPar >= 3) {
     const double k = t.Kernels.WaveNumber;
     const double omega = t.Kernels.Omega;
-    const double* O = sh.ObservedOf(i);
+    const double* O = t.Observed;
     level = 0.0;
     for (int b = 1; b <= 360; ++b) {
       const double th = (b - 0.5) * kPi / 180.0;
@@ -576,30 +581,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
         Comments);
   }
 
-  // Observed matrices.
   const std::size_t order = sh.Order;
-  sh.Observed.assign(half * order * order, 0.0);
-  for (std::size_t m = 0; m < half; ++m) {
-    double* O = sh.Observed.data() + m * order * order;
-    for (std::size_t i = 0; i < M; ++i) {
-      for (std::size_t j = i; j < M; ++j) {
-        const Tcomplex_& c = CrossSpectra[m][i][j];
-        O[i * order + j] = c.aa;
-        O[i * order + M + j] = c.ab;
-        O[(M + i) * order + j] = c.ba;
-        O[(M + i) * order + M + j] = c.bb;
-      }
-    }
-    for (std::size_t i = 0; i < M; ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        O[i * order + j] = O[j * order + i];
-        O[i * order + M + j] = O[(M + j) * order + i];
-        O[(M + i) * order + j] = O[j * order + M + i];
-        O[(M + i) * order + M + j] = O[(M + j) * order + M + i];
-      }
-    }
-  }
-
   // Mean spectrum and weighted gauge variances. Entry 0 (zero frequency) has no wave number of
   // its own; it takes the weights of entry 1.
   for (const WaveGaugeRecord& g : Gauges) sh.ne += IsElevationLikeGauge(g) ? 1 : 0;
@@ -621,11 +603,11 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
         weight[g] = CalcGaugeSpectrumWeight(omega, In.WaterDepth, k, lam, Gauges[g]);
       }
     }
-    const double* O = sh.ObservedOf(m);
     double sum = 0.0;
     for (std::size_t g = 0; g < M; ++g) {
       if (!IsElevationLikeGauge(Gauges[g])) continue;
-      const double u = weight[g] * (O[g * order + g] + O[(M + g) * order + M + g]);
+      const Tcomplex_& c = CrossSpectra[m][g][g];
+      const double u = weight[g] * (c.aa + c.bb);
       sum += u;
       V[g] += u;
     }
@@ -658,13 +640,6 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
           "reflected components is disabled).",
           Comments);
     }
-  }
-
-  // Normalisation; an entry without energy is never analysed and is left as it is.
-  for (std::size_t m = 0; m < half; ++m) {
-    if (!(sh.S[m] > 0.0)) continue;
-    double* O = sh.Observed.data() + m * order * order;
-    for (std::size_t k = 0; k < order * order; ++k) O[k] /= sh.S[m];
   }
 
   // Grid.
@@ -705,12 +680,36 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   }
   const std::size_t K = todo.size();
   if (K == 0) return;
+  // Observed matrices, normalised, of the analysed frequencies only (the others are never read).
+  sh.Observed.resize(K * order * order);
+  for (std::size_t q = 0; q < K; ++q) {
+    const std::size_t m = static_cast<std::size_t>(todo[q]);
+    double* O = sh.Observed.data() + q * order * order;
+    for (std::size_t i = 0; i < M; ++i) {
+      for (std::size_t j = i; j < M; ++j) {
+        const Tcomplex_& c = CrossSpectra[m][i][j];
+        O[i * order + j] = c.aa;
+        O[i * order + M + j] = c.ab;
+        O[(M + i) * order + j] = c.ba;
+        O[(M + i) * order + M + j] = c.bb;
+      }
+    }
+    for (std::size_t i = 0; i < M; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        O[i * order + j] = O[j * order + i];
+        O[i * order + M + j] = O[(M + j) * order + i];
+        O[(M + i) * order + j] = O[j * order + M + i];
+        O[(M + i) * order + M + j] = O[(M + j) * order + M + i];
+      }
+    }
+    for (std::size_t k = 0; k < order * order; ++k) O[k] /= sh.S[m];
+  }
   // Spreading weights of the grid points, shared by all frequencies (and threads).
   sh.Nd = static_cast<std::size_t>(In.NDir) + 1;
   const std::size_t gridRows =
       static_cast<std::size_t>(sh.nTheta + 1) * static_cast<std::size_t>(sh.nS + 1);
   if (gridRows * sh.Nd <= kMaxGridWeights) {
-    sh.GridWeights.assign(gridRows * sh.Nd, 0.0);
+    sh.GridWeights.reset(new double[gridRows * sh.Nd]);
     sh.GridWeightsMade = std::make_unique<std::once_flag[]>(gridRows);
   }
 
@@ -725,7 +724,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
       Status.SetJob("MLM Analysis (" + std::to_string(j + 1) + "/" + std::to_string(K) + ")");
       Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
       if (Status.StopRequested()) return;
-      AnalyseFrequency(sh, todo[j], t, Out);
+      AnalyseFrequency(sh, todo[j], j, t, Out);
     }
     return;
   }
@@ -749,7 +748,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
           Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
         }
         if (Status.StopRequested()) return;
-        AnalyseFrequency(sh, todo[j], t, Out);
+        AnalyseFrequency(sh, todo[j], j, t, Out);
       }
     } catch (const std::exception& e) {
       errors[id] = e.what();

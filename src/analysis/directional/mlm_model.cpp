@@ -426,6 +426,81 @@ TDotBlocks DotBlocks() {
   const TMLMLoops loops = gLoops.load(std::memory_order_relaxed);
   return loops == TMLMLoops::Best ? best : ChooseDotBlocks(loops);
 }
+// The Cholesky factor L of the model Z (upper triangle zr, zi; Z = L L^H) into lr, li, the
+// product of its diagonal, T = L^-1 into tr, ti and the quadratic form Q of the observation
+// with Z^-1 = T^H T. False when the factor breaks down (Z not positive definite). MC is the
+// order M when known at compile time (the loops are then unrolled), else 0 and m_ holds it.
+template <std::size_t MC>
+bool CholeskyQuadraticForm(std::size_t mRuntime, const double* __restrict zr,
+                           const double* __restrict zi, const double* __restrict ObsSum,
+                           const double* __restrict ObsDiff, double* __restrict lr,
+                           double* __restrict li, double* __restrict tr, double* __restrict ti,
+                           double& prod, double& Q) {
+  const std::size_t m_ = MC != 0 ? MC : mRuntime;
+  // Cholesky factor Z = L L^H, lower triangle; the diagonal 1 / l_jj of T is kept from here.
+  prod = 1.0;
+  bool positive = true;
+  for (std::size_t j = 0; j < m_ && positive; ++j) {
+    double d = zr[j * m_ + j];
+    for (std::size_t k = 0; k < j; ++k)
+      d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
+    if (!(d > 0.0) || !std::isfinite(d)) {
+      positive = false;
+      break;
+    }
+    const double ljj = std::sqrt(d);
+    prod *= ljj;
+    lr[j * m_ + j] = ljj;
+    li[j * m_ + j] = 0.0;
+    const double inv = 1.0 / ljj;
+    tr[j * m_ + j] = inv;
+    ti[j * m_ + j] = 0.0;
+    for (std::size_t i = j + 1; i < m_; ++i) {
+      double sr = zr[j * m_ + i];
+      double si = -zi[j * m_ + i];
+      for (std::size_t k = 0; k < j; ++k) {
+        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
+        const double br = lr[j * m_ + k], bi = li[j * m_ + k];
+        sr -= ar * br + ai * bi;
+        si -= ai * br - ar * bi;
+      }
+      lr[i * m_ + j] = sr * inv;
+      li[i * m_ + j] = si * inv;
+    }
+  }
+  if (!positive) return false;
+  // T = L^-1 (lower), then Z^-1 = T^H T.
+  for (std::size_t j = 0; j < m_; ++j) {
+    for (std::size_t i = j + 1; i < m_; ++i) {
+      double sr = 0.0, si = 0.0;
+      for (std::size_t k = j; k < i; ++k) {
+        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
+        const double br = tr[k * m_ + j], bi = ti[k * m_ + j];
+        sr += ar * br - ai * bi;
+        si += ar * bi + ai * br;
+      }
+      const double q = -tr[i * m_ + i];  // -1 / l_ii
+      tr[i * m_ + j] = sr * q;
+      ti[i * m_ + j] = si * q;
+    }
+  }
+  Q = 0.0;
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = m; n < m_; ++n) {
+      double pr = 0.0, pi = 0.0;
+      for (std::size_t k = n; k < m_; ++k) {
+        const double ar = tr[k * m_ + m], ai = ti[k * m_ + m];
+        const double br = tr[k * m_ + n], bi = ti[k * m_ + n];
+        // conj(a) b
+        pr += ar * br + ai * bi;
+        pi += ar * bi - ai * br;
+      }
+      Q += ObsSum[m * m_ + n] * pr + ObsDiff[m * m_ + n] * pi;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void CalcMLMObservedForm(std::int32_t M, const double* O, double* Sum, double* Diff) {
@@ -503,41 +578,27 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, con
       zi[m * m_ + n] = m == n ? 0.0 : -im;
     }
   }
-  // Cholesky factor Z = L L^H, lower triangle.
   double* lr = Work.LRe.data();
   double* li = Work.LIm.data();
-  // T = L^-1 is formed below; its diagonal 1 / l_jj is kept from here.
   double* tr = Work.IRe.data();
   double* ti = Work.IIm.data();
-  double prod = 1.0;
-  bool positive = true;
-  for (std::size_t j = 0; j < m_ && positive; ++j) {
-    double d = zr[j * m_ + j];
-    for (std::size_t k = 0; k < j; ++k)
-      d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
-    if (!(d > 0.0) || !std::isfinite(d)) {
-      positive = false;
-      break;
-    }
-    const double ljj = std::sqrt(d);
-    prod *= ljj;
-    lr[j * m_ + j] = ljj;
-    li[j * m_ + j] = 0.0;
-    const double inv = 1.0 / ljj;
-    tr[j * m_ + j] = inv;
-    ti[j * m_ + j] = 0.0;
-    for (std::size_t i = j + 1; i < m_; ++i) {
-      double sr = zr[j * m_ + i];
-      double si = -zi[j * m_ + i];
-      for (std::size_t k = 0; k < j; ++k) {
-        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
-        const double br = lr[j * m_ + k], bi = li[j * m_ + k];
-        sr -= ar * br + ai * bi;
-        si -= ai * br - ar * bi;
-      }
-      lr[i * m_ + j] = sr * inv;
-      li[i * m_ + j] = si * inv;
-    }
+  double prod = 1.0, Q = 0.0;
+  bool positive;
+  switch (m_) {
+#define MARELOG_MLM_ORDER(n)                                                                   \
+  case n:                                                                                      \
+    positive = CholeskyQuadraticForm<n>(m_, zr, zi, ObsSum, ObsDiff, lr, li, tr, ti, prod, Q); \
+    break;
+    MARELOG_MLM_ORDER(2)
+    MARELOG_MLM_ORDER(3)
+    MARELOG_MLM_ORDER(4)
+    MARELOG_MLM_ORDER(5)
+    MARELOG_MLM_ORDER(6)
+    MARELOG_MLM_ORDER(7)
+    MARELOG_MLM_ORDER(8)
+#undef MARELOG_MLM_ORDER
+    default:
+      positive = CholeskyQuadraticForm<0>(m_, zr, zi, ObsSum, ObsDiff, lr, li, tr, ti, prod, Q);
   }
   if (!positive) {
     // The real form with the perturbed diagonal, through the LU path.
@@ -555,35 +616,6 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, con
     }
     Work.Matrix.Reserve(static_cast<std::int32_t>(order));
     return LikelihoodOfRealModel(M, N, fs, LengthScale, Observed, Work);
-  }
-  // T = L^-1 (lower), then Z^-1 = T^H T.
-  for (std::size_t j = 0; j < m_; ++j) {
-    for (std::size_t i = j + 1; i < m_; ++i) {
-      double sr = 0.0, si = 0.0;
-      for (std::size_t k = j; k < i; ++k) {
-        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
-        const double br = tr[k * m_ + j], bi = ti[k * m_ + j];
-        sr += ar * br - ai * bi;
-        si += ar * bi + ai * br;
-      }
-      const double q = -tr[i * m_ + i];  // -1 / l_ii
-      tr[i * m_ + j] = sr * q;
-      ti[i * m_ + j] = si * q;
-    }
-  }
-  double Q = 0.0;
-  for (std::size_t m = 0; m < m_; ++m) {
-    for (std::size_t n = m; n < m_; ++n) {
-      double pr = 0.0, pi = 0.0;
-      for (std::size_t k = n; k < m_; ++k) {
-        const double ar = tr[k * m_ + m], ai = ti[k * m_ + m];
-        const double br = tr[k * m_ + n], bi = ti[k * m_ + n];
-        // conj(a) b
-        pr += ar * br + ai * bi;
-        pi += ar * bi - ai * br;
-      }
-      Q += ObsSum[m * m_ + n] * pr + ObsDiff[m * m_ + n] * pi;
-    }
   }
   const double step = 2.0 * kPi * fs / (std::sqrt(LengthScale) * N);
   if (step != Work.DensityStep || M != Work.DensityM) {
