@@ -82,6 +82,7 @@ struct TShared {
   mutable TDynamicVector sGrid;   // s of grid index i_s
   mutable TDynamicVector sStart;  // s half a grid step from it, toward the inside of the range
   mutable std::unique_ptr<std::once_flag[]> sGridMade, sStartMade;
+  mutable TMLMSFromSigma SFromSigma;  // CalcSFromSigma of the grid spreads
   // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (empty when the grid is
   // too large to tabulate; then they are computed per evaluation).
   // Uninitialised: the pages of rows never made are never touched.
@@ -90,14 +91,14 @@ struct TShared {
   std::size_t Nd = 0;
   double SOfGrid(std::int32_t iS) const {
     const std::size_t i = static_cast<std::size_t>(iS);
-    std::call_once(sGridMade[i], [&] { sGrid[i] = CalcSFromSigma(sigmaLo + iS * step1); });
+    std::call_once(sGridMade[i], [&] { sGrid[i] = SFromSigma(sigmaLo + iS * step1); });
     return sGrid[i];
   }
   double SStartOf(std::int32_t iS) const {
     const std::size_t i = static_cast<std::size_t>(iS);
     std::call_once(sStartMade[i], [&] {
       const double toward = iS < nS ? 0.5 : -0.5;
-      sStart[i] = CalcSFromSigma(sigmaLo + iS * step1 + toward * step1);
+      sStart[i] = SFromSigma(sigmaLo + iS * step1 + toward * step1);
     });
     return sStart[i];
   }

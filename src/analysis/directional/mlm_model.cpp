@@ -13,6 +13,7 @@
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
+#include "numeric/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
 
@@ -658,3 +659,40 @@ double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W)
 void MLMUseLoops(TMLMLoops Loops) { gLoops.store(Loops); }
 
 bool MLMHasFourLaneLoops() { return HasFourLaneLoops(); }
+
+double TMLMSFromSigma::Forward(double s) {
+  {
+    const std::lock_guard<std::mutex> lock(Mutex);
+    const auto at = Known.find(s);
+    if (at != Known.end()) return at->second;
+  }
+  const double sigma = CalcSigmaFromS(s);
+  const std::lock_guard<std::mutex> lock(Mutex);
+  Known.emplace(s, sigma);
+  return sigma;
+}
+
+double TMLMSFromSigma::operator()(double Sigma) {
+  // The steps of CalcSFromSigma: its start interval, the widening of the upper end and the
+  // bisection to an interval of 0.01.
+  if (!std::isfinite(Sigma)) throw EMarelogError("Directional spreading is not a finite number");
+  constexpr double kFiveDegrees = 0.08726646259971647;
+  constexpr double kTolerance = 0.01;
+  const bool wide = Sigma > kFiveDegrees;
+  double lo = wide ? 0.0 : 250.0;
+  double hi = wide ? 280.0 : 1500.0;
+  for (int widen = 0; widen < 60 && Forward(hi) > Sigma; ++widen) {
+    lo = hi;
+    hi *= 2.0;
+  }
+  for (int pass = 0; pass < 200 && hi - lo > kTolerance; ++pass) {
+    const double mid = (hi + lo) / 2.0;
+    if (!(mid > lo && mid < hi)) break;
+    if (Forward(mid) > Sigma) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return (lo + hi) / 2.0;
+}

@@ -11,6 +11,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <mutex>
 
 #include "analysis/directional/matrix_routines.h"
 #include "types/data_file_records.h"
@@ -143,3 +145,17 @@ enum class TMLMLoops { Best, Plain, FourLanes };
 void MLMUseLoops(TMLMLoops Loops);
 // True when the processor runs the four-lane loops.
 bool MLMHasFourLaneLoops();
+
+// CalcSFromSigma (default tolerance) of many spreads, bit for bit: the same bisection, with the
+// forward conversions (CalcSigmaFromS, 2880 powers each) kept and shared between the spreads,
+// whose bisections start alike and so meet the same midpoints. Safe to call from several
+// threads.
+class TMLMSFromSigma {
+ public:
+  double operator()(double Sigma);
+
+ private:
+  double Forward(double s);
+  std::mutex Mutex;
+  std::map<double, double> Known;  // CalcSigmaFromS of the parameters met so far
+};

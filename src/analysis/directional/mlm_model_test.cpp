@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "analysis/directional/directional_test_sea.h"
 #include "numeric/linear_systems.h"
@@ -199,6 +200,24 @@ TEST(MLMModel, KernelsWithoutReflectionAreTheIncidentOnes) {
   EXPECT_THROW(MLMLikelihoodOfWeights(wd.data(), 0.4, 3, m.Grid(), 1.001, obs, k2, m.Work),
                EMarelogError);
   EXPECT_THROW(CalcMLMModelMatrix(3, kNDir, m.M, p, m.W, k2, m.Work), EMarelogError);
+}
+
+TEST(MLMModel, SharedConversionsGiveTheSpreadingParametersOfCalcSFromSigma) {
+  // One table for all the spreads (the conversions it keeps from earlier spreads then decide the
+  // later ones): the values of CalcSFromSigma bit for bit, for a grid of spreads between s 1 and
+  // 50, the spreads either side of 5 degrees, one wider than any s reaches and one narrower than
+  // s 1500 (the upper end is widened).
+  TMLMSFromSigma table;
+  std::vector<double> sigmas;
+  for (int i = 0; i <= 36; ++i) sigmas.push_back(CalcSigmaFromS(1.0) - i * 0.0262);
+  for (double sigma : {0.08726646259971647, 0.0872664625997165, 0.05, 1.9, 0.01, 0.43627}) {
+    sigmas.push_back(sigma);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (double sigma : sigmas) EXPECT_EQ(table(sigma), CalcSFromSigma(sigma)) << sigma;
+  }
+  EXPECT_NEAR(table(0.43627), 10.0, 0.01);
+  EXPECT_THROW(table(std::nan("")), EMarelogError);
 }
 
 TEST(MLMModel, SpreadingInDegrees) {
