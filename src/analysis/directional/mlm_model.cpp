@@ -141,25 +141,35 @@ void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArra
       }
     }
   }
-  // The packed blocks of the pairs m <= n.
+  // The packed blocks: the pairs m < n with their imaginary parts, then the real parts of the
+  // diagonal two rows to a block.
   const std::size_t chunks = (nd + 3) / 4;
   K.PackedStride = 8 * chunks;
   const std::size_t terms = static_cast<std::size_t>(K.Terms);
-  K.Packed.assign(m_ * (m_ + 1) / 2 * terms * K.PackedStride, 0.0);
-  double* out = K.Packed.data();
+  const std::size_t off = m_ * (m_ - 1) / 2;
+  K.Packed.assign((off * terms + (m_ * terms + 1) / 2) * K.PackedStride, 0.0);
+  auto put = [&](double* block, const TDynamicVector& v, std::size_t at, std::size_t run) {
+    for (std::size_t i = 0; i < nd; ++i) block[8 * (i / 4) + 4 * run + i % 4] = v[at + i];
+  };
+  auto re = [&](std::size_t t) -> const TDynamicVector& {
+    return t == 0 ? K.IRe : t == 1 ? K.XRe : K.RRe;
+  };
+  auto im = [&](std::size_t t) -> const TDynamicVector& {
+    return t == 0 ? K.IIm : t == 1 ? K.XIm : K.RIm;
+  };
+  double* block = K.Packed.data();
   for (std::size_t m = 0; m < m_; ++m) {
-    for (std::size_t n = m; n < m_; ++n) {
-      const std::size_t at = (m * m_ + n) * nd;
+    for (std::size_t n = m + 1; n < m_; ++n) {
       for (std::size_t t = 0; t < terms; ++t) {
-        const TDynamicVector& re = t == 0 ? K.IRe : t == 1 ? K.XRe : K.RRe;
-        const TDynamicVector& im = t == 0 ? K.IIm : t == 1 ? K.XIm : K.RIm;
-        for (std::size_t i = 0; i < nd; ++i) {
-          out[8 * (i / 4) + i % 4] = re[at + i];
-          out[8 * (i / 4) + 4 + i % 4] = im[at + i];
-        }
-        out += K.PackedStride;
+        put(block, re(t), (m * m_ + n) * nd, 0);
+        put(block, im(t), (m * m_ + n) * nd, 1);
+        block += K.PackedStride;
       }
     }
+  }
+  for (std::size_t r = 0; r < m_ * terms; ++r) {
+    const std::size_t m = r / terms;
+    put(block + r / 2 * K.PackedStride, re(r % terms), (m * m_ + m) * nd, r % 2);
   }
 }
 
@@ -177,7 +187,7 @@ void TMLMWork::Prepare(std::int32_t M, std::int32_t NDir) {
   Matrix.Reserve(2 * M);
   const std::size_t mm = static_cast<std::size_t>(M) * static_cast<std::size_t>(M);
   for (TDynamicVector* v : {&ZRe, &ZIm, &LRe, &LIm, &IRe, &IIm}) v->resize(mm);
-  Dots.resize(3 * mm + 3 * static_cast<std::size_t>(M));  // 2 values of 3 terms of each pair
+  Dots.resize(3 * mm + 3 * static_cast<std::size_t>(M) + 2);  // 2 values of 3 terms a pair
 }
 
 void CalcMLMSpreadingWeights(std::int32_t NDir, const TMLMParameters& P, const TDynamicVector& W,
@@ -542,41 +552,41 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, con
   const std::size_t m_ = static_cast<std::size_t>(M);
   const std::size_t nd = static_cast<std::size_t>(K.NDir) + 1;
   const std::size_t mm = m_ * m_;
-  const std::size_t terms = nPar >= 3 ? 3 : 1;
-  const std::size_t blocks = m_ * (m_ + 1) / 2 * terms;
-  if (K.Terms < static_cast<std::int32_t>(terms) || K.PackedStride < 2 * nd ||
-      K.Packed.size() < (m_ * (m_ + 1) / 2) * static_cast<std::size_t>(K.Terms) * K.PackedStride) {
+  // The blocks of all the kernel terms (with kernels of nPar 3 and nPar 2 the mixed and
+  // reflected sums are made but not used).
+  const std::size_t terms = static_cast<std::size_t>(K.Terms);
+  const std::size_t off = m_ * (m_ - 1) / 2;
+  const std::size_t blocks = off * terms + (m_ * terms + 1) / 2;
+  if ((nPar >= 3 && terms < 3) || terms < 1 || K.PackedStride < 2 * nd ||
+      K.Packed.size() < blocks * K.PackedStride) {
     throw EMarelogError("MLM model arrays do not match the directions");
   }
   for (TDynamicVector* v : {&Work.ZRe, &Work.ZIm, &Work.LRe, &Work.LIm, &Work.IRe, &Work.IIm}) {
     if (v->size() < mm) v->resize(mm);
   }
   if (Work.Dots.size() < 2 * blocks) Work.Dots.resize(2 * blocks);
-  // With nPar 2 only the incident blocks are summed: every K.Terms-th block.
   double* dots = Work.Dots.data();
-  if (terms == static_cast<std::size_t>(K.Terms)) {
-    DotBlocks()(wd, K.Packed.data(), blocks, K.PackedStride, nd, dots);
-  } else {
-    for (std::size_t b = 0; b < blocks; ++b) {
-      DotBlocks()(wd, K.Packed.data() + b * static_cast<std::size_t>(K.Terms) * K.PackedStride, 1,
-                  K.PackedStride, nd, dots + 2 * b);
-    }
-  }
+  DotBlocks()(wd, K.Packed.data(), blocks, K.PackedStride, nd, dots);
   double* zr = Work.ZRe.data();
   double* zi = Work.ZIm.data();
   // The model's upper triangle, Z = Re - i Im of the real form (Re, Im; -Im, Re).
   const double R2 = R * R;
-  const double* d = dots;
+  const double* d = dots;                       // real, imaginary of the pairs m < n
+  const double* diag = dots + 2 * off * terms;  // real of the diagonal
   for (std::size_t m = 0; m < m_; ++m) {
-    for (std::size_t n = m; n < m_; ++n) {
+    double dr = diag[m * terms];
+    if (nPar >= 3) dr += R * diag[m * terms + 1] + R2 * diag[m * terms + 2];
+    zr[m * m_ + m] = dr * Perturbation;
+    zi[m * m_ + m] = 0.0;
+    for (std::size_t n = m + 1; n < m_; ++n) {
       double re = d[0], im = d[1];
       if (nPar >= 3) {
         re += R * d[2] + R2 * d[4];
         im += R * d[3] + R2 * d[5];
       }
       d += 2 * terms;
-      zr[m * m_ + n] = m == n ? re * Perturbation : re;
-      zi[m * m_ + n] = m == n ? 0.0 : -im;
+      zr[m * m_ + n] = re;
+      zi[m * m_ + n] = -im;
     }
   }
   double* lr = Work.LRe.data();

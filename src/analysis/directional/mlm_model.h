@@ -29,10 +29,13 @@ double ReflectDirection(double Theta, const TDynamicVector& Nu);
 // [(m M + n)(NDir + 1) + i]. The mixed and reflected ones are made only for nPar 3 (Terms 3);
 // the pair (n, m) is the complex conjugate of (m, n).
 //
-// Packed holds the pairs m <= n again in the order the likelihood sums them: per pair (rows in
-// the order (0, 0), (0, 1), ... (0, M-1), (1, 1), ...) and term (I, then X and R), one block of
-// PackedStride values, in which direction i = 4 c + l keeps its real part at 8 c + l and its
-// imaginary part at 8 c + 4 + l (zeros past the last direction).
+// Packed holds the pairs m <= n again in the order the likelihood sums them, in blocks of
+// PackedStride values, each two runs of directions: in a block direction i = 4 c + l of the first
+// run is at 8 c + l, of the second at 8 c + 4 + l (zeros past the last direction). First, per
+// pair m < n (in the order (0, 1), ... (0, M-1), (1, 2), ...) and term (I, then X and R), one
+// block of the real parts (first run) and the imaginary parts (second run); then the real parts
+// of the pairs m = m and their terms (row m Terms + t), two rows to a block (the imaginary
+// parts of the diagonal are 0 in the model).
 struct TMLMKernels {
   std::int32_t M = 0;
   std::int32_t NDir = 0;
