@@ -341,7 +341,9 @@ void MLMGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
   if (n >= 3) {
     t.Simplex[3][2] = pBest[2] < 0.5 ? pBest[2] + sh.step2 / 2.0 : pBest[2] - sh.step2 / 2.0;
   }
-  for (std::size_t v = 0; v <= n; ++v) t.Values[v] = Likelihood(sh, I, t.Simplex[v], t);
+  // Vertex 0 is the grid point, whose value the search has (the same weights and model).
+  t.Values[0] = g.L;
+  for (std::size_t v = 1; v <= n; ++v) t.Values[v] = Likelihood(sh, I, t.Simplex[v], t);
 }
 
 // Downhill simplex search (Nelder and Mead) from the starting simplex, in place.
