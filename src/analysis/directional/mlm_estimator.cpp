@@ -60,7 +60,8 @@ class TMLMCos2s {
   double Factor;
 };
 
-// Everything the frequencies share; read-only while they are analysed.
+// Everything the frequencies share; read-only while they are analysed, but for the tables that
+// are made on first use.
 struct TShared {
   const TMLMInput* In = nullptr;
   const WaveGaugeRecordArray* Gauges = nullptr;
@@ -83,9 +84,9 @@ struct TShared {
   mutable TDynamicVector sStart;  // s half a grid step from it, toward the inside of the range
   mutable std::unique_ptr<std::once_flag[]> sGridMade, sStartMade;
   mutable TMLMSFromSigma SFromSigma;  // CalcSFromSigma of the grid spreads
-  // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (empty when the grid is
-  // too large to tabulate; then they are computed per evaluation).
-  // Uninitialised: the pages of rows never made are never touched.
+  // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (null when the grid is
+  // too large to tabulate; then they are computed per evaluation). Not initialised, so that the
+  // pages of rows never made are never touched.
   mutable std::unique_ptr<double[]> GridWeights;
   mutable std::unique_ptr<std::once_flag[]> GridWeightsMade;
   std::size_t Nd = 0;

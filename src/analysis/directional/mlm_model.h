@@ -34,7 +34,7 @@ double ReflectDirection(double Theta, const TDynamicVector& Nu);
 // run is at 8 c + l, of the second at 8 c + 4 + l (zeros past the last direction). First, per
 // pair m < n (in the order (0, 1), ... (0, M-1), (1, 2), ...) and term (I, then X and R), one
 // block of the real parts (first run) and the imaginary parts (second run); then the real parts
-// of the pairs m = m and their terms (row m Terms + t), two rows to a block (the imaginary
+// of the pairs (m, m) and their terms (row m Terms + t), two rows to a block (the imaginary
 // parts of the diagonal are 0 in the model).
 struct TMLMKernels {
   std::int32_t M = 0;
