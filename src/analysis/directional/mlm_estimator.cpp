@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "analysis/directional/cross_spectra.h"
 #include "analysis/directional/gauge_geometry.h"
 #include "analysis/directional/mlm_model.h"
+#include "numeric/incomplete_gamma.h"
 #include "numeric/linear_systems.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
@@ -37,7 +39,29 @@ double WrapDegrees(double v) {
   return v;
 }
 
-// Everything the frequencies share; read-only while they are analysed.
+// LonguetHigginsSpreadingS(theta, theta0, s) of one s at many directions: its normalising factor
+// made once, by the very operations of LonguetHigginsSpreadingS, so that every value is that of
+// the function bit for bit; a value that is not finite is left to the function (and its error).
+class TMLMCos2s {
+ public:
+  explicit TMLMCos2s(double s)
+      : S(s),
+        Factor(std::exp((2.0 * s - 1.0) * std::numbers::ln2 + 2.0 * LnGamma(s + 1.0) -
+                        LnGamma(2.0 * s + 1.0)) /
+               kPi) {}
+  double operator()(double theta, double theta0) const {
+    const double d = theta - theta0;
+    const double v = Factor * std::pow(std::fabs(std::cos(d / 2.0)), 2.0 * S);
+    return std::isfinite(v) ? v : LonguetHigginsSpreadingS(theta, theta0, S);
+  }
+
+ private:
+  double S;
+  double Factor;
+};
+
+// Everything the frequencies share; read-only while they are analysed, but for the tables that
+// are made on first use.
 struct TShared {
   const TMLMInput* In = nullptr;
   const WaveGaugeRecordArray* Gauges = nullptr;
@@ -48,19 +72,40 @@ struct TShared {
   std::size_t ne = 0;
   TDynamicVector X, Y, XM, YM, Nu;
   TDynamicVector W;         // Simpson weights of NDir
-  TDynamicVector Observed;  // N/2 matrices of order 2M, normalised
+  TDynamicVector Observed;  // matrices of order 2M of the analysed frequencies, normalised
   TDynamicVector S;         // mean spectrum
   // Grid.
   std::int32_t nTheta = 0, nS = 0, nR = 0;
   double lo0 = 0.0, step0 = 0.0, sigmaLo = 0.0, step1 = 0.0, lo2 = 0.0, step2 = 0.0;
-  TDynamicVector sGrid;   // s of grid index i_s
-  TDynamicVector sStart;  // s half a grid step from it, toward the inside of the range
-  // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (empty when the grid is
-  // too large to tabulate; then they are computed per evaluation).
-  TDynamicVector GridWeights;
+  // The tables below are filled an entry at a time, when a frequency first needs it (the searches
+  // of most frequencies visit only a small part of the grid); each entry is made once, by the
+  // thread that first asks for it, and read by all.
+  mutable TDynamicVector sGrid;   // s of grid index i_s
+  mutable TDynamicVector sStart;  // s half a grid step from it, toward the inside of the range
+  mutable std::unique_ptr<std::once_flag[]> sGridMade, sStartMade;
+  mutable TMLMSFromSigma SFromSigma;  // CalcSFromSigma of the grid spreads
+  // Spreading weights of every (i_theta, i_s) grid point, NDir + 1 each (null when the grid is
+  // too large to tabulate; then they are computed per evaluation). Not initialised, so that the
+  // pages of rows never made are never touched.
+  mutable std::unique_ptr<double[]> GridWeights;
+  mutable std::unique_ptr<std::once_flag[]> GridWeightsMade;
   std::size_t Nd = 0;
+  double SOfGrid(std::int32_t iS) const {
+    const std::size_t i = static_cast<std::size_t>(iS);
+    std::call_once(sGridMade[i], [&] { sGrid[i] = SFromSigma(sigmaLo + iS * step1); });
+    return sGrid[i];
+  }
+  double SStartOf(std::int32_t iS) const {
+    const std::size_t i = static_cast<std::size_t>(iS);
+    std::call_once(sStartMade[i], [&] {
+      const double toward = iS < nS ? 0.5 : -0.5;
+      sStart[i] = SFromSigma(sigmaLo + iS * step1 + toward * step1);
+    });
+    return sStart[i];
+  }
   std::vector<std::int32_t> CoarseT, CoarseS, CoarseR;  // coarse grid indices
-  const double* ObservedOf(std::size_t m) const { return Observed.data() + m * Order * Order; }
+  // The observed matrix of the q-th analysed frequency.
+  const double* ObservedOf(std::size_t q) const { return Observed.data() + q * Order * Order; }
   std::size_t GridIndex(std::int32_t iT, std::int32_t iS, std::int32_t iR) const {
     return (static_cast<std::size_t>(iR) * static_cast<std::size_t>(nS + 1) +
             static_cast<std::size_t>(iS)) *
@@ -97,6 +142,7 @@ bool Before(const TGridPoint& a, const TGridPoint& b) {
 
 // The work arrays of one thread.
 struct TThreadWork {
+  const double* Observed = nullptr;  // the observed matrix of the current frequency
   TMLMKernels Kernels;
   TMLMWork Model;
   std::array<TMLMParameters, 4> Simplex{};
@@ -113,8 +159,8 @@ struct TThreadWork {
 void PrepareFrequency(const TShared& sh, std::int32_t I, TThreadWork& t) {
   const std::size_t mm = sh.M * sh.M;
   if (t.ObsSum.size() < mm) t.ObsSum.resize(mm), t.ObsDiff.resize(mm);
-  CalcMLMObservedForm(static_cast<std::int32_t>(sh.M), sh.ObservedOf(static_cast<std::size_t>(I)),
-                      t.ObsSum.data(), t.ObsDiff.data());
+  CalcMLMObservedForm(static_cast<std::int32_t>(sh.M), t.Observed, t.ObsSum.data(),
+                      t.ObsDiff.data());
   const std::size_t n = sh.GridSize();
   if (t.Stamp.size() != n) {
     t.Stamp.assign(n, 0);
@@ -130,10 +176,9 @@ void PrepareFrequency(const TShared& sh, std::int32_t I, TThreadWork& t) {
 double LikelihoodOfWeights(const TShared& sh, std::int32_t I, const double* wd, double R,
                            TThreadWork& t) {
   const TMLMInput& in = *sh.In;
-  return MLMLikelihoodOfWeights(
-      wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, sh.Grid, in.Perturbation,
-      {sh.ObservedOf(static_cast<std::size_t>(I)), t.ObsSum.data(), t.ObsDiff.data()}, t.Kernels,
-      t.Model);
+  return MLMLikelihoodOfWeights(wd, sh.nPar >= 3 ? R : 0.0, sh.nPar, sh.Grid, in.Perturbation,
+                                {t.Observed, t.ObsSum.data(), t.ObsDiff.data()}, t.Kernels,
+                                t.Model);
 }
 
 double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TThreadWork& t) {
@@ -143,7 +188,19 @@ double Likelihood(const TShared& sh, std::int32_t I, const TMLMParameters& p, TT
 }
 
 TMLMParameters GridPoint(const TShared& sh, std::int32_t iT, std::int32_t iS, std::int32_t iR) {
-  return {sh.lo0 + iT * sh.step0, sh.sGrid[static_cast<std::size_t>(iS)], sh.lo2 + iR * sh.step2};
+  return {sh.lo0 + iT * sh.step0, sh.SOfGrid(iS), sh.lo2 + iR * sh.step2};
+}
+
+// The tabulated spreading weights of grid point (iT, iS), made when first asked for.
+const double* GridWeightsOf(const TShared& sh, std::int32_t iT, std::int32_t iS, TThreadWork& t) {
+  const std::size_t row = static_cast<std::size_t>(iS) * static_cast<std::size_t>(sh.nTheta + 1) +
+                          static_cast<std::size_t>(iT);
+  std::call_once(sh.GridWeightsMade[row], [&] {
+    CalcMLMSpreadingWeights(sh.In->NDir, GridPoint(sh, iT, iS, 0), sh.W, t.Model);
+    std::copy(t.Model.WD.begin(), t.Model.WD.begin() + static_cast<std::ptrdiff_t>(sh.Nd),
+              sh.GridWeights.get() + row * sh.Nd);
+  });
+  return sh.GridWeights.get() + row * sh.Nd;
 }
 
 // The likelihood at a grid point, evaluated once per frequency.
@@ -155,10 +212,8 @@ double GridLikelihood(const TShared& sh, std::int32_t I, std::int32_t iT, std::i
   const TMLMParameters p = GridPoint(sh, iT, iS, iR);
   if (p[1] < 0.1) {
     L = std::numeric_limits<double>::max();
-  } else if (!sh.GridWeights.empty()) {
-    const std::size_t row = static_cast<std::size_t>(iS) * static_cast<std::size_t>(sh.nTheta + 1) +
-                            static_cast<std::size_t>(iT);
-    L = LikelihoodOfWeights(sh, I, sh.GridWeights.data() + row * sh.Nd, p[2], t);
+  } else if (sh.GridWeights) {
+    L = LikelihoodOfWeights(sh, I, GridWeightsOf(sh, iT, iS, t), p[2], t);
   } else {
     L = Likelihood(sh, I, p, t);
   }
@@ -283,11 +338,13 @@ void MLMGridSearch(const TShared& sh, std::int32_t I, TThreadWork& t) {
   const std::size_t n = static_cast<std::size_t>(sh.nPar);
   for (std::size_t v = 0; v <= n; ++v) t.Simplex[v] = pBest;
   t.Simplex[1][0] += (iThetaBest < sh.nTheta ? 0.5 : -0.5) * sh.step0;
-  t.Simplex[2][1] = sh.sStart[static_cast<std::size_t>(iSBest)];
+  t.Simplex[2][1] = sh.SStartOf(iSBest);
   if (n >= 3) {
     t.Simplex[3][2] = pBest[2] < 0.5 ? pBest[2] + sh.step2 / 2.0 : pBest[2] - sh.step2 / 2.0;
   }
-  for (std::size_t v = 0; v <= n; ++v) t.Values[v] = Likelihood(sh, I, t.Simplex[v], t);
+  // Vertex 0 is the grid point, whose value the search has (the same weights and model).
+  t.Values[0] = g.L;
+  for (std::size_t v = 1; v <= n; ++v) t.Values[v] = Likelihood(sh, I, t.Simplex[v], t);
 }
 
 // Downhill simplex search (Nelder and Mead) from the starting simplex, in place.
@@ -357,10 +414,13 @@ void MLMSimplexSearch(const TShared& sh, std::int32_t I, TThreadWork& t, double 
   }
 }
 
-void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOutput& Out) {
+// Frequency number I, the q-th analysed one.
+void AnalyseFrequency(const TShared& sh, std::int32_t I, std::size_t q, TThreadWork& t,
+                      TMLMOutput& Out) {
+  t.Observed = sh.ObservedOf(q);
   const TMLMInput& in = *sh.In;
   const WaveGaugeRecordArray& gauges = *sh.Gauges;
-  CalcMLMTransferKernels(I, sh.Grid, {gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu}, t.Kernels);
+  CalcMLMTransferKernels(I, sh.Grid, {gauges, sh.X, sh.Y, sh.XM, sh.YM, sh.Nu}, t.Kernels, sh.nPar);
   MLMGridSearch(sh, I, t);
   MLMSimplexSearch(sh, I, t, 1e-5, in.MaxIterations);
   const double theta0 = t.Simplex[0][0];
@@ -377,11 +437,12 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
   const double inc = Out.mIdir1[i] / kDeg;
   const double ref = Out.mRdir1[i] / kDeg;
   TDynamicVector& row = Out.DSF[i];
+  const TMLMCos2s density(s);
   double level = SI;
   if (sh.nPar >= 3) {
     const double k = t.Kernels.WaveNumber;
     const double omega = t.Kernels.Omega;
-    const double* O = sh.ObservedOf(i);
+    const double* O = t.Observed;
     level = 0.0;
     for (int b = 1; b <= 360; ++b) {
       const double th = (b - 0.5) * kPi / 180.0;
@@ -400,14 +461,14 @@ void AnalyseFrequency(const TShared& sh, std::int32_t I, TThreadWork& t, TMLMOut
         const double raw = (O[g * sh.Order + g] + O[(sh.M + g) * sh.Order + sh.M + g]) * SI;
         sum += w * raw / (A * 2.0 * static_cast<double>(sh.ne));
       }
-      level += LonguetHigginsSpreadingS(th, inc, s) * (kPi / 180.0) * sum;
+      level += density(th, inc) * (kPi / 180.0) * sum;
     }
   }
   for (int b = 1; b <= 360; ++b) {
     const double th = (b - 0.5) * kPi / 180.0;
+    // Without reflection R^2 D_ref adds +0 (D_ref is finite where D_inc is).
     const double e =
-        (LonguetHigginsSpreadingS(th, inc, s) + R * R * LonguetHigginsSpreadingS(th, ref, s)) *
-        kPi / 180.0;
+        (R == 0.0 ? density(th, inc) : density(th, inc) + R * R * density(th, ref)) * kPi / 180.0;
     row[static_cast<std::size_t>(b - 1)] = e * level;
   }
   for (double v : row) {
@@ -524,30 +585,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
         Comments);
   }
 
-  // Observed matrices.
   const std::size_t order = sh.Order;
-  sh.Observed.assign(half * order * order, 0.0);
-  for (std::size_t m = 0; m < half; ++m) {
-    double* O = sh.Observed.data() + m * order * order;
-    for (std::size_t i = 0; i < M; ++i) {
-      for (std::size_t j = i; j < M; ++j) {
-        const Tcomplex_& c = CrossSpectra[m][i][j];
-        O[i * order + j] = c.aa;
-        O[i * order + M + j] = c.ab;
-        O[(M + i) * order + j] = c.ba;
-        O[(M + i) * order + M + j] = c.bb;
-      }
-    }
-    for (std::size_t i = 0; i < M; ++i) {
-      for (std::size_t j = 0; j < i; ++j) {
-        O[i * order + j] = O[j * order + i];
-        O[i * order + M + j] = O[(M + j) * order + i];
-        O[(M + i) * order + j] = O[j * order + M + i];
-        O[(M + i) * order + M + j] = O[(M + j) * order + M + i];
-      }
-    }
-  }
-
   // Mean spectrum and weighted gauge variances. Entry 0 (zero frequency) has no wave number of
   // its own; it takes the weights of entry 1.
   for (const WaveGaugeRecord& g : Gauges) sh.ne += IsElevationLikeGauge(g) ? 1 : 0;
@@ -569,11 +607,11 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
         weight[g] = CalcGaugeSpectrumWeight(omega, In.WaterDepth, k, lam, Gauges[g]);
       }
     }
-    const double* O = sh.ObservedOf(m);
     double sum = 0.0;
     for (std::size_t g = 0; g < M; ++g) {
       if (!IsElevationLikeGauge(Gauges[g])) continue;
-      const double u = weight[g] * (O[g * order + g] + O[(M + g) * order + M + g]);
+      const Tcomplex_& c = CrossSpectra[m][g][g];
+      const double u = weight[g] * (c.aa + c.bb);
       sum += u;
       V[g] += u;
     }
@@ -608,13 +646,6 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
     }
   }
 
-  // Normalisation; an entry without energy is never analysed and is left as it is.
-  for (std::size_t m = 0; m < half; ++m) {
-    if (!(sh.S[m] > 0.0)) continue;
-    double* O = sh.Observed.data() + m * order * order;
-    for (std::size_t k = 0; k < order * order; ++k) O[k] /= sh.S[m];
-  }
-
   // Grid.
   const TDynamicVector& r0 = Ranges[0];
   const TDynamicVector& r1 = Ranges[1];
@@ -636,14 +667,11 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   Ranges[0][2] = sh.step0;
   Ranges[1][2] = sh.step1;
   if (nPar >= 3) Ranges[2][2] = sh.step2;
-  sh.sGrid.resize(static_cast<std::size_t>(sh.nS) + 1);
-  sh.sStart.resize(static_cast<std::size_t>(sh.nS) + 1);
-  for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
-    const double sigma = sh.sigmaLo + iS * sh.step1;
-    sh.sGrid[static_cast<std::size_t>(iS)] = CalcSFromSigma(sigma);
-    const double toward = iS < sh.nS ? 0.5 : -0.5;
-    sh.sStart[static_cast<std::size_t>(iS)] = CalcSFromSigma(sigma + toward * sh.step1);
-  }
+  const std::size_t sCount = static_cast<std::size_t>(sh.nS) + 1;
+  sh.sGrid.assign(sCount, 0.0);
+  sh.sStart.assign(sCount, 0.0);
+  sh.sGridMade = std::make_unique<std::once_flag[]>(sCount);
+  sh.sStartMade = std::make_unique<std::once_flag[]>(sCount);
   sh.CoarseT = CoarseIndices(sh.nTheta, kCoarseTheta);
   sh.CoarseS = CoarseIndices(sh.nS, kCoarseS);
   sh.CoarseR = CoarseIndices(sh.nR, kCoarseR);
@@ -656,26 +684,37 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
   }
   const std::size_t K = todo.size();
   if (K == 0) return;
+  // Observed matrices, normalised, of the analysed frequencies only (the others are never read).
+  sh.Observed.resize(K * order * order);
+  for (std::size_t q = 0; q < K; ++q) {
+    const std::size_t m = static_cast<std::size_t>(todo[q]);
+    double* O = sh.Observed.data() + q * order * order;
+    for (std::size_t i = 0; i < M; ++i) {
+      for (std::size_t j = i; j < M; ++j) {
+        const Tcomplex_& c = CrossSpectra[m][i][j];
+        O[i * order + j] = c.aa;
+        O[i * order + M + j] = c.ab;
+        O[(M + i) * order + j] = c.ba;
+        O[(M + i) * order + M + j] = c.bb;
+      }
+    }
+    for (std::size_t i = 0; i < M; ++i) {
+      for (std::size_t j = 0; j < i; ++j) {
+        O[i * order + j] = O[j * order + i];
+        O[i * order + M + j] = O[(M + j) * order + i];
+        O[(M + i) * order + j] = O[j * order + M + i];
+        O[(M + i) * order + M + j] = O[(M + j) * order + M + i];
+      }
+    }
+    for (std::size_t k = 0; k < order * order; ++k) O[k] /= sh.S[m];
+  }
   // Spreading weights of the grid points, shared by all frequencies (and threads).
   sh.Nd = static_cast<std::size_t>(In.NDir) + 1;
   const std::size_t gridRows =
       static_cast<std::size_t>(sh.nTheta + 1) * static_cast<std::size_t>(sh.nS + 1);
   if (gridRows * sh.Nd <= kMaxGridWeights) {
-    sh.GridWeights.resize(gridRows * sh.Nd);
-    TMLMWork work;
-    work.Prepare(static_cast<std::int32_t>(M), In.NDir);
-    for (std::int32_t iS = 0; iS <= sh.nS; ++iS) {
-      for (std::int32_t iT = 0; iT <= sh.nTheta; ++iT) {
-        const TMLMParameters p = GridPoint(sh, iT, iS, 0);
-        if (p[1] < 0.1) continue;  // never evaluated
-        CalcMLMSpreadingWeights(In.NDir, p, sh.W, work);
-        const std::size_t row =
-            static_cast<std::size_t>(iS) * static_cast<std::size_t>(sh.nTheta + 1) +
-            static_cast<std::size_t>(iT);
-        std::copy(work.WD.begin(), work.WD.begin() + static_cast<std::ptrdiff_t>(sh.Nd),
-                  sh.GridWeights.begin() + static_cast<std::ptrdiff_t>(row * sh.Nd));
-      }
-    }
+    sh.GridWeights.reset(new double[gridRows * sh.Nd]);
+    sh.GridWeightsMade = std::make_unique<std::once_flag[]>(gridRows);
   }
 
   auto prepare = [&](TThreadWork& t) { t.Model.Prepare(static_cast<std::int32_t>(M), In.NDir); };
@@ -689,7 +728,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
       Status.SetJob("MLM Analysis (" + std::to_string(j + 1) + "/" + std::to_string(K) + ")");
       Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
       if (Status.StopRequested()) return;
-      AnalyseFrequency(sh, todo[j], t, Out);
+      AnalyseFrequency(sh, todo[j], j, t, Out);
     }
     return;
   }
@@ -713,7 +752,7 @@ void MLMAnalysis(const TMLMInput& In, TDynamicMatrix& Ranges,
           Status.SetProgress(static_cast<double>(j) / static_cast<double>(K));
         }
         if (Status.StopRequested()) return;
-        AnalyseFrequency(sh, todo[j], t, Out);
+        AnalyseFrequency(sh, todo[j], j, t, Out);
       }
     } catch (const std::exception& e) {
       errors[id] = e.what();

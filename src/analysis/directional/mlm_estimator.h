@@ -8,7 +8,7 @@
 // in spreading, 0.05 in R) without evaluating all of it: a grid three to four times coarser in
 // every parameter, then a descent on the full grid from its best local minima, each step to the
 // best of the point's neighbours, until no neighbour is better. The spreading weights of every
-// grid point are tabulated once per call.
+// grid point are tabulated once per call, each when a search first needs it.
 #include <cstdint>
 #include <string>
 

@@ -8,6 +8,7 @@
 
 #include "analysis/directional/cross_spectra.h"
 #include "analysis/directional/directional_test_sea.h"
+#include "analysis/directional/mlm_model.h"
 #include "numeric/spreading_conversions.h"
 #include "types/errors.h"
 
@@ -116,6 +117,48 @@ TEST(MLMEstimator, ThreadsAndAStopDuringTheEstimate) {
   EXPECT_EQ(r.Jobs.size(), 2u);
   EXPECT_GT(r.Out.s_parameter[15], 0.0);
   EXPECT_EQ(r.Out.s_parameter[16], 0.0);
+}
+
+TEST(MLMEstimator, EveryLoopVariantGivesTheSameEstimate) {
+  // The plain, four-lane and eight-lane kernel sums give the very same fit, without and with
+  // reflection (5 gauges: 15 gauge pairs, 45 kernel blocks with reflection); the fit is that of
+  // the sea.
+  struct Case {
+    std::int32_t nPar;
+    double theta0Deg, s;
+  } cases[] = {{2, 40.0, 10.0}, {3, 80.0, 20.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nPar);
+    TSea sea;
+    sea.Theta0 = c.theta0Deg / kDeg;
+    sea.S = c.s;
+    if (c.nPar == 3) {
+      sea.Reflection = true;
+      sea.Kr = 0.3;
+      sea.Line = {0.0, -1.0, 1.5};
+    }
+    const WaveGaugeRecordArray gauges = StarArray();
+    const TDynamic3DMatrixComplex_ raw = ExpectedCrossSpectra(sea, gauges, kN, 16, 18);
+    const TMLMInput in = Input(5, c.nPar, 16, 18);
+    const TDynamicMatrix ranges = Ranges(c.theta0Deg, 30, 5, 40, 0.1, 0.6);
+    const TRun best = RunMLM(in, ranges, raw, gauges);
+    MLMUseLoops(TMLMLoops::Plain);
+    const TRun plain = RunMLM(in, ranges, raw, gauges);
+    MLMUseLoops(TMLMLoops::FourLanes);
+    const TRun four = RunMLM(in, ranges, raw, gauges);
+    MLMUseLoops(TMLMLoops::Best);
+    for (const TRun* r : {&plain, &four}) {
+      if (r == &four && !MLMHasFourLaneLoops()) continue;
+      EXPECT_EQ(r->Out.DSF, best.Out.DSF);
+      EXPECT_EQ(r->Out.mIdir1, best.Out.mIdir1);
+      EXPECT_EQ(r->Out.s_parameter, best.Out.s_parameter);
+      EXPECT_EQ(r->Out.ReflectionCoef, best.Out.ReflectionCoef);
+    }
+    for (int m = 16; m <= 18; ++m) {
+      EXPECT_NEAR(AngleDiffDeg(best.Out.mIdir1[m], c.theta0Deg), 0.0, 1.0) << m;
+      EXPECT_NEAR(best.Out.s_parameter[m] / c.s, 1.0, 0.25) << m;
+    }
+  }
 }
 
 TEST(MLMEstimator, FindsTheReflectionCoefficientAboutTheLine) {

@@ -1,5 +1,6 @@
 #include "analysis/directional/mlm_model.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -11,8 +12,8 @@
 
 #include "analysis/directional/cross_spectra.h"
 #include "numeric/complex_fft.h"
-#include "numeric/four_sum_dot.h"
 #include "numeric/linear_wave_theory.h"
+#include "numeric/spreading_conversions.h"
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
 
@@ -40,7 +41,7 @@ double ReflectDirection(double Theta, const TDynamicVector& Nu) {
 }
 
 void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArray& Array,
-                            TMLMKernels& K) {
+                            TMLMKernels& K, std::int32_t nPar) {
   const std::int32_t N = Grid.N, M = Grid.M, NDir = Grid.NDir;
   const double fs = Grid.SampleFreq, WaterDepth = Grid.WaterDepth, LengthScale = Grid.LengthScale;
   const WaveGaugeRecordArray& Gauges = Array.Gauges;
@@ -50,6 +51,7 @@ void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArra
   if (Gauges.size() < m_ || X.size() < m_ || Y.size() < m_ || XM.size() < m_ || YM.size() < m_) {
     throw EMarelogError("Gauge positions do not match the gauge count");
   }
+  const bool mirror = nPar >= 3;
   const double T = N * std::sqrt(LengthScale) / (fs * I);
   const double omega = 2.0 * kPi / T;
   const double k = 2.0 * kPi / LinearWaveLength(T, WaterDepth * LengthScale);
@@ -57,14 +59,24 @@ void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArra
   K.WaveNumber = k;
   K.M = M;
   K.NDir = NDir;
+  K.Terms = mirror ? 3 : 1;
   CalcGaugeTransferFunctions(omega, WaterDepth, k, LengthScale, Gauges, K.H, K.CosExp, K.SinExp);
   const std::size_t nd = static_cast<std::size_t>(NDir) + 1;
   const std::size_t size = m_ * m_ * nd;
-  for (TDynamicVector* v : {&K.IRe, &K.IIm, &K.XRe, &K.XIm, &K.RRe, &K.RIm}) v->resize(size);
+  for (TDynamicVector* v : {&K.IRe, &K.IIm}) v->resize(size);
+  for (TDynamicVector* v : {&K.XRe, &K.XIm, &K.RRe, &K.RIm}) {
+    if (mirror) {
+      v->resize(size);
+    } else {
+      v->clear();
+    }
+  }
   const double dTheta = 2.0 * kPi / NDir;
   K.P.resize(m_ * m_);
   K.EA.resize(m_);
   K.EB.resize(m_);
+  K.GI.resize(m_);
+  K.GR.resize(m_);
   for (std::size_t m = 0; m < m_; ++m) {
     for (std::size_t n = 0; n < m_; ++n) {
       ComplexMultiply(K.H[m], TComplex{K.H[n].re, -K.H[n].im}, K.P[m * m_ + n]);
@@ -73,23 +85,33 @@ void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArra
   for (std::size_t i = 0; i < nd; ++i) {
     const double theta = static_cast<double>(i) * dTheta;
     const double ct = std::cos(theta), st = std::sin(theta);
-    const double thetaR = ReflectDirection(theta, Nu);
-    const double cr = std::cos(thetaR), sr = std::sin(thetaR);
+    double cr = 0.0, sr = 0.0;
+    if (mirror) {
+      const double thetaR = ReflectDirection(theta, Nu);
+      cr = std::cos(thetaR);
+      sr = std::sin(thetaR);
+    }
     // exp(i psi(u, v)) = exp(i k e . u) conj(exp(i k e . v)), psi always with the incident
     // direction e = (cos theta, sin theta): one phasor per gauge and mirror image.
     for (std::size_t g = 0; g < m_; ++g) {
       const double a = k * (ct * X[g] + st * Y[g]);
-      const double b = k * (ct * XM[g] + st * YM[g]);
       K.EA[g] = {std::cos(a), std::sin(a)};
-      K.EB[g] = {std::cos(b), std::sin(b)};
+      K.GI[g] = DirectionFactor(ct, st, K.CosExp[g], K.SinExp[g]);
+      if (mirror) {
+        const double b = k * (ct * XM[g] + st * YM[g]);
+        K.EB[g] = {std::cos(b), std::sin(b)};
+        K.GR[g] = DirectionFactor(cr, sr, K.CosExp[g], K.SinExp[g]);
+      }
     }
+    // The pairs m <= n; (n, m) is the conjugate, bit for bit: the products of the pair swap
+    // their factors, and the imaginary parts only change sign.
     for (std::size_t m = 0; m < m_; ++m) {
-      const double gmI = DirectionFactor(ct, st, K.CosExp[m], K.SinExp[m]);
-      const double gmR = DirectionFactor(cr, sr, K.CosExp[m], K.SinExp[m]);
+      const double gmI = K.GI[m];
+      const double gmR = K.GR[m];
       const TComplex am = K.EA[m], bm = K.EB[m];
-      for (std::size_t n = 0; n < m_; ++n) {
-        const double gnI = DirectionFactor(ct, st, K.CosExp[n], K.SinExp[n]);
-        const double gnR = DirectionFactor(cr, sr, K.CosExp[n], K.SinExp[n]);
+      for (std::size_t n = m; n < m_; ++n) {
+        const double gnI = K.GI[n];
+        const double gnR = K.GR[n];
         const TComplex P = K.P[m * m_ + n];
         const TComplex an = K.EA[n], bn = K.EB[n];
         // g P u conj(v) into re, im
@@ -100,15 +122,54 @@ void CalcMLMTransferKernels(std::int32_t I, const TMLMGrid& Grid, const TMLMArra
           im = g * (P.re * s + P.im * c);
         };
         const std::size_t at = (m * m_ + n) * nd + i;
+        const std::size_t atT = (n * m_ + m) * nd + i;
         times(gmI * gnI, an, am, K.IRe[at], K.IIm[at]);
-        double r1, i1, r2, i2;
-        times(gmR * gnI, an, bm, r1, i1);
-        times(gmI * gnR, bn, am, r2, i2);
-        K.XRe[at] = r1 + r2;
-        K.XIm[at] = i1 + i2;
-        times(gmR * gnR, bn, bm, K.RRe[at], K.RIm[at]);
+        K.IRe[atT] = K.IRe[at];
+        K.IIm[atT] = -K.IIm[at];
+        if (mirror) {
+          double r1, i1, r2, i2;
+          times(gmR * gnI, an, bm, r1, i1);
+          times(gmI * gnR, bn, am, r2, i2);
+          K.XRe[at] = r1 + r2;
+          K.XIm[at] = i1 + i2;
+          times(gmR * gnR, bn, bm, K.RRe[at], K.RIm[at]);
+          K.XRe[atT] = K.XRe[at];
+          K.XIm[atT] = -K.XIm[at];
+          K.RRe[atT] = K.RRe[at];
+          K.RIm[atT] = -K.RIm[at];
+        }
       }
     }
+  }
+  // The packed blocks: the pairs m < n with their imaginary parts, then the real parts of the
+  // diagonal two rows to a block.
+  const std::size_t chunks = (nd + 3) / 4;
+  K.PackedStride = 8 * chunks;
+  const std::size_t terms = static_cast<std::size_t>(K.Terms);
+  const std::size_t off = m_ * (m_ - 1) / 2;
+  K.Packed.assign((off * terms + (m_ * terms + 1) / 2) * K.PackedStride, 0.0);
+  auto put = [&](double* block, const TDynamicVector& v, std::size_t at, std::size_t run) {
+    for (std::size_t i = 0; i < nd; ++i) block[8 * (i / 4) + 4 * run + i % 4] = v[at + i];
+  };
+  auto re = [&](std::size_t t) -> const TDynamicVector& {
+    return t == 0 ? K.IRe : t == 1 ? K.XRe : K.RRe;
+  };
+  auto im = [&](std::size_t t) -> const TDynamicVector& {
+    return t == 0 ? K.IIm : t == 1 ? K.XIm : K.RIm;
+  };
+  double* block = K.Packed.data();
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = m + 1; n < m_; ++n) {
+      for (std::size_t t = 0; t < terms; ++t) {
+        put(block, re(t), (m * m_ + n) * nd, 0);
+        put(block, im(t), (m * m_ + n) * nd, 1);
+        block += K.PackedStride;
+      }
+    }
+  }
+  for (std::size_t r = 0; r < m_ * terms; ++r) {
+    const std::size_t m = r / terms;
+    put(block + r / 2 * K.PackedStride, re(r % terms), (m * m_ + m) * nd, r % 2);
   }
 }
 
@@ -126,6 +187,7 @@ void TMLMWork::Prepare(std::int32_t M, std::int32_t NDir) {
   Matrix.Reserve(2 * M);
   const std::size_t mm = static_cast<std::size_t>(M) * static_cast<std::size_t>(M);
   for (TDynamicVector* v : {&ZRe, &ZIm, &LRe, &LIm, &IRe, &IIm}) v->resize(mm);
+  Dots.resize(3 * mm + 3 * static_cast<std::size_t>(M) + 2);  // 2 values of 3 terms a pair
 }
 
 void CalcMLMSpreadingWeights(std::int32_t NDir, const TMLMParameters& P, const TDynamicVector& W,
@@ -158,7 +220,8 @@ void CalcMLMModelMatrix(std::int32_t nPar, std::int32_t NDir, std::int32_t M,
                         TMLMWork& Work) {
   const std::size_t nd = static_cast<std::size_t>(NDir) + 1;
   const std::size_t m_ = static_cast<std::size_t>(M);
-  if (W.size() < nd || K.IRe.size() < m_ * m_ * nd || Work.WD.size() < nd) {
+  if (W.size() < nd || K.IRe.size() < m_ * m_ * nd || Work.WD.size() < nd ||
+      (nPar >= 3 && K.Terms < 3)) {
     throw EMarelogError("MLM model arrays do not match the directions");
   }
   CalcMLMSpreadingWeights(NDir, P, W, Work);
@@ -216,48 +279,239 @@ double LikelihoodOfRealModel(std::int32_t M, std::int32_t N, double fs, double L
   return L;
 }
 
-// Weighted sums of two kernel rows, each in the order of FourSumDot.
-using TDotPair = void (*)(const double* w, const double* a, const double* b, std::size_t n,
-                          double& ra, double& rb);
+// The weighted sums of packed kernel blocks (TMLMKernels::Packed), real and imaginary part of
+// each into Out[2 b], Out[2 b + 1]. Every variant sums in the order of FourSumDot: four partial
+// sums, one for each direction of a run of four, the directions after the last full run added to
+// the first, combined as (s0 + s1) + (s2 + s3).
+using TDotBlocks = void (*)(const double* w, const double* packed, std::size_t blocks,
+                            std::size_t stride, std::size_t nd, double* out);
 
-void DotPairPlain(const double* w, const double* a, const double* b, std::size_t n, double& ra,
-                  double& rb) {
-  ra = FourSumDot(w, a, n);
-  rb = FourSumDot(w, b, n);
+// The four partial sums of the real part in p[0..3] and of the imaginary part in p[4..7],
+// combined with the last directions of a block.
+inline void FinishBlock(const double* w, const double* block, std::size_t nd, double* p,
+                        double* out) {
+  const std::size_t full = nd / 4 * 4;
+  for (std::size_t i = full; i < nd; ++i) {
+    const double* at = block + 2 * full + (i - full);
+    p[0] += w[i] * at[0];
+    p[4] += w[i] * at[4];
+  }
+  out[0] = (p[0] + p[1]) + (p[2] + p[3]);
+  out[1] = (p[4] + p[5]) + (p[6] + p[7]);
+}
+
+void DotBlocksPlain(const double* w, const double* packed, std::size_t blocks, std::size_t stride,
+                    std::size_t nd, double* out) {
+  const std::size_t chunks = nd / 4;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const double* block = packed + b * stride;
+    double p[8] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    for (std::size_t c = 0; c < chunks; ++c) {
+      for (std::size_t l = 0; l < 4; ++l) {
+        p[l] += w[4 * c + l] * block[8 * c + l];
+        p[4 + l] += w[4 * c + l] * block[8 * c + 4 + l];
+      }
+    }
+    FinishBlock(w, block, nd, p, out + 2 * b);
+  }
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
-// FourSumDot's four partial sums are the four lanes of one register.
-__attribute__((target("avx2"))) void DotPairAVX2(const double* w, const double* a, const double* b,
-                                                 std::size_t n, double& ra, double& rb) {
-  __m256d sa = _mm256_setzero_pd();
-  __m256d sb = _mm256_setzero_pd();
-  std::size_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    const __m256d wv = _mm256_loadu_pd(w + i);
-    sa = _mm256_add_pd(sa, _mm256_mul_pd(wv, _mm256_loadu_pd(a + i)));
-    sb = _mm256_add_pd(sb, _mm256_mul_pd(wv, _mm256_loadu_pd(b + i)));
+// Four lanes: the real and the imaginary sums of G blocks at once, so that the additions of one
+// sum do not wait on each other.
+template <std::size_t G>
+__attribute__((target("avx2"))) inline void DotGroupAVX2(const double* w, const double* packed,
+                                                         std::size_t stride, std::size_t nd,
+                                                         double* out) {
+  const std::size_t chunks = nd / 4;
+  __m256d re[G], im[G];
+  for (std::size_t g = 0; g < G; ++g) re[g] = im[g] = _mm256_setzero_pd();
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const __m256d wv = _mm256_loadu_pd(w + 4 * c);
+    for (std::size_t g = 0; g < G; ++g) {
+      const double* at = packed + g * stride + 8 * c;
+      re[g] = _mm256_add_pd(re[g], _mm256_mul_pd(wv, _mm256_loadu_pd(at)));
+      im[g] = _mm256_add_pd(im[g], _mm256_mul_pd(wv, _mm256_loadu_pd(at + 4)));
+    }
   }
-  alignas(32) double pa[4], pb[4];
-  _mm256_store_pd(pa, sa);
-  _mm256_store_pd(pb, sb);
-  for (; i < n; ++i) {
-    pa[0] += w[i] * a[i];
-    pb[0] += w[i] * b[i];
+  for (std::size_t g = 0; g < G; ++g) {
+    alignas(32) double p[8];
+    _mm256_store_pd(p, re[g]);
+    _mm256_store_pd(p + 4, im[g]);
+    FinishBlock(w, packed + g * stride, nd, p, out + 2 * g);
   }
-  ra = (pa[0] + pa[1]) + (pa[2] + pa[3]);
-  rb = (pb[0] + pb[1]) + (pb[2] + pb[3]);
+}
+
+__attribute__((target("avx2"))) void DotBlocksAVX2(const double* w, const double* packed,
+                                                   std::size_t blocks, std::size_t stride,
+                                                   std::size_t nd, double* out) {
+  std::size_t b = 0;
+  for (; b + 4 <= blocks; b += 4) DotGroupAVX2<4>(w, packed + b * stride, stride, nd, out + 2 * b);
+  switch (blocks - b) {
+    case 3:
+      return DotGroupAVX2<3>(w, packed + b * stride, stride, nd, out + 2 * b);
+    case 2:
+      return DotGroupAVX2<2>(w, packed + b * stride, stride, nd, out + 2 * b);
+    case 1:
+      return DotGroupAVX2<1>(w, packed + b * stride, stride, nd, out + 2 * b);
+    default:
+      return;
+  }
+}
+
+// Eight lanes: the real and the imaginary sums of a block in one register (the four weights of a
+// run in both halves), G blocks at once.
+template <std::size_t G>
+__attribute__((target("avx512f"))) inline void DotGroupAVX512(const double* w, const double* packed,
+                                                              std::size_t stride, std::size_t nd,
+                                                              double* out) {
+  const std::size_t chunks = nd / 4;
+  __m512d acc[G];
+  for (std::size_t g = 0; g < G; ++g) acc[g] = _mm512_setzero_pd();
+  for (std::size_t c = 0; c < chunks; ++c) {
+    const __m512d wv = _mm512_broadcast_f64x4(_mm256_loadu_pd(w + 4 * c));
+    for (std::size_t g = 0; g < G; ++g) {
+      acc[g] =
+          _mm512_add_pd(acc[g], _mm512_mul_pd(wv, _mm512_loadu_pd(packed + g * stride + 8 * c)));
+    }
+  }
+  for (std::size_t g = 0; g < G; ++g) {
+    alignas(64) double p[8];
+    _mm512_store_pd(p, acc[g]);
+    FinishBlock(w, packed + g * stride, nd, p, out + 2 * g);
+  }
+}
+
+__attribute__((target("avx512f"))) void DotBlocksAVX512(const double* w, const double* packed,
+                                                        std::size_t blocks, std::size_t stride,
+                                                        std::size_t nd, double* out) {
+  std::size_t b = 0;
+  for (; b + 8 <= blocks; b += 8) {
+    DotGroupAVX512<8>(w, packed + b * stride, stride, nd, out + 2 * b);
+  }
+  const double* at = packed + b * stride;
+  double* to = out + 2 * b;
+  switch (blocks - b) {
+    case 7:
+      return DotGroupAVX512<7>(w, at, stride, nd, to);
+    case 6:
+      return DotGroupAVX512<6>(w, at, stride, nd, to);
+    case 5:
+      return DotGroupAVX512<5>(w, at, stride, nd, to);
+    case 4:
+      return DotGroupAVX512<4>(w, at, stride, nd, to);
+    case 3:
+      return DotGroupAVX512<3>(w, at, stride, nd, to);
+    case 2:
+      return DotGroupAVX512<2>(w, at, stride, nd, to);
+    case 1:
+      return DotGroupAVX512<1>(w, at, stride, nd, to);
+    default:
+      return;
+  }
 }
 #endif
 
-TDotPair ChooseDotPair() {
+bool HasFourLaneLoops() {
 #if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return DotPairAVX2;
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
 #endif
-  return DotPairPlain;
 }
 
-const TDotPair gDotPair = ChooseDotPair();
+TDotBlocks ChooseDotBlocks(TMLMLoops loops) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (loops == TMLMLoops::Plain) return DotBlocksPlain;
+  if (loops == TMLMLoops::Best && __builtin_cpu_supports("avx512f")) return DotBlocksAVX512;
+  if (HasFourLaneLoops()) return DotBlocksAVX2;
+#endif
+  (void)loops;
+  return DotBlocksPlain;
+}
+
+std::atomic<TMLMLoops> gLoops{TMLMLoops::Best};
+
+TDotBlocks DotBlocks() {
+  static const TDotBlocks best = ChooseDotBlocks(TMLMLoops::Best);
+  const TMLMLoops loops = gLoops.load(std::memory_order_relaxed);
+  return loops == TMLMLoops::Best ? best : ChooseDotBlocks(loops);
+}
+// The Cholesky factor L of the model Z (upper triangle zr, zi; Z = L L^H) into lr, li, the
+// product of its diagonal, T = L^-1 into tr, ti and the quadratic form Q of the observation
+// with Z^-1 = T^H T. False when the factor breaks down (Z not positive definite). MC is the
+// order M when known at compile time (the loops are then unrolled), else 0 and m_ holds it.
+template <std::size_t MC>
+bool CholeskyQuadraticForm(std::size_t mRuntime, const double* __restrict zr,
+                           const double* __restrict zi, const double* __restrict ObsSum,
+                           const double* __restrict ObsDiff, double* __restrict lr,
+                           double* __restrict li, double* __restrict tr, double* __restrict ti,
+                           double& prod, double& Q) {
+  const std::size_t m_ = MC != 0 ? MC : mRuntime;
+  // Cholesky factor Z = L L^H, lower triangle; the diagonal 1 / l_jj of T is kept from here.
+  prod = 1.0;
+  bool positive = true;
+  for (std::size_t j = 0; j < m_ && positive; ++j) {
+    double d = zr[j * m_ + j];
+    for (std::size_t k = 0; k < j; ++k)
+      d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
+    if (!(d > 0.0) || !std::isfinite(d)) {
+      positive = false;
+      break;
+    }
+    const double ljj = std::sqrt(d);
+    prod *= ljj;
+    lr[j * m_ + j] = ljj;
+    li[j * m_ + j] = 0.0;
+    const double inv = 1.0 / ljj;
+    tr[j * m_ + j] = inv;
+    ti[j * m_ + j] = 0.0;
+    for (std::size_t i = j + 1; i < m_; ++i) {
+      double sr = zr[j * m_ + i];
+      double si = -zi[j * m_ + i];
+      for (std::size_t k = 0; k < j; ++k) {
+        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
+        const double br = lr[j * m_ + k], bi = li[j * m_ + k];
+        sr -= ar * br + ai * bi;
+        si -= ai * br - ar * bi;
+      }
+      lr[i * m_ + j] = sr * inv;
+      li[i * m_ + j] = si * inv;
+    }
+  }
+  if (!positive) return false;
+  // T = L^-1 (lower), then Z^-1 = T^H T.
+  for (std::size_t j = 0; j < m_; ++j) {
+    for (std::size_t i = j + 1; i < m_; ++i) {
+      double sr = 0.0, si = 0.0;
+      for (std::size_t k = j; k < i; ++k) {
+        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
+        const double br = tr[k * m_ + j], bi = ti[k * m_ + j];
+        sr += ar * br - ai * bi;
+        si += ar * bi + ai * br;
+      }
+      const double q = -tr[i * m_ + i];  // -1 / l_ii
+      tr[i * m_ + j] = sr * q;
+      ti[i * m_ + j] = si * q;
+    }
+  }
+  Q = 0.0;
+  for (std::size_t m = 0; m < m_; ++m) {
+    for (std::size_t n = m; n < m_; ++n) {
+      double pr = 0.0, pi = 0.0;
+      for (std::size_t k = n; k < m_; ++k) {
+        const double ar = tr[k * m_ + m], ai = ti[k * m_ + m];
+        const double br = tr[k * m_ + n], bi = ti[k * m_ + n];
+        // conj(a) b
+        pr += ar * br + ai * bi;
+        pi += ar * bi - ai * br;
+      }
+      Q += ObsSum[m * m_ + n] * pr + ObsDiff[m * m_ + n] * pi;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 void CalcMLMObservedForm(std::int32_t M, const double* O, double* Sum, double* Diff) {
@@ -298,60 +552,64 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, con
   const std::size_t m_ = static_cast<std::size_t>(M);
   const std::size_t nd = static_cast<std::size_t>(K.NDir) + 1;
   const std::size_t mm = m_ * m_;
-  if (K.IRe.size() < mm * nd) throw EMarelogError("MLM model arrays do not match the directions");
+  // The blocks of all the kernel terms (with kernels of nPar 3 and nPar 2 the mixed and
+  // reflected sums are made but not used).
+  const std::size_t terms = static_cast<std::size_t>(K.Terms);
+  const std::size_t off = m_ * (m_ - 1) / 2;
+  const std::size_t blocks = off * terms + (m_ * terms + 1) / 2;
+  if ((nPar >= 3 && terms < 3) || terms < 1 || K.PackedStride < 2 * nd ||
+      K.Packed.size() < blocks * K.PackedStride) {
+    throw EMarelogError("MLM model arrays do not match the directions");
+  }
   for (TDynamicVector* v : {&Work.ZRe, &Work.ZIm, &Work.LRe, &Work.LIm, &Work.IRe, &Work.IIm}) {
     if (v->size() < mm) v->resize(mm);
   }
+  if (Work.Dots.size() < 2 * blocks) Work.Dots.resize(2 * blocks);
+  double* dots = Work.Dots.data();
+  DotBlocks()(wd, K.Packed.data(), blocks, K.PackedStride, nd, dots);
   double* zr = Work.ZRe.data();
   double* zi = Work.ZIm.data();
   // The model's upper triangle, Z = Re - i Im of the real form (Re, Im; -Im, Re).
   const double R2 = R * R;
+  const double* d = dots;                       // real, imaginary of the pairs m < n
+  const double* diag = dots + 2 * off * terms;  // real of the diagonal
   for (std::size_t m = 0; m < m_; ++m) {
-    for (std::size_t n = m; n < m_; ++n) {
-      const std::size_t at = (m * m_ + n) * nd;
-      double re, im;
-      gDotPair(wd, K.IRe.data() + at, K.IIm.data() + at, nd, re, im);
+    double dr = diag[m * terms];
+    if (nPar >= 3) dr += R * diag[m * terms + 1] + R2 * diag[m * terms + 2];
+    zr[m * m_ + m] = dr * Perturbation;
+    zi[m * m_ + m] = 0.0;
+    for (std::size_t n = m + 1; n < m_; ++n) {
+      double re = d[0], im = d[1];
       if (nPar >= 3) {
-        double xr, xi, rr, ri;
-        gDotPair(wd, K.XRe.data() + at, K.XIm.data() + at, nd, xr, xi);
-        gDotPair(wd, K.RRe.data() + at, K.RIm.data() + at, nd, rr, ri);
-        re += R * xr + R2 * rr;
-        im += R * xi + R2 * ri;
+        re += R * d[2] + R2 * d[4];
+        im += R * d[3] + R2 * d[5];
       }
-      zr[m * m_ + n] = m == n ? re * Perturbation : re;
-      zi[m * m_ + n] = m == n ? 0.0 : -im;
+      d += 2 * terms;
+      zr[m * m_ + n] = re;
+      zi[m * m_ + n] = -im;
     }
   }
-  // Cholesky factor Z = L L^H, lower triangle.
   double* lr = Work.LRe.data();
   double* li = Work.LIm.data();
-  double prod = 1.0;
-  bool positive = true;
-  for (std::size_t j = 0; j < m_ && positive; ++j) {
-    double d = zr[j * m_ + j];
-    for (std::size_t k = 0; k < j; ++k)
-      d -= lr[j * m_ + k] * lr[j * m_ + k] + li[j * m_ + k] * li[j * m_ + k];
-    if (!(d > 0.0) || !std::isfinite(d)) {
-      positive = false;
-      break;
-    }
-    const double ljj = std::sqrt(d);
-    prod *= ljj;
-    lr[j * m_ + j] = ljj;
-    li[j * m_ + j] = 0.0;
-    const double inv = 1.0 / ljj;
-    for (std::size_t i = j + 1; i < m_; ++i) {
-      double sr = zr[j * m_ + i];
-      double si = -zi[j * m_ + i];
-      for (std::size_t k = 0; k < j; ++k) {
-        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
-        const double br = lr[j * m_ + k], bi = li[j * m_ + k];
-        sr -= ar * br + ai * bi;
-        si -= ai * br - ar * bi;
-      }
-      lr[i * m_ + j] = sr * inv;
-      li[i * m_ + j] = si * inv;
-    }
+  double* tr = Work.IRe.data();
+  double* ti = Work.IIm.data();
+  double prod = 1.0, Q = 0.0;
+  bool positive;
+  switch (m_) {
+#define MARELOG_MLM_ORDER(n)                                                                   \
+  case n:                                                                                      \
+    positive = CholeskyQuadraticForm<n>(m_, zr, zi, ObsSum, ObsDiff, lr, li, tr, ti, prod, Q); \
+    break;
+    MARELOG_MLM_ORDER(2)
+    MARELOG_MLM_ORDER(3)
+    MARELOG_MLM_ORDER(4)
+    MARELOG_MLM_ORDER(5)
+    MARELOG_MLM_ORDER(6)
+    MARELOG_MLM_ORDER(7)
+    MARELOG_MLM_ORDER(8)
+#undef MARELOG_MLM_ORDER
+    default:
+      positive = CholeskyQuadraticForm<0>(m_, zr, zi, ObsSum, ObsDiff, lr, li, tr, ti, prod, Q);
   }
   if (!positive) {
     // The real form with the perturbed diagonal, through the LU path.
@@ -370,42 +628,14 @@ double MLMLikelihoodOfWeights(const double* wd, double R, std::int32_t nPar, con
     Work.Matrix.Reserve(static_cast<std::int32_t>(order));
     return LikelihoodOfRealModel(M, N, fs, LengthScale, Observed, Work);
   }
-  // T = L^-1 (lower), then Z^-1 = T^H T.
-  double* tr = Work.IRe.data();
-  double* ti = Work.IIm.data();
-  for (std::size_t j = 0; j < m_; ++j) {
-    tr[j * m_ + j] = 1.0 / lr[j * m_ + j];
-    ti[j * m_ + j] = 0.0;
-    for (std::size_t i = j + 1; i < m_; ++i) {
-      double sr = 0.0, si = 0.0;
-      for (std::size_t k = j; k < i; ++k) {
-        const double ar = lr[i * m_ + k], ai = li[i * m_ + k];
-        const double br = tr[k * m_ + j], bi = ti[k * m_ + j];
-        sr += ar * br - ai * bi;
-        si += ar * bi + ai * br;
-      }
-      const double q = -1.0 / lr[i * m_ + i];
-      tr[i * m_ + j] = sr * q;
-      ti[i * m_ + j] = si * q;
-    }
-  }
-  double Q = 0.0;
-  for (std::size_t m = 0; m < m_; ++m) {
-    for (std::size_t n = m; n < m_; ++n) {
-      double pr = 0.0, pi = 0.0;
-      for (std::size_t k = n; k < m_; ++k) {
-        const double ar = tr[k * m_ + m], ai = ti[k * m_ + m];
-        const double br = tr[k * m_ + n], bi = ti[k * m_ + n];
-        // conj(a) b
-        pr += ar * br + ai * bi;
-        pi += ar * bi - ai * br;
-      }
-      Q += ObsSum[m * m_ + n] * pr + ObsDiff[m * m_ + n] * pi;
-    }
-  }
   const double step = 2.0 * kPi * fs / (std::sqrt(LengthScale) * N);
+  if (step != Work.DensityStep || M != Work.DensityM) {
+    Work.DensityStep = step;
+    Work.DensityM = M;
+    Work.DensityStepPower = std::pow(step, M);
+  }
   // det of the real form = det(Z)^2 = prod^4, so its square root is prod^2.
-  const double L = -std::exp(-Q / 2.0) / (prod * prod * std::pow(step, M));
+  const double L = -std::exp(-Q / 2.0) / (prod * prod * Work.DensityStepPower);
   if (!std::isfinite(L)) return kWorst;
   return L;
 }
@@ -434,4 +664,45 @@ double CalcMLMSpreadingDeg(double s, std::int32_t NDir, const TDynamicVector& W)
   const double v = std::sqrt(dTheta / 3.0 * sum);
   if (!std::isfinite(v)) throw EMarelogError("MLM spreading is not finite");
   return v;
+}
+
+void MLMUseLoops(TMLMLoops Loops) { gLoops.store(Loops); }
+
+bool MLMHasFourLaneLoops() { return HasFourLaneLoops(); }
+
+double TMLMSFromSigma::Forward(double s) {
+  {
+    const std::lock_guard<std::mutex> lock(Mutex);
+    const auto at = Known.find(s);
+    if (at != Known.end()) return at->second;
+  }
+  const double sigma = CalcSigmaFromS(s);
+  const std::lock_guard<std::mutex> lock(Mutex);
+  Known.emplace(s, sigma);
+  return sigma;
+}
+
+double TMLMSFromSigma::operator()(double Sigma) {
+  // The steps of CalcSFromSigma: its start interval, the widening of the upper end and the
+  // bisection to an interval of 0.01.
+  if (!std::isfinite(Sigma)) throw EMarelogError("Directional spreading is not a finite number");
+  constexpr double kFiveDegrees = 0.08726646259971647;
+  constexpr double kTolerance = 0.01;
+  const bool wide = Sigma > kFiveDegrees;
+  double lo = wide ? 0.0 : 250.0;
+  double hi = wide ? 280.0 : 1500.0;
+  for (int widen = 0; widen < 60 && Forward(hi) > Sigma; ++widen) {
+    lo = hi;
+    hi *= 2.0;
+  }
+  for (int pass = 0; pass < 200 && hi - lo > kTolerance; ++pass) {
+    const double mid = (hi + lo) / 2.0;
+    if (!(mid > lo && mid < hi)) break;
+    if (Forward(mid) > Sigma) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return (lo + hi) / 2.0;
 }

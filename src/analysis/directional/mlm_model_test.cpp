@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "analysis/directional/directional_test_sea.h"
 #include "numeric/linear_systems.h"
@@ -34,8 +35,10 @@ struct TModel {
   TMLMKernels K;
   TMLMWork Work;
   std::int32_t M = 0;
+  std::int32_t NDir = kNDir;
   // Reflection line y = 2 (gauges below it, on the positive side of (0, -1, 2)).
-  explicit TModel(WaveGaugeRecordArray gauges) : Gauges(std::move(gauges)) {
+  explicit TModel(WaveGaugeRecordArray gauges, std::int32_t nDir = kNDir)
+      : Gauges(std::move(gauges)), NDir(nDir) {
     M = static_cast<std::int32_t>(Gauges.size());
     for (const WaveGaugeRecord& g : Gauges) {
       X.push_back(g.XCoord);
@@ -43,14 +46,14 @@ struct TModel {
       XM.push_back(g.XCoord);
       YM.push_back(4.0 - g.YCoord);
     }
-    SimpsonWeights(kNDir, W);
+    SimpsonWeights(NDir, W);
     CalcMLMTransferKernels(12, Grid(), {Gauges, X, Y, XM, YM, Nu}, K);
-    Work.Prepare(M, kNDir);
+    Work.Prepare(M, NDir);
   }
   // 256-point blocks at 10 Hz in 0.5 m of water, model scale.
-  TMLMGrid Grid() const { return {256, M, kNDir, 10.0, 0.5, 1.0}; }
+  TMLMGrid Grid() const { return {256, M, NDir, 10.0, 0.5, 1.0}; }
   TDynamicVector Model(std::int32_t nPar, const TMLMParameters& p) {
-    CalcMLMModelMatrix(nPar, kNDir, M, p, W, K, Work);
+    CalcMLMModelMatrix(nPar, NDir, M, p, W, K, Work);
     return Work.C;
   }
   double L(std::int32_t nPar, const TMLMParameters& p, const TDynamicVector& O) {
@@ -122,32 +125,99 @@ TEST(MLMModel, LikelihoodIsLowestAtTheParametersThatMadeTheObservation) {
 
 TEST(MLMModel, CholeskyLikelihoodEqualsTheLUPath) {
   // The complex Cholesky path of the weights gives the value of the real LU path, for observed
-  // matrices that fit the model and ones that do not (the quadratic form then dominates).
-  TModel m({Gauge(0, 0.0, 0.0), Gauge(0, 0.5, 0.0), Gauge(2, 0.0, 0.6, 0.2),
-            Gauge(3, -0.4, -0.3, 0.2), Gauge(1, 0.4, -0.4, 0.25), Gauge(4, 0.1, 0.2, 0.3)});
-  const std::size_t mm = static_cast<std::size_t>(m.M) * m.M;
-  TDynamicVector sum(mm), diff(mm);
-  for (std::int32_t nPar : {2, 3}) {
-    for (const TMLMParameters& made :
-         {TMLMParameters{1.0, 8.0, 0.4}, TMLMParameters{4.0, 2.0, 0.8}}) {
-      TDynamicVector O = m.Model(nPar, made);
-      for (int k = 0; k < 2 * m.M; ++k) O[k * 2 * m.M + k] *= 1.001;
-      CalcMLMObservedForm(m.M, O.data(), sum.data(), diff.data());
-      for (const TMLMParameters& p :
-           {made, TMLMParameters{0.2, 1.0, 0.0}, TMLMParameters{2.5, 30.0, 0.9},
-            TMLMParameters{-1.0, 0.5, 0.2}}) {
-        SCOPED_TRACE(testing::Message() << nPar << " " << p[0] << " " << p[1] << " " << p[2]);
-        const double lu = m.L(nPar, p, O);
-        CalcMLMSpreadingWeights(kNDir, p, m.W, m.Work);
-        const TDynamicVector wd = m.Work.WD;
-        const double chol =
-            MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.Grid(), 1.001,
-                                   {O.data(), sum.data(), diff.data()}, m.K, m.Work);
-        ASSERT_LT(lu, 0.0);
-        EXPECT_NEAR(chol / lu, 1.0, 1e-9);
+  // matrices that fit the model and ones that do not (the quadratic form then dominates), with
+  // one and with three directions after the last run of four (NDir 120, 122), in every loop
+  // variant of the kernel sums.
+  const WaveGaugeRecordArray gauges = {Gauge(0, 0.0, 0.0),        Gauge(0, 0.5, 0.0),
+                                       Gauge(2, 0.0, 0.6, 0.2),   Gauge(3, -0.4, -0.3, 0.2),
+                                       Gauge(1, 0.4, -0.4, 0.25), Gauge(4, 0.1, 0.2, 0.3)};
+  for (std::int32_t nDir : {kNDir, kNDir + 2}) {
+    TModel m(gauges, nDir);
+    const std::size_t mm = static_cast<std::size_t>(m.M) * m.M;
+    TDynamicVector sum(mm), diff(mm);
+    for (TMLMLoops loops : {TMLMLoops::Best, TMLMLoops::Plain, TMLMLoops::FourLanes}) {
+      MLMUseLoops(loops);
+      for (std::int32_t nPar : {2, 3}) {
+        for (const TMLMParameters& made :
+             {TMLMParameters{1.0, 8.0, 0.4}, TMLMParameters{4.0, 2.0, 0.8}}) {
+          TDynamicVector O = m.Model(nPar, made);
+          for (int k = 0; k < 2 * m.M; ++k) O[k * 2 * m.M + k] *= 1.001;
+          CalcMLMObservedForm(m.M, O.data(), sum.data(), diff.data());
+          for (const TMLMParameters& p :
+               {made, TMLMParameters{0.2, 1.0, 0.0}, TMLMParameters{2.5, 30.0, 0.9},
+                TMLMParameters{-1.0, 0.5, 0.2}}) {
+            SCOPED_TRACE(testing::Message() << nDir << " " << static_cast<int>(loops) << " " << nPar
+                                            << " " << p[0] << " " << p[1] << " " << p[2]);
+            const double lu = m.L(nPar, p, O);
+            CalcMLMSpreadingWeights(nDir, p, m.W, m.Work);
+            const TDynamicVector wd = m.Work.WD;
+            const double chol =
+                MLMLikelihoodOfWeights(wd.data(), nPar >= 3 ? p[2] : 0.0, nPar, m.Grid(), 1.001,
+                                       {O.data(), sum.data(), diff.data()}, m.K, m.Work);
+            ASSERT_LT(lu, 0.0);
+            EXPECT_NEAR(chol / lu, 1.0, 1e-9);
+          }
+        }
+      }
+    }
+    MLMUseLoops(TMLMLoops::Best);
+  }
+}
+
+TEST(MLMModel, KernelsWithoutReflectionAreTheIncidentOnes) {
+  // Kernels made for nPar 2 hold the incident kernels of the full set, bit for bit, and give the
+  // same likelihood; the pair (n, m) is the conjugate of (m, n); the model of nPar 3 needs the
+  // mixed and reflected kernels.
+  TModel m({Gauge(0, 0.0, 0.0), Gauge(2, 0.5, 0.0, 0.2), Gauge(3, 0.0, 0.6, 0.2),
+            Gauge(1, -0.4, -0.3, 0.25)});
+  TMLMKernels k2;
+  CalcMLMTransferKernels(12, m.Grid(), {m.Gauges, m.X, m.Y, m.XM, m.YM, m.Nu}, k2, 2);
+  EXPECT_EQ(k2.IRe, m.K.IRe);
+  EXPECT_EQ(k2.IIm, m.K.IIm);
+  const std::size_t nd = kNDir + 1;
+  for (std::size_t a = 0; a < 4; ++a) {
+    for (std::size_t b = 0; b < 4; ++b) {
+      for (std::size_t i = 0; i < nd; i += 10) {
+        const std::size_t ab = (a * 4 + b) * nd + i, ba = (b * 4 + a) * nd + i;
+        EXPECT_EQ(m.K.IRe[ab], m.K.IRe[ba]);
+        EXPECT_EQ(m.K.IIm[ab], -m.K.IIm[ba]);
+        EXPECT_EQ(m.K.XRe[ab], m.K.XRe[ba]);
+        EXPECT_EQ(m.K.XIm[ab], -m.K.XIm[ba]);
+        EXPECT_EQ(m.K.RIm[ab], -m.K.RIm[ba]);
       }
     }
   }
+  const TMLMParameters p{1.0, 8.0, 0.4};
+  TDynamicVector O = m.Model(3, p);
+  for (int k = 0; k < 2 * m.M; ++k) O[k * 2 * m.M + k] *= 1.001;
+  TDynamicVector sum(16), diff(16);
+  CalcMLMObservedForm(m.M, O.data(), sum.data(), diff.data());
+  CalcMLMSpreadingWeights(kNDir, {1.2, 5.0, 0.0}, m.W, m.Work);
+  const TDynamicVector wd = m.Work.WD;
+  const TMLMObserved obs{O.data(), sum.data(), diff.data()};
+  EXPECT_EQ(MLMLikelihoodOfWeights(wd.data(), 0.0, 2, m.Grid(), 1.001, obs, k2, m.Work),
+            MLMLikelihoodOfWeights(wd.data(), 0.0, 2, m.Grid(), 1.001, obs, m.K, m.Work));
+  EXPECT_THROW(MLMLikelihoodOfWeights(wd.data(), 0.4, 3, m.Grid(), 1.001, obs, k2, m.Work),
+               EMarelogError);
+  EXPECT_THROW(CalcMLMModelMatrix(3, kNDir, m.M, p, m.W, k2, m.Work), EMarelogError);
+}
+
+TEST(MLMModel, SharedConversionsGiveTheSpreadingParametersOfCalcSFromSigma) {
+  // One table for all the spreads (the conversions it keeps from earlier spreads then decide the
+  // later ones): the values of CalcSFromSigma bit for bit, for a grid of spreads between s 1 and
+  // 50, the spreads either side of 5 degrees, one wider than any s reaches and one narrower than
+  // s 1500 (the upper end is widened).
+  TMLMSFromSigma table;
+  std::vector<double> sigmas;
+  for (int i = 0; i <= 36; ++i) sigmas.push_back(CalcSigmaFromS(1.0) - i * 0.0262);
+  for (double sigma : {0.08726646259971647, 0.0872664625997165, 0.05, 1.9, 0.01, 0.43627}) {
+    sigmas.push_back(sigma);
+  }
+  for (int pass = 0; pass < 2; ++pass) {
+    for (double sigma : sigmas) EXPECT_EQ(table(sigma), CalcSFromSigma(sigma)) << sigma;
+  }
+  EXPECT_NEAR(table(0.43627), 10.0, 0.01);
+  EXPECT_THROW(table(std::nan("")), EMarelogError);
 }
 
 TEST(MLMModel, SpreadingInDegrees) {
