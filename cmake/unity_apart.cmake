@@ -1,11 +1,13 @@
 # Sources compiled on their own in unity builds: each defines a file-scope name that another
-# source of its library defines too, or uses a name that another one would hide.
+# source of its library defines too, uses a name that another one would hide, or sets a
+# file-scope pragma (floating-point contraction) that must not reach the sources after it.
 set(MARELOG_UNITY_APART
   src/acquisition/acquisition_run_boards.cpp
   src/acquisition/acquisition_run_test.cpp
   src/acquisition/boards/dx_data_translation_test.cpp
   src/acquisition/forms/form_data_acquisition.cpp
   src/acquisition/forms/form_delayed_start_test.cpp
+  src/analysis/directional/bdm_estimator.cpp
   src/analysis/directional/bdm_estimator_test.cpp
   src/analysis/directional/bdm_report_values.cpp
   src/analysis/directional/cross_spectra_test.cpp
