@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -429,18 +430,21 @@ void ParamsFromQ(const std::vector<double>& q, unsigned logMask, std::vector<dou
 // The model values of one problem of a few points at the parameter vectors met so far: the
 // linearised starts try the same parameters for each transform of Y.
 struct TFewValues {
-  std::vector<std::vector<double>> Params, Values;
+  // One row of parameters and one of values per vector met, in the order met (vectors are
+  // compared bit for bit: -0 and 0 may give different values).
+  std::vector<double> Params, Values;
   // The model at P on the points of FP into Out, from the values kept where P was met before.
   void EvalAll(const TFitProblem& fp, const std::vector<double>& p, double* out) {
-    const std::size_t n = static_cast<std::size_t>(fp.N);
-    for (std::size_t k = 0; k < Params.size(); ++k)
-      if (Params[k] == p) {
-        std::copy(Values[k].begin(), Values[k].end(), out);
+    const std::size_t n = static_cast<std::size_t>(fp.N), m = p.size();
+    for (std::size_t k = 0; m > 0 && k < Params.size() / m; ++k)
+      if (std::memcmp(p.data(), Params.data() + k * m, m * sizeof(double)) == 0) {  // bitwise
+        std::copy(Values.begin() + static_cast<std::ptrdiff_t>(k * n),
+                  Values.begin() + static_cast<std::ptrdiff_t>((k + 1) * n), out);
         return;
       }
     fp.EvalAll(p.data(), out);
-    Params.push_back(p);
-    Values.emplace_back(out, out + n);
+    Params.insert(Params.end(), p.begin(), p.end());
+    Values.insert(Values.end(), out, out + n);
   }
 };
 
