@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <limits>
 #include <new>
 #include <numbers>
@@ -317,6 +318,21 @@ class TRegressionModel {
 
 namespace {
 
+// Whether all N values are finite: one pass without branches, which the compiler vectorises
+// (the loops that fix the values that are not finite run only when there are any).
+bool AllFinite(const double* v, std::size_t n) {
+  bool finite = true;
+  for (std::size_t i = 0; i < n; ++i) finite &= std::isfinite(v[i]);
+  return finite;
+}
+
+// Sets the values of V that are not finite to NaN.
+void NaNWhereNotFinite(double* v, std::size_t n) {
+  if (AllFinite(v, n)) return;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) v[i] = std::numeric_limits<double>::quiet_NaN();
+}
+
 // The data of one solve, variable-major (X[k][i]).
 struct TFitProblem {
   TRegressionModel* Model = nullptr;
@@ -334,8 +350,7 @@ struct TFitProblem {
     if (Derivatives == nullptr) return EvalAllParser(params, out);
     Derivatives->Evaluate(XRowMajor.data(), static_cast<std::size_t>(N), params, out, nullptr, 0,
                           nullptr);
-    for (int i = 0; i < N; ++i)
-      if (!std::isfinite(out[i])) out[i] = std::numeric_limits<double>::quiet_NaN();
+    NaNWhereNotFinite(out, static_cast<std::size_t>(N));
   }
   // The same by the parser alone (the values the fit reports).
   void EvalAllParser(const double* params, double* out) const {
@@ -429,6 +444,13 @@ void ParamsFromQ(const std::vector<double>& q, unsigned logMask, std::vector<dou
 
 // The model values of one problem of a few points at the parameter vectors met so far: the
 // linearised starts try the same parameters for each transform of Y.
+// Whether the N values of A and B are the same bit for bit.
+bool SameBits(const double* a, const double* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+
 struct TFewValues {
   // One row of parameters and one of values per vector met, in the order met (vectors are
   // compared bit for bit: -0 and 0 may give different values).
@@ -437,7 +459,7 @@ struct TFewValues {
   void EvalAll(const TFitProblem& fp, const std::vector<double>& p, double* out) {
     const std::size_t n = static_cast<std::size_t>(fp.N), m = p.size();
     for (std::size_t k = 0; m > 0 && k < Params.size() / m; ++k)
-      if (std::memcmp(p.data(), Params.data() + k * m, m * sizeof(double)) == 0) {  // bitwise
+      if (SameBits(p.data(), Params.data() + k * m, m)) {
         std::copy(Values.begin() + static_cast<std::ptrdiff_t>(k * n),
                   Values.begin() + static_cast<std::ptrdiff_t>((k + 1) * n), out);
         return;
@@ -950,8 +972,7 @@ void EvaluateAt(TNlinContext& ctx, const double* x) {
     const std::size_t N = static_cast<std::size_t>(fp.N);
     fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), ctx.Base.data(),
                              ctx.BaseJacobian.data(), N, ctx.UnitRows ? nullptr : ctx.RootW.data());
-    for (std::size_t i = 0; i < N; ++i)
-      if (!std::isfinite(ctx.Base[i])) ctx.Base[i] = NaN();
+    NaNWhereNotFinite(ctx.Base.data(), N);
     ctx.BaseJacobianValid = true;
   } else {
     fp.EvalAll(ctx.BaseParams.data(), ctx.Base.data());
@@ -990,6 +1011,7 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
     bool finite = true;
     for (std::size_t k = 0; k < P; ++k) {
       double* column = J + k * ld;
+      if (AllFinite(column, N)) continue;
       for (std::size_t i = 0; i < N; ++i) {
         if (!std::isfinite(column[i])) {
           column[i] = 0.0;
@@ -1049,10 +1071,12 @@ const double* PolishJacobian(TNlinContext& ctx, double* J) {
   const std::size_t count = static_cast<std::size_t>(fp.N) * static_cast<std::size_t>(fp.P);
   double* base = ctx.BaseJacobian.data();
   bool finite = true;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (!std::isfinite(base[i])) {
-      base[i] = 0.0;
-      finite = false;
+  if (!AllFinite(base, count)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!std::isfinite(base[i])) {
+        base[i] = 0.0;
+        finite = false;
+      }
     }
   }
   ctx.JacobianFinite = finite;
@@ -1296,9 +1320,7 @@ class TLinearPart {
     FP = *FOthers;
     for (std::size_t j = 0; j < set.size(); ++j) FP[set[j]] = FC[j] * FMagnitude[set[j]];
     q.EvalAll(FP.data(), values);
-    for (int i = 0; i < q.N; ++i)
-      if (!std::isfinite(values[i])) return false;
-    return true;
+    return AllFinite(values, static_cast<std::size_t>(q.N));
   }
 
   const std::vector<double>& FStart;
