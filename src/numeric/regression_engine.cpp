@@ -14,6 +14,7 @@
 #include <new>
 #include <numbers>
 #include <random>
+#include <type_traits>
 
 #include "numeric/expression_parser.h"
 #include "numeric/four_sum_dot.h"
@@ -570,6 +571,47 @@ bool UnitWeights(const double* w, std::size_t n) {
   return unit;
 }
 
+// The passes over all points of the double-precision QR factorisation and of the residual sums,
+// built twice and chosen at load time: for AVX2 (four doubles a register) and for the baseline.
+// Neither fuses a multiply with an add, the partial sums of FourSumDot stay one per lane: both
+// give the same values bit for bit.
+__attribute__((target_clones("avx2", "default"))) double DotKernel(const double* a, const double* b,
+                                                                   std::size_t n) {
+  return FourSumDot(a, b, n);
+}
+__attribute__((target_clones("avx2", "default"))) void SubtractScaledKernel(double s,
+                                                                            const double* v,
+                                                                            double* c,
+                                                                            std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) c[i] -= s * v[i];
+}
+__attribute__((target_clones("avx2", "default"))) void ScaleKernel(double f, double* c,
+                                                                   std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) c[i] *= f;
+}
+// FourSumDot, c -= s v and c *= f in the working precision T.
+template <typename T>
+T Dot(const T* a, const T* b, std::size_t n) {
+  if constexpr (std::is_same_v<T, double>)
+    return DotKernel(a, b, n);
+  else
+    return FourSumDot(a, b, n);
+}
+template <typename T>
+void SubtractScaled(T s, const T* v, T* c, std::size_t n) {
+  if constexpr (std::is_same_v<T, double>)
+    SubtractScaledKernel(s, v, c, n);
+  else
+    for (std::size_t i = 0; i < n; ++i) c[i] -= s * v[i];
+}
+template <typename T>
+void ScaleBy(T f, T* c, std::size_t n) {
+  if constexpr (std::is_same_v<T, double>)
+    ScaleKernel(f, c, n);
+  else
+    for (std::size_t i = 0; i < n; ++i) c[i] *= f;
+}
+
 template <typename T>
 struct TQrFactor {
   std::size_t N = 0, P = 0, Rank = 0;
@@ -600,7 +642,7 @@ struct TQrFactor {
       const In* m = M + k * n;
       T* c = A.data() + k * n;
       std::copy(m, m + n, c);
-      T s = FourSumDot(c, c, n);
+      T s = Dot(c, c, n);
       if (!(s >= low * low && s <= high * high)) {
         T amax = 0.0;
         bool finite = true;
@@ -620,14 +662,14 @@ struct TQrFactor {
         Scale[k] = std::sqrt(s);
       }
       const T inv = 1.0 / Scale[k];
-      for (std::size_t i = 0; i < n; ++i) c[i] *= inv;
+      ScaleBy(inv, c, n);
     }
     for (std::size_t k = 0; k < p && k < n; ++k) {
       std::size_t best = k;
       T bestNorm = -1.0;
       for (std::size_t j = k; j < p; ++j) {
         const T* c = A.data() + j * n;
-        const T s = FourSumDot(c + k, c + k, n - k);
+        const T s = Dot(c + k, c + k, n - k);
         if (s > bestNorm) {
           bestNorm = s;
           best = j;
@@ -649,10 +691,10 @@ struct TQrFactor {
       RDiag[k] = alpha;
       for (std::size_t j = k + 1; j < p; ++j) {
         T* c = A.data() + j * n;
-        T s = V0[k] * c[k] + FourSumDot(v + k + 1, c + k + 1, n - k - 1);
+        T s = V0[k] * c[k] + Dot(v + k + 1, c + k + 1, n - k - 1);
         s *= Beta[k];
         c[k] -= s * V0[k];
-        for (std::size_t i = k + 1; i < n; ++i) c[i] -= s * v[i];
+        SubtractScaled(s, v + k + 1, c + k + 1, n - k - 1);
       }
       Rank = k + 1;
     }
@@ -662,10 +704,10 @@ struct TQrFactor {
   void ApplyQt(T* v) const {
     for (std::size_t k = 0; k < Rank; ++k) {
       const T* h = A.data() + k * N;
-      T s = V0[k] * v[k] + FourSumDot(h + k + 1, v + k + 1, N - k - 1);
+      T s = V0[k] * v[k] + Dot(h + k + 1, v + k + 1, N - k - 1);
       s *= Beta[k];
       v[k] -= s * V0[k];
-      for (std::size_t i = k + 1; i < N; ++i) v[i] -= s * h[i];
+      SubtractScaled(s, h + k + 1, v + k + 1, N - k - 1);
     }
   }
 
@@ -1103,8 +1145,8 @@ TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, con
   Room(jc, N);
   std::copy(f, f + N, jc.begin());
   ctx.Qr.ApplyQt(jc.data());
-  const double inPlane = FourSumDot(jc.data(), jc.data(), P),
-               normal = FourSumDot(jc.data() + P, jc.data() + P, N - P), ff = FourSumDot(f, f, N);
+  const double inPlane = Dot(jc.data(), jc.data(), P),
+               normal = Dot(jc.data() + P, jc.data() + P, N - P), ff = Dot(f, f, N);
   const bool exact = ff <= ctx.RoundingFloor || normal <= ctx.RoundingFloor;
   const double dof = static_cast<double>(std::max<std::size_t>(N - P, 1));
   if (!exact &&
@@ -1132,7 +1174,7 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
   if (iflag != 2) return 0;
   EvaluateAt(ctx, x);
   ForwardJacobian(ctx, fjac, ld);
-  const double cost = FourSumDot(fvec, fvec, N);
+  const double cost = Dot(fvec, fvec, N);
   auto stop = [&](TLmStop why) {
     ctx.Stop = why;
     return -1;
@@ -1697,7 +1739,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   std::vector<int>& ipvt = ctx.Ipvt;
   EvaluateAt(ctx, x.data());
   WriteResiduals(ctx, fvec.data());
-  const double cost = FourSumDot(fvec.data(), fvec.data(), N);
+  const double cost = Dot(fvec.data(), fvec.data(), N);
   if (!(cost < 1e150)) {
     out.Message = "Model cannot be evaluated at the data with the initial parameter values";
     return out;
@@ -1778,7 +1820,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     // given to their last digit (Lanczos1) still fix the parameters below it.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
-    double here = FourSumDot(fvec.data(), fvec.data(), N);
+    double here = Dot(fvec.data(), fvec.data(), N);
     std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
@@ -1805,7 +1847,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
       EvaluateAt(ctx, trial.data());
       WriteResiduals(ctx, fvec.data());
-      const double there = FourSumDot(fvec.data(), fvec.data(), N);
+      const double there = Dot(fvec.data(), fvec.data(), N);
       // Near the minimum the RSS changes by less than its own rounding: a step that keeps
       // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
       // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).
