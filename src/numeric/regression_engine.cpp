@@ -585,11 +585,51 @@ __attribute__((target_clones("avx2", "default"))) void SubtractScaledKernel(doub
                                                                             std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) c[i] -= s * v[i];
 }
-__attribute__((target_clones("avx2", "default"))) void ScaleKernel(double f, double* c,
-                                                                   std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) c[i] *= f;
+// c := m and c := f c, each returning FourSumDot(c, c, n) of the new c (its order of sums) from
+// the same pass.
+__attribute__((target_clones("avx2", "default"))) double CopySquaresKernel(const double* m,
+                                                                           double* c,
+                                                                           std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    c[i] = m[i];
+    c[i + 1] = m[i + 1];
+    c[i + 2] = m[i + 2];
+    c[i + 3] = m[i + 3];
+    s0 += c[i] * c[i];
+    s1 += c[i + 1] * c[i + 1];
+    s2 += c[i + 2] * c[i + 2];
+    s3 += c[i + 3] * c[i + 3];
+  }
+  for (; i < n; ++i) {
+    c[i] = m[i];
+    s0 += c[i] * c[i];
+  }
+  return (s0 + s1) + (s2 + s3);
 }
-// FourSumDot, c -= s v and c *= f in the working precision T.
+__attribute__((target_clones("avx2", "default"))) double ScaleSquaresKernel(double f, double* c,
+                                                                            std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    c[i] *= f;
+    c[i + 1] *= f;
+    c[i + 2] *= f;
+    c[i + 3] *= f;
+    s0 += c[i] * c[i];
+    s1 += c[i + 1] * c[i + 1];
+    s2 += c[i + 2] * c[i + 2];
+    s3 += c[i + 3] * c[i + 3];
+  }
+  for (; i < n; ++i) {
+    c[i] *= f;
+    s0 += c[i] * c[i];
+  }
+  return (s0 + s1) + (s2 + s3);
+}
+// FourSumDot, c -= s v (by the kernels in double precision) and c *= f in the working precision
+// T.
 template <typename T>
 T Dot(const T* a, const T* b, std::size_t n) {
   if constexpr (std::is_same_v<T, double>)
@@ -606,10 +646,7 @@ void SubtractScaled(T s, const T* v, T* c, std::size_t n) {
 }
 template <typename T>
 void ScaleBy(T f, T* c, std::size_t n) {
-  if constexpr (std::is_same_v<T, double>)
-    ScaleKernel(f, c, n);
-  else
-    for (std::size_t i = 0; i < n; ++i) c[i] *= f;
+  for (std::size_t i = 0; i < n; ++i) c[i] *= f;
 }
 
 template <typename T>
@@ -621,6 +658,7 @@ struct TQrFactor {
   std::vector<T> Beta;
   std::vector<T> Scale;           // norm of each original column
   std::vector<std::size_t> Perm;  // original column at each position
+  std::vector<T> UnitNorm;        // sum of squares of each column scaled to unit length
 
   template <typename In>
   void Factor(const In* M, std::size_t n, std::size_t p, double rankTolerance) {
@@ -632,6 +670,7 @@ struct TQrFactor {
     V0.assign(p, 0.0);
     Beta.assign(p, 0.0);
     Scale.assign(p, 0.0);
+    UnitNorm.assign(p, 0.0);
     Perm.resize(p);
     // Sums of squares far inside the range of T need no scaling; the others (and those of
     // columns with a value that is not finite) are summed again scaled by the largest value.
@@ -641,8 +680,13 @@ struct TQrFactor {
       Perm[k] = k;
       const In* m = M + k * n;
       T* c = A.data() + k * n;
-      std::copy(m, m + n, c);
-      T s = Dot(c, c, n);
+      T s;
+      if constexpr (std::is_same_v<T, double> && std::is_same_v<In, double>) {
+        s = CopySquaresKernel(m, c, n);
+      } else {
+        std::copy(m, m + n, c);
+        s = Dot(c, c, n);
+      }
       if (!(s >= low * low && s <= high * high)) {
         T amax = 0.0;
         bool finite = true;
@@ -662,14 +706,20 @@ struct TQrFactor {
         Scale[k] = std::sqrt(s);
       }
       const T inv = 1.0 / Scale[k];
-      ScaleBy(inv, c, n);
+      if constexpr (std::is_same_v<T, double>) {
+        UnitNorm[k] = ScaleSquaresKernel(inv, c, n);
+      } else {
+        ScaleBy(inv, c, n);
+        UnitNorm[k] = Dot(c, c, n);
+      }
     }
     for (std::size_t k = 0; k < p && k < n; ++k) {
       std::size_t best = k;
       T bestNorm = -1.0;
       for (std::size_t j = k; j < p; ++j) {
         const T* c = A.data() + j * n;
-        const T s = Dot(c + k, c + k, n - k);
+        // The first pivot from the sums of the scaling pass (a zero column's are 0).
+        const T s = k == 0 ? UnitNorm[j] : Dot(c + k, c + k, n - k);
         if (s > bestNorm) {
           bestNorm = s;
           best = j;
