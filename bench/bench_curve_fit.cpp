@@ -7,9 +7,8 @@
 // window's fit (FitCurveFitJob, default options): the table of log relative errors and the
 // time against scipy.optimize.least_squares (method "lm", tight tolerances), then the same
 // problems without initial values (time, RSS against the certified one); and one job of
-// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit, the best of five
-// batches on either side, scipy run with glibc's default heap and with the heap as this program
-// sets it.
+// y = a*x^b at 10^3, 10^4 and 10^5 points against scipy.optimize.curve_fit, interleaved rounds,
+// scipy run with glibc's default heap and with the heap as this program sets it (python_peer.h).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -24,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "python_peer.h"
 #include "tools/curve_fit.h"
 #include "tools/predefined_models.h"
 #include "types/heap_floor.h"
@@ -83,13 +83,7 @@ void Details() {
       d.DataRows.size(), d.PredictionCurve.size(), 1e3 * Seconds(t0));
 }
 
-std::string Python() {
-  for (const char* c : {"/usr/bin/python3", "python3"}) {
-    const std::string probe = std::string(c) + " -c \"import scipy.optimize\" >/dev/null 2>&1";
-    if (std::system(probe.c_str()) == 0) return c;
-  }
-  return {};
-}
+std::string Python() { return FindPeerPython("scipy.optimize"); }
 
 void CompareWithScipy() {
   std::vector<double> xs, ys;
@@ -368,64 +362,84 @@ void NistTable() {
     std::printf("  time: ours %.4f s; no python3 with scipy: no ratio\n", seconds);
 }
 
-// One job of y = a*x^b (catalogue model 34, no initial values) at growing sizes.
+// One job of y = a*x^b (catalogue model 34, no initial values, the default options) at growing
+// sizes, as the window fits it, against scipy.optimize.curve_fit (method "lm", p0 = 1, 1, its
+// relative RSS and step tolerances at our default, 1e-10) on the same points. The two sides take
+// turns: kPowerRounds rounds of our batches, then scipy's on either heap, each side the best of
+// kPowerBatches batches per round (after one warm-up fit: its buffers and the python call's
+// caches), the medians over the rounds and every round's ratio printed.
+constexpr int kPowerRounds = 5;
+constexpr int kPowerBatches = 3;
+
 void PowerJobs() {
-  const std::string python = Python();
+  const std::string python = FindPeerPython("numpy, scipy.optimize");
+  const std::string script =
+      (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string();
   for (int n : {1000, 10000, 100000}) {
     std::vector<double> xs, ys;
     const auto data = Data(n, &xs, &ys);
     TCurveFitJob job;
     job.ModelID = 34;
     job.Equation = "Y = a*x^b";
-    // The best of five batches on either side: the machine may be shared.
+    // At least 0.2 s of fitting per batch on either side (10^3 points: 200 fits).
     const int repeats = std::max(3, 200000 / n);
+    const auto file = std::filesystem::temp_directory_path() / "marelog-bench-power.f64";
+    if (!python.empty()) {
+      std::ofstream f(file, std::ios::binary);
+      for (std::size_t i = 0; i < xs.size(); ++i) {
+        f.write(reinterpret_cast<const char*>(&xs[i]), 8);
+        f.write(reinterpret_cast<const char*>(&ys[i]), 8);
+      }
+    }
+    const std::string command = python + " " + script + " power " + file.string() + " " +
+                                std::to_string(repeats) + " " + std::to_string(kPowerBatches);
     FitCurveFitJob(job, 1, TCurveFitOptions{}, data);  // warm-up
     bool solved = true;
-    double ours = INFINITY;
-    for (int batch = 0; batch < 5; ++batch) {
-      const auto t0 = std::chrono::steady_clock::now();
-      for (int r = 0; r < repeats; ++r)
-        solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
-      ours = std::min(ours, Seconds(t0) / repeats);
-    }
-    // scipy with glibc's default heap, and with the heap as this program sets it (no arrays
-    // mapped afresh, no memory handed back): like for like with ours.
-    double scipy[2] = {NAN, NAN};
-    if (!python.empty()) {
-      const auto file = std::filesystem::temp_directory_path() / "marelog-bench-power.f64";
-      {
-        std::ofstream f(file, std::ios::binary);
-        for (std::size_t i = 0; i < xs.size(); ++i) {
-          f.write(reinterpret_cast<const char*>(&xs[i]), 8);
-          f.write(reinterpret_cast<const char*>(&ys[i]), 8);
-        }
+    std::vector<double> ours, scipy[2];
+    for (int round = 0; round < kPowerRounds; ++round) {
+      double best = INFINITY;
+      for (int batch = 0; batch < kPowerBatches; ++batch) {
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int r = 0; r < repeats; ++r)
+          solved = FitCurveFitJob(job, 1, TCurveFitOptions{}, data)->Solved() && solved;
+        best = std::min(best, Seconds(t0) / repeats);
       }
+      ours.push_back(best);
+      if (python.empty()) continue;
       for (int heap = 0; heap < 2; ++heap) {
-        const std::string command =
-            std::string(heap == 0 ? ""
-                                  : "GLIBC_TUNABLES=glibc.malloc.mmap_max=0:glibc.malloc.trim_"
-                                    "threshold=68719476736 ") +
-            python + " " +
-            (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_nist_scipy.py").string() +
-            " power " + file.string();
-        if (FILE* pipe = popen(command.c_str(), "r")) {
-          if (std::fscanf(pipe, " seconds %lf", &scipy[heap]) != 1) scipy[heap] = NAN;
-          pclose(pipe);
-        }
+        double s = NAN;
+        if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), " seconds %lf", &s) != 1)
+          s = NAN;
+        scipy[heap].push_back(s);
       }
-      std::filesystem::remove(file);
     }
-    if (std::isfinite(scipy[0]) && std::isfinite(scipy[1]))
+    if (!python.empty()) std::filesystem::remove(file);
+    std::vector<double> sorted = ours;
+    const double o = MedianOf(sorted);
+    std::printf("curve fitting: one job y = a*x^b, %6d points (%d fits a batch): ours %.3f ms%s", n,
+                repeats, 1e3 * o, solved ? "" : " (not solved)");
+    bool peer = !python.empty();
+    for (const auto& v : scipy)
+      for (double s : v) peer = peer && std::isfinite(s);
+    if (!peer) {
+      std::printf("; no python3 with scipy: no ratio\n");
+      continue;
+    }
+    std::printf("\n");
+    for (int heap = 0; heap < 2; ++heap) {
+      sorted = scipy[heap];
+      const double p = MedianOf(sorted);
       std::printf(
-          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; scipy curve_fit %.3f ms "
-          "(default heap), %.3f ms (the program's heap); ratio %.2f and %.2f (aim <= 1)\n",
-          n, 1e3 * ours, solved ? "" : " (not solved)", 1e3 * scipy[0], 1e3 * scipy[1],
-          ours / scipy[0], ours / scipy[1]);
-    else
-      std::printf(
-          "curve fitting: one job y = a*x^b, %6d points: ours %.3f ms%s; no python3 with scipy: no "
-          "ratio\n",
-          n, 1e3 * ours, solved ? "" : " (not solved)");
+          "  scipy curve_fit on the %-14s %.3f ms, ratio ours/scipy %.2f (aim <= 1); rounds",
+          PeerHeaps()[heap].Name, 1e3 * p, o / p);
+      double worst = 0;
+      for (std::size_t r = 0; r < ours.size(); ++r) {
+        const double ratio = ours[r] / scipy[heap][r];
+        worst = std::max(worst, ratio);
+        std::printf(" %.2f", ratio);
+      }
+      std::printf(" (largest %.2f)\n", worst);
+    }
   }
 }
 

@@ -4,8 +4,9 @@ curve-fitting benchmark, and times one power-law fit with scipy.optimize.curve_f
 
 "nist <folder>": every nonlinear set of the folder from both certified starts, tight tolerances.
 Prints "seconds <total>" then per set and start "<name> <start> lre <min LRE>" or "... failed".
-"power <file>": float64 pairs x, y; y = a*x^b by curve_fit (method "lm", p0 = 1, 1). Prints
-"seconds <per fit>", the best of five batches after a warm-up.
+"power <file> <repeats> <batches>": float64 pairs x, y; y = a*x^b by curve_fit (method "lm",
+p0 = 1, 1, ftol = xtol = 1e-10 as the program's default tolerance). Prints "seconds <per fit>",
+the best of the batches of repeats fits after a warm-up.
 """
 import glob
 import math
@@ -91,18 +92,19 @@ def nist(folder):
     print("\n".join(lines))
 
 
-def power(path):
+def power(path, repeats, batches):
     xy = np.fromfile(path, dtype=np.float64).reshape(-1, 2)
     x, y = xy[:, 0].copy(), xy[:, 1].copy()
     warnings.simplefilter("ignore")
     fn = lambda x, a, b: a * x**b
-    repeats = max(3, int(2e5 / len(x)))
-    curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")  # warm-up, as the program's side has
+    # The program's relative RSS and step tolerances (its default option, 1e-10).
+    fit = lambda: curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm", ftol=1e-10, xtol=1e-10)
+    fit()  # warm-up, as the program's side has
     best = math.inf
-    for _ in range(5):  # the best of five batches, as the program's side takes
+    for _ in range(batches):  # the best of the batches, as the program's side takes
         t0 = time.perf_counter()
         for _ in range(repeats):
-            curve_fit(fn, x, y, p0=[1.0, 1.0], method="lm")
+            fit()
         best = min(best, (time.perf_counter() - t0) / repeats)
     print("seconds %.9f" % best)
 
@@ -111,4 +113,4 @@ if __name__ == "__main__":
     if sys.argv[1] == "nist":
         nist(sys.argv[2])
     else:
-        power(sys.argv[2])
+        power(sys.argv[2], int(sys.argv[3]), int(sys.argv[4]))

@@ -427,6 +427,24 @@ void TModelDerivatives::Run(const double* x, std::size_t n, const double* params
           const double* lnu = w.LnCache + first;
           for (std::size_t i = 0; i < m; ++i) gv[i] = bv[i] * lnu[i];
           ExpBlock(gv, out, m);
+          if (!derivatives) {  // the values alone: only a base that is not positive differs
+            for (std::size_t i = 0; i < m; ++i)
+              if (!(av[i] > 0.0)) out[i] = Power(av[i], bv[i]);
+            break;
+          }
+          binary = true;
+          // Every base positive (the usual case): straight loops over the block, in locals
+          // that the calls of the general loop below cannot reach.
+          bool positive = true;
+          for (std::size_t i = 0; i < m; ++i) positive &= av[i] > 0.0;
+          if (positive) {
+            double* const du = gu;
+            double* const de = gv;
+            if (baseMoves)
+              for (std::size_t i = 0; i < m; ++i) du[i] = bv[i] * out[i] / av[i];
+            for (std::size_t i = 0; i < m; ++i) de[i] = out[i] * lnu[i];
+            break;
+          }
           for (std::size_t i = 0; i < m; ++i) {
             const double u = av[i], e = bv[i];
             if (u > 0.0) {

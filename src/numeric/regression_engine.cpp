@@ -5,13 +5,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <new>
 #include <numbers>
 #include <random>
+#include <type_traits>
 
 #include "numeric/expression_parser.h"
 #include "numeric/four_sum_dot.h"
@@ -316,6 +319,21 @@ class TRegressionModel {
 
 namespace {
 
+// Whether all N values are finite: one pass without branches, which the compiler vectorises
+// (the loops that fix the values that are not finite run only when there are any).
+bool AllFinite(const double* v, std::size_t n) {
+  bool finite = true;
+  for (std::size_t i = 0; i < n; ++i) finite &= std::isfinite(v[i]);
+  return finite;
+}
+
+// Sets the values of V that are not finite to NaN.
+void NaNWhereNotFinite(double* v, std::size_t n) {
+  if (AllFinite(v, n)) return;
+  for (std::size_t i = 0; i < n; ++i)
+    if (!std::isfinite(v[i])) v[i] = std::numeric_limits<double>::quiet_NaN();
+}
+
 // The data of one solve, variable-major (X[k][i]).
 struct TFitProblem {
   TRegressionModel* Model = nullptr;
@@ -333,8 +351,7 @@ struct TFitProblem {
     if (Derivatives == nullptr) return EvalAllParser(params, out);
     Derivatives->Evaluate(XRowMajor.data(), static_cast<std::size_t>(N), params, out, nullptr, 0,
                           nullptr);
-    for (int i = 0; i < N; ++i)
-      if (!std::isfinite(out[i])) out[i] = std::numeric_limits<double>::quiet_NaN();
+    NaNWhereNotFinite(out, static_cast<std::size_t>(N));
   }
   // The same by the parser alone (the values the fit reports).
   void EvalAllParser(const double* params, double* out) const {
@@ -426,12 +443,44 @@ void ParamsFromQ(const std::vector<double>& q, unsigned logMask, std::vector<dou
   for (std::size_t k = 0; k < q.size(); ++k) p[k] = (logMask >> k) & 1u ? std::exp(q[k]) : q[k];
 }
 
-// g_i(q) = T(f(P(q), x_i)) for every point; false when a value is not finite.
+// The model values of one problem of a few points at the parameter vectors met so far: the
+// linearised starts try the same parameters for each transform of Y.
+// Whether the N values of A and B are the same bit for bit.
+bool SameBits(const double* a, const double* b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::bit_cast<std::uint64_t>(a[i]) != std::bit_cast<std::uint64_t>(b[i])) return false;
+  return true;
+}
+
+struct TFewValues {
+  // One row of parameters and one of values per vector met, in the order met (vectors are
+  // compared bit for bit: -0 and 0 may give different values).
+  std::vector<double> Params, Values;
+  // The model at P on the points of FP into Out, from the values kept where P was met before.
+  void EvalAll(const TFitProblem& fp, const std::vector<double>& p, double* out) {
+    const std::size_t n = static_cast<std::size_t>(fp.N), m = p.size();
+    for (std::size_t k = 0; m > 0 && k < Params.size() / m; ++k)
+      if (SameBits(p.data(), Params.data() + k * m, m)) {
+        std::copy(Values.begin() + static_cast<std::ptrdiff_t>(k * n),
+                  Values.begin() + static_cast<std::ptrdiff_t>((k + 1) * n), out);
+        return;
+      }
+    fp.EvalAll(p.data(), out);
+    Params.insert(Params.end(), p.begin(), p.end());
+    Values.insert(Values.end(), out, out + n);
+  }
+};
+
+// g_i(q) = T(f(P(q), x_i)) for every point; false when a value is not finite. Few: the values
+// kept for the problem (of a few points), or null.
 bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
                        const std::vector<double>& q, std::vector<double>& p,
-                       std::vector<double>& out) {
+                       std::vector<double>& out, TFewValues* few) {
   ParamsFromQ(q, logMask, p);
-  fp.EvalAll(p.data(), out.data());
+  if (few)
+    few->EvalAll(fp, p, out.data());
+  else
+    fp.EvalAll(p.data(), out.data());
   for (int i = 0; i < fp.N; ++i) {
     double& v = out[static_cast<std::size_t>(i)];
     v = ApplyTransform(t, v, fp.Point(i)[0]);
@@ -445,21 +494,27 @@ bool TransformedValues(const TFitProblem& fp, TTransform t, unsigned logMask,
 // when it is. The differences are taken about a base point away from zero, where models such as
 // 1/(a+b*x) are defined.
 bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
-                std::vector<double>& offset, std::vector<double>& basis, bool probe = true) {
+                std::vector<double>& offset, std::vector<double>& basis, bool probe = true,
+                TFewValues* few = nullptr) {
   const std::size_t N = static_cast<std::size_t>(fp.N), P = static_cast<std::size_t>(fp.P);
-  std::vector<double> q0(P), q(P), p(P);
-  thread_local std::vector<double> g, g0;  // kept between calls: no allocation per trial
+  // Kept between calls: none per trial. Bound once: each use of a thread_local object goes
+  // through its initialisation check.
+  thread_local std::vector<double> tQ0, tQ, tP, tG, tG0;
+  std::vector<double>&q0 = tQ0, &q = tQ, &p = tP, &g = tG, &g0 = tG0;
+  q0.resize(P);
+  q.resize(P);
+  p.resize(P);
   // Grown only: the calls alternate between a few points and all of them.
   if (g.size() < N) g.resize(N);
   if (g0.size() < N) g0.resize(N);
   for (std::size_t k = 0; k < P; ++k) q0[k] = h * (0.5 + 0.137 * static_cast<double>(k % 7));
   if (offset.size() < N) offset.resize(N);
   if (basis.size() < N * P) basis.resize(N * P);
-  if (!TransformedValues(fp, t, logMask, q0, p, g0)) return false;
+  if (!TransformedValues(fp, t, logMask, q0, p, g0, few)) return false;
   for (std::size_t k = 0; k < P; ++k) {
     q = q0;
     q[k] += h;
-    if (!TransformedValues(fp, t, logMask, q, p, g)) return false;
+    if (!TransformedValues(fp, t, logMask, q, p, g, few)) return false;
     for (std::size_t i = 0; i < N; ++i) basis[i * P + k] = (g[i] - g0[i]) / h;
   }
   for (std::size_t i = 0; i < N; ++i) {
@@ -474,7 +529,8 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
   for (const auto& probe : kProbe) {
     for (std::size_t k = 0; k < P; ++k)
       q[k] = h * probe[k % 6] * (1.0 + 0.1 * static_cast<double>(k / 6));
-    if (!TransformedValues(fp, t, logMask, q, p, g)) continue;  // outside the domain: no verdict
+    if (!TransformedValues(fp, t, logMask, q, p, g, few))
+      continue;  // outside the domain: no verdict
     ++checked;
     // The prediction from the base point, against the size of the change: compared with the
     // values themselves, any smooth model would pass for linear over small steps.
@@ -498,6 +554,101 @@ bool LinearForm(const TFitProblem& fp, TTransform t, unsigned logMask, double h,
 // scaled to unit length, so the rank test compares directions, not units: a column that is
 // zero or not finite, or one that the others span to within RankTolerance, ends the rank.
 // T is the working precision (long double for the linear solves).
+
+// Grows V to at least N values and never shrinks it: buffers kept between the passes of a solve
+// alternate between a few hundred points and all of them, and a resize would fill the values
+// beyond the smaller size with zeros on every switch. Their users index the first N values only.
+template <typename T>
+void Room(std::vector<T>& v, std::size_t n) {
+  if (v.size() < n) v.resize(n);
+}
+
+// Whether every one of the N weights is 1 (no standard deviations given): the square roots of
+// the weights are then 1 and the rows need no scaling.
+bool UnitWeights(const double* w, std::size_t n) {
+  bool unit = true;
+  for (std::size_t i = 0; i < n; ++i) unit &= w[i] == 1.0;
+  return unit;
+}
+
+// The passes over all points of the double-precision QR factorisation and of the residual sums,
+// built twice and chosen at load time: for AVX2 (four doubles a register) and for the baseline.
+// Neither fuses a multiply with an add, the partial sums of FourSumDot stay one per lane: both
+// give the same values bit for bit.
+__attribute__((target_clones("avx2", "default"))) double DotKernel(const double* a, const double* b,
+                                                                   std::size_t n) {
+  return FourSumDot(a, b, n);
+}
+__attribute__((target_clones("avx2", "default"))) void SubtractScaledKernel(double s,
+                                                                            const double* v,
+                                                                            double* c,
+                                                                            std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) c[i] -= s * v[i];
+}
+// c := m and c := f c, each returning FourSumDot(c, c, n) of the new c (its order of sums) from
+// the same pass.
+__attribute__((target_clones("avx2", "default"))) double CopySquaresKernel(const double* m,
+                                                                           double* c,
+                                                                           std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    c[i] = m[i];
+    c[i + 1] = m[i + 1];
+    c[i + 2] = m[i + 2];
+    c[i + 3] = m[i + 3];
+    s0 += c[i] * c[i];
+    s1 += c[i + 1] * c[i + 1];
+    s2 += c[i + 2] * c[i + 2];
+    s3 += c[i + 3] * c[i + 3];
+  }
+  for (; i < n; ++i) {
+    c[i] = m[i];
+    s0 += c[i] * c[i];
+  }
+  return (s0 + s1) + (s2 + s3);
+}
+__attribute__((target_clones("avx2", "default"))) double ScaleSquaresKernel(double f, double* c,
+                                                                            std::size_t n) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    c[i] *= f;
+    c[i + 1] *= f;
+    c[i + 2] *= f;
+    c[i + 3] *= f;
+    s0 += c[i] * c[i];
+    s1 += c[i + 1] * c[i + 1];
+    s2 += c[i + 2] * c[i + 2];
+    s3 += c[i + 3] * c[i + 3];
+  }
+  for (; i < n; ++i) {
+    c[i] *= f;
+    s0 += c[i] * c[i];
+  }
+  return (s0 + s1) + (s2 + s3);
+}
+// FourSumDot, c -= s v (by the kernels in double precision) and c *= f in the working precision
+// T.
+template <typename T>
+T Dot(const T* a, const T* b, std::size_t n) {
+  if constexpr (std::is_same_v<T, double>)
+    return DotKernel(a, b, n);
+  else
+    return FourSumDot(a, b, n);
+}
+template <typename T>
+void SubtractScaled(T s, const T* v, T* c, std::size_t n) {
+  if constexpr (std::is_same_v<T, double>)
+    SubtractScaledKernel(s, v, c, n);
+  else
+    for (std::size_t i = 0; i < n; ++i) c[i] -= s * v[i];
+}
+template <typename T>
+void ScaleBy(T f, T* c, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) c[i] *= f;
+}
+
 template <typename T>
 struct TQrFactor {
   std::size_t N = 0, P = 0, Rank = 0;
@@ -507,17 +658,19 @@ struct TQrFactor {
   std::vector<T> Beta;
   std::vector<T> Scale;           // norm of each original column
   std::vector<std::size_t> Perm;  // original column at each position
+  std::vector<T> UnitNorm;        // sum of squares of each column scaled to unit length
 
   template <typename In>
   void Factor(const In* M, std::size_t n, std::size_t p, double rankTolerance) {
     N = n;
     P = p;
     Rank = 0;
-    A.resize(n * p);
+    Room(A, n * p);
     RDiag.assign(p, 0.0);
     V0.assign(p, 0.0);
     Beta.assign(p, 0.0);
     Scale.assign(p, 0.0);
+    UnitNorm.assign(p, 0.0);
     Perm.resize(p);
     // Sums of squares far inside the range of T need no scaling; the others (and those of
     // columns with a value that is not finite) are summed again scaled by the largest value.
@@ -527,8 +680,13 @@ struct TQrFactor {
       Perm[k] = k;
       const In* m = M + k * n;
       T* c = A.data() + k * n;
-      std::copy(m, m + n, c);
-      T s = FourSumDot(c, c, n);
+      T s;
+      if constexpr (std::is_same_v<T, double> && std::is_same_v<In, double>) {
+        s = CopySquaresKernel(m, c, n);
+      } else {
+        std::copy(m, m + n, c);
+        s = Dot(c, c, n);
+      }
       if (!(s >= low * low && s <= high * high)) {
         T amax = 0.0;
         bool finite = true;
@@ -548,14 +706,20 @@ struct TQrFactor {
         Scale[k] = std::sqrt(s);
       }
       const T inv = 1.0 / Scale[k];
-      for (std::size_t i = 0; i < n; ++i) c[i] *= inv;
+      if constexpr (std::is_same_v<T, double>) {
+        UnitNorm[k] = ScaleSquaresKernel(inv, c, n);
+      } else {
+        ScaleBy(inv, c, n);
+        UnitNorm[k] = Dot(c, c, n);
+      }
     }
     for (std::size_t k = 0; k < p && k < n; ++k) {
       std::size_t best = k;
       T bestNorm = -1.0;
       for (std::size_t j = k; j < p; ++j) {
         const T* c = A.data() + j * n;
-        const T s = FourSumDot(c + k, c + k, n - k);
+        // The first pivot from the sums of the scaling pass (a zero column's are 0).
+        const T s = k == 0 ? UnitNorm[j] : Dot(c + k, c + k, n - k);
         if (s > bestNorm) {
           bestNorm = s;
           best = j;
@@ -577,10 +741,10 @@ struct TQrFactor {
       RDiag[k] = alpha;
       for (std::size_t j = k + 1; j < p; ++j) {
         T* c = A.data() + j * n;
-        T s = V0[k] * c[k] + FourSumDot(v + k + 1, c + k + 1, n - k - 1);
+        T s = V0[k] * c[k] + Dot(v + k + 1, c + k + 1, n - k - 1);
         s *= Beta[k];
         c[k] -= s * V0[k];
-        for (std::size_t i = k + 1; i < n; ++i) c[i] -= s * v[i];
+        SubtractScaled(s, v + k + 1, c + k + 1, n - k - 1);
       }
       Rank = k + 1;
     }
@@ -590,10 +754,10 @@ struct TQrFactor {
   void ApplyQt(T* v) const {
     for (std::size_t k = 0; k < Rank; ++k) {
       const T* h = A.data() + k * N;
-      T s = V0[k] * v[k] + FourSumDot(h + k + 1, v + k + 1, N - k - 1);
+      T s = V0[k] * v[k] + Dot(h + k + 1, v + k + 1, N - k - 1);
       s *= Beta[k];
       v[k] -= s * V0[k];
-      for (std::size_t i = k + 1; i < N; ++i) v[i] -= s * h[i];
+      SubtractScaled(s, h + k + 1, v + k + 1, N - k - 1);
     }
   }
 
@@ -602,7 +766,10 @@ struct TQrFactor {
   // The least-squares solution (original order and units) from the first P values of Q^T b;
   // full rank only.
   void Solve(const T* qtb, T* x) const {
-    std::vector<T> z(P);
+    // On the stack for the usual few parameters.
+    T small[16];
+    std::vector<T> large(P > 16 ? P : 0);
+    T* z = P > 16 ? large.data() : small;
     for (std::size_t kk = P; kk-- > 0;) {
       T s = qtb[kk];
       for (std::size_t j = kk + 1; j < P; ++j) s -= R(kk, j) * z[j];
@@ -656,11 +823,13 @@ bool WeightedLinearLeastSquares(const std::vector<double>& design,
                                 std::vector<double>& covariance, std::string& reason) {
   using L = long double;
   // Kept between calls: a fit allocates nothing here once the data have been met.
-  thread_local std::vector<L> aw, b, rootW, r;
-  thread_local TQrFactor<L> qr;
-  aw.resize(N * P);
-  b.resize(N);
-  rootW.resize(N);
+  thread_local std::vector<L> tAw, tB, tRootW, tR;
+  thread_local TQrFactor<L> tQr;
+  std::vector<L>&aw = tAw, &b = tB, &rootW = tRootW, &r = tR;
+  TQrFactor<L>& qr = tQr;
+  Room(aw, N * P);
+  Room(b, N);
+  Room(rootW, N);
   for (std::size_t i = 0; i < N; ++i) rootW[i] = std::sqrt(static_cast<L>(w[i]));
   for (std::size_t k = 0; k < P; ++k)
     for (std::size_t i = 0; i < N; ++i) aw[k * N + i] = rootW[i] * design[k * N + i];
@@ -670,7 +839,8 @@ bool WeightedLinearLeastSquares(const std::vector<double>& design,
     reason = kSingularDesign;
     return false;
   }
-  r = b;
+  Room(r, N);
+  std::copy(b.begin(), b.begin() + static_cast<std::ptrdiff_t>(N), r.begin());
   std::vector<L> x(P, 0.0L), dx(P);
   qr.ApplyQt(r.data());
   qr.Solve(r.data(), x.data());
@@ -795,6 +965,7 @@ struct TNlinContext {
   const TFitProblem* Problem = nullptr;
   const std::vector<double>* Y = nullptr;
   std::vector<double> RootW;
+  bool UnitRows = false;  // every weight 1: RootW all 1, the rows need no scaling
   std::vector<double> Params;
   // The model values at BaseParams (the last point evaluated): the driver asks for the
   // Jacobian at the point it has just accepted, which is the last one it evaluated.
@@ -839,14 +1010,14 @@ struct TNlinContext {
                       P = static_cast<std::size_t>(problem.P);
     Problem = &problem;
     Y = &y;
-    RootW.resize(N);
+    Room(RootW, N);
     Params.resize(P);
-    Base.resize(N);
+    Room(Base, N);
     BaseParams.resize(P);
     BaseValid = false;
     BaseJacobianValid = false;
     JudgedValid = false;
-    if (problem.Derivatives) BaseJacobian.resize(N * P);
+    if (problem.Derivatives) Room(BaseJacobian, N * P);
     JacobianFinite = true;
     Covariance.clear();
     Scaling = TLmScaling::More;
@@ -856,14 +1027,14 @@ struct TNlinContext {
     Iterations = Unchanged = 0;
     Cost = 0.0;
     Stop = TLmStop::None;
-    Fvec.resize(N);
-    Fjac.resize(N * P);
+    Room(Fvec, N);
+    Room(Fjac, N * P);
     DiagValues.assign(P, 1.0);
     QtfDriver.resize(P);
     Wa1.resize(P);
     Wa2.resize(P);
     Wa3.resize(P);
-    Wa4.resize(N);
+    Room(Wa4, N);
     Ipvt.resize(P);
     Step.resize(P);
     Trial.resize(P);
@@ -892,9 +1063,8 @@ void EvaluateAt(TNlinContext& ctx, const double* x) {
   if (fp.Derivatives != nullptr) {
     const std::size_t N = static_cast<std::size_t>(fp.N);
     fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), ctx.Base.data(),
-                             ctx.BaseJacobian.data(), N, ctx.RootW.data());
-    for (std::size_t i = 0; i < N; ++i)
-      if (!std::isfinite(ctx.Base[i])) ctx.Base[i] = NaN();
+                             ctx.BaseJacobian.data(), N, ctx.UnitRows ? nullptr : ctx.RootW.data());
+    NaNWhereNotFinite(ctx.Base.data(), N);
     ctx.BaseJacobianValid = true;
   } else {
     fp.EvalAll(ctx.BaseParams.data(), ctx.Base.data());
@@ -928,11 +1098,12 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
                   J + k * ld);
     } else {
       fp.Derivatives->Evaluate(fp.XRowMajor.data(), N, ctx.BaseParams.data(), nullptr, J, ld,
-                               ctx.RootW.data());
+                               ctx.UnitRows ? nullptr : ctx.RootW.data());
     }
     bool finite = true;
     for (std::size_t k = 0; k < P; ++k) {
       double* column = J + k * ld;
+      if (AllFinite(column, N)) continue;
       for (std::size_t i = 0; i < N; ++i) {
         if (!std::isfinite(column[i])) {
           column[i] = 0.0;
@@ -946,7 +1117,7 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
   const double* base = ctx.Base.data();
   const double* rw = ctx.RootW.data();
   double* trial = fp.Scratch.data();
-  if (central) ctx.Minus.resize(N);
+  if (central) Room(ctx.Minus, N);
   const double step = central ? std::cbrt(std::numeric_limits<double>::epsilon())
                               : std::sqrt(std::numeric_limits<double>::epsilon());
   bool finite = true;
@@ -980,6 +1151,30 @@ void ForwardJacobian(TNlinContext& ctx, double* J, std::size_t ld, bool central 
   ctx.JacobianFinite = finite;
 }
 
+// The Jacobian of a polishing step at BaseParams: the model's own derivatives where they came
+// with the values (entries that are not finite set to 0 in place, as ForwardJacobian writes
+// them), without a copy; else central differences into J (column-major, leading dimension N).
+const double* PolishJacobian(TNlinContext& ctx, double* J) {
+  const TFitProblem& fp = *ctx.Problem;
+  if (fp.Derivatives == nullptr || !ctx.BaseJacobianValid) {
+    ForwardJacobian(ctx, J, static_cast<std::size_t>(fp.N), true);
+    return J;
+  }
+  const std::size_t count = static_cast<std::size_t>(fp.N) * static_cast<std::size_t>(fp.P);
+  double* base = ctx.BaseJacobian.data();
+  bool finite = true;
+  if (!AllFinite(base, count)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (!std::isfinite(base[i])) {
+        base[i] = 0.0;
+        finite = false;
+      }
+    }
+  }
+  ctx.JacobianFinite = finite;
+  return base;
+}
+
 // The verdict at the point with residuals f and Jacobian J (column-major, leading dimension
 // ld); on convergence the covariance factor is kept in the context.
 TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, const double* f) {
@@ -991,16 +1186,17 @@ TPointVerdict JudgePoint(TNlinContext& ctx, const double* J, std::size_t ld, con
   if (ld == N) {
     ctx.Qr.Factor(J, N, P, kJacobianRankTolerance);
   } else {  // the Jacobian packed to leading dimension N first
-    jc.resize(N * P);
+    Room(jc, N * P);
     for (std::size_t k = 0; k < P; ++k)
       std::copy(J + k * ld, J + k * ld + N, jc.begin() + static_cast<std::ptrdiff_t>(k * N));
     ctx.Qr.Factor(jc.data(), N, P, kJacobianRankTolerance);
   }
   if (ctx.Qr.Rank < P) return TPointVerdict::NotIdentifiable;
-  jc.assign(f, f + N);
+  Room(jc, N);
+  std::copy(f, f + N, jc.begin());
   ctx.Qr.ApplyQt(jc.data());
-  const double inPlane = FourSumDot(jc.data(), jc.data(), P),
-               normal = FourSumDot(jc.data() + P, jc.data() + P, N - P), ff = FourSumDot(f, f, N);
+  const double inPlane = Dot(jc.data(), jc.data(), P),
+               normal = Dot(jc.data() + P, jc.data() + P, N - P), ff = Dot(f, f, N);
   const bool exact = ff <= ctx.RoundingFloor || normal <= ctx.RoundingFloor;
   const double dof = static_cast<double>(std::max<std::size_t>(N - P, 1));
   if (!exact &&
@@ -1028,7 +1224,7 @@ int LmCallback(void* data, int m, int n, const double* x, double* fvec, double* 
   if (iflag != 2) return 0;
   EvaluateAt(ctx, x);
   ForwardJacobian(ctx, fjac, ld);
-  const double cost = FourSumDot(fvec, fvec, N);
+  const double cost = Dot(fvec, fvec, N);
   auto stop = [&](TLmStop why) {
     ctx.Stop = why;
     return -1;
@@ -1137,21 +1333,22 @@ class TLinearPart {
                 const std::vector<double>* others = nullptr) {
     static const double kProbe[2][6] = {{0.71, -0.43, 1.27, -0.88, 0.36, 1.91},
                                         {-1.13, 0.57, -0.29, 1.46, -0.62, 0.83}};
+    TBuffers& buf = Buffers();
     const std::size_t N = static_cast<std::size_t>(q.N), S = set.size();
-    for (auto* v : {&tOffset, &tColumn, &tG})
+    for (auto* v : {&buf.Offset, &buf.Column, &buf.G})
       if (v->size() < N) v->resize(N);
-    if (tBasis.size() < N * S) tBasis.resize(N * S);
+    if (buf.Basis.size() < N * S) buf.Basis.resize(N * S);
     FOthers = others ? others : &FStart;
     FC.assign(S, 0.0);
-    if (!ValuesAt(q, set, tOffset.data())) return false;
+    if (!ValuesAt(q, set, buf.Offset.data())) return false;
     for (std::size_t j = 0; j < S; ++j) {
       std::fill(FC.begin(), FC.end(), 0.0);
       FC[j] = 1.0;
-      if (!ValuesAt(q, set, tColumn.data())) return false;
+      if (!ValuesAt(q, set, buf.Column.data())) return false;
       bool moves = false;
       for (std::size_t i = 0; i < N; ++i) {
-        tBasis[j * N + i] = tColumn[i] - tOffset[i];
-        moves = moves || tBasis[j * N + i] != 0.0;
+        buf.Basis[j * N + i] = buf.Column[i] - buf.Offset[i];
+        moves = moves || buf.Basis[j * N + i] != 0.0;
       }
       if (!moves) return false;
     }
@@ -1159,15 +1356,15 @@ class TLinearPart {
     for (const auto& row : kProbe) {
       for (std::size_t j = 0; j < S; ++j)
         FC[j] = row[j % 6] * (1.0 + 0.1 * static_cast<double>(j / 6));
-      if (!ValuesAt(q, set, tG.data())) return false;
+      if (!ValuesAt(q, set, buf.G.data())) return false;
       for (std::size_t i = 0; i < N; ++i) {
-        double pred = tOffset[i], scale = std::fabs(tOffset[i]) + std::fabs(tG[i]);
+        double pred = buf.Offset[i], scale = std::fabs(buf.Offset[i]) + std::fabs(buf.G[i]);
         for (std::size_t j = 0; j < S; ++j) {
-          const double t = FC[j] * tBasis[j * N + i];
+          const double t = FC[j] * buf.Basis[j * N + i];
           pred += t;
           scale += std::fabs(t);
         }
-        if (!(std::fabs(pred - tG[i]) <= 1e-9 * scale)) return false;
+        if (!(std::fabs(pred - buf.G[i]) <= 1e-9 * scale)) return false;
       }
     }
     return true;
@@ -1178,26 +1375,32 @@ class TLinearPart {
   // into Out, the others as LinearIn had them. False when the design is rank-deficient.
   bool Solve(const TFitProblem& q, const std::vector<double>& qy, const std::vector<double>& qw,
              const std::vector<std::size_t>& set, std::vector<double>& out) {
+    TBuffers& buf = Buffers();
     const std::size_t N = static_cast<std::size_t>(q.N), S = set.size();
-    if (tTarget.size() < N) tTarget.resize(N);
-    for (std::size_t i = 0; i < N; ++i) {
-      const double rw = std::sqrt(qw[i]);
-      tTarget[i] = rw * (qy[i] - tOffset[i]);
-      for (std::size_t j = 0; j < S; ++j) tBasis[j * N + i] *= rw;
+    if (buf.Target.size() < N) buf.Target.resize(N);
+    if (UnitWeights(qw.data(), N)) {
+      for (std::size_t i = 0; i < N; ++i) buf.Target[i] = qy[i] - buf.Offset[i];
+    } else {
+      for (std::size_t i = 0; i < N; ++i) {
+        const double rw = std::sqrt(qw[i]);
+        buf.Target[i] = rw * (qy[i] - buf.Offset[i]);
+        for (std::size_t j = 0; j < S; ++j) buf.Basis[j * N + i] *= rw;
+      }
     }
-    if (!StartLeastSquares(tBasis, tTarget, N, S, tCoef)) return false;
+    if (!StartLeastSquares(buf.Basis, buf.Target, N, S, buf.Coef)) return false;
     out = *FOthers;
-    for (std::size_t j = 0; j < S; ++j) out[set[j]] = tCoef[j] * FMagnitude[set[j]];
+    for (std::size_t j = 0; j < S; ++j) out[set[j]] = buf.Coef[j] * FMagnitude[set[j]];
     return true;
   }
 
   // After Solve: the weighted RSS of the solved parameters from the design (exact where the
   // model is linear in Set), without a pass of the model.
   double SolvedCost(std::size_t n, std::size_t S) const {
+    const TBuffers& buf = Buffers();
     double cost = 0.0;
     for (std::size_t i = 0; i < n; ++i) {
-      double r = tTarget[i];
-      for (std::size_t j = 0; j < S; ++j) r -= tBasis[j * n + i] * tCoef[j];
+      double r = buf.Target[i];
+      for (std::size_t j = 0; j < S; ++j) r -= buf.Basis[j * n + i] * buf.Coef[j];
       cost += r * r;
     }
     return cost;
@@ -1209,20 +1412,22 @@ class TLinearPart {
     FP = *FOthers;
     for (std::size_t j = 0; j < set.size(); ++j) FP[set[j]] = FC[j] * FMagnitude[set[j]];
     q.EvalAll(FP.data(), values);
-    for (int i = 0; i < q.N; ++i)
-      if (!std::isfinite(values[i])) return false;
-    return true;
+    return AllFinite(values, static_cast<std::size_t>(q.N));
   }
 
   const std::vector<double>& FStart;
   const std::vector<double>* FOthers = nullptr;
   std::vector<double> FMagnitude, FC, FP;
-  // Kept between calls and only grown: no pass over the data allocates.
-  static thread_local std::vector<double> tOffset, tColumn, tG, tBasis, tTarget, tCoef;
+  // Kept between calls and only grown: no pass over the data allocates. The methods bind them
+  // once (each use of a thread_local object goes through its initialisation check).
+  struct TBuffers {
+    std::vector<double> Offset, Column, G, Basis, Target, Coef;
+  };
+  static TBuffers& Buffers() {
+    thread_local TBuffers buffers;
+    return buffers;
+  }
 };
-
-thread_local std::vector<double> TLinearPart::tOffset, TLinearPart::tColumn, TLinearPart::tG,
-    TLinearPart::tBasis, TLinearPart::tTarget, TLinearPart::tCoef;
 
 // The start with the parameters that enter the model linearly, the others held at their start
 // values, set by weighted linear least squares (as variable projection does at each step): a
@@ -1572,7 +1777,11 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   thread_local TNlinContext context;
   TNlinContext& ctx = context;
   ctx.Reset(fp, y);
-  for (std::size_t i = 0; i < N; ++i) ctx.RootW[i] = std::sqrt(w[i]);
+  ctx.UnitRows = UnitWeights(w.data(), N);
+  if (ctx.UnitRows)
+    std::fill(ctx.RootW.begin(), ctx.RootW.begin() + static_cast<std::ptrdiff_t>(N), 1.0);
+  else
+    for (std::size_t i = 0; i < N; ++i) ctx.RootW[i] = std::sqrt(w[i]);
   std::vector<double>& x = ctx.X;
   x.assign(start.begin(), start.end());
   std::vector<double>&fvec = ctx.Fvec, &fjac = ctx.Fjac, &diag = ctx.DiagValues,
@@ -1580,7 +1789,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
   std::vector<int>& ipvt = ctx.Ipvt;
   EvaluateAt(ctx, x.data());
   WriteResiduals(ctx, fvec.data());
-  const double cost = FourSumDot(fvec.data(), fvec.data(), N);
+  const double cost = Dot(fvec.data(), fvec.data(), N);
   if (!(cost < 1e150)) {
     out.Message = "Model cannot be evaluated at the data with the initial parameter values";
     return out;
@@ -1661,19 +1870,18 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
     // given to their last digit (Lanczos1) still fix the parameters below it.
     EvaluateAt(ctx, x.data());
     WriteResiduals(ctx, fvec.data());
-    double here = FourSumDot(fvec.data(), fvec.data(), N);
+    double here = Dot(fvec.data(), fvec.data(), N);
     std::vector<double>&step = ctx.Step, &trial = ctx.Trial, &keptCovariance = ctx.KeptCovariance;
     keptCovariance = ctx.Covariance;
     double lastSize = std::numeric_limits<double>::infinity();
     bool judged = false;      // a point of the polish passed the convergence test
     bool lastPassed = false;  // the last point judged passed it
     for (int pass = 0; pass < 100 && here > 0.0; ++pass) {
-      EvaluateAt(ctx, x.data());
-      WriteResiduals(ctx, fvec.data());
+      // The model values and residuals at x are those of the last evaluation (above, or the
+      // step accepted below).
       // The point the driver's run ended on was judged there: its factors still hold.
       if (!ctx.JudgedHere(x.data())) {
-        ForwardJacobian(ctx, fjac.data(), N, true);
-        const TPointVerdict v = JudgePoint(ctx, fjac.data(), N, fvec.data());
+        const TPointVerdict v = JudgePoint(ctx, PolishJacobian(ctx, fjac.data()), N, fvec.data());
         lastPassed = v == TPointVerdict::Converged;
         // On the approach a point of full rank short of the test still gives its step.
         if (!lastPassed && !(polish == TLmPolish::Approach && v == TPointVerdict::NotStationary))
@@ -1689,7 +1897,7 @@ TNlinOutcome RunLevenbergMarquardt(const TFitProblem& fp, const std::vector<doub
       for (std::size_t k = 0; k < P; ++k) trial[k] = x[k] - step[k];
       EvaluateAt(ctx, trial.data());
       WriteResiduals(ctx, fvec.data());
-      const double there = FourSumDot(fvec.data(), fvec.data(), N);
+      const double there = Dot(fvec.data(), fvec.data(), N);
       // Near the minimum the RSS changes by less than its own rounding: a step that keeps
       // the RSS to 1e-12 and is shorter than the previous one (the iteration contracts) counts.
       // With residuals that are not small Gauss-Newton contracts linearly (ENSO: 0.64 a step).
@@ -1785,10 +1993,14 @@ thread_local TFitProblem* tProblem = nullptr;
 }
 
 double RegressionMemoryBudget() {
-  const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
-  const double physical =
-      pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
-  return std::max(physical / 2.0, 1e9);
+  // The memory of the computer is read once (each fit asks for it, a system call each time).
+  static const double budget = [] {
+    const long pages = sysconf(_SC_PHYS_PAGES), size = sysconf(_SC_PAGE_SIZE);
+    const double physical =
+        pages > 0 && size > 0 ? static_cast<double>(pages) * static_cast<double>(size) : 0.0;
+    return std::max(physical / 2.0, 1e9);
+  }();
+  return budget;
 }
 
 double TNonlinearRegression::MemoryNeed(std::int64_t points, bool hasSD) const {
@@ -1966,7 +2178,9 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
           : std::vector<TTransform>{TTransform::Log, TTransform::Reciprocal};
   const unsigned maskCount = P <= 4 ? (1u << P) : 1u;
   // Buffers of the linearised starts, kept between starts and fits.
-  thread_local std::vector<double> ty, target, offset, basis, columns;
+  thread_local std::vector<double> tTy, tTarget, tOffset, tBasis, tColumns;
+  std::vector<double>&ty = tTy, &target = tTarget, &offset = tOffset, &basis = tBasis,
+  &columns = tColumns;
   std::string firstMessage;
   // From each start More's scaling first; where it stops short, Marquardt's. More's keeps the
   // largest column norm of the Jacobian ever met, so a start far off (x^(b*x) at b = 1 reaches
@@ -1988,6 +2202,7 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
     // A few points spread over the data decide first whether a transform can be linear at all.
     const bool probeFew = M > 2 * kLinearityProbePoints;
     const TFitProblem few = probeFew ? SpreadPoints(q) : TFitProblem{};
+    TFewValues fewValues;
     auto linearisedStart = [&](TTransform t, std::vector<double>& p) {
       ty.resize(static_cast<std::size_t>(M));
       for (int i = 0; i < M; ++i) {
@@ -2002,7 +2217,7 @@ bool TNonlinearRegression::SolveNonlinear(const std::vector<double>& y,
       for (unsigned trial = 0; trial < 3 * maskCount; ++trial) {
         const unsigned mask = trial % maskCount;
         const double h = trial < maskCount ? 1.0 : (trial < 2 * maskCount ? 1e-3 : 1e-6);
-        if (probeFew && !LinearForm(few, t, mask, h, offset, basis)) continue;
+        if (probeFew && !LinearForm(few, t, mask, h, offset, basis, true, &fewValues)) continue;
         if (!LinearForm(q, t, mask, h, offset, basis, !probeFew)) continue;
         if (columns.size() < static_cast<std::size_t>(M) * static_cast<std::size_t>(P))
           columns.resize(static_cast<std::size_t>(M) * static_cast<std::size_t>(P));
