@@ -47,28 +47,6 @@ double SigmaOfGrid(int Count, Density density) {
   return sigma;
 }
 
-// The parameter whose spread is Sigma: the forward spread falls as the parameter grows. The
-// upper end is widened (doubled) until it brackets the root, so a narrow spread is not held at
-// the end of the first range; the bisection then runs until the interval is at most Tolerance
-// wide, or to the resolution of a double when Tolerance is 0.
-template <typename Forward>
-double Bisect(double Sigma, double lo, double hi, double Tolerance, Forward forward) {
-  if (!std::isfinite(Sigma)) throw EMarelogError("Directional spreading is not a finite number");
-  for (int widen = 0; widen < 60 && forward(hi) > Sigma; ++widen) {
-    lo = hi;
-    hi *= 2.0;
-  }
-  for (int pass = 0; pass < 200 && hi - lo > Tolerance; ++pass) {
-    const double mid = (hi + lo) / 2.0;
-    if (!(mid > lo && mid < hi)) break;
-    if (forward(mid) > Sigma) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return (lo + hi) / 2.0;
-}
 }  // namespace
 
 double CalcSigmaFromS(double s) {
@@ -88,15 +66,15 @@ double CalcSigmaFromA(double A) {
 }
 
 double CalcSFromSigma(double Sigma, double Tolerance) {
-  const bool wide = Sigma > kFiveDegrees;
-  return Bisect(Sigma, wide ? 0.0 : 250.0, wide ? 280.0 : 1500.0, Tolerance, CalcSigmaFromS);
+  return CalcSFromSigmaWith(Sigma, Tolerance, CalcSigmaFromS);
 }
 
 double CalcS1FromSigma(double Sigma, double Tolerance) {
   const bool wide = Sigma > kFiveDegrees;
-  return Bisect(Sigma, wide ? 0.0 : 60.0, wide ? 70.0 : 1000.0, Tolerance, CalcSigmaFromS1);
+  return BisectSpreadingParameter(Sigma, wide ? 0.0 : 60.0, wide ? 70.0 : 1000.0, Tolerance,
+                                  CalcSigmaFromS1);
 }
 
 double CalcAFromSigma(double Sigma, double Tolerance) {
-  return Bisect(Sigma, 0.0, 1000.0, Tolerance, CalcSigmaFromA);
+  return BisectSpreadingParameter(Sigma, 0.0, 1000.0, Tolerance, CalcSigmaFromA);
 }

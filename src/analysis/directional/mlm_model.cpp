@@ -683,26 +683,6 @@ double TMLMSFromSigma::Forward(double s) {
 }
 
 double TMLMSFromSigma::operator()(double Sigma) {
-  // The steps of CalcSFromSigma: its start interval, the widening of the upper end and the
-  // bisection to an interval of 0.01.
-  if (!std::isfinite(Sigma)) throw EMarelogError("Directional spreading is not a finite number");
-  constexpr double kFiveDegrees = 0.08726646259971647;
-  constexpr double kTolerance = 0.01;
-  const bool wide = Sigma > kFiveDegrees;
-  double lo = wide ? 0.0 : 250.0;
-  double hi = wide ? 280.0 : 1500.0;
-  for (int widen = 0; widen < 60 && Forward(hi) > Sigma; ++widen) {
-    lo = hi;
-    hi *= 2.0;
-  }
-  for (int pass = 0; pass < 200 && hi - lo > kTolerance; ++pass) {
-    const double mid = (hi + lo) / 2.0;
-    if (!(mid > lo && mid < hi)) break;
-    if (Forward(mid) > Sigma) {
-      lo = mid;
-    } else {
-      hi = mid;
-    }
-  }
-  return (lo + hi) / 2.0;
+  // CalcSFromSigma's steps, with the spreads of the parameters met so far kept.
+  return CalcSFromSigmaWith(Sigma, 0.01, [this](double s) { return Forward(s); });
 }
