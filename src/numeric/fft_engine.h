@@ -19,7 +19,7 @@
 //
 // Real series have their own plans: an even length N is transformed as N/2 complex values
 // (x_2k + i x_2k+1) followed by a split step. An odd length N = P M with a smallest prime factor
-// P up to kLargestDirectRadix is split in time into P real series x_(P k + r) of length M: they
+// P up to kLargestDirectRadix (up to kLargestSplitRadix for long lengths) is split in time into P real series x_(P k + r) of length M: they
 // go two at a time into (P - 1) / 2 complex transforms of length M, the last one into a real
 // transform of length M (split again in the same way), and one radix-P pass over half the bins
 // joins them. Other odd lengths (primes among them) go through the complex transform.
@@ -36,16 +36,24 @@ namespace kernels {
 struct TKernels;
 }
 
+struct TPlan;
+
 struct TPass {
   int Radix = 0;
   std::size_t Mp = 1;        // product of the earlier factors
   std::size_t K = 1;         // N / (Mp * Radix)
   std::size_t Twiddles = 0;  // offset of this pass's Mp * (Radix - 1) twiddles in the plan
   std::size_t Roots = 0;     // offset of the Radix roots exp(-2 pi i m / Radix) (generic radix)
+  // A prime radix above kLargestDirectRadix: the chirp-z plan of length Radix, whose convolution
+  // serves blocks of the pass's Mp * K columns at once. Its twiddles are the products of the
+  // pass's twiddles and the chirp, exp(-pi i (2 j1 q + Mp q^2) / (Mp Radix)).
+  std::shared_ptr<const TPlan> Chirp;
 };
 
 // Prime factors up to this one get a direct pass; a larger one makes the plan a chirp-z plan.
 constexpr std::size_t kLargestDirectRadix = 61;
+// Odd real lengths whose smallest prime factor is up to this one are split in time (see above).
+constexpr std::size_t kLargestSplitRadix = 127;
 
 struct TPlan {
   std::size_t N = 0;
