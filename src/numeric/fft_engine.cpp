@@ -276,8 +276,8 @@ std::shared_ptr<const TRealPlan> MakeRealPlan(std::size_t n) {
     const std::size_t p = n > 1 ? SmallestOddPrimeFactor(n) : 1;
     // A radix above the direct ones makes the join dearer than the complex transform's doubled
     // work while that transform is a chirp-z held in the caches.
-    const bool split =
-        p < n && (p <= kLargestDirectRadix || (p <= kLargestSplitRadix && n >= kMinLargeSplitLength));
+    const bool split = p < n && (p <= kLargestDirectRadix ||
+                                 (p <= kLargestSplitRadix && n >= kMinLargeSplitLength));
     if (!split) {
       plan->Complex = GetPlan(n);
       return plan;
@@ -477,9 +477,10 @@ constexpr std::size_t kChirpBlockValues = std::size_t{1} << 14;
 
 // A pass of a prime radix P above the direct ones (see TPass): the P-point DFT of each column
 // (j1, k) of in [j1][q][k] times the pass's twiddles, by Bluestein's chirp-z (as ExecuteChirp,
-// with a convolution of at least 2 P - 1, so that no lag wraps around), for a block of B columns c = j1 K + k at once: their chirped values at [q][b], the
-// convolutions as B interleaved transforms, the outputs of j2 a run out[j2 Mp K + c]. The inverse
-// is the conjugate of the forward DFT of the conjugate input.
+// with a convolution of at least 2 P - 1, so that no lag wraps around), for a block of B columns c
+// = j1 K + k at once: their chirped values at [q][b], the convolutions as B interleaved transforms,
+// the outputs of j2 a run out[j2 Mp K + c]. The inverse is the conjugate of the forward DFT of the
+// conjugate input.
 void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in, TComplex* out,
                   bool inverse, double scale, const kernels::TKernels& ks) {
   const TPlan& cp = *pass.Chirp;

@@ -10,19 +10,24 @@
 // A plan holds the pass list and every twiddle, computed once per length in double precision
 // (exact angles, not repeated multiplication) and shared read-only between threads.
 //
-// A length with a prime factor above kLargestDirectRadix is instead transformed by Bluestein's
-// chirp-z: with w_k = exp(-pi i k^2 / N), X_j = w_j sum_k (x_k w_k) conj(w_(j-k)), a circular
-// convolution of length M done with two transforms of length M: M >= 2N - 1 made of 2, 3 and 5,
-// or a power of two a few below 2N - 1 with the few wrapped-around terms added back directly;
-// for long convolutions the length of 2, 3 and 5 with the least M x passes from a few below
-// 2N - 1 up to twice that.
+// A prime length above kLargestDirectRadix, or a shorter length than 2^16 with such a prime
+// factor, is instead transformed by Bluestein's chirp-z: with w_k = exp(-pi i k^2 / N), X_j = w_j
+// sum_k (x_k w_k) conj(w_(j-k)), a circular convolution of length M done with two transforms of
+// length M: M >= 2N - 1 made of 2, 3 and 5, or a power of two a few below 2N - 1 with the few
+// wrapped-around terms added back directly; for long convolutions the length of 2, 3 and 5 with the
+// least M x passes from a few below 2N - 1 up to twice that. In a longer length each such prime P
+// is a pass of its own (the last ones), whose P-point DFTs are chirp-z transforms with a
+// convolution of the least length of 2, 3 and 5 from 2P - 1, run on blocks of columns held in the
+// caches rather than one chirp-z transform streaming arrays of twice the length through memory.
 //
 // Real series have their own plans: an even length N is transformed as N/2 complex values
 // (x_2k + i x_2k+1) followed by a split step. An odd length N = P M with a smallest prime factor
-// P up to kLargestDirectRadix (up to kLargestSplitRadix for long lengths) is split in time into P real series x_(P k + r) of length M: they
-// go two at a time into (P - 1) / 2 complex transforms of length M, the last one into a real
-// transform of length M (split again in the same way), and one radix-P pass over half the bins
-// joins them. Other odd lengths (primes among them) go through the complex transform.
+// P up to kLargestDirectRadix (up to kLargestSplitRadix from 2^16 on, where the complex transform
+// would be a chirp-z one out of the caches) is split in time into P real series x_(P k + r) of
+// length M: they go two at a time into (P - 1) / 2 complex transforms of length M, the last one
+// into a real transform of length M (split again in the same way), and one radix-P pass over
+// half the bins joins them. Other odd lengths (primes among them) go through the complex
+// transform.
 #include <atomic>
 #include <cstddef>
 #include <memory>
