@@ -195,16 +195,61 @@ void MakeChirpPlan(TPlan& plan, std::size_t m) {
           1.0 / static_cast<double>(m));
 }
 
+// The Rader plan of a prime p whose p - 1 has the factors 2, 3 and 5 only (see TPlan).
+std::shared_ptr<const TPlan> MakeRaderPlan(std::size_t p) {
+  auto plan = std::make_shared<TPlan>();
+  plan->N = p;
+  const std::size_t m = p - 1;
+  // The least primitive root: g^(m / f) != 1 for each prime f of m.
+  const auto mulMod = [p](std::size_t a, std::size_t b) {
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(a) * b % p);
+  };
+  const auto power = [&](std::size_t b, std::size_t e) {
+    std::size_t r = 1;
+    for (b %= p; e > 0; e >>= 1, b = mulMod(b, b)) {
+      if (e & 1) r = mulMod(r, b);
+    }
+    return r;
+  };
+  std::size_t g = 2;
+  for (;; ++g) {
+    bool primitive = true;
+    for (std::size_t f : {2u, 3u, 5u}) {
+      if (m % f == 0 && power(g, m / f) == 1) primitive = false;
+    }
+    if (primitive) break;
+  }
+  plan->RaderIn.resize(m);
+  plan->RaderOut.resize(m);
+  const std::size_t gInv = power(g, m - 1);
+  std::size_t up = 1, down = 1;
+  for (std::size_t s = 0; s < m; ++s) {
+    plan->RaderIn[s] = up;
+    plan->RaderOut[s] = down;
+    up = mulMod(up, g);
+    down = mulMod(down, gInv);
+  }
+  plan->Convolution = GetPlan(m);
+  std::vector<TComplex> b(m), work(m);
+  for (std::size_t s = 0; s < m; ++s) b[s] = Root(plan->RaderOut[s], p);
+  plan->ChirpSpectrum.resize(m);
+  Execute(*plan->Convolution, b.data(), plan->ChirpSpectrum.data(), work.data(), false,
+          1.0 / static_cast<double>(m));
+  return plan;
+}
+
 std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
   auto plan = std::make_shared<TPlan>();
   plan->N = n;
   if (n <= 1) return plan;
   const std::size_t largest = LargestPrimeFactor(n);
-  if (largest > kLargestDirectRadix && (largest == n || n < kMinChirpPassLength)) {
+  // A long prime whose n - 1 has the factors 2, 3 and 5 only is one Rader pass.
+  const bool rader = largest == n && LargestPrimeFactor(n - 1) <= 5;
+  if (largest > kLargestDirectRadix && (n < kMinChirpPassLength || (largest == n && !rader))) {
     MakeChirpPlan(*plan, ChirpLength(n));
     return plan;
   }
-  // The large primes come last (ChooseRadices sorts the odd ones), each a chirp-z pass.
+  // The large primes come last (ChooseRadices sorts the odd ones), each a chirp-z or Rader pass.
   const std::vector<int> radices = ChooseRadices(n);
   std::size_t mp = 1;
   std::size_t twiddleCount = 0;
@@ -221,6 +266,19 @@ std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
     const std::size_t m = mp * static_cast<std::size_t>(r);
     pass.K = n / m;
     pass.Twiddles = plan->Twiddles.size();
+    if (static_cast<std::size_t>(r) > kLargestDirectRadix &&
+        LargestPrimeFactor(static_cast<std::size_t>(r) - 1) <= 5) {
+      pass.Chirp = MakeRaderPlan(static_cast<std::size_t>(r));
+      const std::vector<std::size_t>& gs = pass.Chirp->RaderIn;
+      for (std::size_t j1 = 0; j1 < mp; ++j1) {
+        for (std::size_t s = 0; s + 1 < static_cast<std::size_t>(r); ++s) {
+          plan->Twiddles.push_back(Root(j1 * gs[s], m));
+        }
+      }
+      plan->Passes.push_back(pass);
+      mp = m;
+      continue;
+    }
     if (static_cast<std::size_t>(r) > kLargestDirectRadix) {
       // The pass's own chirp-z plan: its convolutions run on blocks held in the caches, where
       // the shortest length of 2, 3 and 5 is the fastest.
@@ -315,7 +373,10 @@ std::size_t PlanBytes(const TPlan& p) {
           sizeof(TComplex) +
       sizeof(TPlan);
   for (const TPass& pass : p.Passes) {
-    if (pass.Chirp) bytes += PlanBytes(*pass.Chirp);
+    if (pass.Chirp) {
+      bytes += PlanBytes(*pass.Chirp) +
+               (pass.Chirp->RaderIn.size() + pass.Chirp->RaderOut.size()) * sizeof(std::size_t);
+    }
   }
   return bytes;
 }
@@ -540,6 +601,73 @@ void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
         for (std::size_t b = 0; b < nb; ++b) dst[b] = Conj(Mul(row[b], wj));
       } else {
         for (std::size_t b = 0; b < nb; ++b) dst[b] = Mul(row[b], wj);
+      }
+    }
+  }
+}
+
+// A pass of a prime radix P above the direct ones whose P - 1 has the factors 2, 3 and 5 only
+// (see TPass), by Rader's algorithm: with the inputs v_q of a column times the pass's twiddles,
+// a_s = v_(g^s) and b_s = exp(-2 pi i g^-s / P), X_(g^-s) = v_0 + (a * b)_s, the circular
+// convolution of length P - 1, and X_0 = v_0 + sum_s a_s, bin 0 of a's transform. Blocks of
+// columns as in RunChirpPass; the inverse is the conjugate of the forward DFT of the conjugate.
+void RunRaderPass(const TPass& pass, const TComplex* passTw, const TComplex* in, TComplex* out,
+                  bool inverse, double scale, const kernels::TKernels& ks) {
+  const TPlan& rp = *pass.Chirp;
+  const TPlan& conv = *rp.Convolution;
+  const std::size_t p = static_cast<std::size_t>(pass.Radix);
+  const std::size_t m = p - 1;
+  const std::size_t kk = pass.K;
+  const std::size_t cols = pass.Mp * kk;
+  std::size_t batch = std::max<std::size_t>(1, kChirpBlockValues / m);
+  if (batch >= 8) batch -= batch % 4;
+  batch = std::min(batch, cols);
+  thread_local TChirpPassScratch scratch;
+  TComplex* a = Grow(scratch.A, m * batch);
+  TComplex* y = Grow(scratch.Y, m * batch);
+  TComplex* v0 = Grow(scratch.W, 2 * batch);
+  TComplex* sum = v0 + batch;
+  const std::size_t* gIn = rp.RaderIn.data();
+  const std::size_t* gOut = rp.RaderOut.data();
+  const TComplex* spectrum = rp.ChirpSpectrum.data();
+  for (std::size_t c0 = 0; c0 < cols; c0 += batch) {
+    const std::size_t nb = std::min(batch, cols - c0);
+    for (std::size_t b = 0; b < nb; ++b) {
+      const std::size_t c = c0 + b, j1 = c / kk, k = c % kk;
+      const TComplex* x = in + j1 * p * kk + k;
+      const TComplex* f = passTw + j1 * m;
+      v0[b] = inverse ? Conj(x[0]) : x[0];
+      if (batch == 1 && !inverse) {
+        for (std::size_t s = 0; s < m; ++s) a[s] = x[gIn[s] * kk];
+        ks.Multiply(a, f, a, m, 1.0);
+      } else if (inverse) {
+        for (std::size_t s = 0; s < m; ++s) a[s * batch + b] = Mul(Conj(x[gIn[s] * kk]), f[s]);
+      } else {
+        for (std::size_t s = 0; s < m; ++s) a[s * batch + b] = Mul(x[gIn[s] * kk], f[s]);
+      }
+    }
+    // a is not needed once transformed: it serves as the second buffer.
+    TComplex* z = ExecuteBatched(conv, a, y, a, batch, false, ks);
+    for (std::size_t b = 0; b < nb; ++b) sum[b] = z[b];
+    if (batch == 1) {
+      ks.Multiply(z, spectrum, z, m, 1.0);
+    } else {
+      for (std::size_t s = 0; s < m; ++s) {
+        const TComplex w = spectrum[s];
+        TComplex* row = z + s * batch;
+        for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], w);
+      }
+    }
+    z = ExecuteBatched(conv, z, z == y ? a : y, z, batch, true, ks);
+    const double sign = inverse ? -1.0 : 1.0;
+    for (std::size_t b = 0; b < nb; ++b) {
+      out[c0 + b] = TComplex{(v0[b].re + sum[b].re) * scale, sign * (v0[b].im + sum[b].im) * scale};
+    }
+    for (std::size_t s = 0; s < m; ++s) {
+      const TComplex* row = z + s * batch;
+      TComplex* dst = out + gOut[s] * cols + c0;
+      for (std::size_t b = 0; b < nb; ++b) {
+        dst[b] = TComplex{(v0[b].re + row[b].re) * scale, sign * (v0[b].im + row[b].im) * scale};
       }
     }
   }
@@ -841,7 +969,9 @@ bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* wor
     const bool last = p + 1 == c;
     const double s = (last && dest == out) ? scale : 1.0;
     const TComplex* tw = plan.Twiddles.data() + pass.Twiddles;
-    if (pass.Chirp) {
+    if (pass.Chirp && !pass.Chirp->RaderIn.empty()) {
+      RunRaderPass(pass, tw, src, dest, inverse, s, k);
+    } else if (pass.Chirp) {
       RunChirpPass(pass, tw, src, dest, inverse, s, k);
     } else {
       k.RunPass(pass.Radix, inverse, src, dest, tw, pass.Mp, pass.K, s,

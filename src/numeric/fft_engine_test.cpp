@@ -243,18 +243,20 @@ double BinError(const TDynamicVectorComplex& x, const TDynamicVectorComplex& got
 // Long lengths with a prime factor beyond the direct passes and other factors have chirp-z passes
 // for those primes: one column per block of a long convolution (3 x 29989), blocks of columns
 // with K = 1 and a last block that is partial (4 x 29 x 587, 11 x 59 x 113), two such passes,
-// the first over runs of K (67 x 1009, 127^2 x 5). A spread of bins against long-double sums,
-// both directions, scaled (forward for every kernel set), in place, and the round trip.
+// the first over runs of K (67 x 1009, 127^2 x 5). Primes P whose P - 1 has the factors 2, 3
+// and 5 only have Rader passes instead: 97 after passes of 4 and 8, 193 and 401 (the first over
+// runs of K), 101 before a chirp-z pass of 677, and the prime 65537 alone. A spread of bins
+// against long-double sums, both directions, scaled (forward for every kernel set), in place,
+// and the round trip.
 TEST(FFTEngine, ChirpPassesMatchTheDirectSum) {
   struct TCase {
     std::size_t N;
-    std::vector<std::size_t> ChirpRadices;
+    std::vector<std::size_t> ChirpRadices, RaderRadices;
   };
-  const std::vector<TCase> cases = {{3 * 29989, {29989}},
-                                    {4 * 29 * 587, {587}},
-                                    {11 * 59 * 113, {113}},
-                                    {67 * 1009, {67, 1009}},
-                                    {127 * 127 * 5, {127, 127}}};
+  const std::vector<TCase> cases = {
+      {3 * 29989, {29989}, {}},    {4 * 29 * 587, {587}, {}},       {11 * 59 * 113, {113}, {}},
+      {67 * 1009, {67, 1009}, {}}, {127 * 127 * 5, {127, 127}, {}}, {1024 * 97, {}, {97}},
+      {193 * 401, {}, {193, 401}}, {101 * 677, {677}, {101}},       {65537, {}, {65537}}};
   std::vector<const fft_engine::kernels::TKernels*> sets = {&fft_engine::kernels::Portable()};
   if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
   if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
@@ -262,17 +264,21 @@ TEST(FFTEngine, ChirpPassesMatchTheDirectSum) {
     const std::size_t n = c.N;
     const auto plan = fft_engine::GetPlan(n);
     EXPECT_FALSE(plan->Convolution) << n;
-    std::vector<std::size_t> chirps;
+    std::vector<std::size_t> chirps, raders;
     std::size_t product = 1;
     for (const auto& pass : plan->Passes) {
       product *= static_cast<std::size_t>(pass.Radix);
-      if (pass.Chirp) chirps.push_back(static_cast<std::size_t>(pass.Radix));
+      if (pass.Chirp) {
+        (pass.Chirp->RaderIn.empty() ? chirps : raders)
+            .push_back(static_cast<std::size_t>(pass.Radix));
+      }
       EXPECT_EQ(pass.Chirp != nullptr,
                 static_cast<std::size_t>(pass.Radix) > fft_engine::kLargestDirectRadix)
           << n;
     }
     EXPECT_EQ(product, n);
     EXPECT_EQ(chirps, c.ChirpRadices) << n;
+    EXPECT_EQ(raders, c.RaderRadices) << n;
     const auto x = RandomComplex(n, static_cast<unsigned>(n));
     std::vector<std::size_t> bins;
     for (std::size_t j = 0; j < 12; ++j) bins.push_back(j);
