@@ -556,13 +556,17 @@ void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
   thread_local TChirpPassScratch scratch;
   TComplex* a = Grow(scratch.A, m * batch);
   TComplex* y = Grow(scratch.Y, m * batch);
-  TComplex* work = Grow(scratch.W, m * batch);
+  // One column to a block (a long convolution): a serves as the transforms' second buffer, so
+  // that two arrays rather than three pass through the caches, and gets its zeros again.
+  const bool lone = batch == 1;
+  TComplex* work = lone ? a : Grow(scratch.W, m * batch);
   // The convolution's zeros; the transforms do not write a.
   std::fill(a + p * batch, a + m * batch, TComplex{0.0, 0.0});
   const TComplex* w = cp.Chirp.data();
   const TComplex* spectrum = cp.ChirpSpectrum.data();
   for (std::size_t c0 = 0; c0 < cols; c0 += batch) {
     const std::size_t nb = std::min(batch, cols - c0);
+    if (lone && c0 > 0) std::fill(a + p, a + m, TComplex{0.0, 0.0});
     // a[q][b] = x_q f(j1, q), conj(x_q) f(j1, q) for the inverse, f(j1, 0) = 1.
     for (std::size_t b = 0; b < nb; ++b) {
       const std::size_t c = c0 + b, j1 = c / kk, k = c % kk;
@@ -587,7 +591,7 @@ void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
         for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], s);
       }
     }
-    z = ExecuteBatched(conv, z, z == y ? work : y, z, batch, true, ks);
+    z = ExecuteBatched(conv, z, z == y ? work : y, z, batch, true, ks);  // work may be a
     if (batch == 1 && !inverse) {
       ks.Multiply(z, w, z, p, scale);
       for (std::size_t j = 0; j < p; ++j) out[j * cols + c0] = z[j];
