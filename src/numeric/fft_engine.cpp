@@ -165,9 +165,14 @@ std::size_t ChirpLength(std::size_t n) {
   return best;
 }
 
-void MakeChirpPlan(TPlan& plan) {
+// The shortest length with a prime factor above kLargestDirectRadix (and another factor) whose
+// plan has chirp-z passes rather than being one chirp-z transform: below it that transform's
+// arrays stay in the caches.
+constexpr std::size_t kMinChirpPassLength = std::size_t{1} << 16;
+
+// The chirp-z plan of plan.N with a convolution of length m.
+void MakeChirpPlan(TPlan& plan, std::size_t m) {
   const std::size_t n = plan.N;
-  const std::size_t m = ChirpLength(n);
   plan.Convolution = GetPlan(m);
   // w_k = exp(-pi i k^2 / n) = Root(k^2 mod 2n, 2n), with k^2 mod 2n kept exact by adding 2k - 1.
   plan.Chirp.resize(n);
@@ -190,14 +195,61 @@ void MakeChirpPlan(TPlan& plan) {
           1.0 / static_cast<double>(m));
 }
 
+// The Rader plan of a prime p whose p - 1 has the factors 2, 3 and 5 only (see TPlan).
+std::shared_ptr<const TPlan> MakeRaderPlan(std::size_t p) {
+  auto plan = std::make_shared<TPlan>();
+  plan->N = p;
+  const std::size_t m = p - 1;
+  // The least primitive root: g^(m / f) != 1 for each prime f of m.
+  const auto mulMod = [p](std::size_t a, std::size_t b) {
+    return static_cast<std::size_t>(static_cast<unsigned __int128>(a) * b % p);
+  };
+  const auto power = [&](std::size_t b, std::size_t e) {
+    std::size_t r = 1;
+    for (b %= p; e > 0; e >>= 1, b = mulMod(b, b)) {
+      if (e & 1) r = mulMod(r, b);
+    }
+    return r;
+  };
+  std::size_t g = 2;
+  for (;; ++g) {
+    bool primitive = true;
+    for (std::size_t f : {2u, 3u, 5u}) {
+      if (m % f == 0 && power(g, m / f) == 1) primitive = false;
+    }
+    if (primitive) break;
+  }
+  plan->RaderIn.resize(m);
+  plan->RaderOut.resize(m);
+  const std::size_t gInv = power(g, m - 1);
+  std::size_t up = 1, down = 1;
+  for (std::size_t s = 0; s < m; ++s) {
+    plan->RaderIn[s] = up;
+    plan->RaderOut[s] = down;
+    up = mulMod(up, g);
+    down = mulMod(down, gInv);
+  }
+  plan->Convolution = GetPlan(m);
+  std::vector<TComplex> b(m), work(m);
+  for (std::size_t s = 0; s < m; ++s) b[s] = Root(plan->RaderOut[s], p);
+  plan->ChirpSpectrum.resize(m);
+  Execute(*plan->Convolution, b.data(), plan->ChirpSpectrum.data(), work.data(), false,
+          1.0 / static_cast<double>(m));
+  return plan;
+}
+
 std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
   auto plan = std::make_shared<TPlan>();
   plan->N = n;
   if (n <= 1) return plan;
-  if (LargestPrimeFactor(n) > kLargestDirectRadix) {
-    MakeChirpPlan(*plan);
+  const std::size_t largest = LargestPrimeFactor(n);
+  // A long prime whose n - 1 has the factors 2, 3 and 5 only is one Rader pass.
+  const bool rader = largest == n && LargestPrimeFactor(n - 1) <= 5;
+  if (largest > kLargestDirectRadix && (n < kMinChirpPassLength || (largest == n && !rader))) {
+    MakeChirpPlan(*plan, ChirpLength(n));
     return plan;
   }
+  // The large primes come last (ChooseRadices sorts the odd ones), each a chirp-z or Rader pass.
   const std::vector<int> radices = ChooseRadices(n);
   std::size_t mp = 1;
   std::size_t twiddleCount = 0;
@@ -214,6 +266,39 @@ std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
     const std::size_t m = mp * static_cast<std::size_t>(r);
     pass.K = n / m;
     pass.Twiddles = plan->Twiddles.size();
+    if (static_cast<std::size_t>(r) > kLargestDirectRadix &&
+        LargestPrimeFactor(static_cast<std::size_t>(r) - 1) <= 5) {
+      pass.Chirp = MakeRaderPlan(static_cast<std::size_t>(r));
+      const std::vector<std::size_t>& gs = pass.Chirp->RaderIn;
+      for (std::size_t j1 = 0; j1 < mp; ++j1) {
+        for (std::size_t s = 0; s + 1 < static_cast<std::size_t>(r); ++s) {
+          plan->Twiddles.push_back(Root(j1 * gs[s], m));
+        }
+      }
+      plan->Passes.push_back(pass);
+      mp = m;
+      continue;
+    }
+    if (static_cast<std::size_t>(r) > kLargestDirectRadix) {
+      // The pass's own chirp-z plan: its convolutions run on blocks held in the caches, where
+      // the shortest length of 2, 3 and 5 is the fastest.
+      auto chirp = std::make_shared<TPlan>();
+      chirp->N = static_cast<std::size_t>(r);
+      MakeChirpPlan(*chirp, NextSmoothLength(2 * chirp->N - 1));
+      pass.Chirp = std::move(chirp);
+      // exp(-2 pi i (2 j1 q + Mp q^2) / (2 Mp r)), the numerator kept exact modulo 2 Mp r.
+      const std::size_t twoM = 2 * m;
+      for (std::size_t j1 = 0; j1 < mp; ++j1) {
+        for (std::size_t q = 1; q < static_cast<std::size_t>(r); ++q) {
+          const auto sq = static_cast<unsigned __int128>(mp) * q * q;
+          const std::size_t e = (2 * j1 * q + static_cast<std::size_t>(sq % twoM)) % twoM;
+          plan->Twiddles.push_back(Root(e, twoM));
+        }
+      }
+      plan->Passes.push_back(pass);
+      mp = m;
+      continue;
+    }
     for (std::size_t j1 = 0; j1 < mp; ++j1) {
       for (int q = 1; q < r; ++q)
         plan->Twiddles.push_back(Root(j1 * static_cast<std::size_t>(q), m));
@@ -239,12 +324,19 @@ std::size_t SmallestOddPrimeFactor(std::size_t n) {
   return n;
 }
 
+// The shortest odd real length split with a radix above kLargestDirectRadix.
+constexpr std::size_t kMinLargeSplitLength = std::size_t{1} << 16;
+
 std::shared_ptr<const TRealPlan> MakeRealPlan(std::size_t n) {
   auto plan = std::make_shared<TRealPlan>();
   plan->N = n;
   if (n % 2 == 1) {
     const std::size_t p = n > 1 ? SmallestOddPrimeFactor(n) : 1;
-    if (p == n || p > kLargestDirectRadix) {
+    // A radix above the direct ones makes the join dearer than the complex transform's doubled
+    // work while that transform is a chirp-z held in the caches.
+    const bool split = p < n && (p <= kLargestDirectRadix ||
+                                 (p <= kLargestSplitRadix && n >= kMinLargeSplitLength));
+    if (!split) {
       plan->Complex = GetPlan(n);
       return plan;
     }
@@ -276,9 +368,17 @@ std::shared_ptr<const TRealPlan> MakeRealPlan(std::size_t n) {
 
 // The chirp-z sub-plan is counted with the plan that made it.
 std::size_t PlanBytes(const TPlan& p) {
-  return (p.Twiddles.size() + p.Roots.size() + p.Chirp.size() + p.ChirpSpectrum.size()) *
-             sizeof(TComplex) +
-         sizeof(TPlan);
+  std::size_t bytes =
+      (p.Twiddles.size() + p.Roots.size() + p.Chirp.size() + p.ChirpSpectrum.size()) *
+          sizeof(TComplex) +
+      sizeof(TPlan);
+  for (const TPass& pass : p.Passes) {
+    if (pass.Chirp) {
+      bytes += PlanBytes(*pass.Chirp) +
+               (pass.Chirp->RaderIn.size() + pass.Chirp->RaderOut.size()) * sizeof(std::size_t);
+    }
+  }
+  return bytes;
 }
 std::size_t PlanBytes(const TRealPlan& p) {
   return (p.Split.size() + p.OddTwiddles.size()) * sizeof(TComplex) + sizeof(TRealPlan);
@@ -394,14 +494,6 @@ bool ExecuteChirp(const TPlan& plan, const TComplex* in, TComplex* out, bool inv
   return true;
 }
 
-// Buffers of one level of the odd real split, owned by the calling thread; each level of the
-// recursion has its own.
-struct TOddScratch {
-  std::vector<TComplex> Z, Y, L;
-  std::vector<double> R;  // the last series x_(P k + P - 1), contiguous
-};
-constexpr int kMaxOddDepth = 48;  // each level divides the length by 3 or more
-
 TComplex* Grow(std::vector<TComplex>& v, std::size_t n) {
   if (v.size() < n) {
     v.clear();
@@ -420,13 +512,186 @@ double* Grow(std::vector<double>& v, std::size_t n) {
   return v.data();
 }
 
+// The passes of a plan of 2, 3, 4, 5 and 8 over B transforms at once, value b of transform t at
+// t * B + b (each pass's K times B): from src into b1, b2, b1, ... (b2 may be src, not b1);
+// returns the buffer holding the result.
+TComplex* ExecuteBatched(const TPlan& plan, const TComplex* src, TComplex* b1, TComplex* b2,
+                         std::size_t batch, bool inverse, const kernels::TKernels& ks) {
+  TComplex* dest = b1;
+  TComplex* other = b2;
+  for (const TPass& pass : plan.Passes) {
+    ks.RunPass(pass.Radix, inverse, src, dest, plan.Twiddles.data() + pass.Twiddles, pass.Mp,
+               pass.K * batch, 1.0, plan.Roots.data() + pass.Roots, nullptr);
+    src = dest;
+    std::swap(dest, other);
+  }
+  return other;
+}
+
+// Buffers of the chirp-z passes, owned by the calling thread.
+struct TChirpPassScratch {
+  std::vector<TComplex> A, Y, W;
+};
+
+// Values of one block of a chirp-z pass's convolutions (columns times the convolution length).
+constexpr std::size_t kChirpBlockValues = std::size_t{1} << 14;
+
+// A pass of a prime radix P above the direct ones (see TPass): the P-point DFT of each column
+// (j1, k) of in [j1][q][k] times the pass's twiddles, by Bluestein's chirp-z (as ExecuteChirp,
+// with a convolution of at least 2 P - 1, so that no lag wraps around), for a block of B columns c
+// = j1 K + k at once: their chirped values at [q][b], the convolutions as B interleaved transforms,
+// the outputs of j2 a run out[j2 Mp K + c]. The inverse is the conjugate of the forward DFT of the
+// conjugate input.
+void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in, TComplex* out,
+                  bool inverse, double scale, const kernels::TKernels& ks) {
+  const TPlan& cp = *pass.Chirp;
+  const TPlan& conv = *cp.Convolution;
+  const std::size_t p = static_cast<std::size_t>(pass.Radix);
+  const std::size_t m = conv.N;
+  const std::size_t kk = pass.K;
+  const std::size_t cols = pass.Mp * kk;
+  std::size_t batch = std::max<std::size_t>(1, kChirpBlockValues / m);
+  if (batch >= 8) batch -= batch % 4;
+  batch = std::min(batch, cols);
+  thread_local TChirpPassScratch scratch;
+  TComplex* a = Grow(scratch.A, m * batch);
+  TComplex* y = Grow(scratch.Y, m * batch);
+  // One column to a block (a long convolution): a serves as the transforms' second buffer, so
+  // that two arrays rather than three pass through the caches, and gets its zeros again.
+  const bool lone = batch == 1;
+  TComplex* work = lone ? a : Grow(scratch.W, m * batch);
+  // The convolution's zeros; the transforms do not write a.
+  std::fill(a + p * batch, a + m * batch, TComplex{0.0, 0.0});
+  const TComplex* w = cp.Chirp.data();
+  const TComplex* spectrum = cp.ChirpSpectrum.data();
+  for (std::size_t c0 = 0; c0 < cols; c0 += batch) {
+    const std::size_t nb = std::min(batch, cols - c0);
+    if (lone && c0 > 0) std::fill(a + p, a + m, TComplex{0.0, 0.0});
+    // a[q][b] = x_q f(j1, q), conj(x_q) f(j1, q) for the inverse, f(j1, 0) = 1.
+    for (std::size_t b = 0; b < nb; ++b) {
+      const std::size_t c = c0 + b, j1 = c / kk, k = c % kk;
+      const TComplex* x = in + j1 * p * kk + k;
+      const TComplex* f = passTw + j1 * (p - 1) - 1;
+      a[b] = inverse ? Conj(x[0]) : x[0];
+      if (batch == 1 && kk == 1 && !inverse) {
+        ks.Multiply(x + 1, f + 1, a + 1, p - 1, 1.0);
+      } else if (inverse) {
+        for (std::size_t q = 1; q < p; ++q) a[q * batch + b] = Mul(Conj(x[q * kk]), f[q]);
+      } else {
+        for (std::size_t q = 1; q < p; ++q) a[q * batch + b] = Mul(x[q * kk], f[q]);
+      }
+    }
+    TComplex* z = ExecuteBatched(conv, a, y, work, batch, false, ks);
+    if (batch == 1) {
+      ks.Multiply(z, spectrum, z, m, 1.0);
+    } else {
+      for (std::size_t q = 0; q < m; ++q) {
+        const TComplex s = spectrum[q];
+        TComplex* row = z + q * batch;
+        for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], s);
+      }
+    }
+    z = ExecuteBatched(conv, z, z == y ? work : y, z, batch, true, ks);  // work may be a
+    if (batch == 1 && !inverse) {
+      ks.Multiply(z, w, z, p, scale);
+      for (std::size_t j = 0; j < p; ++j) out[j * cols + c0] = z[j];
+      continue;
+    }
+    for (std::size_t j = 0; j < p; ++j) {
+      const TComplex wj{w[j].re * scale, w[j].im * scale};
+      const TComplex* row = z + j * batch;
+      TComplex* dst = out + j * cols + c0;
+      if (inverse) {
+        for (std::size_t b = 0; b < nb; ++b) dst[b] = Conj(Mul(row[b], wj));
+      } else {
+        for (std::size_t b = 0; b < nb; ++b) dst[b] = Mul(row[b], wj);
+      }
+    }
+  }
+}
+
+// A pass of a prime radix P above the direct ones whose P - 1 has the factors 2, 3 and 5 only
+// (see TPass), by Rader's algorithm: with the inputs v_q of a column times the pass's twiddles,
+// a_s = v_(g^s) and b_s = exp(-2 pi i g^-s / P), X_(g^-s) = v_0 + (a * b)_s, the circular
+// convolution of length P - 1, and X_0 = v_0 + sum_s a_s, bin 0 of a's transform. Blocks of
+// columns as in RunChirpPass; the inverse is the conjugate of the forward DFT of the conjugate.
+void RunRaderPass(const TPass& pass, const TComplex* passTw, const TComplex* in, TComplex* out,
+                  bool inverse, double scale, const kernels::TKernels& ks) {
+  const TPlan& rp = *pass.Chirp;
+  const TPlan& conv = *rp.Convolution;
+  const std::size_t p = static_cast<std::size_t>(pass.Radix);
+  const std::size_t m = p - 1;
+  const std::size_t kk = pass.K;
+  const std::size_t cols = pass.Mp * kk;
+  std::size_t batch = std::max<std::size_t>(1, kChirpBlockValues / m);
+  if (batch >= 8) batch -= batch % 4;
+  batch = std::min(batch, cols);
+  thread_local TChirpPassScratch scratch;
+  TComplex* a = Grow(scratch.A, m * batch);
+  TComplex* y = Grow(scratch.Y, m * batch);
+  TComplex* v0 = Grow(scratch.W, 2 * batch);
+  TComplex* sum = v0 + batch;
+  const std::size_t* gIn = rp.RaderIn.data();
+  const std::size_t* gOut = rp.RaderOut.data();
+  const TComplex* spectrum = rp.ChirpSpectrum.data();
+  for (std::size_t c0 = 0; c0 < cols; c0 += batch) {
+    const std::size_t nb = std::min(batch, cols - c0);
+    for (std::size_t b = 0; b < nb; ++b) {
+      const std::size_t c = c0 + b, j1 = c / kk, k = c % kk;
+      const TComplex* x = in + j1 * p * kk + k;
+      const TComplex* f = passTw + j1 * m;
+      v0[b] = inverse ? Conj(x[0]) : x[0];
+      if (batch == 1 && !inverse) {
+        for (std::size_t s = 0; s < m; ++s) a[s] = x[gIn[s] * kk];
+        ks.Multiply(a, f, a, m, 1.0);
+      } else if (inverse) {
+        for (std::size_t s = 0; s < m; ++s) a[s * batch + b] = Mul(Conj(x[gIn[s] * kk]), f[s]);
+      } else {
+        for (std::size_t s = 0; s < m; ++s) a[s * batch + b] = Mul(x[gIn[s] * kk], f[s]);
+      }
+    }
+    // a is not needed once transformed: it serves as the second buffer.
+    TComplex* z = ExecuteBatched(conv, a, y, a, batch, false, ks);
+    for (std::size_t b = 0; b < nb; ++b) sum[b] = z[b];
+    if (batch == 1) {
+      ks.Multiply(z, spectrum, z, m, 1.0);
+    } else {
+      for (std::size_t s = 0; s < m; ++s) {
+        const TComplex w = spectrum[s];
+        TComplex* row = z + s * batch;
+        for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], w);
+      }
+    }
+    z = ExecuteBatched(conv, z, z == y ? a : y, z, batch, true, ks);
+    const double sign = inverse ? -1.0 : 1.0;
+    for (std::size_t b = 0; b < nb; ++b) {
+      out[c0 + b] = TComplex{(v0[b].re + sum[b].re) * scale, sign * (v0[b].im + sum[b].im) * scale};
+    }
+    for (std::size_t s = 0; s < m; ++s) {
+      const TComplex* row = z + s * batch;
+      TComplex* dst = out + gOut[s] * cols + c0;
+      for (std::size_t b = 0; b < nb; ++b) {
+        dst[b] = TComplex{(v0[b].re + row[b].re) * scale, sign * (v0[b].im + row[b].im) * scale};
+      }
+    }
+  }
+}
+
+// Buffers of one level of the odd real split, owned by the calling thread; each level of the
+// recursion has its own.
+struct TOddScratch {
+  std::vector<TComplex> Z, Y, L;
+  std::vector<double> R;  // the last series x_(P k + P - 1), contiguous
+};
+constexpr int kMaxOddDepth = 48;  // each level divides the length by 3 or more
+
 TOddScratch& OddScratch(int depth) {
   thread_local TOddScratch levels[kMaxOddDepth];
   return levels[depth];
 }
 
 // Largest (P - 1) / 2 of a split plan.
-constexpr std::size_t kMaxHalfRadix = (kLargestDirectRadix - 1) / 2;
+constexpr std::size_t kMaxHalfRadix = (kLargestSplitRadix - 1) / 2;
 
 // The radix-P join of the forward split: for j = 0 .. (M - 1) / 2, with Y_r the transform of
 // x_(P k + r), a_r = Y_r(j) exp(-2 pi i j r / N) and X_(j + M t) = sum_r a_r w^(t r),
@@ -443,7 +708,7 @@ void JoinOddForward(const TRealPlan& plan, const TComplex* z, const TComplex* la
   const TComplex* tw = plan.OddTwiddles.data();
   const double* rc = plan.RootCos.data();
   const double* rs = plan.RootSin.data();
-  constexpr std::size_t kA = PC ? PC : kLargestDirectRadix;
+  constexpr std::size_t kA = PC ? PC : kLargestSplitRadix;
   constexpr std::size_t kH = PC ? (PC - 1) / 2 : kMaxHalfRadix;
   for (std::size_t j = 0; j <= h; ++j) {
     const std::size_t jc = j == 0 ? 0 : m - j;
@@ -495,7 +760,7 @@ void SplitOddInverse(const TRealPlan& plan, const TComplex* in, TComplex* z, TCo
   const TComplex* tw = plan.OddTwiddles.data();
   const double* rc = plan.RootCos.data();
   const double* rs = plan.RootSin.data();
-  constexpr std::size_t kA = PC ? PC : kLargestDirectRadix;
+  constexpr std::size_t kA = PC ? PC : kLargestSplitRadix;
   constexpr std::size_t kH = PC ? (PC - 1) / 2 : kMaxHalfRadix;
   for (std::size_t j = 0; j <= h; ++j) {
     TComplex sum[kH], dif[kH];
@@ -708,8 +973,14 @@ bool Execute(const TPlan& plan, const TComplex* in, TComplex* out, TComplex* wor
     const bool last = p + 1 == c;
     const double s = (last && dest == out) ? scale : 1.0;
     const TComplex* tw = plan.Twiddles.data() + pass.Twiddles;
-    k.RunPass(pass.Radix, inverse, src, dest, tw, pass.Mp, pass.K, s,
-              plan.Roots.data() + pass.Roots, genericScratch);
+    if (pass.Chirp && !pass.Chirp->RaderIn.empty()) {
+      RunRaderPass(pass, tw, src, dest, inverse, s, k);
+    } else if (pass.Chirp) {
+      RunChirpPass(pass, tw, src, dest, inverse, s, k);
+    } else {
+      k.RunPass(pass.Radix, inverse, src, dest, tw, pass.Mp, pass.K, s,
+                plan.Roots.data() + pass.Roots, genericScratch);
+    }
     src = dest;
     std::swap(dest, other);
   }

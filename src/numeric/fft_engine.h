@@ -10,19 +10,29 @@
 // A plan holds the pass list and every twiddle, computed once per length in double precision
 // (exact angles, not repeated multiplication) and shared read-only between threads.
 //
-// A length with a prime factor above kLargestDirectRadix is instead transformed by Bluestein's
-// chirp-z: with w_k = exp(-pi i k^2 / N), X_j = w_j sum_k (x_k w_k) conj(w_(j-k)), a circular
-// convolution of length M done with two transforms of length M: M >= 2N - 1 made of 2, 3 and 5,
-// or a power of two a few below 2N - 1 with the few wrapped-around terms added back directly;
-// for long convolutions the length of 2, 3 and 5 with the least M x passes from a few below
-// 2N - 1 up to twice that.
+// A length below 2^16 with a prime factor above kLargestDirectRadix, and a longer prime, are
+// instead transformed by Bluestein's chirp-z: with w_k = exp(-pi i k^2 / N),
+// X_j = w_j sum_k (x_k w_k) conj(w_(j-k)), a circular convolution of length M done with two
+// transforms of length M: M >= 2N - 1 made of 2, 3 and 5, or a power of two a few below 2N - 1
+// with the few wrapped-around terms added back directly; for long convolutions the length of 2,
+// 3 and 5 with the least M x passes from a few below 2N - 1 up to twice that.
+//
+// In a longer length each such prime P is a pass of its own (the last ones), whose P-point DFTs
+// are chirp-z transforms with a convolution of the least length of 2, 3 and 5 from 2P - 1, run
+// on blocks of columns held in the caches rather than one chirp-z transform streaming arrays of
+// twice the length through memory. Where P - 1 has the factors 2, 3 and 5 only, the pass uses
+// Rader's algorithm instead (a long prime of that kind is a plan of this one pass): the DFT of
+// the prime P as a circular convolution of length P - 1 of the inputs and the outputs taken in
+// the orders of the powers of a primitive root modulo P and of its inverse.
 //
 // Real series have their own plans: an even length N is transformed as N/2 complex values
 // (x_2k + i x_2k+1) followed by a split step. An odd length N = P M with a smallest prime factor
-// P up to kLargestDirectRadix is split in time into P real series x_(P k + r) of length M: they
-// go two at a time into (P - 1) / 2 complex transforms of length M, the last one into a real
-// transform of length M (split again in the same way), and one radix-P pass over half the bins
-// joins them. Other odd lengths (primes among them) go through the complex transform.
+// P up to kLargestDirectRadix (up to kLargestSplitRadix from 2^16 on, where the complex transform
+// would be a chirp-z one out of the caches) is split in time into P real series x_(P k + r) of
+// length M: they go two at a time into (P - 1) / 2 complex transforms of length M, the last one
+// into a real transform of length M (split again in the same way), and one radix-P pass over
+// half the bins joins them. Other odd lengths (primes among them) go through the complex
+// transform.
 #include <atomic>
 #include <cstddef>
 #include <memory>
@@ -36,16 +46,26 @@ namespace kernels {
 struct TKernels;
 }
 
+struct TPlan;
+
 struct TPass {
   int Radix = 0;
   std::size_t Mp = 1;        // product of the earlier factors
   std::size_t K = 1;         // N / (Mp * Radix)
   std::size_t Twiddles = 0;  // offset of this pass's Mp * (Radix - 1) twiddles in the plan
   std::size_t Roots = 0;     // offset of the Radix roots exp(-2 pi i m / Radix) (generic radix)
+  // A prime radix above kLargestDirectRadix: the chirp-z plan of length Radix (or, where
+  // Radix - 1 has no prime factor above 5, the Rader plan), whose convolution serves blocks of
+  // the pass's Mp * K columns at once. Its twiddles are the products of the pass's twiddles and
+  // the chirp, exp(-pi i (2 j1 q + Mp q^2) / (Mp Radix)), or the pass's twiddles of the inputs
+  // q = g^s in the order of s (Rader).
+  std::shared_ptr<const TPlan> Chirp;
 };
 
 // Prime factors up to this one get a direct pass; a larger one makes the plan a chirp-z plan.
 constexpr std::size_t kLargestDirectRadix = 61;
+// Odd real lengths whose smallest prime factor is up to this one are split in time (see above).
+constexpr std::size_t kLargestSplitRadix = 127;
 
 struct TPlan {
   std::size_t N = 0;
@@ -58,6 +78,10 @@ struct TPlan {
   std::shared_ptr<const TPlan> Convolution;
   std::vector<TComplex> Chirp;
   std::vector<TComplex> ChirpSpectrum;
+  // Rader plans of a prime N (passes only): with g a primitive root modulo N, the convolution of
+  // length N - 1, RaderIn[s] = g^s mod N, RaderOut[s] = g^-s mod N, and in ChirpSpectrum the
+  // transform of exp(-2 pi i g^-s / N) scaled by 1 / (N - 1).
+  std::vector<std::size_t> RaderIn, RaderOut;
 };
 
 // The plan of length n (n >= 1), from the cache or made and cached.

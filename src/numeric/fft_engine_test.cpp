@@ -194,6 +194,180 @@ TEST(FFTEngine, ChirpLengthsMatchTheDirectSum) {
   }
 }
 
+namespace {
+
+// Bins j of the transform of x with exp(sign * 2 pi i j k / N), summed directly in long double
+// with a table of the N roots.
+TDynamicVectorComplex DirectBins(const TDynamicVectorComplex& x,
+                                 const std::vector<std::size_t>& bins, int sign) {
+  const std::size_t n = x.size();
+  std::vector<long double> c(n), s(n);
+  for (std::size_t m = 0; m < n; ++m) {
+    const long double a = sign * 2 * 3.14159265358979323846264338327950288L *
+                          static_cast<long double>(m) / static_cast<long double>(n);
+    c[m] = std::cos(a);
+    s[m] = std::sin(a);
+  }
+  TDynamicVectorComplex out;
+  for (std::size_t j : bins) {
+    long double re = 0, im = 0;
+    std::size_t m = 0;  // j k mod n
+    for (std::size_t k = 0; k < n; ++k) {
+      re += x[k].re * c[m] - x[k].im * s[m];
+      im += x[k].re * s[m] + x[k].im * c[m];
+      m += j;
+      if (m >= n) m -= n;
+    }
+    out.push_back(TComplex{static_cast<double>(re), static_cast<double>(im)});
+  }
+  return out;
+}
+
+// The largest error of got at the bins against want (in the order of bins), relative to the root
+// of the sum of |x|^2 (the root mean square of the exact spectrum).
+double BinError(const TDynamicVectorComplex& x, const TDynamicVectorComplex& got,
+                const std::vector<std::size_t>& bins, const TDynamicVectorComplex& want,
+                double gotScale = 1.0) {
+  double power = 0;
+  for (const auto& v : x) power += v.re * v.re + v.im * v.im;
+  double err = 0;
+  for (std::size_t i = 0; i < bins.size(); ++i) {
+    const TComplex g = got[bins[i]];
+    err = std::max(err, std::hypot(gotScale * g.re - want[i].re, gotScale * g.im - want[i].im));
+  }
+  return err / std::sqrt(power);
+}
+
+}  // namespace
+
+// Long lengths with a prime factor beyond the direct passes and other factors have chirp-z passes
+// for those primes: one column per block of a long convolution (3 x 29989), blocks of columns
+// with K = 1 and a last block that is partial (4 x 29 x 587, 11 x 59 x 113), two such passes,
+// the first over runs of K (67 x 1009, 127^2 x 5). Primes P whose P - 1 has the factors 2, 3
+// and 5 only have Rader passes instead: 97 after passes of 4 and 8, 193 and 401 (the first over
+// runs of K), 101 before a chirp-z pass of 677, and the prime 65537 alone. A spread of bins
+// against long-double sums, both directions, scaled (forward for every kernel set), in place,
+// and the round trip.
+TEST(FFTEngine, ChirpPassesMatchTheDirectSum) {
+  struct TCase {
+    std::size_t N;
+    std::vector<std::size_t> ChirpRadices, RaderRadices;
+  };
+  const std::vector<TCase> cases = {
+      {3 * 29989, {29989}, {}},    {4 * 29 * 587, {587}, {}},       {11 * 59 * 113, {113}, {}},
+      {67 * 1009, {67, 1009}, {}}, {127 * 127 * 5, {127, 127}, {}}, {1024 * 97, {}, {97}},
+      {193 * 401, {}, {193, 401}}, {101 * 677, {677}, {101}},       {65537, {}, {65537}}};
+  std::vector<const fft_engine::kernels::TKernels*> sets = {&fft_engine::kernels::Portable()};
+  if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
+  if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
+  for (const TCase& c : cases) {
+    const std::size_t n = c.N;
+    const auto plan = fft_engine::GetPlan(n);
+    EXPECT_FALSE(plan->Convolution) << n;
+    std::vector<std::size_t> chirps, raders;
+    std::size_t product = 1;
+    for (const auto& pass : plan->Passes) {
+      product *= static_cast<std::size_t>(pass.Radix);
+      if (pass.Chirp) {
+        (pass.Chirp->RaderIn.empty() ? chirps : raders)
+            .push_back(static_cast<std::size_t>(pass.Radix));
+      }
+      EXPECT_EQ(pass.Chirp != nullptr,
+                static_cast<std::size_t>(pass.Radix) > fft_engine::kLargestDirectRadix)
+          << n;
+    }
+    EXPECT_EQ(product, n);
+    EXPECT_EQ(chirps, c.ChirpRadices) << n;
+    EXPECT_EQ(raders, c.RaderRadices) << n;
+    const auto x = RandomComplex(n, static_cast<unsigned>(n));
+    std::vector<std::size_t> bins;
+    for (std::size_t j = 0; j < 12; ++j) bins.push_back(j);
+    for (std::size_t j : {n / 7, n / 3, n / 2, n / 2 + 1, n - 587, n - 2, n - 1}) bins.push_back(j);
+    TDynamicVectorComplex out(n), work(n);
+    for (int sign : {-1, +1}) {
+      const auto want = DirectBins(x, bins, sign);
+      for (const auto* set : sets) {
+        if (sign > 0 && set != &fft_engine::kernels::Select()) continue;
+        ASSERT_TRUE(
+            fft_engine::Execute(*plan, x.data(), out.data(), work.data(), sign > 0, 0.5, {}, set));
+        EXPECT_LT(BinError(x, out, bins, want, 2.0), 2e-15)
+            << set->Name << " n=" << n << " sign=" << sign;
+      }
+    }
+    // In place, then back with the 1/N scale.
+    auto y = x;
+    ASSERT_TRUE(fft_engine::Execute(*plan, y.data(), y.data(), work.data(), false, 1.0));
+    ASSERT_TRUE(fft_engine::Execute(*plan, x.data(), out.data(), work.data(), false, 1.0));
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(y[i].re, out[i].re) << n;
+      EXPECT_EQ(y[i].im, out[i].im) << n;
+    }
+    ASSERT_TRUE(fft_engine::Execute(*plan, y.data(), y.data(), work.data(), true,
+                                    1.0 / static_cast<double>(n)));
+    double err = 0;
+    for (std::size_t i = 0; i < n; ++i)
+      err = std::max(err, std::hypot(y[i].re - x[i].re, y[i].im - x[i].im));
+    EXPECT_LT(err, 1e-14) << n;
+  }
+}
+
+// Real transforms of long lengths with large prime factors: even ones whose half-length
+// transform has chirp-z passes (2 x 68092, 2 x 80645), odd ones split with a smallest factor
+// beyond the direct passes (67 x 1009, 101 x 9901) or not split (5 x 7 x 10343 reaches
+// 10343, prime, after two levels). A spread of bins against long-double sums, the inverse of a
+// Hermitian spectrum against its direct sum at a spread of samples, and the round trip.
+TEST(FFTEngine, LongRealLengthsWithLargePrimesMatchTheDirectSum) {
+  struct TCase {
+    std::size_t N;
+    std::size_t Radix;  // of the odd split
+  };
+  for (const TCase& c : std::vector<TCase>{{2 * 68092, 0},
+                                           {2 * 80645, 0},
+                                           {67 * 1009, 67},
+                                           {101 * 9901, 101},
+                                           {5 * 7 * 10343, 5}}) {
+    const std::size_t n = c.N;
+    const auto plan = fft_engine::GetRealPlan(n);
+    EXPECT_EQ(plan->Radix, c.Radix) << n;
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> x(n);
+    TDynamicVectorComplex cx(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      x[k] = d(gen);
+      cx[k] = TComplex{x[k], 0.0};
+    }
+    const std::size_t bins = n / 2 + 1;
+    std::vector<std::size_t> check;
+    for (std::size_t j = 0; j < 8; ++j) check.push_back(j);
+    for (std::size_t j : {n / 101, n / 7, n / 3, bins - 2, bins - 1}) check.push_back(j);
+    TDynamicVectorComplex spec(bins);
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 0.5));
+    EXPECT_LT(BinError(cx, spec, check, DirectBins(cx, check, -1), 2.0), 2e-15) << n;
+    EXPECT_EQ(spec[0].im, 0.0);
+
+    // The inverse: sample k of a Hermitian spectrum's full form is its direct sum.
+    TDynamicVectorComplex h(bins), full(n);
+    for (auto& v : h) v = TComplex{d(gen), d(gen)};
+    h[0].im = 0.0;
+    if (n % 2 == 0) h[n / 2].im = 0.0;
+    for (std::size_t j = 0; j < bins; ++j) full[j] = h[j];
+    for (std::size_t j = 1; j < bins; ++j) full[n - j] = TComplex{h[j].re, -h[j].im};
+    std::vector<double> r(n);
+    ASSERT_TRUE(fft_engine::ExecuteRealInverse(*plan, h.data(), r.data(), 1.0));
+    TDynamicVectorComplex rc(n);
+    for (std::size_t k : check) rc[k] = TComplex{r[k], 0.0};
+    EXPECT_LT(BinError(full, rc, check, DirectBins(full, check, +1)), 2e-15) << n;
+
+    ASSERT_TRUE(fft_engine::ExecuteRealForward(*plan, x.data(), spec.data(), 1.0));
+    ASSERT_TRUE(
+        fft_engine::ExecuteRealInverse(*plan, spec.data(), r.data(), 1.0 / static_cast<double>(n)));
+    double worst = 0;
+    for (std::size_t k = 0; k < n; ++k) worst = std::max(worst, std::abs(r[k] - x[k]));
+    EXPECT_LT(worst, 1e-14) << n;
+  }
+}
+
 // The largest direct radix stays a direct pass and keeps the accuracy of the direct sum.
 TEST(FFTEngine, LargestDirectRadixMatchesTheDirectSum) {
   for (std::size_t n : {fft_engine::kLargestDirectRadix, 2 * fft_engine::kLargestDirectRadix}) {
