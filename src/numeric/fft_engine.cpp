@@ -105,6 +105,15 @@ std::vector<int> ChooseRadices(std::size_t n) {
     }
   }
   std::reverse(twoRadices.begin(), twoRadices.end());  // the small radices first
+  // With a pass of 4 or 8 the odd factors go first and the powers of two last: the odd passes
+  // then have a K that is a multiple of 4 (whole vector registers along k), and the last pass
+  // (K = 1), which gathers its inputs across j1, is one of the cheap butterflies of 4 or 8 (its
+  // inputs loaded whole where mp is a multiple of 4) rather than a large odd radix.
+  if (twos >= 2) {
+    radices = odd;
+    radices.insert(radices.end(), twoRadices.begin(), twoRadices.end());
+    return radices;
+  }
   radices = twoRadices;
   radices.insert(radices.end(), odd.begin(), odd.end());
   return radices;
