@@ -267,8 +267,11 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
     case 5:
       PassAvx<5, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
-    default:
+    case 8:
       PassAvx<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassAvx<16, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
   }
 }
@@ -276,7 +279,7 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
 void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, const TComplex* tw,
                  std::size_t mp, std::size_t k, double scale, const TComplex* roots,
                  TComplex* scratch) {
-  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8) {
+  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8 || radix == 16) {
     const bool scaled = scale != 1.0;
     if (inverse) {
       scaled ? RunFixed<true, true>(radix, in, out, tw, mp, k, scale)

@@ -184,7 +184,7 @@ inline void Transpose4(const V4* r, V4* c) {
 // outputs of neighbouring j1 are adjacent.
 template <int R, bool Inv, bool Scaled>
 void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp, double s) {
-  static_assert(R == 4 || R == 8);
+  static_assert(R == 4 || R == 8 || R == 16);
   for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
     const TComplex* a = in + j1 * R;
     const TComplex* ta = tw + j1 * (R - 1);
@@ -305,8 +305,10 @@ void RunLast(int radix, const TComplex* in, TComplex* out, const TComplex* tw, s
              double s) {
   if (radix == 4) {
     PassAvx512K1<4, Inv, Scaled>(in, out, tw, mp, s);
-  } else {
+  } else if (radix == 8) {
     PassAvx512K1<8, Inv, Scaled>(in, out, tw, mp, s);
+  } else {
+    PassAvx512K1<16, Inv, Scaled>(in, out, tw, mp, s);
   }
 }
 
@@ -326,8 +328,11 @@ void RunAcross(int radix, const TComplex* in, TComplex* out, const TComplex* tw,
     case 5:
       PassAvx512Across<5, Inv, Scaled>(in, out, tw, mp, s);
       break;
-    default:
+    case 8:
       PassAvx512Across<8, Inv, Scaled>(in, out, tw, mp, s);
+      break;
+    default:
+      PassAvx512Across<16, Inv, Scaled>(in, out, tw, mp, s);
       break;
   }
 }
@@ -348,8 +353,11 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
     case 5:
       PassAvx512<5, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
-    default:
+    case 8:
       PassAvx512<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassAvx512<16, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
   }
 }
@@ -358,7 +366,7 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
                    std::size_t mp, std::size_t k, double scale, const TComplex* roots,
                    TComplex* scratch) {
   const bool scaled = scale != 1.0;
-  if (k == 1 && (radix == 4 || radix == 8) && mp % 4 == 0) {
+  if (k == 1 && (radix == 4 || radix == 8 || radix == 16) && mp % 4 == 0) {
     if (inverse) {
       scaled ? RunLast<true, true>(radix, in, out, tw, mp, scale)
              : RunLast<true, false>(radix, in, out, tw, mp, scale);
@@ -368,7 +376,8 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
     }
     return;
   }
-  const bool fixed = radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8;
+  const bool fixed =
+      radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8 || radix == 16;
   const std::size_t r = static_cast<std::size_t>(radix);
   if (!fixed && r % 2 == 1 && r <= kMaxGeneric && (k >= 4 || (k == 1 && mp >= 4))) {
     if (inverse) {
