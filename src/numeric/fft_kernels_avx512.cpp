@@ -328,11 +328,8 @@ void RunAcross(int radix, const TComplex* in, TComplex* out, const TComplex* tw,
     case 5:
       PassAvx512Across<5, Inv, Scaled>(in, out, tw, mp, s);
       break;
-    case 8:
-      PassAvx512Across<8, Inv, Scaled>(in, out, tw, mp, s);
-      break;
     default:
-      PassAvx512Across<16, Inv, Scaled>(in, out, tw, mp, s);
+      PassAvx512Across<8, Inv, Scaled>(in, out, tw, mp, s);
       break;
   }
 }
@@ -353,11 +350,8 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
     case 5:
       PassAvx512<5, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
-    case 8:
-      PassAvx512<8, Inv, Scaled>(in, out, tw, mp, k, s);
-      break;
     default:
-      PassAvx512<16, Inv, Scaled>(in, out, tw, mp, k, s);
+      PassAvx512<8, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
   }
 }
@@ -376,8 +370,9 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
     }
     return;
   }
-  const bool fixed =
-      radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8 || radix == 16;
+  // Radix 16 (only ever a last pass) has the kernel above; any other pass of 16 is the AVX2
+  // kernel.
+  const bool fixed = radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8;
   const std::size_t r = static_cast<std::size_t>(radix);
   if (!fixed && r % 2 == 1 && r <= kMaxGeneric && (k >= 4 || (k == 1 && mp >= 4))) {
     if (inverse) {
