@@ -112,8 +112,12 @@ std::vector<int> ChooseRadices(std::size_t n) {
   // With a pass of 4 or 8 the odd factors go first and the powers of two last: the odd passes
   // then have a K that is a multiple of 4 (whole vector registers along k), and the last pass
   // (K = 1), which gathers its inputs across j1, is one of the cheap butterflies of 4 or 8 (its
-  // inputs loaded whole where mp is a multiple of 4) rather than a large odd radix.
-  if (twos >= 2) {
+  // inputs loaded whole where mp is a multiple of 4) rather than a large odd radix. That pays
+  // while the array stays in the caches, or with a direct pass of 7 or more; a long length of
+  // 3 and 5 only (most chirp-z convolutions) streams memory either way and keeps the passes of
+  // 4 and 8 first.
+  constexpr std::size_t kOddFirstLength = std::size_t{1} << 16;
+  if (twos >= 2 && (n <= kOddFirstLength || (!odd.empty() && odd.back() > 5))) {
     radices = odd;
     radices.insert(radices.end(), twoRadices.begin(), twoRadices.end());
     return radices;
