@@ -15,7 +15,8 @@
 // writes the wisdom back to it after each new FFTW_MEASURE plan (through a temporary file and a
 // rename), so that a later run, or one cut short, plans those lengths in seconds. The wisdom
 // belongs to the FFTW build and the machine it was measured on; without the variable every run
-// plans afresh.
+// plans afresh. FFTW_ESTIMATE plans are always made without wisdom: FFTW would otherwise take the
+// FFTW_MEASURE plan of a length it has wisdom of.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
