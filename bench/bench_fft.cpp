@@ -9,11 +9,20 @@
 // process holds the core). With --benchmark_repetitions (best with
 // --benchmark_enable_random_interleaving) each ratio is the median of the per-repetition ratios,
 // with their range. Last come the ratios of the prime length 4099 to 4096, ours and FFTW's.
+//
+// FFTW_MEASURE planning takes most of a full sweep (over an hour for all lengths). With
+// MARELOG_FFTW_WISDOM=<file> the program imports FFTW's wisdom from that file when it exists and
+// writes the wisdom back to it after each new FFTW_MEASURE plan (through a temporary file and a
+// rename), so that a later run, or one cut short, plans those lengths in seconds. The wisdom
+// belongs to the FFTW build and the machine it was measured on; without the variable every run
+// plans afresh. FFTW_ESTIMATE plans are always made without wisdom: FFTW would otherwise take the
+// FFTW_MEASURE plan of a length it has wisdom of.
 #include <benchmark/benchmark.h>
 #include <fftw3.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -63,6 +72,26 @@ enum Engine { kOurs = 0, kMeasure = 1, kEstimate = 2 };
 const char* const kEngineNames[] = {"Ours", "FFTW_MEASURE", "FFTW_ESTIMATE"};
 const char* const kKindNames[] = {"complex", "real"};
 
+// The wisdom file named by MARELOG_FFTW_WISDOM, or nullptr.
+const char* WisdomFile() {
+  static const char* const path = [] {
+    const char* p = std::getenv("MARELOG_FFTW_WISDOM");
+    return p && *p ? p : nullptr;
+  }();
+  return path;
+}
+
+// Writes FFTW's wisdom to the wisdom file, whole or not at all.
+void ExportWisdom() {
+  const char* path = WisdomFile();
+  if (!path) return;
+  const std::string tmp = std::string(path) + ".tmp";
+  if (fftw_export_wisdom_to_filename(tmp.c_str()) == 0 || std::rename(tmp.c_str(), path) != 0) {
+    std::fprintf(stderr, "Could not write the FFTW wisdom file %s\n", path);
+    std::remove(tmp.c_str());
+  }
+}
+
 // FFTW plans with their arrays, made once per length, kind and flags.
 struct TFftwCase {
   fftw_plan Plan = nullptr;
@@ -77,6 +106,14 @@ TFftwCase& FftwCase(int n, Kind kind, unsigned flags) {
   if (it != cases.end()) return it->second;
   TFftwCase c;
   const std::size_t un = static_cast<std::size_t>(n);
+  // FFTW plans a problem it has wisdom of as the wisdom says, whatever the flags: an
+  // FFTW_ESTIMATE plan is made without the wisdom of the FFTW_MEASURE plans (imported or made
+  // in this run), which is put back afterwards.
+  char* wisdom = nullptr;
+  if (flags == FFTW_ESTIMATE) {
+    wisdom = fftw_export_wisdom_to_string();
+    fftw_forget_wisdom();
+  }
   c.Out = fftw_alloc_complex(un);
   if (kind == kComplex) {
     c.In = reinterpret_cast<double*>(fftw_alloc_complex(un));
@@ -85,6 +122,11 @@ TFftwCase& FftwCase(int n, Kind kind, unsigned flags) {
     c.In = fftw_alloc_real(un);
     c.Plan = fftw_plan_dft_r2c_1d(n, c.In, c.Out, flags);
   }
+  if (wisdom) {
+    fftw_import_wisdom_from_string(wisdom);
+    fftw_free(wisdom);
+  }
+  if (flags == FFTW_MEASURE) ExportWisdom();
   return cases.emplace(key, c).first->second;
 }
 
@@ -188,6 +230,15 @@ int main(int argc, char** argv) {
     }
   }
   benchmark::Initialize(&argc, argv);
+  if (const char* path = WisdomFile()) {
+    if (std::FILE* f = std::fopen(path, "r")) {
+      std::fclose(f);
+      if (fftw_import_wisdom_from_filename(path) == 0) {
+        std::fprintf(stderr, "Could not read the FFTW wisdom file %s\n", path);
+        return 1;
+      }
+    }
+  }
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   for (int kind : {kComplex, kReal}) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// The radix-2, 3, 4, 5 and 8 butterflies, written once for every kernel set. Each kernel file
+// The radix-2, 3, 4, 5, 8 and 16 butterflies, written once for every kernel set. Each kernel file
 // includes this after its complex vector type V, with V + V, V - V, V * double and
 // RotMinusI<Inv>(V) (-i a forward, +i a inverse), so the butterflies are compiled with that
 // file's instruction set.
@@ -16,6 +16,9 @@ constexpr double kC1 = 0x1.3c6ef372fe950p-2;
 constexpr double kC2 = -0x1.9e3779b97f4a7p-1;
 constexpr double kS1 = 0x1.e6f0e134454ffp-1;
 constexpr double kS2 = 0x1.2cf2304755a5fp-1;
+// cos and sin of pi / 8.
+constexpr double kCos8 = 0.92387953251128675613;
+constexpr double kSin8 = 0.38268343236508977173;
 
 template <int R, bool Inv, typename V>
 inline void Butterfly(V* x) {
@@ -65,6 +68,34 @@ inline void Butterfly(V* x) {
     x[6] = e[2] - w2;
     x[3] = e[3] + w3;
     x[7] = e[3] - w3;
+  } else if constexpr (R == 16) {
+    // 16 = 4 x 4: the 4-point transforms of x[q1 + 4 q2] over q2 (index k2), the twiddles
+    // w^(q1 k2) with w = exp(-/+ 2 pi i / 16), the 4-point transforms over q1 (index k1);
+    // output k2 + 4 k1.
+    V a[4][4];
+    for (int q1 = 0; q1 < 4; ++q1) {
+      V t[4] = {x[q1], x[q1 + 4], x[q1 + 8], x[q1 + 12]};
+      Butterfly<4, Inv>(t);
+      for (int k2 = 0; k2 < 4; ++k2) a[k2][q1] = t[k2];
+    }
+    // w^1, w^3 and w^9 = -w^1 from cos and sin of pi / 8; w^2, w^6 as in the radix 8; w^4 = -/+ i.
+    const auto w1 = [](V v) { return v * kCos8 + RotMinusI<Inv>(v) * kSin8; };
+    const auto w2 = [](V v) { return (v + RotMinusI<Inv>(v)) * kSqrtHalf; };
+    const auto w3 = [](V v) { return v * kSin8 + RotMinusI<Inv>(v) * kCos8; };
+    const auto w6 = [](V v) { return (RotMinusI<Inv>(v) - v) * kSqrtHalf; };
+    a[1][1] = w1(a[1][1]);
+    a[1][2] = w2(a[1][2]);
+    a[1][3] = w3(a[1][3]);
+    a[2][1] = w2(a[2][1]);
+    a[2][2] = RotMinusI<Inv>(a[2][2]);
+    a[2][3] = w6(a[2][3]);
+    a[3][1] = w3(a[3][1]);
+    a[3][2] = w6(a[3][2]);
+    a[3][3] = a[3][3] * -kCos8 - RotMinusI<Inv>(a[3][3]) * kSin8;
+    for (int k2 = 0; k2 < 4; ++k2) {
+      Butterfly<4, Inv>(a[k2]);
+      for (int k1 = 0; k1 < 4; ++k1) x[k2 + 4 * k1] = a[k2][k1];
+    }
   }
 }
 

@@ -89,6 +89,10 @@ std::vector<int> ChooseRadices(std::size_t n) {
     }
   }
   std::vector<int> radices;
+  // 64 and 128 in two passes, the last of 16: a short transform costs little more than its
+  // loads and stores, and a pass fewer saves a third of them. (From 256 on a pass of 16, with
+  // its 16 streams and its twiddles beyond the registers, costs more than the pass it saves.)
+  if (odd.empty() && (twos == 6 || twos == 7)) return {1 << (twos - 4), 16};
   // Passes of 8 and 4 take the factors of two (a lone factor 2 joins a 4 when it can).
   std::size_t eights = twos / 3;
   std::size_t rest = twos % 3;
@@ -105,6 +109,19 @@ std::vector<int> ChooseRadices(std::size_t n) {
     }
   }
   std::reverse(twoRadices.begin(), twoRadices.end());  // the small radices first
+  // With a pass of 4 or 8 the odd factors go first and the powers of two last: the odd passes
+  // then have a K that is a multiple of 4 (whole vector registers along k), and the last pass
+  // (K = 1), which gathers its inputs across j1, is one of the cheap butterflies of 4 or 8 (its
+  // inputs loaded whole where mp is a multiple of 4) rather than a large odd radix. That pays
+  // while the array stays in the caches, or with a direct pass of 7 or more; a long length of
+  // 3 and 5 only (most chirp-z convolutions) streams memory either way and keeps the passes of
+  // 4 and 8 first.
+  constexpr std::size_t kOddFirstLength = std::size_t{1} << 16;
+  if (twos >= 2 && (n <= kOddFirstLength || (!odd.empty() && odd.back() > 5))) {
+    radices = odd;
+    radices.insert(radices.end(), twoRadices.begin(), twoRadices.end());
+    return radices;
+  }
   radices = twoRadices;
   radices.insert(radices.end(), odd.begin(), odd.end());
   return radices;
@@ -303,7 +320,7 @@ std::shared_ptr<const TPlan> MakePlan(std::size_t n) {
       for (int q = 1; q < r; ++q)
         plan->Twiddles.push_back(Root(j1 * static_cast<std::size_t>(q), m));
     }
-    if (r != 2 && r != 3 && r != 4 && r != 5 && r != 8) {
+    if (r != 2 && r != 3 && r != 4 && r != 5 && r != 8 && r != 16) {
       pass.Roots = plan->Roots.size();
       for (int q = 0; q < r; ++q) {
         plan->Roots.push_back(Root(static_cast<std::size_t>(q), static_cast<std::size_t>(r)));

@@ -5,7 +5,10 @@
 // P = Pp and K = N / (M' P), reads its input as [j1][q][k] (M' x P x K), multiplies element q
 // by w^(j1 q) with w = exp(-2 pi i / (M' P)), takes the P-point DFT over q and writes output
 // index j2 to [j2][j1][k] (P x M' x K). After the last pass the values are in natural order.
-// Factors of 2 are joined into passes of 4 and 8 where possible.
+// Factors of 2 are joined into passes of 4 and 8 where possible (64 and 128: 4 or 8, then 16).
+// With such a pass the odd factors come first, in ascending order, and the passes of 2, 4 and 8
+// last (the smaller first), for lengths up to 2^16 or with a factor of 7 or more; longer lengths
+// of 2, 3 and 5 keep the passes of 4 and 8 first.
 //
 // A plan holds the pass list and every twiddle, computed once per length in double precision
 // (exact angles, not repeated multiplication) and shared read-only between threads.

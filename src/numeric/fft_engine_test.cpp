@@ -37,17 +37,21 @@ TDynamicVectorComplex Direct(const TDynamicVectorComplex& x, int sign) {
 }  // namespace
 
 // Every kernel set (portable and, where the processor has them, AVX2 and AVX-512) over lengths
-// that use every radix with K = 1, K odd, K even and K a multiple of 4 (the AVX-512 passes, with
-// 4 and 8 before odd factors in 1536, 2000, 960, 1152), scaled and unscaled, in both directions.
+// that use every radix with K = 1, K odd, K even and K a multiple of 4 (the AVX-512 passes: odd
+// factors before 4 and 8 in 1536, 2000, 960, 1152), the radices 7, 11 and 13 (compiled for their
+// radix in the AVX-512 set) along k with K a multiple of 4 (676, 1144, 4004), with a part-filled
+// last register (77, 98, 286) and across j1 (77, 98, 286, 1001), scaled and unscaled, in both
+// directions.
 TEST(FFTEngine, EveryKernelSetMatchesTheDirectSum) {
   std::vector<const fft_engine::kernels::TKernels*> sets = {&fft_engine::kernels::Portable()};
   if (fft_engine::kernels::Avx2()) sets.push_back(fft_engine::kernels::Avx2());
   if (fft_engine::kernels::Avx512()) sets.push_back(fft_engine::kernels::Avx512());
   std::mt19937 gen(3);
   std::uniform_real_distribution<double> d(-1, 1);
-  for (std::size_t n : {1u,   2u,   3u,   5u,    6u,    8u,    16u,   45u,   64u,         125u,
-                        128u, 200u, 243u, 256u,  384u,  512u,  1024u, 210u,  98u,         77u,
-                        183u, 286u, 61u,  2048u, 1536u, 2000u, 960u,  1152u, 4u * 7u * 3u}) {
+  for (std::size_t n :
+       {1u,   2u,    3u,    5u,    6u,   8u,    16u,          45u,  64u,   125u,  128u,
+        200u, 243u,  256u,  384u,  512u, 1024u, 210u,         98u,  77u,   183u,  286u,
+        61u,  2048u, 1536u, 2000u, 960u, 1152u, 4u * 7u * 3u, 676u, 1144u, 4004u, 1001u}) {
     TDynamicVectorComplex x(n);
     for (auto& v : x) v = TComplex{d(gen), d(gen)};
     for (int sign : {-1, +1}) {

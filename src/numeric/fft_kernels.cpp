@@ -151,8 +151,11 @@ void RunFixed(int radix, const Cx* in, Cx* out, const Cx* tw, std::size_t mp, st
     case 5:
       PassFixed<5, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
-    default:
+    case 8:
       PassFixed<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassFixed<16, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
   }
 }
@@ -163,7 +166,7 @@ void RunPassPortable(int radix, bool inverse, const TComplex* in, TComplex* out,
   const Cx* i = reinterpret_cast<const Cx*>(in);
   Cx* o = reinterpret_cast<Cx*>(out);
   const Cx* t = reinterpret_cast<const Cx*>(tw);
-  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8) {
+  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8 || radix == 16) {
     const bool scaled = scale != 1.0;
     if (inverse) {
       scaled ? RunFixed<true, true>(radix, i, o, t, mp, k, scale)

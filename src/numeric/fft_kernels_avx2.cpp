@@ -159,11 +159,14 @@ void PassAvx(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t 
 }
 
 // Any odd radix up to kMaxGeneric: the direct sum of the portable kernel (pairs q, R - q) on two
-// complex values at a time, along k or, with K = 1, across j1.
+// complex values at a time, along k or, with K = 1, across j1. RC is the radix where it is fixed
+// when compiled (7, 11, 13: the loops unroll and the values stay in registers), else 0 and R
+// comes at run time.
 constexpr std::size_t kMaxGeneric = 64;
 
-template <bool Inv, typename V>
-inline void GenericSum(std::size_t R, V* x, V* y, const TComplex* roots) {
+template <bool Inv, std::size_t RC, typename V>
+inline void GenericSum(std::size_t r, V* x, V* y, const TComplex* roots) {
+  const std::size_t R = RC ? RC : r;
   const std::size_t h = R / 2;
   V y0 = x[0];
   for (std::size_t q = 1; q <= h; ++q) {
@@ -191,13 +194,15 @@ inline void GenericSum(std::size_t R, V* x, V* y, const TComplex* roots) {
   }
 }
 
-template <bool Inv>
-void PassGenericAvx(std::size_t R, const TComplex* in, TComplex* out, const TComplex* tw,
+template <bool Inv, std::size_t RC>
+void PassGenericAvx(std::size_t r, const TComplex* in, TComplex* out, const TComplex* tw,
                     const TComplex* roots, std::size_t mp, std::size_t kk, double s) {
+  const std::size_t R = RC ? RC : r;
+  constexpr std::size_t kN = RC ? RC : kMaxGeneric;
   const std::size_t stride = mp * kk;
   if (kk >= 2) {
-    V2 x[kMaxGeneric], y[kMaxGeneric];
-    V1 x1[kMaxGeneric], y1[kMaxGeneric];
+    V2 x[kN], y[kN];
+    V1 x1[kN], y1[kN];
     for (std::size_t j1 = 0; j1 < mp; ++j1) {
       const TComplex* src = in + j1 * R * kk;
       TComplex* dst = out + j1 * kk;
@@ -211,7 +216,7 @@ void PassGenericAvx(std::size_t R, const TComplex* in, TComplex* out, const TCom
                          : Twiddle<Inv>(v, SplitW(_mm256_broadcast_pd(
                                                reinterpret_cast<const __m128d*>(&t[q - 1].re))));
         }
-        GenericSum<Inv>(R, x, y, roots);
+        GenericSum<Inv, RC>(R, x, y, roots);
         for (std::size_t q = 0; q < R; ++q) Store2(dst + q * stride + k, y[q] * s);
       }
       if (k < kk) {
@@ -220,13 +225,13 @@ void PassGenericAvx(std::size_t R, const TComplex* in, TComplex* out, const TCom
           const V1 v = Load1(src + q * kk + k);
           x1[q] = j1 == 0 ? v : Twiddle<Inv>(v, SplitW(_mm_loadu_pd(&t[q - 1].re)));
         }
-        GenericSum<Inv>(R, x1, y1, roots);
+        GenericSum<Inv, RC>(R, x1, y1, roots);
         for (std::size_t q = 0; q < R; ++q) Store1(dst + q * stride + k, y1[q] * s);
       }
     }
     return;
   }
-  V2 x[kMaxGeneric], y[kMaxGeneric];
+  V2 x[kN], y[kN];
   std::size_t j1 = 0;
   for (; j1 + 2 <= mp; j1 += 2) {
     const TComplex* a = in + j1 * R;
@@ -236,18 +241,37 @@ void PassGenericAvx(std::size_t R, const TComplex* in, TComplex* out, const TCom
       const W2 w = SplitW(_mm256_loadu2_m128d(&ta[q - 1 + (R - 1)].re, &ta[q - 1].re));
       x[q] = Twiddle<Inv>(Load2Split(a + q, a + R + q), w);
     }
-    GenericSum<Inv>(R, x, y, roots);
+    GenericSum<Inv, RC>(R, x, y, roots);
     for (std::size_t q = 0; q < R; ++q) Store2(out + q * mp + j1, y[q] * s);
   }
   if (j1 < mp) {
-    V1 x1[kMaxGeneric], y1[kMaxGeneric];
+    V1 x1[kN], y1[kN];
     const TComplex* a = in + j1 * R;
     const TComplex* ta = tw + j1 * (R - 1);
     x1[0] = Load1(a);
     for (std::size_t q = 1; q < R; ++q)
       x1[q] = Twiddle<Inv>(Load1(a + q), SplitW(_mm_loadu_pd(&ta[q - 1].re)));
-    GenericSum<Inv>(R, x1, y1, roots);
+    GenericSum<Inv, RC>(R, x1, y1, roots);
     for (std::size_t q = 0; q < R; ++q) Store1(out + q * mp + j1, y1[q] * s);
+  }
+}
+
+template <bool Inv>
+void RunGeneric(std::size_t r, const TComplex* in, TComplex* out, const TComplex* tw,
+                const TComplex* roots, std::size_t mp, std::size_t k, double s) {
+  switch (r) {
+    case 7:
+      PassGenericAvx<Inv, 7>(r, in, out, tw, roots, mp, k, s);
+      break;
+    case 11:
+      PassGenericAvx<Inv, 11>(r, in, out, tw, roots, mp, k, s);
+      break;
+    case 13:
+      PassGenericAvx<Inv, 13>(r, in, out, tw, roots, mp, k, s);
+      break;
+    default:
+      PassGenericAvx<Inv, 0>(r, in, out, tw, roots, mp, k, s);
+      break;
   }
 }
 
@@ -267,8 +291,11 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
     case 5:
       PassAvx<5, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
-    default:
+    case 8:
       PassAvx<8, Inv, Scaled>(in, out, tw, mp, k, s);
+      break;
+    default:
+      PassAvx<16, Inv, Scaled>(in, out, tw, mp, k, s);
       break;
   }
 }
@@ -276,7 +303,7 @@ void RunFixed(int radix, const TComplex* in, TComplex* out, const TComplex* tw, 
 void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, const TComplex* tw,
                  std::size_t mp, std::size_t k, double scale, const TComplex* roots,
                  TComplex* scratch) {
-  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8) {
+  if (radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8 || radix == 16) {
     const bool scaled = scale != 1.0;
     if (inverse) {
       scaled ? RunFixed<true, true>(radix, in, out, tw, mp, k, scale)
@@ -290,9 +317,9 @@ void RunPassAvx2(int radix, bool inverse, const TComplex* in, TComplex* out, con
   const std::size_t r = static_cast<std::size_t>(radix);
   if (r % 2 == 1 && r <= kMaxGeneric) {
     if (inverse) {
-      PassGenericAvx<true>(r, in, out, tw, roots, mp, k, scale);
+      RunGeneric<true>(r, in, out, tw, roots, mp, k, scale);
     } else {
-      PassGenericAvx<false>(r, in, out, tw, roots, mp, k, scale);
+      RunGeneric<false>(r, in, out, tw, roots, mp, k, scale);
     }
     return;
   }

@@ -1,9 +1,10 @@
 // AVX-512 pass kernels: four complex values per 512-bit register, along k for the passes whose
 // K is a multiple of 4 (the early passes of most lengths) and across four neighbouring j1 for a
 // last pass (K = 1) of radix 4 or 8; the generic odd radices along k for K >= 4 and across j1
-// for K = 1, the last values of a row in part of a register. Every other pass and the split steps
-// are the AVX2 kernels.
-// Same butterflies and operation order as the AVX2 and portable kernels.
+// for K = 1, the last values of a row in part of a register (radices 7, 11 and 13 compiled for
+// their radix, the sums with fused multiply-adds), and the split steps of the real transforms four
+// pairs at a time. Every other pass is the AVX2 kernel. The butterflies of the fixed radices are
+// those of the AVX2 and portable kernels, in the same operation order.
 #include <algorithm>
 #include <cstddef>
 
@@ -183,7 +184,7 @@ inline void Transpose4(const V4* r, V4* c) {
 // outputs of neighbouring j1 are adjacent.
 template <int R, bool Inv, bool Scaled>
 void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::size_t mp, double s) {
-  static_assert(R == 4 || R == 8);
+  static_assert(R == 4 || R == 8 || R == 16);
   for (std::size_t j1 = 0; j1 < mp; j1 += 4) {
     const TComplex* a = in + j1 * R;
     const TComplex* ta = tw + j1 * (R - 1);
@@ -199,13 +200,17 @@ void PassAvx512K1(const TComplex* in, TComplex* out, const TComplex* tw, std::si
   }
 }
 
-// Any odd radix up to kMaxGeneric: the direct sum of the AVX2 kernel (pairs q, R - q, the same
-// operations in the same order) on four complex values at a time, along k (K a multiple of 4)
-// or, with K = 1, across four neighbouring j1.
+// Any odd radix up to kMaxGeneric: the direct sum of the AVX2 kernel (pairs q, R - q) on four
+// complex values at a time, along k (K a multiple of 4) or, with K = 1, across four neighbouring
+// j1. RC is the radix where it is fixed when compiled (7, 11, 13: the loops unroll and the values
+// stay in registers), else 0 and R comes at run time.
 constexpr std::size_t kMaxGeneric = 64;
 
-template <bool Inv>
-inline void GenericSum(std::size_t R, V4* x, V4* y, const TComplex* roots) {
+inline V4 MulAdd(V4 a, double s, V4 c) { return {_mm512_fmadd_pd(a.v, _mm512_set1_pd(s), c.v)}; }
+
+template <bool Inv, std::size_t RC>
+inline void GenericSum(std::size_t r, V4* x, V4* y, const TComplex* roots) {
+  const std::size_t R = RC ? RC : r;
   const std::size_t h = R / 2;
   V4 y0 = x[0];
   for (std::size_t q = 1; q <= h; ++q) {
@@ -218,13 +223,14 @@ inline void GenericSum(std::size_t R, V4* x, V4* y, const TComplex* roots) {
   y[0] = y0;
   for (std::size_t j2 = 1; j2 <= h; ++j2) {
     V4 re = x[0];
-    V4 im = x[0] - x[0];
-    std::size_t idx = 0;
-    for (std::size_t q = 1; q <= h; ++q) {
+    V4 im = MulAdd(x[R - 1], roots[j2].im, x[0] - x[0]);
+    re = MulAdd(x[1], roots[j2].re, re);
+    std::size_t idx = j2;
+    for (std::size_t q = 2; q <= h; ++q) {
       idx += j2;
       if (idx >= R) idx -= R;
-      re = re + x[q] * roots[idx].re;
-      im = im + x[R - q] * roots[idx].im;
+      re = MulAdd(x[q], roots[idx].re, re);
+      im = MulAdd(x[R - q], roots[idx].im, im);
     }
     // roots[].im is the forward sine; i im forward, -i im inverse.
     const V4 rot = RotMinusI<!Inv>(im);
@@ -235,24 +241,28 @@ inline void GenericSum(std::size_t R, V4* x, V4* y, const TComplex* roots) {
 
 // The generic pass with K >= 4 (along k, the last 1 to 3 values of each row in part of a
 // register) or K = 1 and mp >= 4 (across four j1, the last 1 to 3 j1 likewise).
-template <bool Inv>
-void PassGenericAvx512(std::size_t R, const TComplex* in, TComplex* out, const TComplex* tw,
+template <bool Inv, std::size_t RC>
+void PassGenericAvx512(std::size_t r, const TComplex* in, TComplex* out, const TComplex* tw,
                        const TComplex* roots, std::size_t mp, std::size_t kk, double s) {
-  V4 x[kMaxGeneric], y[kMaxGeneric];
+  const std::size_t R = RC ? RC : r;
+  constexpr std::size_t kN = RC ? RC : kMaxGeneric;
+  V4 x[kN], y[kN];
   if (kk > 1) {
     const std::size_t stride = mp * kk;
+    const std::size_t whole = kk & ~std::size_t{3};
+    const __mmask8 tail = LaneMask(kk - whole);
     for (std::size_t j1 = 0; j1 < mp; ++j1) {
       const TComplex* src = in + j1 * R * kk;
       TComplex* dst = out + j1 * kk;
       const TComplex* t = tw + j1 * (R - 1);
       for (std::size_t k = 0; k < kk; k += 4) {
-        const __mmask8 m = LaneMask(std::min<std::size_t>(4, kk - k));
+        const __mmask8 m = k < whole ? static_cast<__mmask8>(0xFF) : tail;
         x[0] = LoadFirst(src + k, m);
         for (std::size_t q = 1; q < R; ++q) {
           const V4 v = LoadFirst(src + q * kk + k, m);
           x[q] = j1 == 0 ? v : Twiddle<Inv>(v, SplitW(t[q - 1]));
         }
-        GenericSum<Inv>(R, x, y, roots);
+        GenericSum<Inv, RC>(R, x, y, roots);
         for (std::size_t q = 0; q < R; ++q) StoreFirst(dst + q * stride + k, y[q] * s, m);
       }
     }
@@ -266,8 +276,27 @@ void PassGenericAvx512(std::size_t R, const TComplex* in, TComplex* out, const T
     x[0] = {LoadStrided(a, R, n)};
     for (std::size_t q = 1; q < R; ++q)
       x[q] = Twiddle<Inv>({LoadStrided(a + q, R, n)}, SplitWStrided(ta + (q - 1), R - 1, n));
-    GenericSum<Inv>(R, x, y, roots);
+    GenericSum<Inv, RC>(R, x, y, roots);
     for (std::size_t q = 0; q < R; ++q) StoreFirst(out + q * mp + j1, y[q] * s, m);
+  }
+}
+
+template <bool Inv>
+void RunGeneric(std::size_t r, const TComplex* in, TComplex* out, const TComplex* tw,
+                const TComplex* roots, std::size_t mp, std::size_t k, double s) {
+  switch (r) {
+    case 7:
+      PassGenericAvx512<Inv, 7>(r, in, out, tw, roots, mp, k, s);
+      break;
+    case 11:
+      PassGenericAvx512<Inv, 11>(r, in, out, tw, roots, mp, k, s);
+      break;
+    case 13:
+      PassGenericAvx512<Inv, 13>(r, in, out, tw, roots, mp, k, s);
+      break;
+    default:
+      PassGenericAvx512<Inv, 0>(r, in, out, tw, roots, mp, k, s);
+      break;
   }
 }
 
@@ -276,8 +305,10 @@ void RunLast(int radix, const TComplex* in, TComplex* out, const TComplex* tw, s
              double s) {
   if (radix == 4) {
     PassAvx512K1<4, Inv, Scaled>(in, out, tw, mp, s);
-  } else {
+  } else if (radix == 8) {
     PassAvx512K1<8, Inv, Scaled>(in, out, tw, mp, s);
+  } else {
+    PassAvx512K1<16, Inv, Scaled>(in, out, tw, mp, s);
   }
 }
 
@@ -329,7 +360,7 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
                    std::size_t mp, std::size_t k, double scale, const TComplex* roots,
                    TComplex* scratch) {
   const bool scaled = scale != 1.0;
-  if (k == 1 && (radix == 4 || radix == 8) && mp % 4 == 0) {
+  if (k == 1 && (radix == 4 || radix == 8 || radix == 16) && mp % 4 == 0) {
     if (inverse) {
       scaled ? RunLast<true, true>(radix, in, out, tw, mp, scale)
              : RunLast<true, false>(radix, in, out, tw, mp, scale);
@@ -339,13 +370,15 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
     }
     return;
   }
+  // Radix 16 (only ever a last pass) has the kernel above; any other pass of 16 is the AVX2
+  // kernel.
   const bool fixed = radix == 2 || radix == 3 || radix == 4 || radix == 5 || radix == 8;
   const std::size_t r = static_cast<std::size_t>(radix);
   if (!fixed && r % 2 == 1 && r <= kMaxGeneric && (k >= 4 || (k == 1 && mp >= 4))) {
     if (inverse) {
-      PassGenericAvx512<true>(r, in, out, tw, roots, mp, k, scale);
+      RunGeneric<true>(r, in, out, tw, roots, mp, k, scale);
     } else {
-      PassGenericAvx512<false>(r, in, out, tw, roots, mp, k, scale);
+      RunGeneric<false>(r, in, out, tw, roots, mp, k, scale);
     }
     return;
   }
@@ -372,11 +405,48 @@ void RunPassAvx512(int radix, bool inverse, const TComplex* in, TComplex* out, c
   }
 }
 
-void SplitForwardAvx512(TComplex* z, const TComplex* w, std::size_t h, double scale) {
-  Avx2Set()->SplitForward(z, w, h, scale);
+// The four values of a register in reversed order, and their conjugates.
+inline V4 Reverse(V4 a) { return {_mm512_shuffle_f64x2(a.v, a.v, 0x1B)}; }
+inline V4 Conj(V4 a) {
+  const __m512i sign =
+      _mm512_castpd_si512(_mm512_setr_pd(0.0, -0.0, 0.0, -0.0, 0.0, -0.0, 0.0, -0.0));
+  return {_mm512_castsi512_pd(_mm512_xor_si512(_mm512_castpd_si512(a.v), sign))};
 }
+// The four twiddles t[0 .. 3], one per lane, split.
+inline W4 SplitWAdjacent(const TComplex* t) {
+  const __m512d w = _mm512_loadu_pd(&t->re);
+  return {_mm512_movedup_pd(w), _mm512_permute_pd(w, 0b11111111)};
+}
+
+// The split steps of the AVX2 set with four pairs per step: j .. j + 3 from below and
+// h - j - 3 .. h - j from above, while the eight do not meet; the portable code takes the rest.
+void SplitForwardAvx512(TComplex* z, const TComplex* w, std::size_t h, double scale) {
+  const double half = 0.5 * scale;
+  std::size_t j = 1;
+  for (; 2 * (j + 3) < h; j += 4) {
+    const V4 a = Load4(z + j);
+    const V4 b = Reverse(Load4(z + h - j - 3));
+    const V4 e = a + Conj(b);                    // 2 E
+    const V4 o = RotMinusI<false>(a - Conj(b));  // 2 O
+    const V4 t = Twiddle<false>(o, SplitWAdjacent(w + j));
+    Store4(z + j, (e + t) * half);
+    Store4(z + h - j - 3, Reverse(Conj(e - t) * half));
+  }
+  SplitForwardPortable(z, w, h, scale, j);
+}
+
 void SplitInverseAvx512(const TComplex* x, TComplex* z, const TComplex* w, std::size_t h) {
-  Avx2Set()->SplitInverse(x, z, w, h);
+  std::size_t j = 1;
+  for (; 2 * (j + 3) < h; j += 4) {
+    const V4 a = Load4(x + j);
+    const V4 b = Reverse(Load4(x + h - j - 3));
+    const V4 e = a + Conj(b);
+    const V4 o = Twiddle<true>(a - Conj(b), SplitWAdjacent(w + j));
+    const V4 io = RotMinusI<true>(o);  // i O'
+    Store4(z + j, e + io);
+    Store4(z + h - j - 3, Reverse(Conj(e - io)));
+  }
+  SplitInversePortable(x, z, w, h, j);
 }
 
 void MultiplyAvx512(const TComplex* x, const TComplex* w, TComplex* out, std::size_t n,
