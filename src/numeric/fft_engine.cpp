@@ -553,6 +553,14 @@ struct TChirpPassScratch {
 // Values of one block of a chirp-z pass's convolutions (columns times the convolution length).
 constexpr std::size_t kChirpBlockValues = std::size_t{1} << 14;
 
+// The columns of a large-prime pass transformed together, for a convolution of length m: as many
+// as fill kChirpBlockValues (a multiple of 4 from 8 on, for the vector kernels), at least one.
+std::size_t BlockColumns(std::size_t m, std::size_t cols) {
+  std::size_t batch = std::max<std::size_t>(1, kChirpBlockValues / m);
+  if (batch >= 8) batch -= batch % 4;
+  return std::min(batch, cols);
+}
+
 // A pass of a prime radix P above the direct ones (see TPass): the P-point DFT of each column
 // (j1, k) of in [j1][q][k] times the pass's twiddles, by Bluestein's chirp-z (as ExecuteChirp,
 // with a convolution of at least 2 P - 1, so that no lag wraps around), for a block of B columns c
@@ -567,9 +575,7 @@ void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
   const std::size_t m = conv.N;
   const std::size_t kk = pass.K;
   const std::size_t cols = pass.Mp * kk;
-  std::size_t batch = std::max<std::size_t>(1, kChirpBlockValues / m);
-  if (batch >= 8) batch -= batch % 4;
-  batch = std::min(batch, cols);
+  const std::size_t batch = BlockColumns(m, cols);
   thread_local TChirpPassScratch scratch;
   TComplex* a = Grow(scratch.A, m * batch);
   TComplex* y = Grow(scratch.Y, m * batch);
@@ -640,9 +646,7 @@ void RunRaderPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
   const std::size_t m = p - 1;
   const std::size_t kk = pass.K;
   const std::size_t cols = pass.Mp * kk;
-  std::size_t batch = std::max<std::size_t>(1, kChirpBlockValues / m);
-  if (batch >= 8) batch -= batch % 4;
-  batch = std::min(batch, cols);
+  const std::size_t batch = BlockColumns(m, cols);
   thread_local TChirpPassScratch scratch;
   TComplex* a = Grow(scratch.A, m * batch);
   TComplex* y = Grow(scratch.Y, m * batch);
