@@ -34,19 +34,6 @@ TDynamicVectorComplex Direct(const TDynamicVectorComplex& x, int sign) {
   return out;
 }
 
-// A random real series of n values in [-1, 1) in x, and the same values as complex ones in cx.
-void RandomRealSeries(std::size_t n, unsigned seed, std::vector<double>& x,
-                      TDynamicVectorComplex& cx) {
-  std::mt19937 gen(seed);
-  std::uniform_real_distribution<double> d(-1, 1);
-  x.resize(n);
-  cx.resize(n);
-  for (std::size_t k = 0; k < n; ++k) {
-    x[k] = d(gen);
-    cx[k] = TComplex{x[k], 0.0};
-  }
-}
-
 }  // namespace
 
 // Every kernel set (portable and, where the processor has them, AVX2 and AVX-512) over lengths
@@ -346,9 +333,14 @@ TEST(FFTEngine, LongRealLengthsWithLargePrimesMatchTheDirectSum) {
     const std::size_t n = c.N;
     const auto plan = fft_engine::GetRealPlan(n);
     EXPECT_EQ(plan->Radix, c.Radix) << n;
-    std::vector<double> x;
-    TDynamicVectorComplex cx;
-    RandomRealSeries(n, static_cast<unsigned>(n), x, cx);
+    std::mt19937 gen(static_cast<unsigned>(n));
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> x(n);
+    TDynamicVectorComplex cx(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      x[k] = d(gen);
+      cx[k] = TComplex{x[k], 0.0};
+    }
     const std::size_t bins = n / 2 + 1;
     std::vector<std::size_t> check;
     for (std::size_t j = 0; j < 8; ++j) check.push_back(j);
@@ -533,9 +525,14 @@ TEST(FFTEngine, OddCompositeRealLengthsMatchTheDirectSum) {
                         729u,
                         67u * 71u,
                         3u * 4099u}) {
-    std::vector<double> x;
-    TDynamicVectorComplex cx;
-    RandomRealSeries(n, static_cast<unsigned>(n) + 7u, x, cx);
+    std::mt19937 gen(static_cast<unsigned>(n) + 7u);
+    std::uniform_real_distribution<double> d(-1, 1);
+    std::vector<double> x(n);
+    TDynamicVectorComplex cx(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      x[k] = d(gen);
+      cx[k] = TComplex{x[k], 0.0};
+    }
     const auto want = Direct(cx, -1);
     const auto plan = fft_engine::GetRealPlan(n);
     EXPECT_EQ(plan->Radix > 0, n != 67u * 71u) << n;  // split, or the complex transform
