@@ -561,6 +561,20 @@ std::size_t BlockColumns(std::size_t m, std::size_t cols) {
   return std::min(batch, cols);
 }
 
+// Each of the batch interleaved transforms of length m in z ([q][b]) times spectrum[q].
+void MultiplyBySpectrum(TComplex* z, const TComplex* spectrum, std::size_t m, std::size_t batch,
+                        const kernels::TKernels& ks) {
+  if (batch == 1) {
+    ks.Multiply(z, spectrum, z, m, 1.0);
+    return;
+  }
+  for (std::size_t q = 0; q < m; ++q) {
+    const TComplex s = spectrum[q];
+    TComplex* row = z + q * batch;
+    for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], s);
+  }
+}
+
 // A pass of a prime radix P above the direct ones (see TPass): the P-point DFT of each column
 // (j1, k) of in [j1][q][k] times the pass's twiddles, by Bluestein's chirp-z (as ExecuteChirp,
 // with a convolution of at least 2 P - 1, so that no lag wraps around), for a block of B columns c
@@ -605,15 +619,7 @@ void RunChirpPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
       }
     }
     TComplex* z = ExecuteBatched(conv, a, y, work, batch, false, ks);
-    if (batch == 1) {
-      ks.Multiply(z, spectrum, z, m, 1.0);
-    } else {
-      for (std::size_t q = 0; q < m; ++q) {
-        const TComplex s = spectrum[q];
-        TComplex* row = z + q * batch;
-        for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], s);
-      }
-    }
+    MultiplyBySpectrum(z, spectrum, m, batch, ks);
     z = ExecuteBatched(conv, z, z == y ? work : y, z, batch, true, ks);  // work may be a
     if (batch == 1 && !inverse) {
       ks.Multiply(z, w, z, p, scale);
@@ -674,15 +680,7 @@ void RunRaderPass(const TPass& pass, const TComplex* passTw, const TComplex* in,
     // a is not needed once transformed: it serves as the second buffer.
     TComplex* z = ExecuteBatched(conv, a, y, a, batch, false, ks);
     for (std::size_t b = 0; b < nb; ++b) sum[b] = z[b];
-    if (batch == 1) {
-      ks.Multiply(z, spectrum, z, m, 1.0);
-    } else {
-      for (std::size_t s = 0; s < m; ++s) {
-        const TComplex w = spectrum[s];
-        TComplex* row = z + s * batch;
-        for (std::size_t b = 0; b < batch; ++b) row[b] = Mul(row[b], w);
-      }
-    }
+    MultiplyBySpectrum(z, spectrum, m, batch, ks);
     z = ExecuteBatched(conv, z, z == y ? a : y, z, batch, true, ks);
     const double sign = inverse ? -1.0 : 1.0;
     for (std::size_t b = 0; b < nb; ++b) {
