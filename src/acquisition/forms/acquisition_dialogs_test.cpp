@@ -276,7 +276,7 @@ TEST(AcquisitionBatchEditor, MovesRemovesAndKeepsRowsInJobOrder) {
   d.ActionRemoveSelectedExecute();
   ASSERT_EQ(d.BatchList.size(), 3u);
   for (int r = 0; r < 3; ++r)
-    EXPECT_EQ(d.ListViewJobs->topLevelItem(r)->text(1).toStdString(), d.BatchList[r].DataFileName);
+    EXPECT_EQ(d.ListViewJobs->topLevelItem(r)->text(0).toStdString(), d.BatchList[r].DataFileName);
   EXPECT_EQ(d.BatchList[0].DataFileName, "job0");
   d.ActionRemoveAllExecute();
   EXPECT_TRUE(d.BatchList.empty());
