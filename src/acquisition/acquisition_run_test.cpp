@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_log.h"
+#include "acquisition/acquisition_setup.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/post_series_test_support.h"
 #include "datafiles/kvx_channel_files.h"
@@ -219,6 +220,14 @@ TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
          c.OutputRulesPumpControl = {r};
        }},
       {"Batch list is empty.", [](auto& c) { c.Mode = 1; }},
+      {"The filenames for test 1 and 3 are identical.\r\rEdit the batch list so filenames are "
+       "not identical: in \"Edit Batch\" select test 3",
+       [](auto& c) {
+         c.Mode = 1;
+         for (const char* name : {"runs/T1.dat", "runs/T2.dat", "runs/t1.DAT"})
+           AddBatchJob(c.BatchList, 0, (fs::path(c.DataFile).parent_path() / name).string(), 100,
+                       1, 1, {}, 0);
+       }},
   };
   for (const auto& c : cases) {
     TDemoRun t;
