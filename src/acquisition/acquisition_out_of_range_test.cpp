@@ -99,7 +99,13 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
     TPromptKind kind;
   };
   const Case cases[] = {
-      {"clean", -10, 10, {1, 1, 1}, false, {false, false, false}, "Sampling finished successfully",
+      {"clean",
+       -10,
+       10,
+       {1, 1, 1},
+       false,
+       {false, false, false},
+       "Sampling finished successfully",
        TPromptKind::Information},
       // Marks at 0.9999, 1.2499 and 1.111 V.
       {"gains 10 and 9 clip channels 1 and 3",
@@ -120,10 +126,22 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
        "Sampling finished\rChannel: 1,2 has been out of range during the sampling process",
        TPromptKind::Warning},
       // The board gives single precision, 1.17f = 1.16999995 V: marks at 1.1699 and 1.1701 V.
-      {"just beyond the mark", -10, 1.1699 / 0.9999, {1}, false, {true},
-       "Sampling finished\rChannel: 1 has been out of range", TPromptKind::Warning},
-      {"just short of the mark", -10, 1.1701 / 0.9999, {1}, false, {false},
-       "Sampling finished successfully", TPromptKind::Information},
+      {"just beyond the mark",
+       -10,
+       1.1699 / 0.9999,
+       {1},
+       false,
+       {true},
+       "Sampling finished\rChannel: 1 has been out of range",
+       TPromptKind::Warning},
+      {"just short of the mark",
+       -10,
+       1.1701 / 0.9999,
+       {1},
+       false,
+       {false},
+       "Sampling finished successfully",
+       TPromptKind::Information},
       {"stopped by the user",
        -10,
        10,
@@ -132,8 +150,14 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
        {false, true},
        "Sampling aborted by user.\rChannel: 2 has been out of range during the sampling process",
        TPromptKind::Warning},
-      {"stopped, clean", -10, 10, {1, 1}, true, {false, false},
-       "Sampling aborted by user with no errors", TPromptKind::Information},
+      {"stopped, clean",
+       -10,
+       10,
+       {1, 1},
+       true,
+       {false, false},
+       "Sampling aborted by user with no errors",
+       TPromptKind::Information},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,8 +169,7 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
     ASSERT_FALSE(t.prompt.Messages.empty());
     EXPECT_EQ(t.prompt.Messages.back().rfind(c.box, 0), 0u) << t.prompt.Messages.back();
     EXPECT_EQ(t.prompt.Kinds.back(), c.kind);
-    EXPECT_FALSE(t.prompt.Saw("Sampling finished successfully") &&
-                 c.kind == TPromptKind::Warning);
+    EXPECT_FALSE(t.prompt.Saw("Sampling finished successfully") && c.kind == TPromptKind::Warning);
   }
 }
 
@@ -161,7 +184,9 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
     const char* box;
   };
   const Case cases[] = {
-      {"job 2 clips", {1, 3, 2}, {"Warning:  Test No. 2: ch:3 has been out of range during this file"},
+      {"job 2 clips",
+       {1, 3, 2},
+       {"Warning:  Test No. 2: ch:3 has been out of range during this file"},
        "Sampling finished\r1 critical errors occured during script see log file for detail ("},
       {"jobs 1 and 3 clip",
        {3, 2, 3},
@@ -211,16 +236,16 @@ TEST(AcquisitionOutOfRange, AContinuousSeriesLogsEachClippedFileByName) {
   EXPECT_EQ(t.run->Error(), 1);
   const std::string log = t.Log();
   std::size_t lines = 0;
-  for (std::size_t at = 0; (at = log.find(".dat: ch:1 has been out of range during this file", at)) !=
-                           std::string::npos;
+  for (std::size_t at = 0; (at = log.find(".dat: ch:1 has been out of range during this file",
+                                          at)) != std::string::npos;
        ++at)
     ++lines;
   // Two files ended by their duration and the stopped one.
   EXPECT_EQ(lines, 3u) << log;
   EXPECT_NE(log.find("Warning:  Test "), std::string::npos) << log;
   ASSERT_FALSE(t.prompt.Messages.empty());
-  EXPECT_EQ(t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occured", 0),
-            0u)
+  EXPECT_EQ(
+      t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occured", 0), 0u)
       << t.prompt.Messages.back();
 }
 

@@ -420,10 +420,8 @@ bool TAcquisitionRun::BatchChecks() {
             "Multimedia timer does not support this sample frequency, as only sample "
             "frequencies where the interval in milliseconds between two measurements is an "
             "integer is supported. The closest valid sample frequency is " +
-            Num(fp) +
-            " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
-            "\r\rDo you want to continue with a sample frequency of " +
-            Num(fp) + " Hz?";
+            Num(fp) + " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
+            "\r\rDo you want to continue with a sample frequency of " + Num(fp) + " Hz?";
         if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
           return Refuse("", TPromptKind::Warning);
         }
@@ -616,10 +614,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
           "Multimedia timer does not support this sample frequency, as only sample frequencies "
           "where the interval in milliseconds between two measurements is an integer is "
           "supported. The closest valid sample frequency is " +
-          Num(fp) +
-          " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
-          "\r\rDo you want to continue with a sample frequency of " +
-          Num(fp) + " Hz?";
+          Num(fp) + " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
+          "\r\rDo you want to continue with a sample frequency of " + Num(fp) + " Hz?";
       if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
         return Refuse("", TPromptKind::Warning);
       }
@@ -1005,10 +1001,9 @@ void TAcquisitionRun::SampleDueScans() {
     }
     if (now < dueAt - period / 2) return;
     const std::int64_t late = now - dueAt;
-    largestBacklog_.store(
-        std::max(largestBacklog_.load(std::memory_order_relaxed), std::max<std::int64_t>(
-                                                                      0, late / period)),
-        std::memory_order_relaxed);
+    largestBacklog_.store(std::max(largestBacklog_.load(std::memory_order_relaxed),
+                                   std::max<std::int64_t>(0, late / period)),
+                          std::memory_order_relaxed);
     if (late > period) {
       s_.RaiseError(ae::PaceError);
       return;
@@ -1775,10 +1770,9 @@ void TAcquisitionRun::CompleteFinish() {
     if (sv_.Sounds) sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
     const bool warn = showOutOfRange_ || noCriticalErrors_ != 0;
     if (warn && !outOfRange_.empty() && outOfRange_.back() != '\r') outOfRange_ += "\r";
-    sv_.Prompt->Ask(
-        warn ? "Sampling aborted by user.\r" + SummaryDetail()
-             : "Sampling aborted by user with no errors",
-        warn ? TPromptKind::Warning : TPromptKind::Information, TPromptButtons::OK);
+    sv_.Prompt->Ask(warn ? "Sampling aborted by user.\r" + SummaryDetail()
+                         : "Sampling aborted by user with no errors",
+                    warn ? TPromptKind::Warning : TPromptKind::Information, TPromptButtons::OK);
   }
   locked_ = false;
   phase_ = TRunPhase::Idle;

@@ -543,10 +543,11 @@ TEST_F(NIRun, AChannelThatReachesItsRangeIsMarkedAndReported) {
     EXPECT_FALSE(run->ChannelOutOfRange(0));
     EXPECT_EQ(run->ChannelOutOfRange(1), gain == 5.0);
     ASSERT_FALSE(prompt.Messages.empty());
-    EXPECT_EQ(prompt.Messages.back(),
-              gain == 5.0
-                  ? "Sampling finished\rChannel: 2 has been out of range during the sampling process"
-                  : "Sampling finished successfully");
+    EXPECT_EQ(
+        prompt.Messages.back(),
+        gain == 5.0
+            ? "Sampling finished\rChannel: 2 has been out of range during the sampling process"
+            : "Sampling finished successfully");
   }
 }
 
@@ -923,13 +924,13 @@ TEST(DTHardwareRun, AChannelThatReachesItsRangeIsMarkedOnBothPaths) {
     if (std::string(trigger) == "Hardware") {
       t.Drive();
     } else {
-      ASSERT_TRUE(marelog::testing::StepUntil(
-          [&] { return t.run->Idle(); },
-          [&] {
-            if (t.run->Phase() == TRunPhase::Running) t.run->Sample();
-            t.run->Tick();
-          },
-          "the run to go idle"));
+      ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->Idle(); },
+                                              [&] {
+                                                if (t.run->Phase() == TRunPhase::Running)
+                                                  t.run->Sample();
+                                                t.run->Tick();
+                                              },
+                                              "the run to go idle"));
     }
     ASSERT_TRUE(t.run->Idle());
     EXPECT_EQ(t.run->Error(), -1);

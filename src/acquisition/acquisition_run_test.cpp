@@ -229,8 +229,8 @@ TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
        [](auto& c) {
          c.Mode = 1;
          for (const char* name : {"runs/T1.dat", "runs/T2.dat", "runs/t1.DAT"})
-           AddBatchJob(c.BatchList, 0, (fs::path(c.DataFile).parent_path() / name).string(), 100,
-                       1, 1, {}, 0);
+           AddBatchJob(c.BatchList, 0, (fs::path(c.DataFile).parent_path() / name).string(), 100, 1,
+                       1, {}, 0);
        }},
   };
   for (const auto& c : cases) {
@@ -266,9 +266,10 @@ TEST(AcquisitionRun, MultimediaTimerQuestionAdjustsTheFrequency) {
   EXPECT_FALSE(t.run->Start(t.cfg));
   EXPECT_TRUE(t.prompt.Saw("The closest valid sample frequency is 30.3030303030303 Hz"));
   // On the demo board the way to the exact rate is the high-performance counter alone.
-  EXPECT_TRUE(t.prompt.Saw("Hz\r\rYou can use the specified sample frequency if you choose the "
-                           "high-performance counter as trigger type under \"Advanced "
-                           "Options->Operation\".\r\rDo you want to continue"));
+  EXPECT_TRUE(
+      t.prompt.Saw("Hz\r\rYou can use the specified sample frequency if you choose the "
+                   "high-performance counter as trigger type under \"Advanced "
+                   "Options->Operation\".\r\rDo you want to continue"));
   t.prompt.Answer = TPromptAnswer::Yes;
   ASSERT_TRUE(t.run->Start(t.cfg));
   EXPECT_DOUBLE_EQ(t.run->SampleFreq(), 1000.0 / 33.0);

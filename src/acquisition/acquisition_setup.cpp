@@ -554,8 +554,7 @@ std::string RepeatedBatchFileNamesText(const DataAcqBatchArray& L) {
   return "The filenames for test " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
          " are identical.\r\rEdit the batch list so filenames are not identical: in \"Edit "
          "Batch\" select test" +
-         (one ? " " : "s ") + tests + " (the repeated file name" + (one ? "" : "s") +
-         "), remove " + (one ? "it" : "them") +
-         " with \"Remove\" > \"Selected\", then add " + (one ? "it" : "them") +
-         " again with \"Add to Batch\" under a new data file name.";
+         (one ? " " : "s ") + tests + " (the repeated file name" + (one ? "" : "s") + "), remove " +
+         (one ? "it" : "them") + " with \"Remove\" > \"Selected\", then add " +
+         (one ? "it" : "them") + " again with \"Add to Batch\" under a new data file name.";
 }

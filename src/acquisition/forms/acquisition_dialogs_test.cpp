@@ -300,9 +300,9 @@ TEST(AcquisitionBatchEditor, BlocksOfSelectedRowsMoveAndGoTogether) {
   std::vector<std::string> captions;
   for (int c = 0; c < list->columnCount(); ++c)
     captions.push_back(list->headerItem()->text(c).toStdString());
-  EXPECT_EQ(captions,
-            (std::vector<std::string>{"Data File Name", "File Format", "Sample Freq.",
-                                      "Sample Duration", "Number of Channels", "After test break"}));
+  EXPECT_EQ(captions, (std::vector<std::string>{"Data File Name", "File Format", "Sample Freq.",
+                                                "Sample Duration", "Number of Channels",
+                                                "After test break"}));
   EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "Binary KVX");
   auto click = [&](int row, Qt::KeyboardModifiers mods) {
     const QRect r = list->visualItemRect(list->topLevelItem(row));

@@ -1,11 +1,10 @@
 #include "acquisition/forms/form_edit_batch.h"
 
-#include <algorithm>
-
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "acquisition/acquisition_setup.h"
 #include "types/number_text.h"
