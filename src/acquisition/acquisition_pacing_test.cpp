@@ -205,19 +205,25 @@ TEST(AcquisitionPacing, AScanThatWouldStartLateInTheFirstSecondEndsABoardReadAtT
   }
 }
 
-// The counter of the machine, moved on once by Stall counts at the first read after the run has
-// taken StallAt scans: the multimedia timer's ticks, which come on the real clock, see a stall
-// of the thread.
-class TStallingSteadyClock : public TSteadyPacingClock {
+// A counter that moves one period per tick of the multimedia timer, however late the machine
+// runs the tick: each tick reads it ReadsPerTick times (the tick itself, and the pace check of a
+// board read at the call). It jumps once by Stall counts at the first read after the run has
+// taken StallAt scans: a stall of the timer thread.
+class TTickClock : public TPacingClock {
  public:
+  TTickClock(std::int64_t Period, std::int64_t ReadsPerTick)
+      : period_(Period), readsPerTick_(ReadsPerTick) {}
+  std::int64_t Frequency() const override { return 1'000'000'000; }
   std::int64_t Counter() override {
     if (watched_ != nullptr && stallAt_.load() >= 0 &&
         watched_->ReadSampleNo() >= stallAt_.load()) {
       stallAt_.store(-1);
       offset_.fetch_add(stall_);
     }
-    return TSteadyPacingClock::Counter() + offset_.load();
+    const std::int64_t tick = reads_.fetch_add(1) / readsPerTick_;
+    return 1'000'000'000 + tick * period_ + offset_.load();
   }
+  void SleepUntil(std::int64_t) override {}
   void StallOnce(const TAcquisitionRunState& State, std::int64_t AtScan, std::int64_t Counts) {
     watched_ = &State;
     stall_ = Counts;
@@ -225,32 +231,37 @@ class TStallingSteadyClock : public TSteadyPacingClock {
   }
 
  private:
+  std::int64_t period_, readsPerTick_;
+  std::atomic<std::int64_t> reads_{0};
   const TAcquisitionRunState* watched_ = nullptr;
   std::int64_t stall_ = 0;
   std::atomic<std::int64_t> stallAt_{-1};
   std::atomic<std::int64_t> offset_{0};
 };
 
-// The multimedia timer at 20 Hz (ticks 50 ms apart, far more than a loaded machine delays
-// them) for 20 scans, with the counter stalled by 2.5 periods after scan 9: a board read at the
-// call stops there with code 2, the demo board catches up; without a stall both end cleanly.
+// The multimedia timer at 100 Hz for 10 scans, with the counter stalled by 2.5 periods after
+// scan 4: a board read at the call stops there with code 2, the demo board takes the three
+// scans then due at once; without a stall both end cleanly.
 TEST(AcquisitionPacing, TheMultimediaTimerTakesABoardReadAtTheCallOnTimeOrStops) {
-  constexpr std::int64_t kPeriod = 50'000'000;  // ns
+  constexpr std::int64_t kPeriod = 10'000'000;  // ns
   struct Case {
     const char* name;
     std::int32_t manufacturer;
     std::int64_t stall;
     std::int32_t error;
+    std::int64_t backlog;
   };
   const Case cases[] = {
-      {"Data Translation, on time", 1, 0, -1},
-      {"Data Translation, 2.5 periods", 1, kPeriod * 5 / 2, 2},
-      {"demo, 2.5 periods", 0, kPeriod * 5 / 2, -1},
+      {"Data Translation, on time", 1, 0, -1, 0},
+      {"Data Translation, 2.5 periods", 1, kPeriod * 5 / 2, 2, 2},
+      {"demo, on time", 0, 0, -1, 0},
+      {"demo, 2.5 periods", 0, kPeriod * 5 / 2, -1, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TPacedRun t(c.manufacturer, "MMTimer", 0);
-    auto clock = std::make_shared<TStallingSteadyClock>();
+    // The demo board's scan reads no counter; a board read at the call is checked once a scan.
+    auto clock = std::make_shared<TTickClock>(kPeriod, c.manufacturer == 0 ? 1 : 2);
     TAcquisitionServices sv;
     sv.Prompt = &t.prompt;
     sv.OpenLayers = &t.board;
@@ -259,20 +270,19 @@ TEST(AcquisitionPacing, TheMultimediaTimerTakesABoardReadAtTheCallOnTimeOrStops)
     sv.DemoSeed = 5;
     sv.PacingClock = clock;
     t.run = std::make_unique<TAcquisitionRun>(sv);
-    if (c.stall > 0) clock->StallOnce(t.run->State(), 10, c.stall);
-    t.cfg.SampleFreq = 20.0;
-    t.cfg.SampleDuration = 1.0;
+    if (c.stall > 0) clock->StallOnce(t.run->State(), 5, c.stall);
+    t.cfg.SampleDuration = 0.1;
     ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
     ASSERT_TRUE(t.DriveToIdle());
-    EXPECT_EQ(t.run->Error(), c.error);
+    EXPECT_EQ(t.run->Error(), c.error) << t.Log();
     if (c.error == -1) {
-      EXPECT_EQ(t.run->State().ReadSampleNo(), 20);
+      EXPECT_EQ(t.run->State().ReadSampleNo(), 10);
       EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
     } else {
-      EXPECT_EQ(t.run->State().ReadSampleNo(), 10) << "no scan is taken late";
+      EXPECT_EQ(t.run->State().ReadSampleNo(), 5) << "no scan is taken late";
       EXPECT_TRUE(t.prompt.Saw(kTooHigh));
     }
-    if (c.manufacturer == 0) EXPECT_GE(t.run->LargestPacingBacklog(), 2);
+    EXPECT_EQ(t.run->LargestPacingBacklog(), c.backlog);
   }
 }
 
