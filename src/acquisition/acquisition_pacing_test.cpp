@@ -167,10 +167,130 @@ TEST(AcquisitionPacing, LateScansAreCaughtUpOnTheDemoBoardAndEndABoardReadAtTheC
   }
 }
 
+// The same within the first second, where the pace check of a scan against the first one has
+// no say yet: a stall after scan 19 makes scan 20 start (stall - 1 period) late. A board read at
+// the call stops as soon as its next scan would start late at all; the demo board takes what
+// fell due.
+TEST(AcquisitionPacing, AScanThatWouldStartLateInTheFirstSecondEndsABoardReadAtTheCall) {
+  struct Case {
+    const char* name;
+    std::int32_t manufacturer;
+    std::int64_t stall;  // counts
+    std::int32_t error;
+    std::int64_t backlog;
+  };
+  const Case cases[] = {
+      {"Data Translation, 0.9 periods", 1, kT * 9 / 10, -1, 0},
+      {"Data Translation, 1.1 periods", 1, kT * 11 / 10, 2, 0},
+      {"Data Translation, 2.5 periods", 1, kT * 5 / 2, 2, 1},
+      {"demo, 1.1 periods", 0, kT * 11 / 10, -1, 0},
+      {"demo, 2.5 periods", 0, kT * 5 / 2, -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPacedRun t(c.manufacturer, "HPCounter", 10);
+    t.clock->StallOnce(t.run->State(), 20, c.stall);
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    ASSERT_TRUE(t.DriveToIdle());
+    EXPECT_EQ(t.run->Error(), c.error);
+    if (c.error == -1) {
+      EXPECT_EQ(t.run->State().ReadSampleNo(), 300);
+      EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
+    } else {
+      EXPECT_EQ(t.run->State().ReadSampleNo(), 20) << "no scan is taken late";
+      EXPECT_TRUE(t.prompt.Saw(kTooHigh));
+      EXPECT_FALSE(t.prompt.Saw("Sampling finished"));
+    }
+    EXPECT_EQ(t.run->LargestPacingBacklog(), c.backlog);
+  }
+}
+
+// A counter that moves one period per tick of the multimedia timer, however late the machine
+// runs the tick: each tick reads it ReadsPerTick times (the tick itself, and the pace check of a
+// board read at the call). It jumps once by Stall counts at the first read after the run has
+// taken StallAt scans: a stall of the timer thread.
+class TTickClock : public TPacingClock {
+ public:
+  TTickClock(std::int64_t Period, std::int64_t ReadsPerTick)
+      : period_(Period), readsPerTick_(ReadsPerTick) {}
+  std::int64_t Frequency() const override { return 1'000'000'000; }
+  std::int64_t Counter() override {
+    if (watched_ != nullptr && stallAt_.load() >= 0 &&
+        watched_->ReadSampleNo() >= stallAt_.load()) {
+      stallAt_.store(-1);
+      offset_.fetch_add(stall_);
+    }
+    const std::int64_t tick = reads_.fetch_add(1) / readsPerTick_;
+    return 1'000'000'000 + tick * period_ + offset_.load();
+  }
+  void SleepUntil(std::int64_t) override {}
+  void StallOnce(const TAcquisitionRunState& State, std::int64_t AtScan, std::int64_t Counts) {
+    watched_ = &State;
+    stall_ = Counts;
+    stallAt_.store(AtScan);
+  }
+
+ private:
+  std::int64_t period_, readsPerTick_;
+  std::atomic<std::int64_t> reads_{0};
+  const TAcquisitionRunState* watched_ = nullptr;
+  std::int64_t stall_ = 0;
+  std::atomic<std::int64_t> stallAt_{-1};
+  std::atomic<std::int64_t> offset_{0};
+};
+
+// The multimedia timer at 100 Hz for 10 scans, with the counter stalled by 2.5 periods after
+// scan 4: a board read at the call stops there with code 2, the demo board takes the three
+// scans then due at once; without a stall both end cleanly.
+TEST(AcquisitionPacing, TheMultimediaTimerTakesABoardReadAtTheCallOnTimeOrStops) {
+  constexpr std::int64_t kPeriod = 10'000'000;  // ns
+  struct Case {
+    const char* name;
+    std::int32_t manufacturer;
+    std::int64_t stall;
+    std::int32_t error;
+    std::int64_t backlog;
+  };
+  const Case cases[] = {
+      {"Data Translation, on time", 1, 0, -1, 0},
+      {"Data Translation, 2.5 periods", 1, kPeriod * 5 / 2, 2, 2},
+      {"demo, on time", 0, 0, -1, 0},
+      {"demo, 2.5 periods", 0, kPeriod * 5 / 2, -1, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TPacedRun t(c.manufacturer, "MMTimer", 0);
+    // The demo board's scan reads no counter; a board read at the call is checked once a scan.
+    auto clock = std::make_shared<TTickClock>(kPeriod, c.manufacturer == 0 ? 1 : 2);
+    TAcquisitionServices sv;
+    sv.Prompt = &t.prompt;
+    sv.OpenLayers = &t.board;
+    sv.Dispatcher = &t.dispatcher;
+    sv.FailurePause = 0ms;
+    sv.DemoSeed = 5;
+    sv.PacingClock = clock;
+    t.run = std::make_unique<TAcquisitionRun>(sv);
+    if (c.stall > 0) clock->StallOnce(t.run->State(), 5, c.stall);
+    t.cfg.SampleDuration = 0.1;
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(t.DriveToIdle());
+    EXPECT_EQ(t.run->Error(), c.error) << t.Log();
+    if (c.error == -1) {
+      EXPECT_EQ(t.run->State().ReadSampleNo(), 10);
+      EXPECT_TRUE(t.prompt.Saw("Sampling finished successfully"));
+    } else {
+      EXPECT_EQ(t.run->State().ReadSampleNo(), 5) << "no scan is taken late";
+      EXPECT_TRUE(t.prompt.Saw(kTooHigh));
+    }
+    EXPECT_EQ(t.run->LargestPacingBacklog(), c.backlog);
+  }
+}
+
 // The pace check at its bounds: scans taken one period apart up to SampleNo 1000 (T = 100000
 // counts), then the next scan at a chosen counter value. Too late beyond 1001 x 1.005 T after
-// the first scan, too early below 998 / 1.005 T; no check before SampleNo exceeds 100; none on
-// the demo board and none without a counter.
+// the first scan, too early below 998 / 1.005 T; no early check before SampleNo exceeds 100,
+// while the late bound holds from the second scan on; none on the demo board and none without
+// a counter.
 TEST(AcquisitionPacing, PaceCheckBoundsOfABoardReadAtTheCall) {
   struct Case {
     const char* name;
@@ -185,8 +305,11 @@ TEST(AcquisitionPacing, PaceCheckBoundsOfABoardReadAtTheCall) {
       {"late bound, just beyond", 1, kCounterFreq, 1000, 100'600'501, 2},
       {"early bound, just inside", 1, kCounterFreq, 1000, 99'303'483, 0},
       {"early bound, just beyond", 1, kCounterFreq, 1000, 99'303'482, 2},
-      {"no check up to 100 scans", 1, kCounterFreq, 100, 0, 0},
-      {"checked from 101 scans on", 1, kCounterFreq, 101, 0, 2},
+      {"no early check up to 100 scans", 1, kCounterFreq, 100, 0, 0},
+      {"early checked from 101 scans on", 1, kCounterFreq, 101, 0, 2},
+      // In the first second a scan is late beyond (20 + 1) x 1.005 T = 2110500 counts.
+      {"first second, late bound just inside", 1, kCounterFreq, 20, 2'110'499, 0},
+      {"first second, late bound just beyond", 1, kCounterFreq, 20, 2'110'501, 2},
       {"demo board, far too late", 0, kCounterFreq, 1000, 500'000'000, 0},
       {"no counter", 1, 0, 1000, 500'000'000, 0},
   };

@@ -12,6 +12,8 @@
 #include <thread>
 
 #include "acquisition/acquisition_log.h"
+#include "acquisition/acquisition_setup.h"
+#include "acquisition/online_display.h"
 #include "acquisition/unique_file_name.h"
 #include "numeric/calibration_expression.h"
 #include "types/email_sender.h"
@@ -78,6 +80,32 @@ struct TAcquisitionRun::TNesting {
   ~TNesting() { --run.nesting_; }
   TAcquisitionRun& run;
 };
+
+namespace {
+
+// The way to rates above the multimedia timer's 1000 Hz, and to a rate whose period is no
+// whole number of milliseconds: the demo board has no hardware trigger, only the
+// high-performance counter.
+std::string AboveThousandAdvice(std::int32_t DAQManufacturer) {
+  if (DAQManufacturer == 0) {
+    return "The Marelog DEMO BOARD has no hardware trigger: go to \"Advanced "
+           "Options->Operation\" and choose the high-performance counter as trigger type if you "
+           "want to use sample frequencies above 1000 Hz";
+  }
+  return "Go to \"Advanced Options->Operation\" and choose hardware trigger if you want to use "
+         "sample frequencies above 1000 Hz";
+}
+
+std::string ExactFrequencyAdvice(std::int32_t DAQManufacturer) {
+  if (DAQManufacturer == 0) {
+    return "You can use the specified sample frequency if you choose the high-performance "
+           "counter as trigger type under \"Advanced Options->Operation\".";
+  }
+  return "You can use the specified sample frequency if you choose the high performance "
+         "software trigger or hardware trigger under \"Advanced Options->Operation\".";
+}
+
+}  // namespace
 
 std::string StopCodeText(std::int32_t Code, bool HardwareTrigger) {
   switch (Code) {
@@ -381,8 +409,8 @@ bool TAcquisitionRun::BatchChecks() {
       if (f > 1000.0) {
         return Refuse(head +
                           "The highest sample frequency supported by software trigger is "
-                          "1000 Hz.\r\rGo to \"Advanced Options->Operation\" and choose "
-                          "hardware trigger if you want to use sample frequencies above 1000 Hz",
+                          "1000 Hz.\r\r" +
+                          AboveThousandAdvice(cfg_.DAQManufacturer),
                       TPromptKind::Warning);
       }
       const double fp = MultimediaTimerFrequency(f);
@@ -392,11 +420,8 @@ bool TAcquisitionRun::BatchChecks() {
             "Multimedia timer does not support this sample frequency, as only sample "
             "frequencies where the interval in milliseconds between two measurements is an "
             "integer is supported. The closest valid sample frequency is " +
-            Num(fp) +
-            " Hz\r\rYou can use the specified sample frequency if you choose the high "
-            "performance software trigger or hardware trigger under \"Advanced "
-            "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
-            Num(fp) + " Hz?";
+            Num(fp) + " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
+            "\r\rDo you want to continue with a sample frequency of " + Num(fp) + " Hz?";
         if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
           return Refuse("", TPromptKind::Warning);
         }
@@ -440,21 +465,10 @@ bool TAcquisitionRun::BatchChecks() {
     }
   }
   if (cfg_.EnableFileStoring) {
-    auto lower = [](std::string t) {
-      std::transform(t.begin(), t.end(), t.begin(),
-                     [](unsigned char c) { return std::tolower(c); });
-      return t;
-    };
-    for (std::size_t i = 0; i < n; ++i) {
-      for (std::size_t j = i + 1; j < n; ++j) {
-        if (lower(jobs[i].DataFileName) == lower(jobs[j].DataFileName)) {
-          return Refuse(
-              "The filenames for test " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
-                  " are identical.\r\rEdit the batch list so filenames are not identical.",
-              TPromptKind::Error);
-        }
-      }
-    }
+    // The batch editor only moves and removes jobs: the refusal names the jobs to remove and
+    // add again under new names.
+    const std::string repeated = RepeatedBatchFileNamesText(jobs);
+    if (!repeated.empty()) return Refuse(repeated, TPromptKind::Error);
     for (std::size_t i = 0; i < n; ++i) {
       if (!EnsureFolder(jobs[i].DataFileName)) {
         return Refuse("Error creating directory for test number " + std::to_string(i + 1) + of,
@@ -564,19 +578,25 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
   s_.SampleFreq = cfg_.SampleFreq;
   if (cfg_.DAQManufacturer == 0 && cfg_.TriggerMode == "Hardware") {
-    if (sv_.Prompt->Ask("Hardware trigger not supported when using the Marelog DEMO BOARD\r\rDo "
-                        "you want to change to software trigger mode?",
-                        TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
+    // The multimedia timer paces at most 1000 Hz: above it (in any test of a batch) the
+    // high-performance counter runs the test instead of refusing it, and the question says so.
+    double fastest = s_.SampleFreq;
+    if (cfg_.Mode == 1)
+      for (const auto& job : cfg_.BatchList) fastest = std::max(fastest, job.SampleFrequency);
+    const bool counter = cfg_.SoftwareTrigger == "MMTimer" && fastest > 1000.0;
+    if (sv_.Prompt->Ask(
+            "Hardware trigger not supported when using the Marelog DEMO BOARD\r\rDo you want to "
+            "change to software trigger mode?" +
+                std::string(counter ? "\r\rAbove 1000 Hz the test is then paced by the "
+                                      "high-performance counter (\"Advanced "
+                                      "Options->Operation\", Trigger Type)."
+                                    : ""),
+            TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
       return Refuse("", TPromptKind::Warning);
     }
     cfg_.TriggerMode = "Software";
     user_.TriggerMode = "Software";
-    // The multimedia timer paces at most 1000 Hz: above it (in any test of a batch) the
-    // high-performance counter runs the test instead of refusing it.
-    double fastest = s_.SampleFreq;
-    if (cfg_.Mode == 1)
-      for (const auto& job : cfg_.BatchList) fastest = std::max(fastest, job.SampleFrequency);
-    if (cfg_.SoftwareTrigger == "MMTimer" && fastest > 1000.0) {
+    if (counter) {
       cfg_.SoftwareTrigger = "HPCounter";
       user_.SoftwareTrigger = "HPCounter";
     }
@@ -584,11 +604,9 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   }
   if (cfg_.TriggerMode == "Software" && cfg_.SoftwareTrigger == "MMTimer") {
     if (s_.SampleFreq > 1000.0) {
-      return Refuse(
-          "The highest sample frequency supported by software trigger is 1000 Hz.\r\rGo "
-          "to \"Advanced Options->Operation\" and choose hardware trigger if you want "
-          "to use sample frequencies above 1000 Hz",
-          TPromptKind::Warning);
+      return Refuse("The highest sample frequency supported by software trigger is 1000 Hz.\r\r" +
+                        AboveThousandAdvice(cfg_.DAQManufacturer),
+                    TPromptKind::Warning);
     }
     const double fp = MultimediaTimerFrequency(s_.SampleFreq);
     if (std::fabs(fp - s_.SampleFreq) / s_.SampleFreq >= 0.00001) {
@@ -596,11 +614,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
           "Multimedia timer does not support this sample frequency, as only sample frequencies "
           "where the interval in milliseconds between two measurements is an integer is "
           "supported. The closest valid sample frequency is " +
-          Num(fp) +
-          " Hz\r\rYou can use the specified sample frequency if you choose the high "
-          "performance software trigger or hardware trigger under \"Advanced "
-          "Options->Operation\".\r\rDo you want to continue with a sample frequency of " +
-          Num(fp) + " Hz?";
+          Num(fp) + " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
+          "\r\rDo you want to continue with a sample frequency of " + Num(fp) + " Hz?";
       if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
         return Refuse("", TPromptKind::Warning);
       }
@@ -631,7 +646,6 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
         TPromptKind::Error);
   }
   s_.NumberOfChannels = cfg_.NumberOfChannels;
-  channelsOutOfRange_.assign(s_.NumberOfChannels, false);
   const auto& rules = cfg_.OutputRulesPumpControl;
   for (std::size_t r = 0; r < rules.size(); ++r) {
     if (!rules[r].Enabled) continue;
@@ -695,6 +709,11 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   const TBoardArray& boards = cfg_.DAQManufacturer == 0   ? cfg_.DemoBoards
                               : cfg_.DAQManufacturer == 1 ? cfg_.DTBoards
                                                           : cfg_.NIBoards;
+  // The range marks every sampling path checks its raw values against.
+  ChannelRangeMarks(s_.Channels, boards, rangeUpper_, rangeLower_);
+  rangeUpper_.resize(static_cast<std::size_t>(s_.NumberOfChannels), HUGE_VAL);
+  rangeLower_.resize(static_cast<std::size_t>(s_.NumberOfChannels), -HUGE_VAL);
+  channelsOutOfRange_.assign(static_cast<std::size_t>(s_.NumberOfChannels), 0);
   const std::size_t B = std::max<std::size_t>(boards.size(), 1);
   sampleBufferPlace_.assign(B, 0);
   sampleNoBoards_.assign(B, 0);
@@ -954,8 +973,9 @@ bool TAcquisitionRun::StartPacing() {
       return false;
     }
   } else if (cfg_.SoftwareTrigger == "HPCounter") {
+    // The demo board's late scans are caught up; a board read at the call must be on time.
     counter_ = std::make_unique<THighPerformanceCounterThread>(
-        s_, [this] { Sample(); }, paceClock_);
+        s_, [this] { Sample(); }, paceClock_, cfg_.DAQManufacturer == 0);
   }
   // "Manual": the owner paces.
   return true;
@@ -967,10 +987,36 @@ void TAcquisitionRun::SampleDueScans() {
   if (paceStartCount_ < 0) paceStartCount_ = now;  // the first tick takes scan 0
   const std::int64_t period = std::max<std::int64_t>(
       1, static_cast<std::int64_t>(pacingInterval_) * paceClock_->Frequency() / 1000);
+  if (cfg_.DAQManufacturer != 0) {
+    // A board read at the moment of the call: one scan a tick, on time. The schedule starts at
+    // the first tick; a later tick that comes early by up to half a period (the first one was
+    // late) leaves the scan to the next tick, and a scan more than a period late would be a
+    // mistimed sample: the rate is too high.
+    if (!s_.RunTillAbortedByUser && pacedScans_ >= s_.NumberOfSamples) return;
+    std::int64_t dueAt = 0;
+    if (__builtin_mul_overflow(pacedScans_, period, &dueAt) ||
+        __builtin_add_overflow(dueAt, paceStartCount_, &dueAt)) {
+      s_.RaiseError(ae::PaceError);
+      return;
+    }
+    if (now < dueAt - period / 2) return;
+    const std::int64_t late = now - dueAt;
+    largestBacklog_.store(std::max(largestBacklog_.load(std::memory_order_relaxed),
+                                   std::max<std::int64_t>(0, late / period)),
+                          std::memory_order_relaxed);
+    if (late > period) {
+      s_.RaiseError(ae::PaceError);
+      return;
+    }
+    Sample();
+    ++pacedScans_;
+    return;
+  }
   std::int64_t due = ScansDueAt(paceStartCount_, period, now);
   if (!s_.RunTillAbortedByUser) due = std::min(due, s_.NumberOfSamples);
-  // Ticks the timer thread missed (a busy machine) leave scans due; they are taken now, in
-  // order. Only a backlog the ring cannot hold loses data: then the rate is too high.
+  // The demo board's values belong to their scan number: ticks the timer thread missed (a busy
+  // machine) leave scans due, and they are taken now, in order. Only a backlog the ring cannot
+  // hold loses data: then the rate is too high.
   const std::int64_t backlog = due - pacedScans_ - 1;
   largestBacklog_.store(std::max(largestBacklog_.load(std::memory_order_relaxed), backlog),
                         std::memory_order_relaxed);
@@ -982,6 +1028,13 @@ void TAcquisitionRun::SampleDueScans() {
     Sample();
     ++pacedScans_;
   }
+}
+
+bool TAcquisitionRun::ChannelOutOfRange(std::int32_t Channel) const {
+  if (Channel < 0 || static_cast<std::size_t>(Channel) >= channelsOutOfRange_.size()) return false;
+  return std::atomic_ref<std::uint8_t>(
+             const_cast<std::uint8_t&>(channelsOutOfRange_[static_cast<std::size_t>(Channel)]))
+             .load(std::memory_order_relaxed) != 0;
 }
 
 std::int64_t TAcquisitionRun::LargestPacingBacklog() const {
@@ -1282,14 +1335,15 @@ bool TAcquisitionRun::PaceCheck(std::int64_t SampleNo) {
     startInteruptCounterValue_ = now;
     return true;
   }
-  if (!(static_cast<double>(SampleNo) > s_.SampleFreq)) return true;
   // Counts per sample period, and the scans' time against the counter's: 0.5 % either way, with
-  // a margin of one period late and two early.
+  // a margin of one period late and two early. A late scan is a mistimed sample from the second
+  // scan on; early ones are judged after the first second of scans.
   const double T = std::nearbyint(1.0 / s_.SampleFreq * static_cast<double>(counterFreq_));
   const double start = static_cast<double>(startInteruptCounterValue_);
   const double at = static_cast<double>(now);
+  const bool judgeEarly = static_cast<double>(SampleNo) > s_.SampleFreq;
   if (at > start + static_cast<double>(SampleNo + 1) * 1.005 * T ||
-      start + static_cast<double>(SampleNo - 2) * 0.9950248756218907 * T > at) {
+      (judgeEarly && start + static_cast<double>(SampleNo - 2) * 0.9950248756218907 * T > at)) {
     s_.RaiseError(ae::PaceError);
     return false;
   }
@@ -1318,6 +1372,7 @@ void TAcquisitionRun::Sample() {
         raw = dt.GetSingleValue(ch.InterfacePoint, ch.Gain);
       }
       s_.DataBuffer.Store(sampleBufferPlace_[ch.BoardNo], c, raw);
+      MarkRange(c, raw);
     }
     if (s_.CurrentError() != 0) return;
     for (std::int32_t c = 0; c < n; ++c) {
@@ -1586,6 +1641,15 @@ void TAcquisitionRun::FinishStoreStep() {
   CompleteFinish();
 }
 
+std::string TAcquisitionRun::SummaryDetail() const {
+  if (noCriticalErrors_ > 0) {
+    return std::to_string(noCriticalErrors_) +
+           " critical errors occured during script see log file for detail (" + cfg_.LogFileName +
+           ").";
+  }
+  return "Channel: " + outOfRange_ + " has been out of range during the sampling process";
+}
+
 void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
   std::string storingError;
@@ -1609,41 +1673,47 @@ void TAcquisitionRun::CompleteFinish() {
                                               : main.string());
     }
     s_.RunTillAbortedByUser = false;
-    // Out-of-range channels of this test.
-    outOfRange_.clear();
-    if (SetUpInteractive()) showOutOfRange_ = false;
+    // Out-of-range channels of this test: one warning line in the log per affected test of a
+    // series; the summary box of the series names the channels of every test.
+    if (SetUpInteractive()) {
+      showOutOfRange_ = false;
+      seriesOutOfRange_.clear();
+    }
+    std::string T;
     for (std::size_t c = 0; c < channelsOutOfRange_.size(); ++c) {
-      if (!channelsOutOfRange_[c]) continue;
+      if (!ChannelOutOfRange(static_cast<std::int32_t>(c))) continue;
       showOutOfRange_ = true;
-      if (!outOfRange_.empty()) {
-        outOfRange_ += "," + std::to_string(c + 1);
+      if (!T.empty()) {
+        T += "," + std::to_string(c + 1);
       } else if (batchFileNo_ == -1) {
-        outOfRange_ = std::to_string(c + 1);
+        T = std::to_string(c + 1);
       } else if (cfg_.Mode == 2) {
-        outOfRange_ =
-            "\rTest " +
-            fs::path(s_.DataFileNames.empty() ? "" : s_.DataFileNames[0]).filename().string() +
+        T = "\rTest " +
+            (cfg_.EnableFileStoring && !s_.DataFileNames.empty()
+                 ? fs::path(s_.DataFileNames[0]).filename().string()
+                 : std::string()) +
             ": ch:" + std::to_string(c + 1);
       } else {
-        outOfRange_ =
-            "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
+        T = "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
       }
     }
-    if (batchFileNo_ != -1 && showOutOfRange_ && !outOfRange_.empty()) {
-      ShowOrLogMessage(false, outOfRange_ + " has been out of range during this file",
-                       TPromptKind::Warning, TPromptButtons::OK);
+    if (batchFileNo_ != -1 && showOutOfRange_ && !T.empty()) {
+      ShowOrLogMessage(false, T + " has been out of range during this file", TPromptKind::Warning,
+                       TPromptButtons::OK);
     }
+    seriesOutOfRange_ += T;
+    outOfRange_ = batchFileNo_ == -1 ? T : seriesOutOfRange_;
+    // The channel list of a series ends its own line before " has been out of range".
+    if ((showOutOfRange_ && cfg_.Mode == 1 &&
+         batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
+        (batchFileNo_ != -1 && error > 0))
+      outOfRange_ += "\r";
     // A completed test hands its main file to the series' runner (a failed one does not) before
     // any closing box: an unattended series has its last file analysed without a click.
     if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
       postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
     }
-    const std::string detail =
-        noCriticalErrors_ > 0
-            ? std::to_string(noCriticalErrors_) +
-                  " critical errors occured during script see log file for detail (" +
-                  cfg_.LogFileName + ")."
-            : "Channel: " + outOfRange_ + " has been out of range during the sampling process";
+    const std::string detail = SummaryDetail();
     if (seriesEnds && error == ae::Idle) {
       if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
       if (showOutOfRange_ || noCriticalErrors_ != 0) {
@@ -1698,13 +1768,11 @@ void TAcquisitionRun::CompleteFinish() {
   if (phase_ == TRunPhase::PauseBeforeNext && error == ae::UserStop) {
     // A stop during the pause: the user abort report of the series' end.
     if (sv_.Sounds) sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
-    sv_.Prompt->Ask(noCriticalErrors_ != 0
-                        ? "Sampling aborted by user.\r" + std::to_string(noCriticalErrors_) +
-                              " critical errors occured during script see log file for detail (" +
-                              cfg_.LogFileName + ")."
-                        : "Sampling aborted by user with no errors",
-                    noCriticalErrors_ != 0 ? TPromptKind::Warning : TPromptKind::Information,
-                    TPromptButtons::OK);
+    const bool warn = showOutOfRange_ || noCriticalErrors_ != 0;
+    if (warn && !outOfRange_.empty() && outOfRange_.back() != '\r') outOfRange_ += "\r";
+    sv_.Prompt->Ask(warn ? "Sampling aborted by user.\r" + SummaryDetail()
+                         : "Sampling aborted by user with no errors",
+                    warn ? TPromptKind::Warning : TPromptKind::Information, TPromptButtons::OK);
   }
   locked_ = false;
   phase_ = TRunPhase::Idle;

@@ -9,6 +9,7 @@
 // states; no routine waits in a loop of its own, so the stack stays flat over any number of
 // tests. Questions and messages go through a TUserPrompt, or to the acquisition log while a
 // series runs unattended. Reports raised on a pacing thread are queued and shown by Tick().
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -224,10 +225,15 @@ class TAcquisitionRun {
   // The most scans that were due but not yet taken at one time by the software pacing of the
   // running (or last) test. The acquisition log gets it at the end of every software-paced
   // test. The demo board's values are computed for their scan number, so its late scans are
-  // taken in a burst and stored as if on time; a board read at the moment of the call would
-  // give a mistimed sample instead, so for those boards a scan taken more than a period (and
-  // 0.5 %) late or two periods early ends the test with code 2.
+  // taken in a burst and stored as if on time. A board read at the moment of the call would
+  // give a mistimed sample instead: for those boards a scan that starts after the next one
+  // fell due ends the test with code 2, and so does one taken more than a period (and 0.5 %)
+  // late against the first scan's counter, or (after the first second) two periods early.
   std::int64_t LargestPacingBacklog() const;
+  // A raw value of the channel reached its input range in the running (or last) test: at least
+  // UpperRange x 0.9999 / gain or at most LowerRange x 0.9999 / gain of its board's inputs. Set
+  // by every sampling path, whether a display reads the scans or not; read on any thread.
+  bool ChannelOutOfRange(std::int32_t Channel) const;
   // Interval of the pacing timer in ms (software pacing and National Instruments polling).
   std::int32_t PacingInterval() const { return pacingInterval_; }
   // The analog input subsystem of a Data Translation board of the running test (0 when none).
@@ -327,7 +333,10 @@ class TAcquisitionRun {
   bool showOutOfRange_ = false;
   std::string status_;
   std::string refusal_;
-  std::string outOfRange_;
+  std::string outOfRange_;        // the channel text of the summary box
+  std::string seriesOutOfRange_;  // the channel texts of every test of the series so far
+  // The second line of a summary box: the count of logged errors, else the channel text.
+  std::string SummaryDetail() const;
   std::int32_t testsFinished_ = 0;
   std::int32_t nesting_ = 0;
   std::int32_t maxNesting_ = 0;
@@ -340,7 +349,15 @@ class TAcquisitionRun {
   std::vector<std::int64_t> sampleBufferPlace_;
   std::vector<bool> boardAD_;
   std::vector<bool> useRulesOnBoard_;
-  std::vector<bool> channelsOutOfRange_;
+  // Per channel 1 once a raw value reached the range marks below (bytes written with
+  // atomic_ref by the sampling side, read by the main thread).
+  std::vector<std::uint8_t> channelsOutOfRange_;
+  std::vector<double> rangeUpper_, rangeLower_;
+  void MarkRange(std::int32_t Channel, double Raw) {
+    const auto c = static_cast<std::size_t>(Channel);
+    if (Raw >= rangeUpper_[c] || Raw <= rangeLower_[c])
+      std::atomic_ref<std::uint8_t>(channelsOutOfRange_[c]).store(1, std::memory_order_relaxed);
+  }
   std::int32_t boardsInUse_ = 0;
   std::vector<std::vector<std::int32_t>> channelNo_;
   bool useSyncStart_ = false;

@@ -583,7 +583,10 @@ void TAcquisitionRun::GetNI_DataFromBuffer() {
       const std::int64_t firstRow = place;
       for (std::int32_t scan = first; scan < first + count; ++scan) {
         const double* values = niBuffer_.data() + static_cast<std::size_t>(scan) * n;
-        for (std::size_t k = 0; k < n; ++k) s_.DataBuffer.Store(place, row[k], values[k]);
+        for (std::size_t k = 0; k < n; ++k) {
+          s_.DataBuffer.Store(place, row[k], values[k]);
+          MarkRange(row[k], values[k]);
+        }
         ++sampleNoBoards_[b];
         TAcquisitionRunState::BitCycle(place, s_.SoftwareBufferSize);
       }
@@ -718,6 +721,7 @@ void TAcquisitionRun::BufferDone(TDXDescArraySingle& Data, std::int32_t b) {
                                ? static_cast<double>(block.Values[at])
                                : 0.0;
         s_.DataBuffer.Store(rowPlace, c, raw);
+        MarkRange(c, raw);
       }
       TAcquisitionRunState::BitCycle(rowPlace, s_.SoftwareBufferSize);
     }

@@ -527,6 +527,30 @@ TEST_F(NIRun, FrequencyLimitsAndAMissingLibraryRefuseTheStart) {
   EXPECT_FALSE(run->ControlsLocked());
 }
 
+// The range check runs on every scan a National Instruments read delivers: ai1's 2 sin(2 pi t)
+// reaches the mark 10 x 0.9999 / 5 = 1.9998 V of a gain of 5 at its peak, ai0's 0.5 V does not.
+TEST_F(NIRun, AChannelThatReachesItsRangeIsMarkedAndReported) {
+  for (const double gain : {5.0, 1.0}) {
+    SCOPED_TRACE(gain);
+    TearDown();
+    SetUp();
+    cfg.EnableFileStoring = false;
+    cfg.Channels[1].Gain = gain;
+    ASSERT_TRUE(Run().Start(cfg)) << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    Drive(0.1);
+    ASSERT_TRUE(run->Idle());
+    EXPECT_EQ(run->Error(), -1);
+    EXPECT_FALSE(run->ChannelOutOfRange(0));
+    EXPECT_EQ(run->ChannelOutOfRange(1), gain == 5.0);
+    ASSERT_FALSE(prompt.Messages.empty());
+    EXPECT_EQ(
+        prompt.Messages.back(),
+        gain == 5.0
+            ? "Sampling finished\rChannel: 2 has been out of range during the sampling process"
+            : "Sampling finished successfully");
+  }
+}
+
 // ---------------------------------------------------------------- Data Translation hardware
 
 constexpr const char* kTwoDTBoards = R"(
@@ -882,6 +906,39 @@ TEST(DTHardwareRun, AnOverrunInTheMiddleOfABatchIsLoggedAndTheBatchGoesOn) {
   EXPECT_TRUE(t.prompt.Saw("1 critical errors occured during script see log file"));
   EXPECT_TRUE(fs::exists(t.cfg.BatchList[2].DataFileName));
   EXPECT_EQ(t.board.BuffersAllocated(), 0u);
+}
+
+// Both Data Translation paths check the range: the buffers of a hardware-clocked run and the
+// single values of a software-paced one. Input 3 reads 3.25 V, beyond the mark 3 x 0.9999 V of
+// a board recorded with a range of -3 to 3 V; input 2's 2.25 V is inside.
+TEST(DTHardwareRun, AChannelThatReachesItsRangeIsMarkedOnBothPaths) {
+  for (const char* trigger : {"Hardware", "Software"}) {
+    SCOPED_TRACE(trigger);
+    TDTRun t;
+    t.cfg.EnableFileStoring = false;
+    t.cfg.TriggerMode = trigger;
+    t.cfg.DTBoards[0].AnalogInputCapabilities[0].LowerRange = -3.0;
+    t.cfg.DTBoards[0].AnalogInputCapabilities[0].UpperRange = 3.0;
+    ASSERT_TRUE(t.Make().Start(t.cfg))
+        << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
+    if (std::string(trigger) == "Hardware") {
+      t.Drive();
+    } else {
+      ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->Idle(); },
+                                              [&] {
+                                                if (t.run->Phase() == TRunPhase::Running)
+                                                  t.run->Sample();
+                                                t.run->Tick();
+                                              },
+                                              "the run to go idle"));
+    }
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->Error(), -1);
+    for (std::int32_t c = 0; c < 4; ++c) EXPECT_EQ(t.run->ChannelOutOfRange(c), c == 3) << c;
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_EQ(t.prompt.Messages.back(),
+              "Sampling finished\rChannel: 4 has been out of range during the sampling process");
+  }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_log.h"
+#include "acquisition/acquisition_setup.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/post_series_test_support.h"
 #include "datafiles/kvx_channel_files.h"
@@ -201,11 +202,15 @@ TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
     std::function<void(TAcquisitionRunConfig&)> change;
   };
   const std::vector<Case> cases = {
-      {"The highest sample frequency supported by software trigger is 1000 Hz.",
+      // The demo board has no hardware trigger: the way above 1000 Hz is the counter.
+      {"The highest sample frequency supported by software trigger is 1000 Hz.\r\rThe Marelog "
+       "DEMO BOARD has no hardware trigger: go to \"Advanced Options->Operation\" and choose "
+       "the high-performance counter as trigger type",
        [](auto& c) {
          c.SoftwareTrigger = "MMTimer";
          c.SampleFreq = 1000.5;
        }},
+
       {"The number of channels to sample is greater than the total available channels",
        [](auto& c) { c.NumberOfChannels = 4; }},
       {"The sample duration is shorter than one sample period",
@@ -219,6 +224,14 @@ TEST(AcquisitionRun, StartChecksRefuseWithTheirTextsAndTouchNothing) {
          c.OutputRulesPumpControl = {r};
        }},
       {"Batch list is empty.", [](auto& c) { c.Mode = 1; }},
+      {"The filenames for test 1 and 3 are identical.\r\rEdit the batch list so filenames are "
+       "not identical: in \"Edit Batch\" select test 3",
+       [](auto& c) {
+         c.Mode = 1;
+         for (const char* name : {"runs/T1.dat", "runs/T2.dat", "runs/t1.DAT"})
+           AddBatchJob(c.BatchList, 0, (fs::path(c.DataFile).parent_path() / name).string(), 100, 1,
+                       1, {}, 0);
+       }},
   };
   for (const auto& c : cases) {
     TDemoRun t;
@@ -252,6 +265,11 @@ TEST(AcquisitionRun, MultimediaTimerQuestionAdjustsTheFrequency) {
   t.prompt.Answer = TPromptAnswer::No;
   EXPECT_FALSE(t.run->Start(t.cfg));
   EXPECT_TRUE(t.prompt.Saw("The closest valid sample frequency is 30.3030303030303 Hz"));
+  // On the demo board the way to the exact rate is the high-performance counter alone.
+  EXPECT_TRUE(
+      t.prompt.Saw("Hz\r\rYou can use the specified sample frequency if you choose the "
+                   "high-performance counter as trigger type under \"Advanced "
+                   "Options->Operation\".\r\rDo you want to continue"));
   t.prompt.Answer = TPromptAnswer::Yes;
   ASSERT_TRUE(t.run->Start(t.cfg));
   EXPECT_DOUBLE_EQ(t.run->SampleFreq(), 1000.0 / 33.0);
@@ -748,6 +766,11 @@ TEST(AcquisitionRun, TheSoftwareTriggerChosenForTheDemoBoardIsHandedBack) {
     }
     ASSERT_TRUE(run.Start(t.cfg)) << run.RefusalText();
     EXPECT_TRUE(t.prompt.Saw("Hardware trigger not supported when using the Marelog DEMO BOARD"));
+    // The question names the way that runs the test, the high-performance counter, above the
+    // multimedia timer's 1000 Hz.
+    EXPECT_EQ(t.prompt.Saw("Above 1000 Hz the test is then paced by the high-performance counter"),
+              std::string(c.expected) == "HPCounter");
+    EXPECT_FALSE(t.prompt.Saw("choose hardware trigger"));
     EXPECT_EQ(chosen, std::vector<std::string>{c.expected});
     EXPECT_TRUE(marelog::testing::StepUntil([&] { return run.Idle(); },
                                             [&] {

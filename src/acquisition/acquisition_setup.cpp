@@ -1,6 +1,7 @@
 #include "acquisition/acquisition_setup.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <system_error>
@@ -467,4 +468,93 @@ bool RemoveBatchJob(DataAcqBatchArray& L, std::int32_t Row) {
   if (Row < 0 || Row >= static_cast<std::int32_t>(L.size())) return false;
   L.erase(L.begin() + Row);
   return true;
+}
+
+bool MoveSelectedBatchJobsUp(DataAcqBatchArray& L, std::vector<bool>& Selected) {
+  Selected.resize(L.size(), false);
+  bool moved = false;
+  for (std::size_t i = 1; i < L.size(); ++i) {
+    if (!Selected[i] || Selected[i - 1]) continue;
+    std::swap(L[i - 1], L[i]);
+    Selected[i - 1] = true;
+    Selected[i] = false;
+    moved = true;
+  }
+  return moved;
+}
+
+bool MoveSelectedBatchJobsDown(DataAcqBatchArray& L, std::vector<bool>& Selected) {
+  Selected.resize(L.size(), false);
+  bool moved = false;
+  for (std::size_t i = L.size(); i-- > 1;) {
+    // Row i - 1 moves down past row i.
+    if (!Selected[i - 1] || Selected[i]) continue;
+    std::swap(L[i - 1], L[i]);
+    Selected[i] = true;
+    Selected[i - 1] = false;
+    moved = true;
+  }
+  return moved;
+}
+
+std::size_t RemoveSelectedBatchJobs(DataAcqBatchArray& L, std::vector<bool>& Selected) {
+  Selected.resize(L.size(), false);
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < L.size(); ++i) {
+    if (Selected[i]) continue;
+    if (kept != i) L[kept] = std::move(L[i]);
+    ++kept;
+  }
+  const std::size_t removed = L.size() - kept;
+  L.resize(kept);
+  Selected.assign(kept, false);
+  return removed;
+}
+
+namespace {
+std::string LowerCase(std::string t) {
+  std::transform(t.begin(), t.end(), t.begin(), [](unsigned char c) { return std::tolower(c); });
+  return t;
+}
+}  // namespace
+
+std::vector<std::int32_t> RepeatedBatchFileNames(const DataAcqBatchArray& L) {
+  std::vector<std::int32_t> repeated;
+  std::vector<std::string> names;
+  names.reserve(L.size());
+  for (const DataAcqBatchRecord& job : L) names.push_back(LowerCase(job.DataFileName));
+  for (std::size_t j = 1; j < names.size(); ++j) {
+    if (std::find(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(j), names[j]) !=
+        names.begin() + static_cast<std::ptrdiff_t>(j))
+      repeated.push_back(static_cast<std::int32_t>(j));
+  }
+  return repeated;
+}
+
+std::string RepeatedBatchFileNamesText(const DataAcqBatchArray& L) {
+  const std::vector<std::int32_t> repeated = RepeatedBatchFileNames(L);
+  if (repeated.empty()) return {};
+  // The first pair: the earliest job i that a later job j repeats, j ascending.
+  std::size_t i = 0, j = 0;
+  for (std::size_t a = 0; a < L.size() && j == 0; ++a) {
+    for (std::size_t b = a + 1; b < L.size(); ++b) {
+      if (LowerCase(L[a].DataFileName) == LowerCase(L[b].DataFileName)) {
+        i = a;
+        j = b;
+        break;
+      }
+    }
+  }
+  std::string tests;
+  for (std::size_t k = 0; k < repeated.size(); ++k) {
+    if (k > 0) tests += k + 1 == repeated.size() ? " and " : ", ";
+    tests += std::to_string(repeated[k] + 1);
+  }
+  const bool one = repeated.size() == 1;
+  return "The filenames for test " + std::to_string(i + 1) + " and " + std::to_string(j + 1) +
+         " are identical.\r\rEdit the batch list so filenames are not identical: in \"Edit "
+         "Batch\" select test" +
+         (one ? " " : "s ") + tests + " (the repeated file name" + (one ? "" : "s") + "), remove " +
+         (one ? "it" : "them") + " with \"Remove\" > \"Selected\", then add " +
+         (one ? "it" : "them") + " again with \"Add to Batch\" under a new data file name.";
 }

@@ -205,3 +205,16 @@ TAcquisitionRunConfig MakeRunConfig(const TAcquisitionSetup& S, double SampleFre
 bool MoveBatchJob(DataAcqBatchArray& List, std::int32_t From, std::int32_t To);
 bool SwapBatchJobs(DataAcqBatchArray& List, std::int32_t A, std::int32_t B);
 bool RemoveBatchJob(DataAcqBatchArray& List, std::int32_t Row);
+// The batch editor's commands on the selected rows (Selected: one flag per job, missing flags
+// unselected; it is resized to the list and follows the moved jobs). Up: every selected block
+// moves one row up unless it touches the top already; Down likewise. True when a job moved.
+bool MoveSelectedBatchJobsUp(DataAcqBatchArray& List, std::vector<bool>& Selected);
+bool MoveSelectedBatchJobsDown(DataAcqBatchArray& List, std::vector<bool>& Selected);
+// Removes the selected jobs; the others keep their order. Returns how many went.
+std::size_t RemoveSelectedBatchJobs(DataAcqBatchArray& List, std::vector<bool>& Selected);
+// The jobs (0-based, ascending) whose data file name equals that of an earlier job, ignoring
+// case: a batch that stores its files refuses them.
+std::vector<std::int32_t> RepeatedBatchFileNames(const DataAcqBatchArray& List);
+// The refusal of a batch with repeated data file names: the first pair, then which jobs to
+// remove in the batch editor and add again under new names.
+std::string RepeatedBatchFileNamesText(const DataAcqBatchArray& List);

@@ -132,6 +132,83 @@ TEST(AcquisitionSetup, BatchJobsAreCopiesAndTheEditorMovesRemovesAndSwaps) {
   EXPECT_EQ(list.size(), 2u);
 }
 
+// The batch editor's commands on blocks of selected rows: each selected block moves one row
+// unless it touches the end it moves to; removal keeps the others in order.
+TEST(AcquisitionSetup, BatchEditorMovesAndRemovesBlocksOfSelectedJobs) {
+  enum TCommand { Up, Down, Remove };
+  struct Case {
+    const char* name;
+    TCommand command;
+    std::vector<bool> selected;  // 5 jobs "1" .. "5"; may be shorter
+    const char* order;           // the jobs afterwards
+    std::vector<bool> after;     // the selection afterwards
+    bool changed;
+  };
+  const Case cases[] = {
+      {"block 2-3 up", Up, {0, 1, 1, 0, 0}, "23145", {1, 1, 0, 0, 0}, true},
+      {"block 1-3 touches the top", Up, {1, 1, 1, 0, 0}, "12345", {1, 1, 1, 0, 0}, false},
+      {"two blocks up", Up, {0, 1, 0, 1, 1}, "21453", {1, 0, 1, 1, 0}, true},
+      {"block 1-2 down", Down, {1, 1}, "31245", {0, 1, 1, 0, 0}, true},
+      {"block 4-5 touches the bottom", Down, {0, 0, 0, 1, 1}, "12345", {0, 0, 0, 1, 1}, false},
+      {"two single rows down", Down, {1, 0, 1, 0, 0}, "21435", {0, 1, 0, 1, 0}, true},
+      {"nothing selected", Up, {}, "12345", {0, 0, 0, 0, 0}, false},
+      {"remove 2 and 4", Remove, {0, 1, 0, 1, 0}, "135", {0, 0, 0}, true},
+      {"remove all", Remove, {1, 1, 1, 1, 1}, "", {}, true},
+      {"remove none", Remove, {}, "12345", {0, 0, 0, 0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DataAcqBatchArray list;
+    for (int i = 1; i <= 5; ++i)
+      AddBatchJob(list, 0, std::to_string(i), 100.0 * i, 60, i, {"job " + std::to_string(i)}, 0);
+    std::vector<bool> selected = c.selected;
+    bool changed = false;
+    switch (c.command) {
+      case Up:
+        changed = MoveSelectedBatchJobsUp(list, selected);
+        break;
+      case Down:
+        changed = MoveSelectedBatchJobsDown(list, selected);
+        break;
+      case Remove:
+        changed = RemoveSelectedBatchJobs(list, selected) > 0;
+        break;
+    }
+    EXPECT_EQ(changed, c.changed);
+    std::string order;
+    for (const DataAcqBatchRecord& job : list) {
+      order += job.DataFileName;
+      // Every field travels with its job.
+      const int i = std::stoi(job.DataFileName);
+      EXPECT_DOUBLE_EQ(job.SampleFrequency, 100.0 * i);
+      EXPECT_EQ(job.NumberOfChannels, i);
+      EXPECT_EQ(job.TestDescription, TDynamicVectorString{"job " + job.DataFileName});
+    }
+    EXPECT_EQ(order, c.order);
+    EXPECT_EQ(selected, c.after);
+  }
+}
+
+// Repeated data file names (ignoring case) are named with the jobs to remove and add again.
+TEST(AcquisitionSetup, RepeatedBatchFileNamesNameTheJobsToRemove) {
+  DataAcqBatchArray list;
+  for (const char* name : {"C:\\Data\\T1.dat", "x.dat", "c:\\data\\t1.DAT", "X.DAT", "y.dat"})
+    AddBatchJob(list, 0, name, 100, 60, 1, {}, 0);
+  EXPECT_EQ(RepeatedBatchFileNames(list), (std::vector<std::int32_t>{2, 3}));
+  EXPECT_EQ(RepeatedBatchFileNamesText(list),
+            "The filenames for test 1 and 3 are identical.\r\rEdit the batch list so filenames are "
+            "not identical: in \"Edit Batch\" select tests 3 and 4 (the repeated file names), "
+            "remove them with \"Remove\" > \"Selected\", then add them again with \"Add to "
+            "Batch\" under a new data file name.");
+  list.erase(list.begin() + 3);
+  EXPECT_NE(RepeatedBatchFileNamesText(list).find("select test 3 (the repeated file name), remove "
+                                                  "it with"),
+            std::string::npos);
+  list.erase(list.begin() + 2);
+  EXPECT_TRUE(RepeatedBatchFileNames(list).empty());
+  EXPECT_EQ(RepeatedBatchFileNamesText(list), "");
+}
+
 TEST(AcquisitionSetup, OptionsAppliedDuringATestChangeOnlyDisplayAndSounds) {
   TAcquisitionOptions running;
   TAcquisitionOptions wanted;

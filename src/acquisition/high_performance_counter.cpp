@@ -36,10 +36,11 @@ std::int64_t ScansDueAt(std::int64_t Start, std::int64_t Period, std::int64_t No
 
 THighPerformanceCounterThread::THighPerformanceCounterThread(
     TAcquisitionRunState& FormDataAcquisition1, std::function<void()> Sample,
-    std::shared_ptr<TPacingClock> Clock)
+    std::shared_ptr<TPacingClock> Clock, bool CatchUpLateScans)
     : FormDataAcquisition(FormDataAcquisition1),
       sample_(std::move(Sample)),
-      clock_(Clock ? std::move(Clock) : std::make_shared<TSteadyPacingClock>()) {
+      clock_(Clock ? std::move(Clock) : std::make_shared<TSteadyPacingClock>()),
+      catchUp_(CatchUpLateScans) {
   thread_ = std::thread([this] { Execute(); });
 }
 
@@ -60,6 +61,12 @@ bool THighPerformanceCounterThread::StopSeen() const {
 bool THighPerformanceCounterThread::RunOver() const {
   return !FormDataAcquisition.RunTillAbortedByUser &&
          FormDataAcquisition.ReadSampleNo() >= FormDataAcquisition.NumberOfSamples;
+}
+
+void THighPerformanceCounterThread::NoteBacklog(std::int64_t Backlog) {
+  if (Backlog > largestBacklog_.load(std::memory_order_relaxed)) {
+    largestBacklog_.store(Backlog, std::memory_order_relaxed);
+  }
 }
 
 bool THighPerformanceCounterThread::SleepUntilCount(std::int64_t Target) {
@@ -104,11 +111,10 @@ void THighPerformanceCounterThread::InstallCounter(double SampleFrequency) {
       due = std::min(due, std::max<std::int64_t>(FormDataAcquisition.NumberOfSamples, 1));
     }
     const std::int64_t backlog = due - taken - 1;  // scans due besides the one being taken
-    if (backlog > largestBacklog_.load(std::memory_order_relaxed)) {
-      largestBacklog_.store(backlog, std::memory_order_relaxed);
-    }
-    if (backlog >= ringRows) {
-      FormDataAcquisition.RaiseError(acquisition_error::PaceError);  // the ring would overflow
+    NoteBacklog(backlog);
+    // The ring would overflow; or, on time, the scan being taken is a period late or more.
+    if (backlog >= ringRows || (!catchUp_ && backlog > 0)) {
+      FormDataAcquisition.RaiseError(acquisition_error::PaceError);
       return;
     }
     while (taken < due) {
@@ -139,6 +145,15 @@ void THighPerformanceCounterThread::InstallCounter(double SampleFrequency) {
       return;
     }
     nextDueCount_.store(next, std::memory_order_relaxed);
+    if (!catchUp_) {
+      // The scan just taken ended after the next one fell due: that one would start late.
+      const std::int64_t now = clock_->Counter();
+      if (now > next) {
+        NoteBacklog(ScansDueAt(start, period, now) - taken - 1);
+        FormDataAcquisition.RaiseError(acquisition_error::PaceError);
+        return;
+      }
+    }
     if (!SleepUntilCount(next)) return;
   }
 }

@@ -6,12 +6,19 @@
 // is due at start + k periods (one period rounded to whole counts once, so periods do not add
 // up their error). It sleeps to the next due count on an absolute deadline (clock_nanosleep
 // with TIMER_ABSTIME on CLOCK_MONOTONIC for the steady clock) instead of spinning, so it needs
-// no real-time priority and leaves the processor to others between scans. After a wake-up it
-// takes every scan that fell due meanwhile, in order: a stall of the thread (a busy machine, a
-// slow scan) delays scans but loses none. Only when the scans due but not yet taken would fill
-// the whole ring (SoftwareBufferSize rows; the storing and display sides could no longer hold
-// them) is the rate too high: Error 2. A clock of frequency 0 sets Error 5 and no Sample is
-// made. Its owner holds and joins it; destruction stops and joins it.
+// no real-time priority and leaves the processor to others between scans.
+//
+// Late scans, in one of two ways chosen by the owner:
+//   - catch-up (a board whose values belong to their scan number, as the demo board's): after a
+//     wake-up it takes every scan that fell due meanwhile, in order, so a stall of the thread
+//     (a busy machine, a slow scan) delays scans but loses none. Only when the scans due but not
+//     yet taken would fill the whole ring (SoftwareBufferSize rows; the storing and display
+//     sides could no longer hold them) is the rate too high: Error 2.
+//   - on time (a board read at the moment of the call): a scan whose Sample ends after the next
+//     scan's due count, or a wake-up after the next scan fell due, would give a mistimed sample:
+//     Error 2, and no further scan is taken.
+// A clock of frequency 0 sets Error 5 and no Sample is made. Its owner holds and joins it;
+// destruction stops and joins it.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -46,10 +53,12 @@ std::int64_t ScansDueAt(std::int64_t Start, std::int64_t Period, std::int64_t No
 class THighPerformanceCounterThread {
  public:
   // Starts the thread at once. Sample is called on the thread, once per due scan; an exception
-  // that escapes it ends the run with Error 4.
+  // that escapes it ends the run with Error 4. CatchUpLateScans chooses how late scans are met
+  // (above).
   THighPerformanceCounterThread(TAcquisitionRunState& FormDataAcquisition,
                                 std::function<void()> Sample,
-                                std::shared_ptr<TPacingClock> Clock = nullptr);
+                                std::shared_ptr<TPacingClock> Clock = nullptr,
+                                bool CatchUpLateScans = true);
   ~THighPerformanceCounterThread();
   THighPerformanceCounterThread(const THighPerformanceCounterThread&) = delete;
   THighPerformanceCounterThread& operator=(const THighPerformanceCounterThread&) = delete;
@@ -74,10 +83,12 @@ class THighPerformanceCounterThread {
   // false when stopped.
   bool SleepUntilCount(std::int64_t Target);
   bool StopSeen() const;
+  void NoteBacklog(std::int64_t Backlog);
 
   TAcquisitionRunState& FormDataAcquisition;
   std::function<void()> sample_;
   std::shared_ptr<TPacingClock> clock_;
+  bool catchUp_ = true;
   double pacingFrequency_ = 0.0;
   std::int64_t counterFrequency_ = 0;
   std::atomic<std::int64_t> nextDueCount_{0};

@@ -8,9 +8,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTest>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
@@ -276,11 +278,65 @@ TEST(AcquisitionBatchEditor, MovesRemovesAndKeepsRowsInJobOrder) {
   d.ActionRemoveSelectedExecute();
   ASSERT_EQ(d.BatchList.size(), 3u);
   for (int r = 0; r < 3; ++r)
-    EXPECT_EQ(d.ListViewJobs->topLevelItem(r)->text(1).toStdString(), d.BatchList[r].DataFileName);
+    EXPECT_EQ(d.ListViewJobs->topLevelItem(r)->text(0).toStdString(), d.BatchList[r].DataFileName);
   EXPECT_EQ(d.BatchList[0].DataFileName, "job0");
   d.ActionRemoveAllExecute();
   EXPECT_TRUE(d.BatchList.empty());
   EXPECT_EQ(jobs.size(), 4u);  // the window's list is untouched until OK
+}
+
+// The rows are selected with the mouse as a user does (a click, Shift and Ctrl clicks), and a
+// block of them moves and goes together; the columns are the job's fields.
+TEST(AcquisitionBatchEditor, BlocksOfSelectedRowsMoveAndGoTogether) {
+  DataAcqBatchArray jobs;
+  for (int i = 0; i < 5; ++i)
+    AddBatchJob(jobs, i == 1 ? 2 : 0, "job" + std::to_string(i), 100, 60, 1, {}, 30);
+  TFormEditBatch d;
+  d.SetBatchList(jobs);
+  d.resize(800, 400);
+  d.show();
+  QCoreApplication::processEvents();
+  QTreeWidget* list = d.ListViewJobs;
+  std::vector<std::string> captions;
+  for (int c = 0; c < list->columnCount(); ++c)
+    captions.push_back(list->headerItem()->text(c).toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Data File Name", "File Format", "Sample Freq.",
+                                                "Sample Duration", "Number of Channels",
+                                                "After test break"}));
+  EXPECT_EQ(list->topLevelItem(1)->text(1).toStdString(), "Binary KVX");
+  auto click = [&](int row, Qt::KeyboardModifiers mods) {
+    const QRect r = list->visualItemRect(list->topLevelItem(row));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, mods, r.center());
+  };
+  auto order = [&] {
+    std::string o;
+    for (const DataAcqBatchRecord& j : d.BatchList) o += j.DataFileName.back();
+    for (int r = 0; r < list->topLevelItemCount(); ++r)
+      EXPECT_EQ(list->topLevelItem(r)->text(0).toStdString(), d.BatchList[r].DataFileName) << r;
+    return o;
+  };
+  // Jobs 2-3 (rows 1 and 2) up: 1, 2, 0, 3, 4; the block stays selected and moves again only
+  // until it touches the top.
+  click(1, Qt::NoModifier);
+  click(2, Qt::ShiftModifier);
+  EXPECT_EQ(d.SelectedRows(), (std::vector<bool>{false, true, true, false, false}));
+  d.BitBtnMoveUp->click();
+  EXPECT_EQ(order(), "12034");
+  EXPECT_EQ(d.SelectedRows(), (std::vector<bool>{true, true, false, false, false}));
+  d.BitBtnMoveUp->click();
+  EXPECT_EQ(order(), "12034");
+  d.BitBtnMoveDown->click();
+  EXPECT_EQ(order(), "01234");
+  // Rows 1 and 3 by Ctrl clicks, removed through "Remove" > "Selected".
+  click(1, Qt::NoModifier);
+  click(3, Qt::ControlModifier);
+  QAction* selected = nullptr;
+  for (QAction* a : d.ButtonRemove->menu()->actions())
+    if (a->text() == "Selected") selected = a;
+  ASSERT_NE(selected, nullptr);
+  selected->trigger();
+  EXPECT_EQ(order(), "024");
+  EXPECT_EQ(jobs.size(), 5u) << "the window's list is untouched until OK";
 }
 
 }  // namespace

@@ -970,7 +970,8 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
       if (o.EnableTextOutputVariance)
         item->setText(
             col++, QString::fromStdString(FormatDisplayVariance(display_.Variance(c, cal), unit)));
-      const QColor color = display_.OutOfRange(c) ? QColor(250, 58, 0) : QColor(0, 255, 0);
+      // The run marks the channels from every raw scan; the list shows its marks.
+      const QColor color = run_->ChannelOutOfRange(c) ? QColor(250, 58, 0) : QColor(0, 255, 0);
       for (int k = 0; k < item->columnCount(); ++k) item->setForeground(k, color);
     }
     const TOutputRuleEngine& rules = run_->Rules();

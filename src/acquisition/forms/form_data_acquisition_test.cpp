@@ -279,6 +279,40 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
   EXPECT_TRUE(w.prompt.Saw("Sampling aborted by user"));
 }
 
+// The text list colours the rows of the channels the run marked: demo channel 3 reads the
+// constant 1.17 V, beyond the mark 10 x 0.9999 / 10 V of a gain of 10; the others stay inside
+// the board's -10 to 10 V. The closing box names the channel; a clean test ends with success.
+TEST(DataAcquisitionWindow, AClippedChannelsRowTurnsOrangeRedAndTheClosingBoxNamesIt) {
+  for (const bool clipped : {true, false}) {
+    SCOPED_TRACE(clipped);
+    TWindow w;
+    ASSERT_GE(w.form->Setup.Channels.size(), 4u);
+    w.form->Setup.Channels[2].Gain = clipped ? 10.0 : 1.0;
+    w.form->Setup.Options.EnableTextOutputOnScreen = true;
+    ASSERT_NO_FATAL_FAILURE(w.Start(4));
+    w.form->SampleScans(20);
+    w.form->TimerUpdateGraphicsTimer();
+    const QColor orangeRed(250, 58, 0), lime(0, 255, 0);
+    for (int r = 0; r < 4; ++r) {
+      const QTreeWidgetItem* row = w.form->ListViewOutput->topLevelItem(r);
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->foreground(0).color(), clipped && r == 2 ? orangeRed : lime) << r;
+    }
+    ASSERT_TRUE(marelog::testing::QtWaitUntil(
+        [&] {
+          w.form->SampleScans(100);
+          w.form->TimerUpdateGraphicsTimer();
+          return !w.form->TestRunning();
+        },
+        "the test to end"));
+    ASSERT_FALSE(w.prompt.Messages.empty());
+    EXPECT_EQ(w.prompt.Messages.back(),
+              clipped ? "Sampling finished\rChannel: 3 has been out of range during the sampling "
+                        "process"
+                      : "Sampling finished successfully");
+  }
+}
+
 TEST(AcquisitionBatchEditor, ArrowsMeetAtTheMiddleAndOKCancelKeepToTheRightEdge) {
   TFormEditBatch d;
   d.show();

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "acquisition/acquisition_setup.h"
 #include "types/number_text.h"
@@ -16,7 +17,8 @@ TFormEditBatch::TFormEditBatch(QWidget* Parent) : QDialog(Parent) {
   ListViewJobs = new TSortListView(this);
   ListViewJobs->setObjectName("ListViewJobs");
   ListViewJobs->Sorted = false;  // row i is job i: no sorting by column
-  ListViewJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+  // Blocks of jobs are moved and removed together.
+  ListViewJobs->setSelectionMode(QAbstractItemView::ExtendedSelection);
   top->setContentsMargins(0, 8, 0, 8);
   auto* list = new QHBoxLayout;
   list->setContentsMargins(8, 0, 8, 0);
@@ -72,15 +74,17 @@ void TFormEditBatch::SetBatchList(const DataAcqBatchArray& List) {
 
 void TFormEditBatch::Refill() {
   ListViewJobs->clear();
-  ListViewJobs->SetColumns(
-      {"No.", "Data File", "Format", "Sample Freq. [Hz]", "Duration [s]", "Channels", "Break [s]"});
-  for (std::size_t i = 0; i < BatchList.size(); ++i) {
-    const DataAcqBatchRecord& j = BatchList[i];
-    ListViewJobs->AddRow({std::to_string(i + 1), j.DataFileName,
-                          j.DataFileFormat == 0 ? "ASCII" : "Binary KVX",
-                          FloatToStrGeneral(j.SampleFrequency), FloatToStrGeneral(j.SampleDuration),
-                          std::to_string(j.NumberOfChannels), FloatToStrGeneral(j.AfterTestBreak)});
+  ListViewJobs->SetColumns({"Data File Name", "File Format", "Sample Freq.", "Sample Duration",
+                            "Number of Channels", "After test break"});
+  for (const DataAcqBatchRecord& j : BatchList) {
+    QTreeWidgetItem* item = ListViewJobs->AddRow(
+        {j.DataFileName, j.DataFileFormat == 0 ? "ASCII" : "Binary KVX",
+         FloatToStrGeneral(j.SampleFrequency), FloatToStrGeneral(j.SampleDuration),
+         std::to_string(j.NumberOfChannels), FloatToStrGeneral(j.AfterTestBreak)});
+    for (int c = 1; c < item->columnCount(); ++c) item->setTextAlignment(c, Qt::AlignCenter);
   }
+  for (int c = 1; c < ListViewJobs->columnCount(); ++c)
+    ListViewJobs->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   ListViewJobs->AdjustColumnWidthOfListView();
 }
 
@@ -89,31 +93,52 @@ int TFormEditBatch::SelectedRow() const {
   return item ? ListViewJobs->indexOfTopLevelItem(item) : -1;
 }
 
+std::vector<bool> TFormEditBatch::SelectedRows() const {
+  std::vector<bool> rows(static_cast<std::size_t>(ListViewJobs->topLevelItemCount()), false);
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    rows[r] = ListViewJobs->topLevelItem(static_cast<int>(r))->isSelected();
+  return rows;
+}
+
 void TFormEditBatch::SelectRow(int Row) {
   if (QTreeWidgetItem* item = ListViewJobs->topLevelItem(Row)) ListViewJobs->setCurrentItem(item);
 }
 
+void TFormEditBatch::SelectRows(const std::vector<bool>& Rows) {
+  ListViewJobs->clearSelection();
+  bool current = false;
+  for (std::size_t r = 0; r < Rows.size(); ++r) {
+    QTreeWidgetItem* item = ListViewJobs->topLevelItem(static_cast<int>(r));
+    if (!item || !Rows[r]) continue;
+    if (!current) {
+      ListViewJobs->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+      current = true;
+    }
+    item->setSelected(true);
+  }
+}
+
 void TFormEditBatch::ActionMoveUpExecute() {
-  const int r = SelectedRow();
-  if (r <= 0) return;
-  SwapBatchJobs(BatchList, r, r - 1);
+  std::vector<bool> rows = SelectedRows();
+  if (!MoveSelectedBatchJobsUp(BatchList, rows)) return;
   Refill();
-  SelectRow(r - 1);
+  SelectRows(rows);
 }
 
 void TFormEditBatch::ActionMoveDownExecute() {
-  const int r = SelectedRow();
-  if (r < 0 || r + 1 >= static_cast<int>(BatchList.size())) return;
-  SwapBatchJobs(BatchList, r, r + 1);
+  std::vector<bool> rows = SelectedRows();
+  if (!MoveSelectedBatchJobsDown(BatchList, rows)) return;
   Refill();
-  SelectRow(r + 1);
+  SelectRows(rows);
 }
 
 void TFormEditBatch::ActionRemoveSelectedExecute() {
-  const int r = SelectedRow();
-  if (!RemoveBatchJob(BatchList, r)) return;
+  std::vector<bool> rows = SelectedRows();
+  // The row below the first removed one takes the selection, so removals can go on.
+  const auto first = static_cast<int>(std::find(rows.begin(), rows.end(), true) - rows.begin());
+  if (RemoveSelectedBatchJobs(BatchList, rows) == 0) return;
   Refill();
-  SelectRow(std::min(r, static_cast<int>(BatchList.size()) - 1));
+  if (!BatchList.empty()) SelectRow(std::min(first, static_cast<int>(BatchList.size()) - 1));
 }
 
 void TFormEditBatch::ActionRemoveAllExecute() {

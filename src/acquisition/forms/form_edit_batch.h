@@ -2,6 +2,7 @@
 // "Edit Batch List": the jobs of a batch in run order, moved up and down, removed (selected or
 // all) on a working copy; OK hands the copy back, Cancel drops it. Row i always shows job i.
 #include <QDialog>
+#include <vector>
 
 #include "types/acquisition_records.h"
 
@@ -20,9 +21,12 @@ class TFormEditBatch : public QDialog {
   void ActionMoveDownExecute();
   void ActionRemoveSelectedExecute();
   void ActionRemoveAllExecute();
-  // Selects row Row (tests and the commands keep the moved job selected).
+  // Selects row Row alone; selects the rows flagged in Rows (one flag per row).
   void SelectRow(int Row);
+  void SelectRows(const std::vector<bool>& Rows);
+  // The current row (-1 without one) and one flag per row: selected or not.
   int SelectedRow() const;
+  std::vector<bool> SelectedRows() const;
 
   TSortListView* ListViewJobs;
   QPushButton *ButtonRemove, *ButtonOK, *ButtonCancel, *BitBtnMoveUp, *BitBtnMoveDown;

@@ -1,0 +1,252 @@
+// Channels that reach their input range, marked by the run itself from every raw scan (these
+// runs have no display at all), and the end of a test that reports them: the closing box of a
+// normal test or of a user abort, and one warning line in the acquisition log per affected test
+// of a batch or continuous series.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/acquisition_run.h"
+#include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Demo-board channels on interface point 2, the constant 1.17 V, of a board of range Lower to
+// Upper: a channel is marked when 1.17 >= Upper x 0.9999 / gain or 1.17 <= Lower x 0.9999 / gain.
+struct TRangeRun {
+  TempDir dir;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TAcquisitionRunConfig cfg;
+  std::unique_ptr<TAcquisitionRun> run;
+
+  TRangeRun(double Lower, double Upper, const std::vector<double>& Gains) {
+    cfg.SoftwareTrigger = "Manual";
+    cfg.SampleFreq = 100.0;
+    cfg.SampleDuration = 0.5;
+    cfg.NumberOfChannels = static_cast<std::int32_t>(Gains.size());
+    cfg.EnableFileStoring = false;
+    cfg.LogFileName = (dir / "log.txt").string();
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = Lower;
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = Upper;
+    for (std::size_t c = 0; c < Gains.size(); ++c) {
+      TChannelsElement e;
+      e.Name = "Gauge " + std::to_string(c + 1);
+      e.InterfacePoint = 2;
+      e.Gain = Gains[c];
+      e.CalibFunction = "X";
+      cfg.Channels.push_back(e);
+    }
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.FailurePause = 0ms;
+    sv.DemoSeed = 3;
+    run = std::make_unique<TAcquisitionRun>(sv);
+  }
+  // Scans and ticks until idle; with StopAfter 0 or more, Stop Sampling is pressed in the first
+  // test after that many tests have ended, once it has taken 20 scans.
+  ::testing::AssertionResult Drive(std::int32_t StopAfter = -1) {
+    bool stopped = false;
+    return marelog::testing::StepUntil(
+        [&] { return run->Idle(); },
+        [&] {
+          // Never more than half a ring ahead of the storing thread, as real pacing would be.
+          const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+          if (run->Phase() == TRunPhase::Running && ahead < run->State().SoftwareBufferSize / 2) {
+            for (int k = 0; k < 10 && run->Error() == 0; ++k) run->Sample();
+          }
+          if (StopAfter >= 0 && !stopped && run->TestsFinished() >= StopAfter &&
+              run->Phase() == TRunPhase::Running && run->State().ReadSampleNo() >= 20) {
+            run->Stop();
+            stopped = true;
+          }
+          run->Tick();
+          std::this_thread::sleep_for(1ms);
+        },
+        "the run to go idle");
+  }
+  std::string Log() const {
+    std::ifstream f(cfg.LogFileName, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+  }
+  std::vector<bool> Marks() const {
+    std::vector<bool> v;
+    for (std::int32_t c = 0; c < cfg.NumberOfChannels; ++c) v.push_back(run->ChannelOutOfRange(c));
+    return v;
+  }
+};
+
+TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSuccess) {
+  struct Case {
+    const char* name;
+    double lower, upper;
+    std::vector<double> gains;
+    bool stop;  // Stop Sampling after 20 scans
+    std::vector<bool> marks;
+    const char* box;
+    TPromptKind kind;
+  };
+  const Case cases[] = {
+      {"clean",
+       -10,
+       10,
+       {1, 1, 1},
+       false,
+       {false, false, false},
+       "Sampling finished successfully",
+       TPromptKind::Information},
+      // Marks at 0.9999, 1.2499 and 1.111 V.
+      {"gains 10 and 9 clip channels 1 and 3",
+       -10,
+       10,
+       {10, 8, 9},
+       false,
+       {true, false, true},
+       "Sampling finished\rChannel: 1,3 has been out of range during the sampling process",
+       TPromptKind::Warning},
+      // The lower mark 1.2 x 0.9999 = 1.19988 V lies above the value.
+      {"below the lower range",
+       1.2,
+       10,
+       {1, 1},
+       false,
+       {true, true},
+       "Sampling finished\rChannel: 1,2 has been out of range during the sampling process",
+       TPromptKind::Warning},
+      // The board gives single precision, 1.17f = 1.16999995 V: marks at 1.1699 and 1.1701 V.
+      {"just beyond the mark",
+       -10,
+       1.1699 / 0.9999,
+       {1},
+       false,
+       {true},
+       "Sampling finished\rChannel: 1 has been out of range",
+       TPromptKind::Warning},
+      {"just short of the mark",
+       -10,
+       1.1701 / 0.9999,
+       {1},
+       false,
+       {false},
+       "Sampling finished successfully",
+       TPromptKind::Information},
+      {"stopped by the user",
+       -10,
+       10,
+       {1, 10},
+       true,
+       {false, true},
+       "Sampling aborted by user.\rChannel: 2 has been out of range during the sampling process",
+       TPromptKind::Warning},
+      {"stopped, clean",
+       -10,
+       10,
+       {1, 1},
+       true,
+       {false, false},
+       "Sampling aborted by user with no errors",
+       TPromptKind::Information},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRangeRun t(c.lower, c.upper, c.gains);
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(t.Drive(c.stop ? 0 : -1));
+    EXPECT_EQ(t.run->Error(), c.stop ? 1 : -1);
+    EXPECT_EQ(t.Marks(), c.marks);
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_EQ(t.prompt.Messages.back().rfind(c.box, 0), 0u) << t.prompt.Messages.back();
+    EXPECT_EQ(t.prompt.Kinds.back(), c.kind);
+    EXPECT_FALSE(t.prompt.Saw("Sampling finished successfully") && c.kind == TPromptKind::Warning);
+  }
+}
+
+// A batch of three jobs on the same channels, whose channel counts decide what is sampled:
+// channel 3 (gain 10) clips, so only the job that samples three channels logs a line. The line
+// counts as a logged message, so the closing box names the log instead of a success.
+TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASuccess) {
+  struct Case {
+    const char* name;
+    std::vector<std::int32_t> channels;  // per job
+    std::vector<const char*> logged;
+    const char* box;
+  };
+  const Case cases[] = {
+      {"job 2 clips",
+       {1, 3, 2},
+       {"Warning:  Test No. 2: ch:3 has been out of range during this file"},
+       "Sampling finished\r1 critical errors occured during script see log file for detail ("},
+      {"jobs 1 and 3 clip",
+       {3, 2, 3},
+       {"Warning:  Test No. 1: ch:3 has been out of range during this file",
+        "Warning:  Test No. 3: ch:3 has been out of range during this file"},
+       "Sampling finished\r2 critical errors occured during script see log file for detail ("},
+      {"no job clips", {1, 2, 2}, {}, "Sampling finished successfully"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRangeRun t(-10, 10, {1, 1, 10});
+    t.cfg.Mode = 1;
+    for (const std::int32_t n : c.channels) {
+      DataAcqBatchRecord job;
+      job.SampleFrequency = 100.0;
+      job.SampleDuration = 0.3;
+      job.NumberOfChannels = n;
+      t.cfg.BatchList.push_back(job);
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(t.Drive());
+    EXPECT_EQ(t.run->Error(), -1);
+    EXPECT_EQ(t.run->TestsFinished(), 3);
+    const std::string log = t.Log();
+    for (const char* line : c.logged) EXPECT_NE(log.find(line), std::string::npos) << log;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; (at = log.find("has been out of range", at)) != std::string::npos;
+         ++at)
+      ++lines;
+    EXPECT_EQ(lines, c.logged.size()) << log;
+    EXPECT_EQ(t.run->NoCriticalErrors(), static_cast<std::int32_t>(c.logged.size()));
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_EQ(t.prompt.Messages.back().rfind(c.box, 0), 0u) << t.prompt.Messages.back();
+  }
+}
+
+// A continuous series names each clipped file in its log line; Stop Sampling ends it with the
+// abort box that counts the logged lines.
+TEST(AcquisitionOutOfRange, AContinuousSeriesLogsEachClippedFileByName) {
+  TRangeRun t(-10, 10, {10});
+  t.cfg.Mode = 2;
+  t.cfg.EnableFileStoring = true;
+  t.cfg.DataFile = t.dir.path().string();
+  t.cfg.SampleDuration = 0.2;
+  ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+  ASSERT_TRUE(t.Drive(2));
+  EXPECT_EQ(t.run->Error(), 1);
+  const std::string log = t.Log();
+  std::size_t lines = 0;
+  for (std::size_t at = 0; (at = log.find(".dat: ch:1 has been out of range during this file",
+                                          at)) != std::string::npos;
+       ++at)
+    ++lines;
+  // Two files ended by their duration and the stopped one.
+  EXPECT_EQ(lines, 3u) << log;
+  EXPECT_NE(log.find("Warning:  Test "), std::string::npos) << log;
+  ASSERT_FALSE(t.prompt.Messages.empty());
+  EXPECT_EQ(
+      t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occured", 0), 0u)
+      << t.prompt.Messages.back();
+}
+
+}  // namespace
