@@ -286,9 +286,9 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
     // While mails cannot be sent the lines wait; a run without end keeps the latest of them
     // (the log holds every one).
     if (mailLines_.size() > kMailLinesKept) {
-      mailLines_.erase(mailLines_.begin(),
-                       mailLines_.begin() + static_cast<std::ptrdiff_t>(mailLines_.size() -
-                                                                        kMailLinesKept));
+      mailLines_.erase(
+          mailLines_.begin(),
+          mailLines_.begin() + static_cast<std::ptrdiff_t>(mailLines_.size() - kMailLinesKept));
     }
     SendCriticalErrorEMail();
   }
@@ -1840,7 +1840,8 @@ void TAcquisitionRun::CompleteFinish() {
           Tell("Sampling aborted by user with no errors", TPromptKind::Information);
         }
       }
-      if (!text.empty() && !unattended_) sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
+      if (!text.empty() && !unattended_)
+        sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
     }
   }
   if (!seriesEnds) {

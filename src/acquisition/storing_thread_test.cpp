@@ -2,9 +2,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1014,7 +1014,11 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     const std::string file = (dir / (type == "KVX" ? "killed.kvx" : "killed.dat")).string();
     const std::string variable = std::string(kKillChildVariable) + "=" + type + "|" + file;
     std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    // The child runs its one test whatever shard of the tests this process runs.
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
+    }
     env.push_back(variable);
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());

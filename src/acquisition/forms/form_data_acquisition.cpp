@@ -1124,8 +1124,9 @@ bool TFormDataAcquisition::AskPostAnalysesForClose(bool ClosingProgram) {
   std::string text = "The post analyses of " + std::to_string(pending) +
                      (pending == 1 ? " data file are" : " data files are") + " not done yet";
   if (!p.Current.empty()) {
-    text += " (" + std::filesystem::path(p.Current).filename().string() + " is being analysed, step " +
-            std::to_string(p.Step) + " of " + std::to_string(p.Steps) + ")";
+    text += " (" + std::filesystem::path(p.Current).filename().string() +
+            " is being analysed, step " + std::to_string(p.Step) + " of " +
+            std::to_string(p.Steps) + ")";
   }
   text +=
       ".\r\rWait for them to finish? Yes waits and closes the window when they are done; No "
