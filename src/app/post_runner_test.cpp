@@ -294,11 +294,11 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
 // lets the step in work complete and names in the log every file left unanalysed.
 TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {
   TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
-  WriteFilteringProject(t.dir / "filt2.MGP", t.out);
   t.workers.Hold = true;
-  auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering),
-                          Step(t.dir / "filt2.MGP", post_step::kFiltering)});
+  auto runner = t.Runner({Step(t.dir / "ts.MGP", post_step::kElevationIrregular),
+                          Step(t.dir / "filt.MGP", post_step::kFiltering)});
   std::vector<std::string> lines;
   std::mutex linesMutex;
   runner->OnLog = [&](const std::string& line) {

@@ -95,7 +95,7 @@ class TPostProcessDataAcquisition
   // The outcomes and log lines of the latest files (at most kKeptOutcomes files and kKeptLogLines
   // lines, so that a runner of a series without end keeps a bounded record; OnLog and the
   // owner's log get every line).
-  static constexpr std::size_t kKeptOutcomes = 64;
+  static constexpr std::size_t kKeptOutcomes = 256;
   static constexpr std::size_t kKeptLogLines = 1024;
   std::vector<TPostFileOutcome> FileOutcomes() const;
   std::vector<std::string> Log() const;
