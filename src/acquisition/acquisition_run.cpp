@@ -107,6 +107,26 @@ std::string ExactFrequencyAdvice(std::int32_t DAQManufacturer) {
 
 }  // namespace
 
+std::string PostAnalysesStatusText(const TPostRunnerProgress& P) {
+  auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
+  if (P.Ended) {
+    return P.Terminated ? "Post analyses stopped: " + files(P.Done - P.Unanalysed) + " analysed, " +
+                              std::to_string(P.Unanalysed) + " left unanalysed"
+                        : "Post analyses finished: " + files(P.Done) + " analysed";
+  }
+  if (P.Terminated) {
+    return "Post analyses stopping: " + files(P.Pending()) + " left unanalysed";
+  }
+  std::string text = "Post analyses: ";
+  if (!P.Current.empty()) {
+    text += fs::path(P.Current).filename().string() + " step " + std::to_string(P.Step) + "/" +
+            std::to_string(P.Steps) + ", " + files(P.Queued.size()) + " waiting";
+  } else {
+    text += files(P.Done) + " analysed, waiting for the next file";
+  }
+  return text;
+}
+
 std::string StopCodeText(std::int32_t Code, bool HardwareTrigger) {
   switch (Code) {
     case 2:
@@ -188,6 +208,36 @@ void SetDefaultAcquisitionSounds(TAcquisitionSounds* Sounds) { gDefaultSounds.st
 TEMailSender* DefaultEMailSender() { return gDefaultEMail.load(); }
 void SetDefaultEMailSender(TEMailSender* Sender) { gDefaultEMail.store(Sender); }
 
+namespace {
+std::mutex gRunsMutex;
+std::vector<TAcquisitionRun*>& Runs() {
+  static std::vector<TAcquisitionRun*> runs;
+  return runs;
+}
+}  // namespace
+
+std::vector<TAcquisitionRun*> AcquisitionRuns() {
+  std::lock_guard<std::mutex> lock(gRunsMutex);
+  return Runs();
+}
+
+bool StopAcquisitionRunsForSignal(const std::string& Why) {
+  bool busy = false;
+  for (TAcquisitionRun* run : AcquisitionRuns()) {
+    if (run->Idle()) continue;
+    busy = true;
+    run->StopUnattended(Why);
+  }
+  return busy;
+}
+
+bool AnyAcquisitionRunBusy() {
+  for (const TAcquisitionRun* run : AcquisitionRuns()) {
+    if (!run->Idle()) return true;
+  }
+  return false;
+}
+
 TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(Services)) {
   if (!sv_.Sounds) sv_.Sounds = DefaultAcquisitionSounds();
   if (!sv_.EMail) sv_.EMail = DefaultEMailSender();
@@ -200,6 +250,8 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
   if (!sv_.KeepAwake)
     sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
   paceClock_ = sv_.PacingClock ? sv_.PacingClock : std::make_shared<TSteadyPacingClock>();
+  std::lock_guard<std::mutex> lock(gRunsMutex);
+  Runs().push_back(this);
 }
 
 std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
@@ -207,6 +259,10 @@ std::chrono::system_clock::time_point TAcquisitionRun::Now() const {
 }
 
 TAcquisitionRun::~TAcquisitionRun() {
+  {
+    std::lock_guard<std::mutex> lock(gRunsMutex);
+    std::erase(Runs(), this);
+  }
   if (phase_ != TRunPhase::Idle) {
     s_.RaiseError(ae::WindowClosed);
     StopPacing();
@@ -226,6 +282,7 @@ TAcquisitionRun::~TAcquisitionRun() {
   FreeDataTranslationBoards();
   // The files handed over are still analysed; the runner then ends.
   if (postRunner_) postRunner_->EndSeries();
+  for (const auto& series : postSeries_) series->EndSeries();
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
@@ -248,15 +305,106 @@ bool TAcquisitionRun::RunTimeInteractive() const {
 
 TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::string& Text,
                                                 TPromptKind Kind, TPromptButtons Buttons) {
-  if (Interactive) return sv_.Prompt->Ask(Text, Kind, Buttons);
+  if (Interactive && !unattended_) return sv_.Prompt->Ask(Text, Kind, Buttons);
   const std::string line = acquisition_log::MessageLine(Now(), KindWord(Kind), Text);
   acquisition_log::AppendLines(cfg_.LogFileName, {line});
   ++noCriticalErrors_;
   if (cfg_.ContinousSendErrorEMail) {
     mailLines_.push_back(line);
+    // While mails cannot be sent the lines wait; a run without end keeps the latest of them
+    // (the log holds every one).
+    if (mailLines_.size() > kMailLinesKept) {
+      mailLines_.erase(
+          mailLines_.begin(),
+          mailLines_.begin() + static_cast<std::ptrdiff_t>(mailLines_.size() - kMailLinesKept));
+    }
     SendCriticalErrorEMail();
   }
   return TPromptAnswer::Yes;
+}
+
+void TAcquisitionRun::Tell(const std::string& Text, TPromptKind Kind) {
+  if (!unattended_) {
+    sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+    return;
+  }
+  // Nobody is there to answer (a termination signal): the box's text goes to the log.
+  acquisition_log::AppendLines(cfg_.LogFileName,
+                               {acquisition_log::MessageLine(Now(), KindWord(Kind), Text)});
+}
+
+void TAcquisitionRun::StopUnattended(const std::string& Why) {
+  if (phase_ == TRunPhase::Idle) return;
+  unattended_ = true;
+  unattendedWhy_ = Why;
+  acquisition_log::AppendLines(
+      cfg_.LogFileName, {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Information),
+                                                      "Sampling stopped: " + Why)});
+  Stop();
+}
+
+void TAcquisitionRun::EndSeries(std::int32_t Error) {
+  std::string outcome;
+  if (Error == ae::Idle) {
+    outcome = cfg_.Mode == 1 ? "Sampling finished: " + std::to_string(cfg_.BatchList.size()) +
+                                   (cfg_.BatchList.size() == 1 ? " test" : " tests")
+                             : std::string("Sampling finished");
+  } else if (Error == ae::UserStop) {
+    outcome = unattended_ ? "Sampling stopped: " + unattendedWhy_ : "Sampling aborted by user";
+  } else if (Error == ae::WindowClosed) {
+    outcome = "Sampling aborted: the window was closed";
+  } else {
+    outcome = "Sampling ended with an error";
+  }
+  SetStatus(outcome);
+  // However the series ended, its runner analyses what it was given and then ends; the run
+  // keeps it to show the analyses still to come.
+  if (postRunner_) {
+    postRunner_->EndSeries();
+    postSeries_.push_back(postRunner_);
+    postRunner_.reset();
+  }
+  if (batchFileNo_ != -1) {
+    acquisition_log::AppendLines(
+        cfg_.LogFileName,
+        {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
+         ""});
+  }
+}
+
+TPostRunnerProgress TAcquisitionRun::PostProgress() const {
+  TPostRunnerProgress all;
+  all.Ended = true;
+  auto add = [&all](const TPostAnalysisSeries& series) {
+    const TPostRunnerProgress p = series.Progress();
+    if (all.Current.empty() && !p.Current.empty()) {
+      all.Current = p.Current;
+      all.Step = p.Step;
+      all.Steps = p.Steps;
+    }
+    if (all.Steps == 0) all.Steps = p.Steps;
+    all.Queued.insert(all.Queued.end(), p.Queued.begin(), p.Queued.end());
+    all.Done += p.Done;
+    all.Unanalysed += p.Unanalysed;
+    all.Ended = all.Ended && p.Ended;
+    all.Terminated = all.Terminated || p.Terminated;
+  };
+  for (const auto& series : postSeries_) add(*series);
+  if (postRunner_) {
+    add(*postRunner_);
+    all.Ended = false;  // the series goes on: more files may come
+  }
+  return all;
+}
+
+bool TAcquisitionRun::HasPostAnalyses() const { return postRunner_ || !postSeries_.empty(); }
+
+void TAcquisitionRun::StopPostAnalyses() {
+  if (postRunner_) {
+    postRunner_->EndSeries();
+    postRunner_->Terminate();
+  }
+  for (const auto& series : postSeries_) series->Terminate();
 }
 
 void TAcquisitionRun::SendCriticalErrorEMail() {
@@ -282,6 +430,7 @@ void TAcquisitionRun::SetStatus(const std::string& Text) {
   if (noCriticalErrors_ > 0) {
     status_ += " (" + std::to_string(noCriticalErrors_) + " critical errors since script start)";
   }
+  if (sv_.StatusChanged) sv_.StatusChanged();
 }
 
 bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind) {
@@ -528,6 +677,9 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   channelsOutOfRange_.clear();
   firstScanAt_.reset();
   if (Fresh) {
+    unattended_ = false;
+    // Series whose analyses have all ended are let go.
+    std::erase_if(postSeries_, [](const auto& series) { return series->Progress().Ended; });
     previousLastScanAt_.reset();
     useSyncStartErrorAlreadyShown_ = false;
     mailLines_.clear();
@@ -792,7 +944,10 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   timeStartLastTest_ = timeToStartNextTest_;
   // The first test of a series makes the runner that every stored file of the series feeds.
   if (SetUpInteractive()) {
-    if (postRunner_) postRunner_->EndSeries();
+    if (postRunner_) {
+      postRunner_->EndSeries();
+      postSeries_.push_back(postRunner_);
+    }
     postRunner_.reset();
     if (!postSteps_.empty()) {
       const TPostAnalysisService& service =
@@ -1714,27 +1869,6 @@ void TAcquisitionRun::CompleteFinish() {
       postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
     }
     const std::string detail = SummaryDetail();
-    if (seriesEnds && error == ae::Idle) {
-      if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
-      if (showOutOfRange_ || noCriticalErrors_ != 0) {
-        sv_.Prompt->Ask("Sampling finished\r" + detail, TPromptKind::Warning, TPromptButtons::OK);
-      } else {
-        sv_.Prompt->Ask("Sampling finished successfully", TPromptKind::Information,
-                        TPromptButtons::OK);
-      }
-    }
-    if (seriesEnds && error > 0 && sv_.Sounds) {
-      sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
-    }
-    if (error == ae::UserStop) {
-      if (showOutOfRange_ || noCriticalErrors_ != 0) {
-        sv_.Prompt->Ask("Sampling aborted by user.\r" + detail, TPromptKind::Warning,
-                        TPromptButtons::OK);
-      } else {
-        sv_.Prompt->Ask("Sampling aborted by user with no errors", TPromptKind::Information,
-                        TPromptButtons::OK);
-      }
-    }
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
     // folder, scans overwritten).
@@ -1746,14 +1880,38 @@ void TAcquisitionRun::CompleteFinish() {
         text += "\r\r" + std::to_string(storedScans_) + " scans were stored and can be read.";
       }
     }
-    if (!text.empty()) {
-      ShowOrLogMessage(seriesEnds, text, TPromptKind::Error, TPromptButtons::OK);
-      // A series keeps a record of a failure it shows as well.
-      if (seriesEnds && !cfg_.LogFileName.empty()) {
+    if (!text.empty() && !seriesEnds) {
+      ShowOrLogMessage(false, text, TPromptKind::Error, TPromptButtons::OK);
+    }
+    if (seriesEnds) {
+      // The series' end is on record and in the status before any box waits for a click: an
+      // unattended end leaves a closed log and a true status whether or not anyone answers.
+      if (!text.empty() && !cfg_.LogFileName.empty()) {
         acquisition_log::AppendLines(
             cfg_.LogFileName,
             {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
       }
+      EndSeries(error);
+      if (error == ae::Idle) {
+        if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
+        if (showOutOfRange_ || noCriticalErrors_ != 0) {
+          Tell("Sampling finished\r" + detail, TPromptKind::Warning);
+        } else {
+          Tell("Sampling finished successfully", TPromptKind::Information);
+        }
+      }
+      if (error > 0 && sv_.Sounds) {
+        sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
+      }
+      if (error == ae::UserStop) {
+        if (showOutOfRange_ || noCriticalErrors_ != 0) {
+          Tell("Sampling aborted by user.\r" + detail, TPromptKind::Warning);
+        } else {
+          Tell("Sampling aborted by user with no errors", TPromptKind::Information);
+        }
+      }
+      if (!text.empty() && !unattended_)
+        sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
     }
   }
   if (!seriesEnds) {
@@ -1767,26 +1925,18 @@ void TAcquisitionRun::CompleteFinish() {
   }
   if (phase_ == TRunPhase::PauseBeforeNext && error == ae::UserStop) {
     // A stop during the pause: the user abort report of the series' end.
+    EndSeries(error);
     if (sv_.Sounds) sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
     const bool warn = showOutOfRange_ || noCriticalErrors_ != 0;
     if (warn && !outOfRange_.empty() && outOfRange_.back() != '\r') outOfRange_ += "\r";
-    sv_.Prompt->Ask(warn ? "Sampling aborted by user.\r" + SummaryDetail()
-                         : "Sampling aborted by user with no errors",
-                    warn ? TPromptKind::Warning : TPromptKind::Information, TPromptButtons::OK);
+    Tell(warn ? "Sampling aborted by user.\r" + SummaryDetail()
+              : "Sampling aborted by user with no errors",
+         warn ? TPromptKind::Warning : TPromptKind::Information);
+  } else if (phase_ == TRunPhase::PauseBeforeNext) {
+    EndSeries(error);
   }
   locked_ = false;
   phase_ = TRunPhase::Idle;
-  status_.clear();
-  // However the series ended, its runner analyses what it was given and then ends.
-  if (postRunner_) {
-    postRunner_->EndSeries();
-    postRunner_.reset();
-  }
-  if (batchFileNo_ != -1) {
-    acquisition_log::AppendLines(
-        cfg_.LogFileName,
-        {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
-         ""});
-  }
+  unattended_ = false;
   SendCriticalErrorEMail();
 }

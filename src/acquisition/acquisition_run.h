@@ -124,6 +124,9 @@ struct TAcquisitionServices {
   // Called once the wait for the start trigger has ended, before the test goes on or ends and
   // before any message of its end: the owner closes its wait dialog here.
   std::function<void()> DelayedWaitEnded;
+  // Called whenever the run's status text changes (also inside a tick, before a box of the
+  // series' end waits): the owner shows it at once.
+  std::function<void()> StatusChanged;
   std::chrono::milliseconds FailurePause{3000};  // pause after a failed test of a series
   std::uint32_t DemoSeed = 0;                    // 0: seeded from the clock
   // The wall clock of the series' schedule (breaks between tests), the log's time stamps and
@@ -138,6 +141,19 @@ struct TAcquisitionServices {
   TOpenLayersBackend* OpenLayers = nullptr;
   TNotificationDispatcher* Dispatcher = nullptr;
 };
+
+class TAcquisitionRun;
+// Every run that exists (made and ended on the main thread).
+std::vector<TAcquisitionRun*> AcquisitionRuns();
+// A termination signal: every busy run stops as by Stop Sampling, unattended (StopUnattended).
+// True when one was busy.
+bool StopAcquisitionRunsForSignal(const std::string& Why);
+bool AnyAcquisitionRunBusy();
+
+// The status of a series' post analyses: "Post analyses: t003.KVX step 36/61, 13 files waiting",
+// "Post analyses: 4 files analysed, waiting for the next file", "Post analyses finished: 20
+// files analysed", "Post analyses stopped: 7 files analysed, 13 left unanalysed".
+std::string PostAnalysesStatusText(const TPostRunnerProgress& Progress);
 
 // The message texts of the stop codes, without the "\r" line breaks' conversion.
 std::string StopCodeText(std::int32_t Code, bool HardwareTrigger);
@@ -182,6 +198,10 @@ class TAcquisitionRun {
   bool Start(const TAcquisitionRunConfig& Config);
   // Stop Sampling.
   void Stop();
+  // Stop Sampling with nobody to answer (a termination signal): the files and the log are
+  // finished as by Stop Sampling, and every box of the end goes to the log instead. Why is the
+  // reason the log and the status give.
+  void StopUnattended(const std::string& Why);
   // The window is being closed: a running series ends with code 6. True when the window may go
   // at once; otherwise it goes once Idle() is true again.
   bool RequestClose();
@@ -214,6 +234,13 @@ class TAcquisitionRun {
   std::int32_t DelayedRounds() const { return delayedRounds_; }
   // The runner of the series' post analyses (null when the series has none, or has ended).
   const std::shared_ptr<TPostAnalysisSeries>& PostRunner() const { return postRunner_; }
+  // The post analyses of this run's series, the running one and those that ended with files
+  // still to analyse: the file in work, those waiting, the files done; Ended when none is left.
+  TPostRunnerProgress PostProgress() const;
+  bool HasPostAnalyses() const;
+  // Leaves every file not yet analysed so (the step in work completes); the acquisition log
+  // names each of them.
+  void StopPostAnalyses();
   const TDynamicVectorDataAcqPostAnalysisOptions& PostAnalysesOptions() const { return postSteps_; }
   bool KeepingAwake() const { return static_cast<bool>(keepAwake_); }
   // Deepest nesting of the start and end routines seen so far (1 when they never nest).
@@ -284,6 +311,10 @@ class TAcquisitionRun {
   void CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
                       const std::vector<std::int32_t>& ChannelList);
   void SetStatus(const std::string& Text);
+  // A box of the series' end (OK only); logged instead when the stop is unattended.
+  void Tell(const std::string& Text, TPromptKind Kind);
+  // The series' end: its status, its runner's last-file mark, its closing lines in the log.
+  void EndSeries(std::int32_t Error);
   bool InitDataTranslationBoards();
   void FreeDataTranslationBoards();
   std::unique_ptr<TDXDataTranslation> NewDTObject();
@@ -400,6 +431,11 @@ class TAcquisitionRun {
   std::function<double()> random_;
   TDynamicVectorDataAcqPostAnalysisOptions postSteps_;
   std::shared_ptr<TPostAnalysisSeries> postRunner_;
+  // Runners of ended series, kept while their files are analysed (let go at the next start).
+  std::vector<std::shared_ptr<TPostAnalysisSeries>> postSeries_;
+  bool unattended_ = false;
+  std::string unattendedWhy_;
+  static constexpr std::size_t kMailLinesKept = 1000;
   std::shared_ptr<void> keepAwake_;
 
   std::mutex reportMutex_;

@@ -822,6 +822,31 @@ TEST(OnlineDisplay, RatesTextsAndBlockLength) {
   EXPECT_EQ(FormatDisplayVariance(0.00123, "V"), "0.00123 V\xC2\xB2");
   EXPECT_EQ(ElapsedText(1200, 100, 6000, false), "Time Elapsed: 12 s / 60 s");
   EXPECT_EQ(ElapsedText(1200, 100, 0, true), "Time Elapsed: 12 s ");
+}
+
+// The time and the progress of a test are told from one count of scans and agree: the time in
+// tenths where a whole second is a large part of the test; nothing passes 100 % or the duration.
+TEST(OnlineDisplay, ElapsedTimeAndProgressAgree) {
+  struct TCase {
+    std::int64_t Scans;
+    double Fs;
+    std::int64_t N;
+    const char* Elapsed;
+    int Percent;
+  };
+  for (const TCase& c : std::initializer_list<TCase>{
+           {395, 100, 500, "Time Elapsed: 3.9 s / 5 s", 79},     // a 5 s test at 79 %
+           {500, 100, 500, "Time Elapsed: 5.0 s / 5 s", 100},    // its end
+           {3, 10, 50, "Time Elapsed: 0.3 s / 5 s", 6},          // 3 / 10 is not exactly 0.3
+           {0, 100, 500, "Time Elapsed: 0.0 s / 5 s", 0},        // no scan yet
+           {1199, 100, 6000, "Time Elapsed: 11 s / 60 s", 19},   // whole seconds, rounded down
+           {6000, 100, 6000, "Time Elapsed: 60 s / 60 s", 100},  // the end of a long test
+       }) {
+    SCOPED_TRACE(c.Elapsed);
+    EXPECT_EQ(ElapsedText(c.Scans, c.Fs, c.N, false), c.Elapsed);
+    EXPECT_EQ(ProgressPercent(c.Scans, c.N), c.Percent);
+  }
+  EXPECT_EQ(ProgressPercent(7000, 6000), 100);
   EXPECT_EQ(SubSeriesTitle(1, 512), "1 subserie of 512 datapoints");
   EXPECT_EQ(SubSeriesTitle(3, 512), "3 subseries of 512 datapoints");
 }

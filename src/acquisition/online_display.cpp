@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "numeric/spectrum.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -336,15 +337,30 @@ std::string FormatDisplayVariance(double v, const std::string& Unit) {
   return s;
 }
 
-std::string ElapsedText(std::int64_t SampleNo, double fs, std::int64_t NumberOfSamples,
+std::string ElapsedText(std::int64_t Scans, double fs, std::int64_t NumberOfSamples,
                         bool RunTillAborted) {
-  std::string s = "Time Elapsed: " +
-                  std::to_string(static_cast<std::int64_t>(std::floor((SampleNo + 1) / fs))) +
-                  " s ";
+  if (!(fs > 0)) return "Time Elapsed: 0 s ";
+  const double total = static_cast<double>(NumberOfSamples) / fs;
+  const bool tenths = !RunTillAborted && total < 20.0;
+  const double elapsed = static_cast<double>(std::max<std::int64_t>(Scans, 0)) / fs;
+  std::string s = "Time Elapsed: ";
+  if (tenths) {
+    // Tenths rounded down, with a margin for the quotient's rounding (3 scans at 10 Hz are 0.3 s).
+    s += FloatToStrFixed(std::floor(elapsed * 10.0 + 1e-9) / 10.0, 1);
+  } else {
+    s += std::to_string(static_cast<std::int64_t>(std::floor(elapsed + 1e-9)));
+  }
+  s += " s ";
   if (!RunTillAborted)
-    s += "/ " + std::to_string(static_cast<std::int64_t>(std::nearbyint(NumberOfSamples / fs))) +
-         " s";
+    s += "/ " + std::to_string(static_cast<std::int64_t>(std::nearbyint(total))) + " s";
   return s;
+}
+
+int ProgressPercent(std::int64_t Scans, std::int64_t NumberOfSamples) {
+  if (NumberOfSamples <= 0) return 0;
+  const std::int64_t scans = std::clamp<std::int64_t>(Scans, 0, NumberOfSamples);
+  // Scans below 1e15 (the longest valid test): the product does not overflow.
+  return static_cast<int>(scans * 100 / NumberOfSamples);
 }
 
 std::string SubSeriesTitle(std::int32_t SubSeries, std::int32_t N) {

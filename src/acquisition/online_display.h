@@ -131,8 +131,12 @@ class TOnlineDisplayModel {
 // The value texts of the list: "+1.234 V" (raw) or "+12.346" (calibrated); variance "0.00123 V²".
 std::string FormatDisplayValue(double Value, const std::string& Unit);
 std::string FormatDisplayVariance(double Value, const std::string& Unit);
-// "Time Elapsed: 12 s / 60 s" (without the total for a test without duration).
-std::string ElapsedText(std::int64_t SampleNo, double SampleFreq, std::int64_t NumberOfSamples,
+// "Time Elapsed: 12 s / 60 s" (without the total for a test without duration) after Scans
+// scans: the time they span, rounded down; in tenths of a second for a test shorter than 20 s,
+// where a whole second is more than 5 % of it, so that the time agrees with ProgressPercent.
+std::string ElapsedText(std::int64_t Scans, double SampleFreq, std::int64_t NumberOfSamples,
                         bool RunTillAborted);
+// The test's progress after Scans of NumberOfSamples scans, in whole percent rounded down.
+int ProgressPercent(std::int64_t Scans, std::int64_t NumberOfSamples);
 // "1 subserie of 512 datapoints", "3 subseries of 512 datapoints".
 std::string SubSeriesTitle(std::int32_t SubSeries, std::int32_t N);

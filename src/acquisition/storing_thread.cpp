@@ -38,6 +38,10 @@ namespace {
 constexpr auto kFirstScanPoll = std::chrono::milliseconds(5);
 constexpr auto kPassPause = std::chrono::duration<double>(0.001);
 constexpr auto kLongestPause = std::chrono::duration<double>(0.020);
+// While a test runs its headers are written over with the scans stored this often, so that a
+// program killed without warning leaves headers that declare no more than the data holds and
+// at most this much less.
+constexpr auto kHeaderRewriteInterval = std::chrono::seconds(1);
 constexpr int kMaxDecimals = 20;
 
 const char* EnglishDayName(TDateTime t) {
@@ -332,10 +336,10 @@ void TStoringThread::WriteASCIIHeaders() {
   const std::string time = Digits(t.Hour, 2) + ":" + Digits(t.Minute, 2) + ":" +
                            Digits(t.Second, 2) + "." + Digits(t.MilliSecond, 3);
   startTime_ = now;
-  // The planned duration, padded so that the duration of a test that ends early can be written
-  // over it in place at the end.
+  // The duration stored so far (none yet), padded so that it can be written over in place while
+  // the test runs and at its end: a program that is killed leaves the duration of its data.
   const std::string duration =
-      runTillAborted_ ? std::string("Run till aborted by user") : DurationField(NumberOfSamples);
+      runTillAborted_ ? std::string("Run till aborted by user") : DurationField(0);
   durationOffset_.assign(static_cast<std::size_t>(NumberOfASCIIFiles), -1);
   auto block = [](std::string& text, std::int32_t column, const std::string& name,
                   const std::string& calib, const std::string& offset, double x, double y) {
@@ -429,10 +433,11 @@ void TStoringThread::StoreData() {
     MinValue.assign(static_cast<std::size_t>(columns_), std::numeric_limits<double>::infinity());
     MaxValue.assign(static_cast<std::size_t>(columns_), -std::numeric_limits<double>::infinity());
     MeanValue.assign(static_cast<std::size_t>(columns_), 0.0);
-    // A valid header before the first scan: whatever happens later (a full disk, a crash), the
-    // channel files on disk can be read. The end rewrites it with the scans stored.
+    // A valid header before the first scan, declaring the scans stored (none yet): whatever
+    // happens later (a full disk, a crash, a kill), the channel files on disk can be read and
+    // hold at least what the header declares. It is rewritten while the test runs and at its end.
     startTime_ = NowLocal();
-    WriteKVXHeader(runTillAborted_ ? 0 : NumberOfSamples);
+    WriteKVXHeader(0);
     if (writeFailed_) {
       CloseDataFiles();
       return;
@@ -454,6 +459,8 @@ void TStoringThread::StoreData() {
   }
   if (DataFileType == "KVX" && FormDataAcquisition.ReadSampleNo() > 0) startTime_ = NowLocal();
 
+  auto nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
+  std::int64_t headerScans = 0;  // the scans the headers declare
   for (;;) {
     if (StopRequested()) {
       const std::int32_t code = FormDataAcquisition.CurrentError();
@@ -480,6 +487,15 @@ void TStoringThread::StoreData() {
       if (!StorePass(n)) break;
     }
     if (!runTillAborted_ && stored_.load(std::memory_order_relaxed) >= NumberOfSamples) break;
+    if (std::chrono::steady_clock::now() >= nextHeaderRewrite) {
+      const std::int64_t now = stored_.load(std::memory_order_relaxed);
+      if (now != headerScans) {
+        RewriteHeadersInPlace(now);
+        if (writeFailed_) break;
+        headerScans = now;
+      }
+      nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
+    }
     if (n < kScansPerPass) {
       // Sleep until about a batch is waiting (at least 1 ms, at most 20 ms so that a stop is
       // seen soon): at high rates this wakes the thread per batch, not per millisecond.
@@ -496,11 +512,7 @@ void TStoringThread::StoreData() {
   // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
   TrimToStoredScans(stored);
-  if (DataFileType == "KVX") {
-    WriteKVXHeader(stored);
-  } else if (!runTillAborted_ && stored != NumberOfSamples) {
-    RewriteASCIIDuration(stored);
-  }
+  RewriteHeadersInPlace(stored);
   CloseDataFiles();
   if (zip_) ZipDataFiles();
 }
@@ -631,6 +643,15 @@ void TStoringThread::WriteKVXBlock(std::int64_t Count) {
     const auto* data = reinterpret_cast<const char*>(KvXOutputBuffer.data() +
                                                      static_cast<std::size_t>(k) * kScansPerPass);
     if (!WriteAll(KVXDataFiles[k], data, static_cast<std::size_t>(Count) * 2)) return;
+  }
+}
+
+void TStoringThread::RewriteHeadersInPlace(std::int64_t Scans) {
+  headerRewrites_.fetch_add(1, std::memory_order_relaxed);
+  if (DataFileType == "KVX") {
+    WriteKVXHeader(Scans);
+  } else if (!runTillAborted_) {
+    RewriteASCIIDuration(Scans);
   }
 }
 

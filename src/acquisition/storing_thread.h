@@ -6,10 +6,11 @@
 // Formats: ASCII text files (one, or several with the channels divided among them by their
 // DataFileNo; output-rule columns go to the first), or a KVX set: a text header file and one
 // file of 16-bit little-endian codes per stored column (the input channels, then the enabled
-// output rules). The KVX header is written before the first scan (declaring the planned scans),
-// with room kept on disk for its final form, and rewritten in place at the end with the scans
-// stored, so every scan on disk stays readable whatever ends the test, a full disk included; an
-// ASCII header's planned duration is written over with the stored one when the test ends early.
+// output rules). The KVX header is written before the first scan (declaring none), with room
+// kept on disk for its final form, and rewritten in place every second and at the end with the
+// scans stored; an ASCII header's duration is rewritten the same way. The headers thus never
+// declare more than the files hold, and at most a second's scans less, whatever ends the test: a
+// full disk, a crash or a kill.
 // A write that fails part way leaves every data file cut back to the scans all of them hold.
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
@@ -58,6 +59,8 @@ class TStoringThread {
   double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
   // The part of it spent outside the kernel (formatting and copying, without the writes).
   double UserCpuSeconds() const { return userCpuSeconds_.load(std::memory_order_acquire); }
+  // How often the headers were rewritten with the scans stored (while running and at the end).
+  std::int64_t HeaderRewrites() const { return headerRewrites_.load(std::memory_order_relaxed); }
   // The files the thread created (data files, and for KVX the header last).
   const TDynamicVectorString& CreatedFiles() const { return createdFiles_; }
 
@@ -100,7 +103,10 @@ class TStoringThread {
   void WriteKVXHeaderText(const std::string& Text);
   // Cuts every data file back to the scans stored whole (Stored).
   void TrimToStoredScans(std::int64_t Stored);
-  // Writes the duration of Scans over the planned one in each ASCII header.
+  // Writes the count (KVX) or the duration (ASCII of a known duration) of Scans over the one in
+  // the headers.
+  void RewriteHeadersInPlace(std::int64_t Scans);
+  // Writes the duration of Scans over the one before in each ASCII header.
   void RewriteASCIIDuration(std::int64_t Scans);
   std::string DurationField(std::int64_t Scans) const;
   void CloseDataFiles();
@@ -160,6 +166,7 @@ class TStoringThread {
   bool openFailed_ = false;   // thread-only: a data file could not be created
   bool writeFailed_ = false;  // thread-only: a write failed; nothing more is written
   std::atomic<std::int64_t> stored_{0};
+  std::atomic<std::int64_t> headerRewrites_{0};
   std::atomic<bool> terminated_{false};
   std::atomic<bool> zipFailed_{false};
   std::atomic<double> cpuSeconds_{0.0};

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -557,10 +559,27 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
     ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 1234; }, "1234 stored scans"));
     ASSERT_EQ(thread.StoredScans(), 1234);
     if (type == "KVX") {
-      const TKVXRead during = ReadKVX(run.File("test.kvx"));
-      EXPECT_EQ(during.declared, (std::vector<std::int64_t>{5000, 5000}));
+      // While the test runs the header declares the scans stored, once its rewrite has come.
+      TKVXRead during;
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            during = ReadKVX(run.File("test.kvx"));
+            return during.declared == std::vector<std::int64_t>{1234, 1234};
+          },
+          "the header to declare the 1234 stored scans"));
       ASSERT_EQ(during.n, 1234);
       for (int i = 0; i < 1234; ++i) ASSERT_DOUBLE_EQ(during.data[1][i], CodeVolts(TestCode(i, 1)));
+    } else {
+      ASSERT_TRUE(WaitUntil(
+          [&] {
+            for (std::string line : Lines(ReadFileBytes(run.File("test.dat")))) {
+              if (line.rfind("Sample duration: ", 0) != 0) continue;
+              while (!line.empty() && line.back() == ' ') line.pop_back();
+              return line == "Sample duration: 1.234 s";
+            }
+            return false;
+          },
+          "the header to give the duration of the 1234 stored scans"));
     }
     // The stop comes more than a second after the start.
     std::this_thread::sleep_for(1500ms);
@@ -956,3 +975,129 @@ TEST(StoringThread, SetUpThatCannotBeStoredIsError8) {
 }
 
 }  // namespace
+
+// A program killed during a test (SIGKILL: no handler runs) leaves headers that declare no more
+// than the files hold, and at most a few seconds less. The writer is a child process: this test
+// program run again with only the child's test, which stores scans in real time until it is
+// killed.
+constexpr const char* kKillChildVariable = "MARELOG_STORING_KILL_CHILD";
+constexpr double kKillRate = 1000.0;  // Hz
+constexpr std::int32_t kKillChannels = 2;
+
+TEST(StoringThreadKillChild, WritesUntilKilled) {
+  const char* spec = std::getenv(kKillChildVariable);
+  if (spec == nullptr) GTEST_SKIP() << "runs only as the child of KilledWriterLeavesTrueHeaders";
+  const std::string text = spec;
+  const std::size_t bar = text.find('|');
+  ASSERT_NE(bar, std::string::npos);
+  const std::string type = text.substr(0, bar);
+  const std::string file = text.substr(bar + 1);
+  // Five minutes planned; the parent kills the child within seconds.
+  TStoreRun run(type, kKillRate, kKillChannels, 0, 20000, 300000, file);
+  run.s.AllocateRings();
+  TStoringThread thread(run.s);
+  const auto start = std::chrono::steady_clock::now();
+  for (marelog::testing::TDeadline deadline(std::chrono::seconds(120)); deadline.Open();) {
+    const double elapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    run.Produce(std::min<std::int64_t>(run.s.NumberOfSamples,
+                                       static_cast<std::int64_t>(elapsed * kKillRate)));
+    std::this_thread::sleep_for(2ms);
+  }
+  FAIL() << "the child was not killed";
+}
+
+TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
+  for (const std::string type : {"KVX", "ASCII"}) {
+    SCOPED_TRACE(type);
+    TempDir dir;
+    const std::string file = (dir / (type == "KVX" ? "killed.kvx" : "killed.dat")).string();
+    const std::string variable = std::string(kKillChildVariable) + "=" + type + "|" + file;
+    std::vector<std::string> env;
+    // The child runs its one test whatever shard of the tests this process runs.
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
+    }
+    env.push_back(variable);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=StoringThreadKillChild.WritesUntilKilled";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    struct TReap {
+      pid_t& pid;
+      ~TReap() {
+        if (pid > 0) {
+          ::kill(pid, SIGKILL);
+          int status = 0;
+          ::waitpid(pid, &status, 0);
+        }
+      }
+    } reap{child};
+
+    // Scans of one channel on disk, and what the header declares.
+    const std::string channelFile = KVXChannelFileNameWritten(file, 1);
+    auto scansOnDisk = [&]() -> std::int64_t {
+      if (type == "KVX") {
+        std::error_code ec;
+        const auto size = fs::file_size(channelFile, ec);
+        return ec ? 0 : static_cast<std::int64_t>(size / 2);
+      }
+      // Whole rows after the header's closing line.
+      std::error_code ec;
+      if (!fs::exists(file, ec)) return 0;
+      const std::string bytes = ReadFileBytes(file);
+      const std::size_t at = bytes.find(std::string(58, '-') + "\r\n");
+      if (at == std::string::npos) return 0;
+      std::int64_t rows = 0;
+      for (std::size_t i = at + 60; i < bytes.size(); ++i) rows += bytes[i] == '\n' ? 1 : 0;
+      return rows;
+    };
+    auto declared = [&]() -> std::int64_t {
+      std::error_code ec;
+      if (!fs::exists(file, ec)) return -1;
+      const auto lines = Lines(ReadFileBytes(file));
+      for (const std::string& line : lines) {
+        if (type == "KVX" && line.find("N/Min/Max/Mean/Zero") != std::string::npos) {
+          std::istringstream in(line.substr(line.find("N/Min/Max/Mean/Zero") + 19));
+          std::int64_t n = -1;
+          in >> n;
+          return n;
+        }
+        if (type == "ASCII" && line.rfind("Sample duration: ", 0) == 0) {
+          return std::llround(std::stod(line.substr(17)) * kKillRate);
+        }
+      }
+      return -1;
+    };
+    // Killed once two seconds of scans are on disk and the header has been rewritten.
+    ASSERT_TRUE(WaitUntil([&] { return scansOnDisk() >= 2000 && declared() > 0; },
+                          "the child to store two seconds of scans and rewrite its header"));
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child = -1;
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    const std::int64_t onDisk = scansOnDisk();
+    const std::int64_t inHeader = declared();
+    EXPECT_GT(inHeader, 0);
+    EXPECT_LE(inHeader, onDisk) << "the header declares more scans than the data holds";
+    EXPECT_LE(onDisk - inHeader, static_cast<std::int64_t>(3 * kKillRate))
+        << "the header is more than a few seconds behind the data";
+    if (type == "KVX") {
+      // The reader takes every scan the header declares (and those stored after its rewrite).
+      const TKVXRead r = ReadKVX(file);
+      EXPECT_GE(r.n, inHeader);
+      for (std::int32_t c = 1; c <= kKillChannels; ++c) {
+        std::error_code ec;
+        EXPECT_GE(static_cast<std::int64_t>(fs::file_size(KVXChannelFileNameWritten(file, c), ec)),
+                  2 * inHeader);
+      }
+    }
+  }
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "app/post_test_support.h"
 #include "types/number_text.h"
@@ -287,6 +288,73 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
   ASSERT_EQ(outcomes.size(), 2u);
   EXPECT_FALSE(outcomes[0].Completed);
   EXPECT_TRUE(outcomes[1].Steps.empty());
+}
+
+// While files wait the runner tells the file in work, its step and the files behind it; a stop
+// lets the step in work complete and names in the log every file left unanalysed.
+TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteFilteringProject(t.dir / "filt.MGP", t.out);
+  t.workers.Hold = true;
+  auto runner = t.Runner({Step(t.dir / "ts.MGP", post_step::kElevationIrregular),
+                          Step(t.dir / "filt.MGP", post_step::kFiltering)});
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  runner->OnLog = [&](const std::string& line) {
+    std::lock_guard lock(linesMutex);
+    lines.push_back(line);
+  };
+  const std::string second = t.data + ".second", third = t.data + ".third";
+  runner->AddFile(t.data);
+  runner->AddFile(second);
+  runner->AddFile(third);
+  runner->Start();
+  ASSERT_TRUE(t.workers.WaitUntilHeld());
+  TPostRunnerProgress p = runner->Progress();
+  EXPECT_EQ(p.Current, t.data);
+  EXPECT_EQ(p.Step, 1);
+  EXPECT_EQ(p.Steps, 2);
+  EXPECT_EQ(p.Queued, (std::vector<std::string>{second, third}));
+  EXPECT_EQ(p.Done, 0u);
+  EXPECT_FALSE(p.Ended);
+  runner->Terminate();
+  t.workers.Release();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
+  p = runner->Progress();
+  EXPECT_TRUE(p.Ended);
+  EXPECT_TRUE(p.Terminated);
+  EXPECT_EQ(p.Done, 3u);
+  EXPECT_EQ(p.Unanalysed, 3u);
+  EXPECT_EQ(p.Pending(), 0u);
+  auto logged = [&](const std::string& text) {
+    std::lock_guard lock(linesMutex);
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l == text; });
+  };
+  EXPECT_TRUE(logged(t.data + ": Post analyses stopped before Step 2 (Filtering) of 2: the file is "
+                              "left partly analysed"));
+  EXPECT_TRUE(logged(second + ": left unanalysed: the post analyses were stopped"));
+  EXPECT_TRUE(logged(third + ": left unanalysed: the post analyses were stopped"));
+}
+
+// A runner of a series without end keeps a bounded record of its files: the latest outcomes and
+// log lines only (its owner's log has every line).
+TEST(PostRunner, ARunnerWithoutEndKeepsABoundedRecord) {
+  TRun t;
+  auto runner = t.Runner({});
+  std::size_t seen = 0;
+  runner->OnLog = [&](const std::string&) { ++seen; };
+  // Each file of no steps logs two lines.
+  const std::size_t files = std::max(TPostProcessDataAcquisition::kKeptOutcomes,
+                                     TPostProcessDataAcquisition::kKeptLogLines / 2) +
+                            40;
+  for (std::size_t i = 0; i < files; ++i) runner->AddFile(t.data, i + 1 == files);
+  runner->Start();
+  runner->WaitUntilEnded();
+  EXPECT_EQ(runner->Progress().Done, files);
+  EXPECT_EQ(runner->FileOutcomes().size(), TPostProcessDataAcquisition::kKeptOutcomes);
+  EXPECT_LE(runner->Log().size(), TPostProcessDataAcquisition::kKeptLogLines);
+  EXPECT_GT(seen, TPostProcessDataAcquisition::kKeptLogLines) << "every line reaches the owner";
 }
 
 TEST(PostRunner, DroppingTheOwnerEndsASeriesWithoutLastMark) {

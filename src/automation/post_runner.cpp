@@ -314,18 +314,36 @@ std::size_t TPostProcessDataAcquisition::QueueLength() const {
 
 std::vector<TPostFileOutcome> TPostProcessDataAcquisition::FileOutcomes() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return outcomes_;
+  return {outcomes_.begin(), outcomes_.end()};
 }
 
 std::vector<std::string> TPostProcessDataAcquisition::Log() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  return log_;
+  return {log_.begin(), log_.end()};
+}
+
+TPostRunnerProgress TPostProcessDataAcquisition::Progress() const {
+  TPostRunnerProgress p;
+  p.Steps = static_cast<std::int32_t>(PostAnalyses.size());
+  std::lock_guard<std::mutex> lock(mutex_);
+  auto queued = FilesToProcess.begin();
+  if (inWork_ && queued != FilesToProcess.end()) {
+    p.Current = *queued++;
+    p.Step = step_.load();
+  }
+  p.Queued.assign(queued, FilesToProcess.end());
+  p.Done = done_;
+  p.Unanalysed = unanalysed_;
+  p.Ended = ended_;
+  p.Terminated = terminated_.load();
+  return p;
 }
 
 void TPostProcessDataAcquisition::AddLog(const std::string& line) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(line);
+    while (log_.size() > kKeptLogLines) log_.pop_front();
   }
   if (OnLog) OnLog(line);
 }
@@ -340,18 +358,31 @@ void TPostProcessDataAcquisition::Execute() {
       });
       if (FilesToProcess.empty()) break;
       file = FilesToProcess.front();
+      inWork_ = true;
     }
     TPostFileOutcome outcome;
-    try {
-      outcome = RunPostAnalyses(file);
-    } catch (...) {
-      // RunPostAnalyses catches what its steps raise; this keeps the thread whatever happens.
+    if (terminated_.load()) {
+      // Stopped before this file began: none of its steps runs.
       outcome.DataFileName = file;
-      outcome.Error = "Unknown error";
+      outcome.Error = "Post analyses stopped: the file is left unanalysed";
+      AddLog(file + ": left unanalysed: the post analyses were stopped");
+    } else {
+      try {
+        outcome = RunPostAnalyses(file);
+      } catch (...) {
+        // RunPostAnalyses catches what its steps raise; this keeps the thread whatever happens.
+        outcome.DataFileName = file;
+        outcome.Error = "Unknown error";
+      }
     }
     std::lock_guard<std::mutex> lock(mutex_);
     FilesToProcess.pop_front();
+    inWork_ = false;
+    step_.store(0);
+    ++done_;
+    if (terminated_.load() && !outcome.Completed) ++unanalysed_;
     outcomes_.push_back(std::move(outcome));
+    while (outcomes_.size() > kKeptOutcomes) outcomes_.pop_front();
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -416,10 +447,14 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
       const TPostStepKind* kind = kinds_.Find(step.MGPType);
       title = StepTitle(i, kind);
       if (terminated_.load()) {
-        file.Error = "Post analyses stopped before " + title;
+        file.Error =
+            "Post analyses stopped before " + title + " of " +
+            IntToStr(static_cast<std::int64_t>(n)) +
+            (i == 0 ? ": the file is left unanalysed" : ": the file is left partly analysed");
         AddLog(DataFileName + ": " + file.Error);
         return file;
       }
+      step_.store(static_cast<std::int32_t>(i + 1));
       TPostStepOutcome so;
       so.Step = static_cast<std::int32_t>(i + 1);
       // The input: the data file or an earlier step's output.

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis/shared/post_analysis_service.h"
 #include "automation/post_programs.h"
 #include "automation/post_step_kinds.h"
 #include "types/acquisition_records.h"
@@ -81,13 +82,21 @@ class TPostProcessDataAcquisition
   bool AddFile(const std::string& DataFileName, bool Last = false);
   // The series ends: the runner processes what is queued and ends.
   void EndSeries();
-  // The remaining steps and files are skipped; a running worker completes its step first.
+  // The remaining steps and files are skipped; a running worker completes its step first. The
+  // log names every file left unanalysed, and the one left partly analysed.
   void Terminate();
   bool Terminated() const { return terminated_.load(); }
   bool Ended() const;
   void WaitUntilEnded();
   std::size_t QueueLength() const;
 
+  TPostRunnerProgress Progress() const;
+
+  // The outcomes and log lines of the latest files (at most kKeptOutcomes files and kKeptLogLines
+  // lines, so that a runner of a series without end keeps a bounded record; OnLog and the
+  // owner's log get every line).
+  static constexpr std::size_t kKeptOutcomes = 256;
+  static constexpr std::size_t kKeptLogLines = 1024;
   std::vector<TPostFileOutcome> FileOutcomes() const;
   std::vector<std::string> Log() const;
   // Called on the runner's thread for every log line, when set before Start.
@@ -118,8 +127,12 @@ class TPostProcessDataAcquisition
   std::deque<std::string> FilesToProcess;  // element 0: the file in work or next
   bool TerminateWhenFinished = false;
   bool ended_ = false;
-  std::vector<TPostFileOutcome> outcomes_;
-  std::vector<std::string> log_;
+  bool inWork_ = false;  // element 0 is in work
+  std::size_t done_ = 0;
+  std::size_t unanalysed_ = 0;
+  std::atomic<std::int32_t> step_{0};
+  std::deque<TPostFileOutcome> outcomes_;
+  std::deque<std::string> log_;
   TPostProgramPermit programs_;
   std::atomic<bool> terminated_{false};
   std::thread thread_;

@@ -147,6 +147,9 @@ TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent
   // One round of the trigger wait every 10 ms.
   TimerDelayedStart.setInterval(10);
   connect(&TimerDelayedStart, &QTimer::timeout, this, [this] { TimerUpdateGraphicsTimer(); });
+  // The post analyses of the series are followed while files wait, also after the series.
+  TimerPostAnalyses.setInterval(250);
+  connect(&TimerPostAnalyses, &QTimer::timeout, this, [this] { UpdatePostAnalysesStatus(); });
   ChooseDataFile = [](QWidget* parent, const QString& folder, bool chooseFolder) {
     if (chooseFolder) return QFileDialog::getExistingDirectory(parent, "Data Folder", folder);
     return QFileDialog::getSaveFileName(
@@ -157,6 +160,7 @@ TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent
 
 TFormDataAcquisition::~TFormDataAcquisition() {
   TimerUpdateGraphics.stop();
+  TimerPostAnalyses.stop();
   TimerDelayedStart.stop();
   if (FormWaitForTriggerBeforeSampling) {
     FormWaitForTriggerBeforeSampling->OnAnswer = nullptr;
@@ -367,6 +371,10 @@ void TFormDataAcquisition::BuildControls() {
   status->addWidget(LabelStatusBar2, 1);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal, 1);
+  LabelPostAnalyses = new QLabel(this);
+  LabelPostAnalyses->setObjectName("LabelPostAnalyses");
+  status->addWidget(LabelPostAnalyses, 1);
+  LabelPostAnalyses->hide();
   LabelStatusBar2->hide();
   ProgressBarTotal->hide();
   out->addLayout(status);
@@ -719,6 +727,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
       Setup.Options.SoftwareTrigger = SoftwareTrigger;
     };
     sv.DelayedWaitEnded = [this] { CloseDelayedStartDialog(); };
+    sv.StatusChanged = [this] { ShowRunStatus(); };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
   testsSeen_ = run_->TestsFinished();
@@ -937,21 +946,8 @@ void TFormDataAcquisition::DrawSpectra() {
 }
 
 void TFormDataAcquisition::DrawTick(std::int64_t F) {
-  const TAcquisitionRunState& s = run_->State();
   const TAcquisitionOptions& o = Setup.Options;
-  LabelStatusBar2->setText(QString::fromStdString(
-      ElapsedText(s.ReadSampleNo(), s.SampleFreq, s.NumberOfSamples, s.RunTillAbortedByUser)));
-  if (s.RunTillAbortedByUser) {
-    LabelStatusBar3->setText("Run Till Aborted by User");
-    ProgressBarTotal->hide();
-  } else {
-    LabelStatusBar3->setText("Test Progress:");
-    ProgressBarTotal->show();
-    if (s.NumberOfSamples > 0)
-      ProgressBarTotal->setValue(static_cast<int>(std::lround(
-          std::min<double>(1.0, static_cast<double>(s.ReadSampleNo() + 1) / s.NumberOfSamples) *
-          100)));
-  }
+  ShowTestProgress();
   if (F <= 0) return;
   const bool cal = IncludeCalibrationCoefficientValueOutput->isChecked();
   if (o.EnableTextOutputOnScreen) {
@@ -1052,7 +1048,104 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
   if (!run_->StatusText().empty())
     LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   UpdateOutputRulesStatus();
+  UpdatePostAnalysesStatus();
   if (run_->Idle()) TestEnded();
+}
+
+void TFormDataAcquisition::ShowTestProgress() {
+  const TAcquisitionRunState& s = run_->State();
+  // One count of scans for both fields, so that the time and the percentage agree.
+  std::int64_t taken = s.ReadSampleNo();
+  if (!s.RunTillAbortedByUser) taken = std::min(taken, s.NumberOfSamples);
+  LabelStatusBar2->setText(QString::fromStdString(
+      ElapsedText(taken, s.SampleFreq, s.NumberOfSamples, s.RunTillAbortedByUser)));
+  if (s.RunTillAbortedByUser) {
+    LabelStatusBar3->setText("Run Till Aborted by User");
+    ProgressBarTotal->hide();
+  } else {
+    LabelStatusBar3->setText("Test Progress:");
+    ProgressBarTotal->show();
+    ProgressBarTotal->setValue(ProgressPercent(taken, s.NumberOfSamples));
+  }
+}
+
+void TFormDataAcquisition::ShowRunStatus() {
+  if (!run_) return;
+  if (!run_->StatusText().empty())
+    LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  // Once the inputs have stopped the scans of the test are all taken: the fields show them
+  // before any box of the end waits.
+  if (running_ && run_->Phase() != TRunPhase::Running && run_->Phase() != TRunPhase::ScheduleWait &&
+      run_->Phase() != TRunPhase::DelayedWait && run_->State().SampleFreq > 0)
+    ShowTestProgress();
+}
+
+bool TFormDataAcquisition::PostAnalysesPending() const {
+  return run_ && run_->HasPostAnalyses() && !run_->PostProgress().Ended;
+}
+
+void TFormDataAcquisition::UpdatePostAnalysesStatus() {
+  if (!run_ || !run_->HasPostAnalyses()) {
+    LabelPostAnalyses->hide();
+    TimerPostAnalyses.stop();
+    return;
+  }
+  const TPostRunnerProgress p = run_->PostProgress();
+  LabelPostAnalyses->setText(QString::fromStdString(PostAnalysesStatusText(p)));
+  LabelPostAnalyses->show();
+  if (!p.Ended) {
+    if (!TimerPostAnalyses.isActive()) TimerPostAnalyses.start();
+    return;
+  }
+  TimerPostAnalyses.stop();
+  if (closeAfterPostAnalyses_) {
+    // The close waited for the post analyses: the window goes now (and the program, when its
+    // close was the one that waited).
+    closeAfterPostAnalyses_ = false;
+    QWidget* frame = this;
+    while (frame->parentWidget() && !frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame)) {
+      frame = frame->parentWidget();
+    }
+    QWidget* program = closeProgramAfterPostAnalyses_ ? window() : nullptr;
+    closeProgramAfterPostAnalyses_ = false;
+    QTimer::singleShot(0, frame, [frame, program] {
+      if (program && program != frame) {
+        program->close();
+      } else {
+        frame->close();
+      }
+    });
+  }
+}
+
+bool TFormDataAcquisition::AskPostAnalysesForClose(bool ClosingProgram) {
+  if (!PostAnalysesPending()) return true;
+  const TPostRunnerProgress p = run_->PostProgress();
+  const std::size_t pending = p.Pending();
+  std::string text = "The post analyses of " + std::to_string(pending) +
+                     (pending == 1 ? " data file are" : " data files are") + " not done yet";
+  if (!p.Current.empty()) {
+    text += " (" + std::filesystem::path(p.Current).filename().string() +
+            " is being analysed, step " + std::to_string(p.Step) + " of " +
+            std::to_string(p.Steps) + ")";
+  }
+  text +=
+      ".\r\rWait for them to finish? Yes waits and closes the window when they are done; No "
+      "stops them now (the acquisition log names every file left unanalysed); Cancel keeps the "
+      "window open.";
+  const TPromptAnswer a = UiPrompt().Ask(text, TPromptKind::Warning, TPromptButtons::YesNoCancel);
+  if (a == TPromptAnswer::Yes) {
+    closeAfterPostAnalyses_ = true;
+    closeProgramAfterPostAnalyses_ = ClosingProgram;
+    UpdatePostAnalysesStatus();
+    return false;
+  }
+  if (a == TPromptAnswer::No) {
+    run_->StopPostAnalyses();
+    UpdatePostAnalysesStatus();
+    return true;
+  }
+  return false;
 }
 
 void TFormDataAcquisition::UpdateOutputRulesStatus() {
@@ -1072,12 +1165,16 @@ void TFormDataAcquisition::UpdateOutputRulesStatus() {
 
 void TFormDataAcquisition::TestEnded() {
   TimerUpdateGraphics.stop();
-  // The run's status texts end with the test; none of them stays behind.
-  LabelStatusBar1->clear();
-  ShowBoardStatus();
+  // The status tells how the series ended and the last test's scans; no text of the running
+  // test stays behind.
+  if (running_ && run_->State().SampleFreq > 0) ShowTestProgress();
+  ProgressBarTotal->hide();
+  LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   const TAcquisitionRunState& s = run_->State();
   LastDataFile = s.DataFileNames.empty() ? std::string() : s.DataFileNames[0];
   LockInputs(false);
+  ShowBoardStatus();
+  UpdatePostAnalysesStatus();
   ComboBoxDataFileFormatChange(false);
   ButtonPostProcessData->setEnabled(!LastDataFile.empty());
   if (pendingOptions_) {

@@ -95,6 +95,12 @@ class TFormDataAcquisition : public TWindowBase {
   bool TestRunning() const;
   // Window closing during a test: "Abort current job?". True when the window may close now.
   bool AskAbortForClose();
+  // Post analyses of the window's series still have files to analyse.
+  bool PostAnalysesPending() const;
+  // Window (or program, ClosingProgram) closing while post analyses are pending: wait for them
+  // (the window closes, and with it the program when it was closing, once they are done), stop
+  // them (the log names the files left unanalysed) or cancel. True when the window may close.
+  bool AskPostAnalysesForClose(bool ClosingProgram);
   // Pacing "Manual": Count scans taken now.
   void SampleScans(std::int32_t Count);
   TAcquisitionRun* Run() const { return run_.get(); }
@@ -123,6 +129,9 @@ class TFormDataAcquisition : public TWindowBase {
   QWidget* PanelActive;
   std::vector<QCheckBox*> CheckBoxActiveArray;
   QLabel *LabelSpectraNotEnoughData, *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
+  // The post analyses of the series: the file in work, the files waiting, their end.
+  QLabel* LabelPostAnalyses;
+  QTimer TimerPostAnalyses;
   QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
   // Run1 ("&Sampling") and its start item MainMenuStartCalculation: see TWindowBase.
   QMenu *PopupMenuPostProcessData, *PopupMenuChannels;
@@ -162,6 +171,11 @@ class TFormDataAcquisition : public TWindowBase {
   void DrawSpectra();
   void RescaleSpectra();
   void TestEnded();
+  // The elapsed time and the progress of the running (or last) test from one count of scans.
+  void ShowTestProgress();
+  // The run's status, at once (also before a box of the series' end waits).
+  void ShowRunStatus();
+  void UpdatePostAnalysesStatus();
   // The boards in use in the status bar (while no test shows its progress there).
   void ShowBoardStatus();
   void SyncDelayedStartDialog();
@@ -187,6 +201,8 @@ class TFormDataAcquisition : public TWindowBase {
   std::int32_t testsSeen_ = 0;
   bool running_ = false;
   bool closeRequested_ = false;
+  bool closeAfterPostAnalyses_ = false;
+  bool closeProgramAfterPostAnalyses_ = false;
   bool inTimer_ = false;
   TChannelsArray shownChannels_;
   std::vector<TChartSeries*> timeSeries_, spectraSeries_;

@@ -557,3 +557,81 @@ TEST(DataAcquisitionWindow, EscapeClosesTheWindowUnlessATestRuns) {
   QCoreApplication::processEvents();
   EXPECT_FALSE(f.isVisible());
 }
+
+namespace {
+// A series' runner whose progress the test sets.
+struct TShownSeries : TPostAnalysisSeries {
+  TPostRunnerProgress progress;
+  bool terminated = false;
+  void AddFile(const std::string&, bool) override {}
+  void EndSeries() override {}
+  TPostRunnerProgress Progress() const override { return progress; }
+  void Terminate() override { terminated = true; }
+};
+}  // namespace
+
+// Post analyses still to come after the series: the status shows them, and closing the window
+// asks whether to wait for them (the window closes when they are done) or to stop them.
+TEST(DataAcquisitionWindow, ClosingWithPostAnalysesPendingWaitsForThemOrStopsThem) {
+  for (const TPromptAnswer answer : {TPromptAnswer::No, TPromptAnswer::Yes}) {
+    SCOPED_TRACE(answer == TPromptAnswer::Yes ? "wait" : "stop");
+    TWindow w;
+    TFormDataAcquisition& f = *w.form;
+    auto series = std::make_shared<TShownSeries>();
+    f.RunPostAnalyses.ReadProject = [](const std::string&,
+                                       TDynamicVectorDataAcqPostAnalysisOptions& steps) {
+      steps.assign(61, TDataAcqPostAnalysisOptions{});
+      return true;
+    };
+    f.RunPostAnalyses.CreateRunner = [series](const TDynamicVectorDataAcqPostAnalysisOptions&,
+                                              std::function<void(const std::string&)>) {
+      return series;
+    };
+    const std::string project = (w.dir / "post.MGP").string();
+    std::ofstream(project) << "steps";
+    f.EditPostAnalysesProject->setText(QString::fromStdString(project));
+    series->progress.Current = "/data/t07.KVX";
+    series->progress.Step = 36;
+    series->progress.Steps = 61;
+    series->progress.Queued = {"/data/t08.KVX", "/data/t09.KVX"};
+    series->progress.Done = 6;
+    ASSERT_NO_FATAL_FAILURE(w.Start(1));
+    f.ButtonStopSampleClick();
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return !f.TestRunning(); },
+                                            [&] {
+                                              f.SampleScans(1);
+                                              f.TimerUpdateGraphicsTimer();
+                                              QCoreApplication::processEvents();
+                                            },
+                                            "the test to stop"));
+    EXPECT_EQ(f.LabelStatusBar1->text(), "Sampling aborted by user");
+    EXPECT_FALSE(f.ProgressBarTotal->isVisible());
+    EXPECT_TRUE(f.PostAnalysesPending());
+    EXPECT_TRUE(f.LabelPostAnalyses->isVisible());
+    EXPECT_EQ(f.LabelPostAnalyses->text(), "Post analyses: t07.KVX step 36/61, 2 files waiting");
+    w.prompt.Clear();
+    w.prompt.Answers = {answer};
+    const bool mayClose = f.AskPostAnalysesForClose(false);
+    ASSERT_EQ(w.prompt.Messages.size(), 1u);
+    EXPECT_NE(w.prompt.Messages[0].find("The post analyses of 3 data files are not done yet "
+                                        "(t07.KVX is being analysed, step 36 of 61)"),
+              std::string::npos)
+        << w.prompt.Messages[0];
+    if (answer == TPromptAnswer::No) {
+      EXPECT_TRUE(mayClose);
+      EXPECT_TRUE(series->terminated);
+      continue;
+    }
+    EXPECT_FALSE(mayClose);
+    EXPECT_FALSE(series->terminated);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(f.isVisible());
+    // The last file is done: the window closes by itself.
+    series->progress = {};
+    series->progress.Ended = true;
+    series->progress.Done = 9;
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !f.isVisible(); },
+                                              "the window to close once the analyses are done"));
+    EXPECT_EQ(f.LabelPostAnalyses->text(), "Post analyses finished: 9 files analysed");
+  }
+}

@@ -3,11 +3,28 @@
 // reads a post-analysis project and makes the runner of a series. Every stored data file of a
 // series is handed to that runner, which analyses the files one after the other, in order, while
 // the next test runs; it ends after the last file of the series.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "types/acquisition_records.h"
+
+// Where the runner of a series stands: what its owner shows while files wait.
+struct TPostRunnerProgress {
+  std::string Current;              // the file in work, "" when none
+  std::int32_t Step = 0;            // 1-based step of Current in work, 0 when none
+  std::int32_t Steps = 0;           // steps run on each file
+  std::vector<std::string> Queued;  // the files waiting behind Current, in order
+  std::size_t Done = 0;             // files whose post analyses have ended (any outcome)
+  std::size_t Unanalysed = 0;       // of them, left unanalysed or partly analysed by a stop
+  bool Ended = false;
+  bool Terminated = false;
+  // Files not yet analysed: the one in work and those waiting.
+  std::size_t Pending() const { return Queued.size() + (Current.empty() ? 0 : 1); }
+};
 
 // The runner of one series.
 class TPostAnalysisSeries {
@@ -18,6 +35,15 @@ class TPostAnalysisSeries {
   // The series ends without a last file: the files handed over are still analysed, then the
   // runner ends.
   virtual void EndSeries() = 0;
+  // Where the runner stands (a runner that tells nothing has ended).
+  virtual TPostRunnerProgress Progress() const {
+    TPostRunnerProgress p;
+    p.Ended = true;
+    return p;
+  }
+  // The files not yet analysed are left so (the step in work completes); the runner's log names
+  // each of them.
+  virtual void Terminate() {}
 };
 
 struct TPostAnalysisService {

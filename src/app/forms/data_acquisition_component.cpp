@@ -49,6 +49,14 @@ void TDataAcquisitionComponent::closeEvent(QCloseEvent* event) {
       return;
     }
   }
+  // Post analyses still to come: wait for them or stop them. The program's close (the main
+  // window closing its windows) is closed again once they are done.
+  const QWidget* program = window();
+  const bool closingProgram = program && program->property("marelogClosing").toBool();
+  if (!Form->AskPostAnalysesForClose(closingProgram)) {
+    event->ignore();
+    return;
+  }
   TComponentWindow::closeEvent(event);
 }
 

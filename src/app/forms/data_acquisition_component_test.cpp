@@ -412,8 +412,8 @@ TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoB
   ASSERT_TRUE(WaitIdle(form));
   EXPECT_TRUE(fs::exists(log));
   EXPECT_TRUE(fs::exists(job));
-  EXPECT_TRUE(form->LabelStatusBar1->text().isEmpty())
-      << form->LabelStatusBar1->text().toStdString();
+  // The status tells how the series ended.
+  EXPECT_EQ(form->LabelStatusBar1->text().toStdString(), "Sampling finished: 1 test");
 
   // A continuous series of files of 0.5 s, stopped during its second file.
   form->PageControlNormal_Batch_Mode->setCurrentIndex(2);

@@ -607,7 +607,12 @@ void TFormMain::FormShow() {
 }
 
 void TFormMain::closeEvent(QCloseEvent* event) {
-  if (!CloseAll()) {
+  // The component windows see that the program closes (a window that waits for its work closes
+  // the program again when the work is done).
+  setProperty("marelogClosing", true);
+  const bool closed = CloseAll();
+  setProperty("marelogClosing", false);
+  if (!closed) {
     event->ignore();
     return;
   }

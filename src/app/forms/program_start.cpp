@@ -4,11 +4,14 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <memory>
 #include <vector>
 
+#include "acquisition/acquisition_run.h"
 #include "app/forms/command_server.h"
 #include "app/forms/form_about.h"
 #include "app/forms/form_main.h"
@@ -16,7 +19,9 @@
 #include "app/select_type_rules.h"
 #include "app/shell_commands.h"
 #include "types/project_stream.h"
+#include "types/termination_signals.h"
 #include "ui/forms/first_paint_exit.h"
+#include "ui/forms/termination_signal_notifier.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -42,6 +47,32 @@ class TMarelogApplication : public QApplication {
     return false;
   }
 };
+
+// A termination signal (a logout, `kill`, a service stop, Ctrl+C): every acquisition stops as by
+// Stop Sampling, without a box (its files, headers and log are finished), and once none is busy
+// the program ends, without the questions of a close (the post analyses still to come are
+// stopped and named in the acquisition log when the application quits). A second signal ends
+// the program at once; the exit code is 128 + the signal.
+void EndOnTerminationSignal(int signal, QObject* context, int& signalsSeen) {
+  if (++signalsSeen > 1) termination_signals::EndNow(signal);
+  const std::string name = signal == SIGTERM  ? "SIGTERM"
+                           : signal == SIGINT ? "SIGINT"
+                           : signal == SIGHUP ? "SIGHUP"
+                                              : std::to_string(signal);
+  std::cerr << "Marelog3: " << name << " received; the program ends once sampling has stopped"
+            << std::endl;
+  StopAcquisitionRunsForSignal("the program received the signal " + name);
+  // The runs end in their own timers' ticks; a box that nobody answers does not hold the end
+  // for long.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  auto* poll = new QTimer(context);
+  QObject::connect(poll, &QTimer::timeout, context, [poll, signal, deadline] {
+    if (AnyAcquisitionRunBusy() && std::chrono::steady_clock::now() < deadline) return;
+    poll->stop();
+    QCoreApplication::exit(128 + signal);
+  });
+  poll->start(50);
+}
 
 std::vector<std::string> Arguments(int argc, char** argv) {
   std::vector<std::string> args;
@@ -133,6 +164,10 @@ int RunMarelog3(int argc, char** argv) {
     main->setEnabled(true);
     // Start-up timing (bench_startup): the program ends at the main window's first paint.
     if (qEnvironmentVariableIsSet("MARELOG3_EXIT_WHEN_SHOWN")) ExitAtFirstPaint(main.get());
+
+    int signalsSeen = 0;
+    TTerminationSignalNotifier signalNotifier(
+        [&](int signal) { EndOnTerminationSignal(signal, main.get(), signalsSeen); });
 
     TCommandServer server;
     QObject::connect(&server, &TCommandServer::CommandsReceived, main.get(),

@@ -34,6 +34,8 @@ class TSeries : public TPostAnalysisSeries {
     runner_->AddFile(DataFileName, Last);
   }
   void EndSeries() override { runner_->EndSeries(); }
+  TPostRunnerProgress Progress() const override { return runner_->Progress(); }
+  void Terminate() override { runner_->Terminate(); }
 
  private:
   std::shared_ptr<TPostProcessDataAcquisition> runner_;

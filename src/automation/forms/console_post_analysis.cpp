@@ -15,6 +15,8 @@
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
 #include "types/file_names.h"
+#include "types/termination_signals.h"
+#include "ui/forms/termination_signal_notifier.h"
 
 bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
   QStringList args;
@@ -74,6 +76,17 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   runner->AddFile(dataFile.empty() ? DataFile : dataFile, true);
   runner->Start();
 
+  // A termination signal stops the post analyses: the step in work completes (its files are
+  // whole), the rest is skipped, and the program ends; a second signal ends it at once.
+  int signalled = 0;
+  TTerminationSignalNotifier signalNotifier([&](int signal) {
+    if (signalled != 0) termination_signals::EndNow(signal);
+    signalled = signal;
+    std::cerr << "\nSignal " << signal
+              << " received: the post analysis stops after the step in work" << std::endl;
+    runner->Terminate();
+  });
+
   // Serve the runner's report calls until it has ended (also when it ends early).
   QEventLoop loop;
   QTimer poll;
@@ -94,5 +107,6 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
     ok = ok && o.Succeeded();
   }
   runner.reset();
+  if (signalled != 0) return 128 + signalled;
   return ok ? kPostAnalysisExitOk : kPostAnalysisExitStepFailed;
 }

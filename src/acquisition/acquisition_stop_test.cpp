@@ -1,0 +1,283 @@
+// The end of a series nobody watches: the log and the status are complete before a box waits; a
+// termination signal stops a test as Stop Sampling does, without a box, leaving true headers;
+// the post analyses still to come are shown and can be stopped.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "acquisition/acquisition_run.h"
+#include "datafiles/kvx_channel_files.h"
+#include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
+#include "types/termination_signals.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string ReadText(const std::string& file) {
+  std::ifstream f(file, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+constexpr const char* kStoppedLine = "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------";
+
+// A prompt that notes, at the moment each box is shown, what the log and the status said.
+struct TWitnessPrompt : TScriptedPrompt {
+  std::function<std::string()> Log, Status;
+  std::vector<std::string> LogAtBox, StatusAtBox;
+  TPromptAnswer Ask(const std::string& m, TPromptKind k, TPromptButtons b) override {
+    LogAtBox.push_back(Log ? Log() : "");
+    StatusAtBox.push_back(Status ? Status() : "");
+    return TScriptedPrompt::Ask(m, k, b);
+  }
+};
+
+// A series' runner that tells a progress set by the test and notes a stop.
+struct TProgressSeries : TPostAnalysisSeries {
+  TPostRunnerProgress progress;
+  std::vector<std::string> files;
+  bool terminated = false;
+  void AddFile(const std::string& f, bool) override { files.push_back(f); }
+  void EndSeries() override {}
+  TPostRunnerProgress Progress() const override { return progress; }
+  void Terminate() override { terminated = true; }
+};
+
+struct TStopRun {
+  TempDir dir;
+  TWitnessPrompt prompt;
+  TAcquisitionRunConfig cfg;
+  std::vector<std::shared_ptr<TProgressSeries>> series;
+  std::unique_ptr<TAcquisitionRun> run;
+
+  TStopRun() {
+    cfg.SoftwareTrigger = "Manual";
+    cfg.SampleFreq = 100.0;
+    cfg.SampleDuration = 0.3;
+    cfg.NumberOfChannels = 1;
+    cfg.DataFile = (dir / "t.dat").string();
+    cfg.LogFileName = (dir / "log.txt").string();
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+    TChannelsElement e;
+    e.Name = "Gauge 1";
+    e.CalibFunction = "X";
+    e.Gain = 1.0;
+    e.InterfacePoint = 1;
+    cfg.Channels = {e};
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.FailurePause = 0ms;
+    sv.DemoSeed = 5;
+    sv.Random = [] { return 0.0; };
+    sv.KeepAwake = [] { return std::shared_ptr<void>(); };
+    sv.PostAnalyses.ReadProject = [](const std::string&,
+                                     TDynamicVectorDataAcqPostAnalysisOptions& steps) {
+      steps.assign(1, TDataAcqPostAnalysisOptions{});
+      return true;
+    };
+    sv.PostAnalyses.CreateRunner = [this](const TDynamicVectorDataAcqPostAnalysisOptions&,
+                                          std::function<void(const std::string&)>) {
+      series.push_back(std::make_shared<TProgressSeries>());
+      return series.back();
+    };
+    run = std::make_unique<TAcquisitionRun>(sv);
+    prompt.Answer = TPromptAnswer::Yes;
+    prompt.Log = [this] { return ReadText(cfg.LogFileName); };
+    prompt.Status = [this] { return run->StatusText(); };
+  }
+  void UsePostAnalyses() {
+    cfg.PostAnalysesProject = (dir / "post.MGP").string();
+    std::ofstream(cfg.PostAnalysesProject) << "steps";
+  }
+  // Scans and ticks until the run is idle or Until holds.
+  ::testing::AssertionResult Drive(const std::function<bool()>& Until = {}) {
+    return marelog::testing::StepUntil([&] { return run->Idle() || (Until && Until()); },
+                                       [&] {
+                                         if (run->Phase() == TRunPhase::Running &&
+                                             run->State().ReadSampleNo() - run->StoredScans() <
+                                                 run->State().SoftwareBufferSize / 2) {
+                                           for (int k = 0; k < 5 && run->Error() == 0; ++k)
+                                             run->Sample();
+                                         }
+                                         run->Tick();
+                                         std::this_thread::sleep_for(1ms);
+                                       },
+                                       "the run to go idle or reach the awaited state");
+  }
+};
+
+}  // namespace
+
+// Whatever ends a series, its closing lines are in the log and the status tells the end before
+// the box of the end waits for a click; the status stays after it.
+TEST(AcquisitionStop, TheSeriesEndIsLoggedAndShownBeforeItsBoxWaits) {
+  struct TCase {
+    const char* name;
+    std::int32_t mode;
+    bool stop;
+    const char* box;
+    const char* status;
+  };
+  for (const TCase c :
+       {TCase{"batch completed", 1, false, "Sampling finished successfully",
+              "Sampling finished: 2 tests"},
+        TCase{"batch stopped", 1, true, "Sampling aborted by user with no errors",
+              "Sampling aborted by user"},
+        TCase{"continuous stopped", 2, true, "Sampling aborted by user with no errors",
+              "Sampling aborted by user"}}) {
+    SCOPED_TRACE(c.name);
+    TStopRun t;
+    t.cfg.Mode = c.mode;
+    if (c.mode == 1) {
+      for (const char* name : {"a.dat", "b.dat"}) {
+        DataAcqBatchRecord job;
+        job.DataFileName = (t.dir / name).string();
+        job.SampleFrequency = 100;
+        job.SampleDuration = 0.2;
+        job.NumberOfChannels = 1;
+        t.cfg.BatchList.push_back(job);
+      }
+    } else {
+      t.cfg.DataFile = t.dir.path().string() + "/";
+      t.cfg.SampleDuration = 0.2;
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    if (c.stop) {
+      ASSERT_TRUE(t.Drive([&] { return t.run->State().ReadSampleNo() >= 5; }));
+      t.run->Stop();
+    }
+    ASSERT_TRUE(t.Drive());
+    ASSERT_TRUE(t.prompt.Saw(c.box));
+    const std::size_t box =
+        std::find(t.prompt.Messages.begin(), t.prompt.Messages.end(), std::string(c.box)) -
+        t.prompt.Messages.begin();
+    ASSERT_LT(box, t.prompt.LogAtBox.size());
+    EXPECT_NE(t.prompt.LogAtBox[box].find(kStoppedLine), std::string::npos)
+        << "the log is closed before the box waits:\n"
+        << t.prompt.LogAtBox[box];
+    EXPECT_EQ(t.prompt.StatusAtBox[box], c.status);
+    EXPECT_EQ(t.run->StatusText(), c.status);
+  }
+}
+
+// SIGTERM during a KVX test: read from the signal pipe, it stops the test as Stop Sampling, with
+// no box; the header declares exactly the scans stored, and the log says why the series ended.
+TEST(AcquisitionStop, ATerminationSignalStopsTheTestWithATrueHeaderAndNoBox) {
+  for (const std::int32_t mode : {0, 2}) {
+    SCOPED_TRACE(mode == 0 ? "normal" : "continuous");
+    TStopRun t;
+    t.cfg.Mode = mode;
+    t.cfg.DataFileFormat = 2;
+    t.cfg.SampleDuration = 600.0;
+    t.cfg.DataFile = mode == 0 ? (t.dir / "run.kvx").string() : t.dir.path().string() + "/";
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    ASSERT_TRUE(t.Drive([&] { return t.run->StoredScans() >= 1234; }));
+    const int fd = termination_signals::Install();
+    ASSERT_GE(fd, 0);
+    while (termination_signals::Take() != 0) {
+    }
+    ASSERT_EQ(::raise(SIGTERM), 0);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(::poll(&p, 1, 10000), 1);
+    ASSERT_EQ(termination_signals::Take(), SIGTERM);
+    termination_signals::RestoreDefaults();
+    EXPECT_TRUE(StopAcquisitionRunsForSignal("the program received the signal SIGTERM"));
+    ASSERT_TRUE(t.Drive());
+    EXPECT_FALSE(AnyAcquisitionRunBusy());
+    EXPECT_EQ(t.run->Error(), 1);
+    EXPECT_TRUE(t.prompt.Messages.empty()) << t.prompt.Messages.front();
+    EXPECT_EQ(t.run->StatusText(), "Sampling stopped: the program received the signal SIGTERM");
+
+    const std::string header = t.run->State().DataFileNames[0];
+    const std::int64_t stored = t.run->StoredScans();
+    EXPECT_GE(stored, 1234);
+    const std::string text = ReadText(header);
+    const std::size_t at = text.find("N/Min/Max/Mean/Zero");
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_EQ(std::stoll(text.substr(at + 19)), stored) << text;
+    EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(KVXChannelFileNameWritten(header, 1))),
+              2 * stored);
+    const std::string log = ReadText(t.cfg.LogFileName);
+    EXPECT_NE(log.find("Sampling stopped: the program received the signal SIGTERM"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("Sampling aborted by user with no errors"), std::string::npos)
+        << "the box's text goes to the log\n"
+        << log;
+    EXPECT_EQ(log.find(kStoppedLine) != std::string::npos, mode != 0) << log;
+  }
+}
+
+// The post analyses of ended series stay in view until their files are done, and Stop leaves
+// every file not yet analysed to each runner's stop.
+TEST(AcquisitionStop, PostAnalysesOfEndedSeriesStayInViewUntilDone) {
+  TStopRun t;
+  t.UsePostAnalyses();
+  EXPECT_FALSE(t.run->HasPostAnalyses());
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    ASSERT_TRUE(t.Drive());
+    EXPECT_EQ(t.run->Error(), -1);
+  }
+  ASSERT_EQ(t.series.size(), 2u);
+  t.series[0]->progress.Current = "/d/a.dat";
+  t.series[0]->progress.Step = 36;
+  t.series[0]->progress.Steps = 61;
+  t.series[0]->progress.Done = 3;
+  t.series[1]->progress.Queued = {"/d/b.dat", "/d/c.dat"};
+  t.series[1]->progress.Steps = 61;
+  ASSERT_TRUE(t.run->HasPostAnalyses());
+  TPostRunnerProgress p = t.run->PostProgress();
+  EXPECT_FALSE(p.Ended);
+  EXPECT_EQ(p.Current, "/d/a.dat");
+  EXPECT_EQ(p.Pending(), 3u);
+  EXPECT_EQ(PostAnalysesStatusText(p), "Post analyses: a.dat step 36/61, 2 files waiting");
+  t.run->StopPostAnalyses();
+  EXPECT_TRUE(t.series[0]->terminated);
+  EXPECT_TRUE(t.series[1]->terminated);
+  for (auto& s : t.series) {
+    s->progress = {};
+    s->progress.Ended = true;
+    s->progress.Terminated = true;
+    s->progress.Done = 3;
+  }
+  t.series[1]->progress.Unanalysed = 2;
+  p = t.run->PostProgress();
+  EXPECT_TRUE(p.Ended);
+  EXPECT_EQ(PostAnalysesStatusText(p),
+            "Post analyses stopped: 4 files analysed, 2 left unanalysed");
+}
+
+TEST(AcquisitionStop, PostAnalysesStatusTexts) {
+  struct TCase {
+    TPostRunnerProgress p;
+    const char* text;
+  };
+  TPostRunnerProgress waiting;
+  waiting.Done = 1;
+  TPostRunnerProgress finished;
+  finished.Ended = true;
+  finished.Done = 20;
+  TPostRunnerProgress stopping;
+  stopping.Terminated = true;
+  stopping.Current = "/x/t1.dat";
+  stopping.Queued = {"/x/t2.dat"};
+  for (const TCase& c :
+       {TCase{waiting, "Post analyses: 1 file analysed, waiting for the next file"},
+        TCase{finished, "Post analyses finished: 20 files analysed"},
+        TCase{stopping, "Post analyses stopping: 2 files left unanalysed"}}) {
+    EXPECT_EQ(PostAnalysesStatusText(c.p), c.text);
+  }
+}
