@@ -6,7 +6,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "analysis/shared/post_data_file_layout.h"
 #include "types/acquisition_records.h"
 
 // The runner of one series.
@@ -31,6 +33,12 @@ struct TPostAnalysisService {
       const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
       std::function<void(const std::string&)> Log)>
       CreateRunner;
+  // The steps whose step project was made for a data file of another layout than Test (the file
+  // a test is about to store), one text each that names the step and the difference; empty when
+  // all fit. Empty function: not checked.
+  std::function<std::vector<std::string>(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                                         const TPostDataFileLayout& Test)>
+      CheckSteps;
   explicit operator bool() const { return ReadProject && CreateRunner; }
 };
 
