@@ -350,8 +350,8 @@ bool TAcquisitionRun::CheckPostStepsFitTests() {
     const auto n = cfg_.BatchList.size();
     for (std::size_t i = 0; i < n; ++i) {
       const auto& job = cfg_.BatchList[i];
-      const double freq = static_cast<std::int32_t>(i) == batchFileNo_ ? s_.SampleFreq
-                                                                       : job.SampleFrequency;
+      const double freq =
+          static_cast<std::int32_t>(i) == batchFileNo_ ? s_.SampleFreq : job.SampleFrequency;
       const auto texts = service.CheckSteps(
           postSteps_, TestDataFileLayout(cfg_, job.DataFileFormat, job.NumberOfChannels, freq));
       if (!texts.empty())

@@ -38,7 +38,8 @@ std::vector<std::pair<std::string, std::string>> ExampleFiles() {
       NewPostAnalysisStep("difference.MGP", post_step::kModifySignals)};
   return {
       {"console_example.mgp", PostAnalysisProjectBytes(steps, 0, MarelogVersion)},
-      {"sum.MGP", ModifyProjectBytes(ModifyRecordFor(data, {1, 2}, "X1+X2", ".Sum.dat"), "sum.MGP")},
+      {"sum.MGP",
+       ModifyProjectBytes(ModifyRecordFor(data, {1, 2}, "X1+X2", ".Sum.dat"), "sum.MGP")},
       {"difference.MGP",
        ModifyProjectBytes(ModifyRecordFor(data, {2, 3}, "X3-X2", ".Difference.dat"),
                           "difference.MGP")},
@@ -121,8 +122,7 @@ TEST(PostConsoleExample, AStepMadeForAnotherFileFailsByNameAndTheStepsThatFitSti
       {"made for this file", [](auto&) {}, ""},
       {"made at 2000 Hz", [](auto& r) { r.SampleFreq = 2000.0; },
        "sample frequency 2000 Hz, the data file has 200 Hz"},
-      {"made for a KVX set",
-       [](auto& r) { r.FormatDataFile = "BinaerGWK16BitMarelog"; },
+      {"made for a KVX set", [](auto& r) { r.FormatDataFile = "BinaerGWK16BitMarelog"; },
        "format KVX (Marelog), the data file is ASCII"},
       {"made for four channels", [](auto& r) { r.Channel.resize(4); },
        "4 channels, the data file has 3"},
@@ -186,7 +186,8 @@ TEST(PostConsoleExample, AnotherProjectGivenForAPostAnalysisProjectIsNamed) {
   TempDir dir;
   TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
   WriteElevationProject(dir / "waves.MGP", r);
-  WriteFileBytes(dir / "text.mgp", "Marelog3 Project\r\nVersion: 3.863\r\nPost Analyses\r\n1\r\n0\r\n");
+  WriteFileBytes(dir / "text.mgp",
+                 "Marelog3 Project\r\nVersion: 3.863\r\nPost Analyses\r\n1\r\n0\r\n");
   WriteFileBytes(dir / "plain.txt", "1 2 3\n");
   const struct {
     const char* File;

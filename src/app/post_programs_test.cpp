@@ -11,9 +11,9 @@
 
 #include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
+#include "testing/scripted_prompt.h"
 #include "types/project_stream.h"
 #include "types/sha256.h"
-#include "testing/scripted_prompt.h"
 
 using namespace marelog::testing;
 namespace fs = std::filesystem;
@@ -160,13 +160,17 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   // at run time; one that resolves nowhere is reported and not started.
   TPostProgramPermit permit;
   permit.Confirmed = true;
-  permit.Calls = {{1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}},
-                  {2, "nowhere", "", "", {}}};
+  TPostProgramCall tool{1,  "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"},
+                        {}, {}};
+  const TPostProgramIdentity id = PostProgramIdentity(tool.ResolvedProgram);
+  tool.RealProgram = id.RealProgram;
+  tool.ContentSha256 = id.ContentSha256;
+  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}}};
   auto runner = t.Runner({Program("tool", "[FILENAME]"), Program("nowhere", "")});
   runner->AllowPrograms(permit);
   const auto r = runner->RunPostAnalyses(data);
   ASSERT_EQ(t.started.size(), 1u);
-  EXPECT_EQ(t.started[0].first, (t.dir / "bin" / "tool").string());
+  EXPECT_EQ(t.started[0].first, fs::canonical(t.dir / "bin" / "tool").string());
   EXPECT_EQ(t.started[0].second, std::vector<std::string>{data});
   ASSERT_EQ(r.Steps.size(), 2u);
   EXPECT_NE(r.Steps[1].Text.find("was not found"), std::string::npos) << r.Steps[1].Text;

@@ -16,9 +16,9 @@
 #include "automation/post_runner.h"
 #include "automation/post_step_kinds.h"
 #include "datafiles/file_recognition.h"
-#include "types/main_settings.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
+#include "types/main_settings.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
 

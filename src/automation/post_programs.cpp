@@ -27,7 +27,8 @@ bool IsExecutableFile(const fs::path& p) {
 constexpr std::uintmax_t kMaxProgramBytes = std::uintmax_t{1} << 30;
 
 // The six table exports of a step: switch and template.
-std::vector<std::pair<bool, const std::string*>> TableExports(const TDataAcqPostAnalysisOptions& s) {
+std::vector<std::pair<bool, const std::string*>> TableExports(
+    const TDataAcqPostAnalysisOptions& s) {
   return {{s.ExportFreqDomain1, &s.ExportFreqDomainFileName1},
           {s.ExportFreqDomain2, &s.ExportFreqDomainFileName2},
           {s.ExportFreqDomain3, &s.ExportFreqDomainFileName3},
@@ -194,10 +195,10 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
     for (const auto& e : Exports) text += "\rStep " + IntToStr(e.Step) + ": " + e.Template;
   }
   text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.\r";
-  text += Calls.empty() ? "Allow these files to be written?"
-                        : Exports.empty() ? "Allow these programs to run?"
-                                          : "Allow these programs to run and these files to be "
-                                            "written?";
+  text += Calls.empty()     ? "Allow these files to be written?"
+          : Exports.empty() ? "Allow these programs to run?"
+                            : "Allow these programs to run and these files to be "
+                              "written?";
   return text;
 }
 

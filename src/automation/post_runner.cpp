@@ -15,9 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Step projects of this version and older are not read.
-constexpr double kOldestStepProjectVersion = 3.2;
-
 // Ends the run of one data file (the runner goes on with the next file).
 struct TEndOfFile {
   std::string Text;

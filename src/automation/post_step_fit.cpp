@@ -18,9 +18,6 @@ namespace {
 // A step project holds the settings of one data file; anything larger is not one.
 constexpr std::size_t kMaxStepProjectBytes = std::size_t{256} << 20;
 
-// Step projects of this version and older are not read.
-constexpr double kOldestStepProjectVersion = 3.2;
-
 }  // namespace
 
 std::string ReadStepProjectFile(const std::string& Name) {
@@ -71,9 +68,8 @@ std::optional<TPostDataFileLayout> StoredFileOfStepProject(const TPostStepKind& 
 
 std::string PostStepMismatchText(const std::string& Title, const std::string& Project,
                                  const std::string& Difference) {
-  return Title + ": the step project " + Project +
-         " was made for a data file of another layout (" + Difference +
-         "); the step was not run";
+  return Title + ": the step project " + Project + " was made for a data file of another layout (" +
+         Difference + "); the step was not run";
 }
 
 std::optional<TPostDataFileLayout> DataFileLayoutOfFile(const std::string& FileName) {

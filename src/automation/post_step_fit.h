@@ -15,6 +15,9 @@
 #include "types/acquisition_records.h"
 #include "types/project_stream.h"
 
+// Step projects of this version and older are not read.
+inline constexpr double kOldestStepProjectVersion = 3.2;
+
 // The bytes of a step project. Only a regular file is read, and no more than its size (a FIFO
 // or a device is refused). Raises EFileIOError.
 std::string ReadStepProjectFile(const std::string& Name);

@@ -360,7 +360,9 @@ TPostStepKind ElevationStepKind(TElevationWorker Worker) {
   };
   k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
     return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputWaveElevationArray>(
-        s, v, [](auto& st, auto& a, double ver) { ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(st, a, ver); });
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(st, a, ver);
+        });
   };
   return k;
 }
@@ -391,7 +393,9 @@ TPostStepKind ForceStepKind(TForceWorker Worker) {
   };
   k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
     return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputForceArray>(
-        s, v, [](auto& st, auto& a, double ver) { ReadTTimeSeriesAnalysisResultsInputForceArray(st, a, ver); });
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputForceArray(st, a, ver);
+        });
   };
   return k;
 }
@@ -421,7 +425,9 @@ TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker) {
   };
   k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
     return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputForceMomentArray>(
-        s, v, [](auto& st, auto& a, double ver) { ReadTTimeSeriesAnalysisResultsInputForceMomentArray(st, a, ver); });
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputForceMomentArray(st, a, ver);
+        });
   };
   return k;
 }
@@ -453,7 +459,9 @@ TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker) {
   };
   k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
     return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputRunUpDownArray>(
-        s, v, [](auto& st, auto& a, double ver) { ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(st, a, ver); });
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(st, a, ver);
+        });
   };
   return k;
 }
