@@ -158,7 +158,8 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
   std::string content = PostAnalysisProjectBytes(Steps, 0, MarelogVersion);
   // The real file and content hash make this fingerprint differ from those remembered before
   // they were part of it, so such a project asks again.
-  content += "\0programs bound to real file and content";
+  content += '\0';
+  content += "programs bound to real file and content";
   for (const auto& c : Calls) {
     content += '\0';
     content += c.ResolvedProgram;
