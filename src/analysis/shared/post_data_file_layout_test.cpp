@@ -43,9 +43,9 @@ TEST(PostDataFileLayout, DifferencesNameEachFieldAndUnknownFieldsAreNotCompared)
   for (const auto& c : cases)
     EXPECT_EQ(PostDataFileDifference(ascii1k, c.File), c.Difference) << c.What;
   // A stored file that does not know its rate or time column compares only the rest.
-  EXPECT_EQ(PostDataFileDifference(Layout("ASCII", 4, 0.0, std::nullopt),
-                                   Layout("ASCII", 4, 20.0, true)),
-            "");
+  EXPECT_EQ(
+      PostDataFileDifference(Layout("ASCII", 4, 0.0, std::nullopt), Layout("ASCII", 4, 20.0, true)),
+      "");
 }
 
 TEST(PostDataFileLayout, FileDescriptionGivesItsLayout) {
