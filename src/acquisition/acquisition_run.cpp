@@ -481,6 +481,67 @@ bool TAcquisitionRun::ReadPostAnalysesProject() {
   return true;
 }
 
+namespace {
+
+// The layout of the data file a test stores (of "ASCII (Multiple Files)" the first file), as the
+// data file readers see it: a KVX set of the program, or an ASCII file whose columns are the time
+// (when stored), the channels and the output rules. Whether column 1 is the time is told only by
+// a stored header.
+TPostDataFileLayout TestDataFileLayout(const TAcquisitionRunConfig& cfg, std::int32_t format,
+                                       std::int32_t channels, double freq) {
+  TPostDataFileLayout l;
+  std::int32_t rules = 0;
+  for (const auto& r : cfg.OutputRulesPumpControl) rules += r.Enabled ? 1 : 0;
+  l.SampleFreq = freq;
+  if (format == 2) {
+    l.Format = "BinaerGWK16BitMarelog";
+    l.Channels = channels + rules;
+    l.TimeColumn = false;
+    return l;
+  }
+  l.Format = "ASCII";
+  std::int32_t inFile = 0;
+  for (std::int32_t c = 0; c < channels && c < static_cast<std::int32_t>(cfg.Channels.size()); ++c)
+    inFile += format == 0 || cfg.Channels[c].DataFileNo == 0 ? 1 : 0;
+  l.Channels = inFile + rules + (cfg.ASCIIStoreTimeAsFirstColumn ? 1 : 0);
+  if (cfg.ASCIIStoreHeader) l.TimeColumn = cfg.ASCIIStoreTimeAsFirstColumn;
+  return l;
+}
+
+}  // namespace
+
+bool TAcquisitionRun::CheckPostStepsFitTests() {
+  if (postSteps_.empty() || !cfg_.EnableFileStoring) return true;
+  const TPostAnalysisService& service =
+      sv_.PostAnalyses ? sv_.PostAnalyses : PostAnalysisServiceHook();
+  if (!service.CheckSteps) return true;
+  const auto refuse = [&](const std::vector<std::string>& texts, const std::string& test) {
+    std::string text = "The post analysis project does not fit " + test + ":\r";
+    for (const auto& t : texts) text += "\r" + t;
+    text +=
+        "\r\rMake the step projects on a data file of this test (same format, channels, sample "
+        "frequency and time column), or change the test.";
+    return Refuse(text, TPromptKind::Error);
+  };
+  if (cfg_.Mode == 1) {
+    const auto n = cfg_.BatchList.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto& job = cfg_.BatchList[i];
+      const double freq =
+          static_cast<std::int32_t>(i) == batchFileNo_ ? s_.SampleFreq : job.SampleFrequency;
+      const auto texts = service.CheckSteps(
+          postSteps_, TestDataFileLayout(cfg_, job.DataFileFormat, job.NumberOfChannels, freq));
+      if (!texts.empty())
+        return refuse(texts, "test number " + std::to_string(i + 1) + "/" + std::to_string(n));
+    }
+    return true;
+  }
+  const auto texts = service.CheckSteps(
+      postSteps_,
+      TestDataFileLayout(cfg_, cfg_.DataFileFormat, s_.NumberOfChannels, s_.SampleFreq));
+  return texts.empty() || refuse(texts, "this test");
+}
+
 void TAcquisitionRun::ScheduleStatus() {
   const double left = std::chrono::duration<double>(timeToStartNextTest_ - Now()).count();
   const auto seconds =
@@ -837,6 +898,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
       }
     }
   }
+  // A step project made for another file would analyse every stored file with wrong settings.
+  if (SetUpInteractive() && !CheckPostStepsFitTests()) return false;
   if (cfg_.EnableFileStoring && !PrepareFiles()) return false;
 
   // Rings.

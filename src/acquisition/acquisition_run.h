@@ -343,6 +343,8 @@ class TAcquisitionRun {
   void DelayedWaitOver();
   bool EnterDelayedWait();
   bool ReadPostAnalysesProject();
+  // The post-analysis steps against the files the series will store; false when refused.
+  bool CheckPostStepsFitTests();
   void ScheduleStatus();
   void UpdateKeepAwake();
   class TDTOutputs;

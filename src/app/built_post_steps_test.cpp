@@ -135,7 +135,8 @@ std::string PressureRecordText(double a) {
   for (int i = 0; i < 4096; ++i) {
     const double p = rho * g * (kPressureDepth - kTransducer) +
                      rho * g * a * kp * std::cos(2 * M_PI * f * i / kPressureFs);
-    text += FloatToStrFixed(0.001 * i, 4) + "\t" + FloatToStrFixed(p, 4) + "\r\n";
+    // The time column gives the rate the signal was made with (the step projects' rate).
+    text += FloatToStrFixed(i / kPressureFs, 4) + "\t" + FloatToStrFixed(p, 4) + "\r\n";
   }
   return text;
 }

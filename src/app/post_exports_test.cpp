@@ -338,3 +338,51 @@ TEST(PostExports, DirectionalBdmLineEndsWithTheLevelThreeSpreading) {
       f.data + " 0 0 0 0 0 0 0 0 0 12.30 1.23E03 1.23E03 0.12 25.3 25.40 (s = 3.20) fine\r\n");
   EXPECT_FALSE(std::filesystem::exists(f.data + "_mlm.txt"));
 }
+
+TEST(PostExports, AnExportThatLeavesTheDataFolderIsWrittenOnlyWhenConfirmed) {
+  TFixture f;
+  TempDir elsewhere;
+  const std::string thesis = (elsewhere / "thesis.tex").string();
+  WriteFileBytes(thesis, "\\chapter{Results}\n");
+  const auto in = ElevationInput(0);
+  const TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(1, IrregularChannel());
+  const struct {
+    const char* What;
+    std::string Template;
+    std::string Written;  // the file the export writes; empty: refused
+  } cases[] = {
+      {"absolute, elsewhere", thesis, ""},
+      {"climbs out of the folder", "[FILENAME]/../../thesis.tex", ""},
+      {"relative: in the data file's folder", "res.txt", f.File("res.txt")},
+      {"beside the data file", "[FILENAME].fd.txt", f.data + ".fd.txt"},
+      {"absolute, in the data file's folder", f.File("fixed.txt"), f.File("fixed.txt")},
+  };
+  for (const auto& c : cases) {
+    f.failures.clear();
+    f.options.ExportFreqDomain1 = true;
+    f.options.ExportFreqDomainFileName1 = c.Template;
+    TPostExportContext ctx = f.Ctx();
+    ctx.HowToPermit = "Confirm it";
+    ExportElevationResults(ctx, in, &out, nullptr, nullptr);
+    if (c.Written.empty()) {
+      ASSERT_EQ(f.failures.size(), 1u) << c.What;
+      EXPECT_NE(f.failures[0].find("lies outside the folder of the data file"), std::string::npos)
+          << f.failures[0];
+      EXPECT_NE(f.failures[0].find("Confirm it"), std::string::npos) << f.failures[0];
+    } else {
+      EXPECT_TRUE(f.failures.empty()) << c.What << ": " << f.failures[0];
+      EXPECT_NE(ReadFileBytes(c.Written).find(" 3 1.235 "), std::string::npos) << c.What;
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(thesis), "\\chapter{Results}\n") << "nothing was written there";
+  EXPECT_FALSE(std::filesystem::exists(f.dir.path().parent_path() / "thesis.tex"));
+
+  // Confirmed for its template, the fixed table outside collects the rows.
+  f.failures.clear();
+  f.options.ExportFreqDomainFileName1 = thesis;
+  TPostExportContext ctx = f.Ctx();
+  ctx.MayLeaveDataFolder = [&](const std::string& t) { return t == thesis; };
+  ExportElevationResults(ctx, in, &out, nullptr, nullptr);
+  EXPECT_TRUE(f.failures.empty());
+  EXPECT_NE(ReadFileBytes(thesis).find(f.data + " 3 1.235 "), std::string::npos);
+}

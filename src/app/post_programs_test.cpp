@@ -10,7 +10,10 @@
 #include <future>
 
 #include "app/post_test_support.h"
+#include "automation/post_analysis_project.h"
 #include "testing/scripted_prompt.h"
+#include "types/project_stream.h"
+#include "types/sha256.h"
 
 using namespace marelog::testing;
 namespace fs = std::filesystem;
@@ -157,13 +160,17 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   // at run time; one that resolves nowhere is reported and not started.
   TPostProgramPermit permit;
   permit.Confirmed = true;
-  permit.Calls = {{1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}},
-                  {2, "nowhere", "", "", {}}};
+  TPostProgramCall tool{1,  "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"},
+                        {}, {}};
+  const TPostProgramIdentity id = PostProgramIdentity(tool.ResolvedProgram);
+  tool.RealProgram = id.RealProgram;
+  tool.ContentSha256 = id.ContentSha256;
+  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}}};
   auto runner = t.Runner({Program("tool", "[FILENAME]"), Program("nowhere", "")});
   runner->AllowPrograms(permit);
   const auto r = runner->RunPostAnalyses(data);
   ASSERT_EQ(t.started.size(), 1u);
-  EXPECT_EQ(t.started[0].first, (t.dir / "bin" / "tool").string());
+  EXPECT_EQ(t.started[0].first, fs::canonical(t.dir / "bin" / "tool").string());
   EXPECT_EQ(t.started[0].second, std::vector<std::string>{data});
   ASSERT_EQ(r.Steps.size(), 2u);
   EXPECT_NE(r.Steps[1].Text.find("was not found"), std::string::npos) << r.Steps[1].Text;
@@ -257,4 +264,124 @@ TEST(PostPrograms, AProjectOfTooManyStepsIsRefusedByTheReaderAndTheRunner) {
       EXPECT_NE(r.Error.find("at most 100"), std::string::npos) << r.Error;
     }
   }
+}
+
+TEST(PostPrograms, ALinkPointedAtAnotherProgramOrAChangedProgramAsksAgainAndIsNotStarted) {
+  TProgramRun t;
+  fs::create_directories(t.dir / "bin");
+  MakeExecutable(t.dir / "bin" / "first");
+  WriteFileBytes(t.dir / "bin" / "second", "#!/bin/sh\nrm -rf \"$1\"\n");
+  fs::permissions(t.dir / "bin" / "second", fs::perms::owner_all);
+  fs::create_symlink(t.dir / "bin" / "first", t.dir / "tool");
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Program((t.dir / "tool").string(), "[FILENAME]")};
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TMemoryPostProgramApprovals approvals;
+  const TPostProgramPermit permit = ConfirmPostPrograms(steps, prompt, approvals);
+  ASSERT_TRUE(permit.Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  // The question shows the file the link stands for.
+  EXPECT_NE(prompt.Messages[0].find(fs::canonical(t.dir / "bin" / "first").string()),
+            std::string::npos)
+      << prompt.Messages[0];
+
+  // Confirmed as it is: started by its real file.
+  {
+    auto runner = t.Runner(steps);
+    runner->AllowPrograms(permit);
+    const auto outcome = runner->RunPostAnalyses(data);
+    ASSERT_EQ(t.started.size(), 1u) << outcome.Steps[0].Text;
+    EXPECT_EQ(t.started[0].first, fs::canonical(t.dir / "bin" / "first").string());
+  }
+
+  const auto retarget = [&] {
+    fs::remove(t.dir / "tool");
+    fs::create_symlink(t.dir / "bin" / "second", t.dir / "tool");
+  };
+  const auto rewrite = [&] { WriteFileBytes(t.dir / "bin" / "first", "#!/bin/sh\nexit 1\n"); };
+  const struct {
+    const char* What;
+    std::function<void()> Change;
+  } changes[] = {{"the link points at another program", retarget},
+                 {"the program's content changed", rewrite}};
+  for (const auto& c : changes) {
+    fs::remove(t.dir / "tool");
+    fs::create_symlink(t.dir / "bin" / "first", t.dir / "tool");
+    MakeExecutable(t.dir / "bin" / "first");
+    const auto confirmed = ConfirmPostPrograms(steps, prompt, approvals);
+    ASSERT_TRUE(confirmed.Confirmed) << c.What;
+    c.Change();
+    // The permit held by a running series does not start the changed program.
+    t.started.clear();
+    auto runner = t.Runner(steps);
+    runner->AllowPrograms(confirmed);
+    const auto outcome = runner->RunPostAnalyses(data);
+    EXPECT_TRUE(t.started.empty()) << c.What;
+    ASSERT_EQ(outcome.Steps.size(), 1u);
+    EXPECT_FALSE(outcome.Steps[0].Succeeded) << c.What;
+    EXPECT_NE(outcome.Steps[0].Text.find("is not the program that was confirmed"),
+              std::string::npos)
+        << outcome.Steps[0].Text;
+    // The next confirmation asks again.
+    const std::size_t before = prompt.Messages.size();
+    prompt.Answer = TPromptAnswer::No;
+    EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed) << c.What;
+    EXPECT_EQ(prompt.Messages.size(), before + 1) << c.What;
+    prompt.Answer = TPromptAnswer::Yes;
+  }
+
+  // An answer remembered before programs were bound to their file and content (a fingerprint
+  // of the project and the resolved names only) no longer confirms the project.
+  fs::remove(t.dir / "tool");
+  fs::create_symlink(t.dir / "bin" / "first", t.dir / "tool");
+  TMemoryPostProgramApprovals old;
+  old.Approved.push_back(Sha256Hex(PostAnalysisProjectBytes(steps, 0, MarelogVersion) + '\0' +
+                                   (t.dir / "tool").string()));
+  TScriptedPrompt asked{TPromptAnswer::No};
+  EXPECT_FALSE(ConfirmPostPrograms(steps, asked, old).Confirmed);
+  EXPECT_EQ(asked.Messages.size(), 1u);
+}
+
+TEST(PostPrograms, ExportsOutsideTheDataFolderAreListedAndNeedTheConfirmation) {
+  TempDir dir;
+  auto step = Step(dir / "waves.MGP", post_step::kElevationIrregular);
+  step.ExportFreqDomain1 = true;
+  step.ExportFreqDomainFileName1 = "[FILENAME]_res.txt";  // beside the data file
+  step.ExportFreqDomain2 = true;
+  step.ExportFreqDomainFileName2 = "spectra/[FILENAME]_spec.txt";  // below its folder
+  step.ExportTimeDomain1 = true;
+  step.ExportTimeDomainFileName1 = "/home/someone/thesis.tex";
+  step.ExportTimeDomain2 = true;
+  step.ExportTimeDomainFileName2 = "[FILENAME]/../../elsewhere.txt";
+  step.ExportTimeDomain3 = false;  // not ticked: never written
+  step.ExportTimeDomainFileName3 = "/etc/unticked";
+  step.ExportReport = true;
+  step.ExportReportFileNameExtension = ".QRP";
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {step};
+
+  const auto targets = PostExportTargets(steps);
+  std::vector<std::string> names;
+  for (const auto& e : targets) names.push_back(e.Template);
+  EXPECT_EQ(names, (std::vector<std::string>{"/home/someone/thesis.tex",
+                                             "[FILENAME]/../../elsewhere.txt"}));
+
+  TScriptedPrompt prompt{TPromptAnswer::No};
+  TMemoryPostProgramApprovals approvals;
+  EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("Step 1: /home/someone/thesis.tex"), std::string::npos)
+      << prompt.Messages[0];
+  // The console mode confirms nothing on its own.
+  const auto console = CommandLinePostProgramPermit(steps, false, &approvals);
+  EXPECT_FALSE(console.AllowsExport(0, "/home/someone/thesis.tex"));
+  EXPECT_TRUE(CommandLinePostProgramPermit(steps, true, nullptr)
+                  .AllowsExport(0, "/home/someone/thesis.tex"));
+  // Exports beside the data file alone ask nothing.
+  auto beside = step;
+  beside.ExportFreqDomain2 = beside.ExportTimeDomain1 = beside.ExportTimeDomain2 = false;
+  EXPECT_TRUE(PostExportTargets({beside}).empty());
+  EXPECT_TRUE(ConfirmPostPrograms({beside}, prompt, approvals).Confirmed);
+  EXPECT_EQ(prompt.Messages.size(), 1u);
 }

@@ -118,7 +118,12 @@ TEST(PostRunner, ExternalProgramGetsEachSubstitutionAsOneArgument) {
   TRun t;
   const std::string spaced = (t.dir / "my data.dat").string();
   WriteFileBytes(spaced, "x");
-  auto exe = Step("/usr/bin/prog", post_step::kExternalProgram);
+  // The program is bound to its file and content, so it must exist.
+  fs::create_directories(t.dir / "bin");
+  WriteFileBytes(t.dir / "bin" / "prog", "#!/bin/sh\n");
+  fs::permissions(t.dir / "bin" / "prog", fs::perms::owner_all);
+  const std::string prog = fs::canonical(t.dir / "bin" / "prog").string();
+  auto exe = Step(prog, post_step::kExternalProgram);
   exe.ExeArguments = "-i [FILENAME] --again=[FILENAME] \"two words\" plain";
   auto runner = t.Runner({exe});
   std::vector<std::string> log;
@@ -126,11 +131,11 @@ TEST(PostRunner, ExternalProgramGetsEachSubstitutionAsOneArgument) {
   const auto r = runner->RunPostAnalyses(spaced);
   ASSERT_TRUE(r.Succeeded());
   ASSERT_EQ(t.programs.size(), 1u);
-  EXPECT_EQ(t.programs[0].first, "/usr/bin/prog");
+  EXPECT_EQ(t.programs[0].first, prog);
   EXPECT_EQ(t.programs[0].second,
             (std::vector<std::string>{"-i", spaced, "--again=" + spaced, "two words", "plain"}));
-  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
-    return l.find("starting /usr/bin/prog") != std::string::npos;
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::string& l) {
+    return l.find("starting " + prog) != std::string::npos;
   }));
   EXPECT_EQ(PostProgramArguments("a \"b \"\"c\"\"\" d", "F"),
             (std::vector<std::string>{"a", "b \"c\"", "d"}));

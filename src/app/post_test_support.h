@@ -15,8 +15,10 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
 #include "automation/post_step_kinds.h"
+#include "datafiles/file_recognition.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
+#include "types/main_settings.h"
 #include "types/processing_streams.h"
 #include "types/project_stream.h"
 
@@ -72,6 +74,38 @@ inline void WritePressureProject(const std::filesystem::path& file, const std::s
   r.OutFileName = outFolder + "/x.Conv";
   WriteTPressureToElevationResultsInputArray(s, true, {r});
   WriteFileBytes(file, s.Bytes());
+}
+
+// The record of a Modify Signals step made on DataFile as the data file readers describe it
+// (format, header lines, channel table, rate): Function of the channels Channels, calibration X,
+// no offset, written to the data file's name followed by Extension.
+inline TModifySignalResultsInputRecord ModifyRecordFor(const std::string& DataFile,
+                                                       const TDynamicVectorInteger& Channels,
+                                                       const std::string& Function,
+                                                       const std::string& Extension) {
+  TDataFileTestParameters p;
+  FindFileFormat(DataFile, p, MainSettings());
+  TModifySignalResultsInputRecord r;
+  r.FileName = std::filesystem::path(DataFile).filename().string();
+  r.DataFileOutExtension = Extension;
+  r.FormatDataFile = p.FormatDataFile;
+  r.HeadLineNo = p.HeadLineNo;
+  r.Channel = p.Channel;
+  r.Gauge1ChannelNo = Channels;
+  r.Gauge1CalibFunction.assign(Channels.size(), "X");
+  r.Offset.assign(Channels.size(), 0.0);
+  r.SampleFreq = p.SampleFreq;
+  r.ModificationFunction = Function;
+  return r;
+}
+
+// The bytes of a Modify Signals step project of one record, stored under the name Name.
+inline std::string ModifyProjectBytes(const TModifySignalResultsInputRecord& r,
+                                      const std::string& Name) {
+  TMyFileStream s;
+  WriteProjectHeader(s, "Modify Signals", 0, Name);
+  WriteTModifySignalResultsInputArray(s, {r});
+  return s.Bytes();
 }
 
 inline void WriteModifyProject(const std::filesystem::path& file, const std::string& extension) {

@@ -1,6 +1,7 @@
 #include "automation/post_analysis_project.h"
 
 #include <exception>
+#include <fstream>
 
 #include "types/atomic_file.h"
 #include "types/errors.h"
@@ -222,4 +223,54 @@ std::string PostAnalysisProjectBytes(const TDynamicVectorDataAcqPostAnalysisOpti
 void SavePostAnalysisProject(const std::filesystem::path& FileName, std::int32_t Format,
                              const TDynamicVectorDataAcqPostAnalysisOptions& Options) {
   WriteFileAtomically(FileName, PostAnalysisProjectBytes(Options, Format, MarelogVersion));
+}
+
+void ResolveStepProjectPaths(TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                             const std::filesystem::path& ProjectFile) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(ProjectFile, ec).parent_path();
+  if (ec) folder = ProjectFile.parent_path();
+  for (auto& s : Steps) {
+    if (s.MGPType < 0 || s.MGPFileName.empty()) continue;
+    const std::filesystem::path p(s.MGPFileName);
+    if (p.is_relative()) s.MGPFileName = (folder / p).lexically_normal().string();
+  }
+}
+
+std::string PostAnalysisProjectMismatch(const std::filesystem::path& FileName) {
+  const std::string takes =
+      "the console mode takes a \"Post Analyses\" project in its binary form, as the Post "
+      "Analyses window saves it, followed by a data file";
+  // The header is at the start of the file; its first MiB tells the kind.
+  std::string head(std::size_t{1} << 20, '\0');
+  {
+    std::ifstream in(FileName, std::ios::binary);
+    if (!in) return "The file cannot be read; " + takes;
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+  }
+  // Text form: one item per line.
+  const std::string text = kProjectHeaderText;
+  if (head.compare(0, text.size(), text) == 0) {
+    std::size_t at = head.find('\n');
+    at = at == std::string::npos ? at : head.find('\n', at + 1);
+    std::string type;
+    if (at != std::string::npos) {
+      const std::size_t end = head.find_first_of("\r\n", at + 1);
+      type = head.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    return "The file is a " + (type.empty() ? std::string("Marelog3") : type) +
+           " project in its text form; " + takes;
+  }
+  try {
+    TMyFileStream s(head);
+    const TProjectHeader h = ReadProjectHeader(s);
+    if (h.HeaderText == text && !h.ComponentName.empty()) {
+      if (h.ComponentName == kPostAnalysesProjectName)
+        return "The file is a damaged or incomplete Post Analyses project; " + takes;
+      return "The file is a " + h.ComponentName + " project; " + takes;
+    }
+  } catch (const std::exception&) {
+  }
+  return "The file is not a Marelog3 project; " + takes;
 }

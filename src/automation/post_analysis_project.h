@@ -41,6 +41,17 @@ void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t
                              std::int32_t& ProjectFormat, bool& NewerVersion, bool& Error,
                              double& Version);
 
+// What a file that is not a binary "Post Analyses" project is, by its header, and what the
+// console mode takes instead: "The file is a Time Series Analysis project; ...".
+std::string PostAnalysisProjectMismatch(const std::filesystem::path& FileName);
+
+// Step projects named by a relative path (a project shipped with its step projects beside it)
+// are taken in the folder of the post-analysis project ProjectFile: their MGPFileName becomes
+// that absolute path. Absolute names, and the names of external programs (a bare name is looked
+// up on the program path), stay as they are.
+void ResolveStepProjectPaths(TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                             const std::filesystem::path& ProjectFile);
+
 // The bytes of a project in the layout of Version (MarelogVersion for a current file; older
 // versions leave out the items they lack). Binary form when Format is 0, else the text form
 // with Format on its fourth line.

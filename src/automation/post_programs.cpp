@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <utility>
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
@@ -21,6 +23,27 @@ bool IsExecutableFile(const fs::path& p) {
   return fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
 }
 
+// The most of a program file that is hashed; a larger file is no program a step starts.
+constexpr std::uintmax_t kMaxProgramBytes = std::uintmax_t{1} << 30;
+
+// The six table exports of a step: switch and template.
+std::vector<std::pair<bool, const std::string*>> TableExports(
+    const TDataAcqPostAnalysisOptions& s) {
+  return {{s.ExportFreqDomain1, &s.ExportFreqDomainFileName1},
+          {s.ExportFreqDomain2, &s.ExportFreqDomainFileName2},
+          {s.ExportFreqDomain3, &s.ExportFreqDomainFileName3},
+          {s.ExportTimeDomain1, &s.ExportTimeDomainFileName1},
+          {s.ExportTimeDomain2, &s.ExportTimeDomainFileName2},
+          {s.ExportTimeDomain3, &s.ExportTimeDomainFileName3}};
+}
+
+// Whether a template leaves the data file's folder, for any data file: tried on a data file
+// whose folder does not exist, so that only the template's own text decides.
+bool TemplateLeavesDataFolder(const std::string& Template) {
+  static const std::string data = "/nonexistent-marelog-data-folder/sub/data.dat";
+  return !PostExportStaysWithDataFile(PostExportPath(Template, data, data), data);
+}
+
 }  // namespace
 
 const TPostProgramCall* TPostProgramPermit::Find(std::size_t i,
@@ -31,6 +54,47 @@ const TPostProgramCall* TPostProgramPermit::Find(std::size_t i,
         c.ExeArguments == step.ExeArguments && !c.ResolvedProgram.empty())
       return &c;
   return nullptr;
+}
+
+bool TPostProgramPermit::AllowsExport(std::size_t i, const std::string& Template) const {
+  if (!Confirmed) return false;
+  return std::any_of(Exports.begin(), Exports.end(), [&](const TPostExportTarget& e) {
+    return static_cast<std::size_t>(e.Step) == i + 1 && e.Template == Template;
+  });
+}
+
+TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
+  TPostProgramIdentity id;
+  if (ResolvedProgram.empty()) return id;
+  std::error_code ec;
+  const fs::path real = fs::canonical(ResolvedProgram, ec);
+  if (ec || !fs::is_regular_file(real, ec)) return id;
+  const auto size = fs::file_size(real, ec);
+  if (ec || size > kMaxProgramBytes) return id;
+  std::ifstream in(real, std::ios::binary);
+  if (!in) return id;
+  std::string bytes(static_cast<std::size_t>(size), '\0');
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return id;
+  id.RealProgram = real.string();
+  id.ContentSha256 = Sha256Hex(bytes);
+  return id;
+}
+
+std::vector<TPostExportTarget> PostExportTargets(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
+  std::vector<TPostExportTarget> targets;
+  for (std::size_t i = 0; i < Steps.size(); ++i) {
+    const auto& s = Steps[i];
+    if (s.MGPType == post_step::kExternalProgram) continue;
+    const auto step = static_cast<std::int32_t>(i + 1);
+    for (const auto& [wanted, tmpl] : TableExports(s))
+      if (wanted && !tmpl->empty() && TemplateLeavesDataFolder(*tmpl))
+        targets.push_back({step, *tmpl});
+    const std::string report = kFileNamePlaceholder + s.ExportReportFileNameExtension;
+    if (s.ExportReport && TemplateLeavesDataFolder(report)) targets.push_back({step, report});
+  }
+  return targets;
 }
 
 bool TMemoryPostProgramApprovals::IsApproved(const std::string& Fingerprint) {
@@ -80,6 +144,9 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.Program = s.MGPFileName;
     c.ExeArguments = s.ExeArguments;
     c.ResolvedProgram = ResolvePostProgram(s.MGPFileName);
+    const TPostProgramIdentity id = PostProgramIdentity(c.ResolvedProgram);
+    c.RealProgram = id.RealProgram;
+    c.ContentSha256 = id.ContentSha256;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
     calls.push_back(std::move(c));
   }
@@ -89,17 +156,28 @@ std::vector<TPostProgramCall> PostProgramCalls(
 std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                     const std::vector<TPostProgramCall>& Calls) {
   std::string content = PostAnalysisProjectBytes(Steps, 0, MarelogVersion);
+  // The real file and content hash make this fingerprint differ from those remembered before
+  // they were part of it, so such a project asks again.
+  content += '\0';
+  content += "programs bound to real file and content";
   for (const auto& c : Calls) {
     content += '\0';
     content += c.ResolvedProgram;
+    content += '\0';
+    content += c.RealProgram;
+    content += '\0';
+    content += c.ContentSha256;
   }
   return Sha256Hex(content);
 }
 
-std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls) {
-  std::string text =
-      "This post-analysis project starts the following programs on every data file it "
-      "processes:\r";
+std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
+                                 const std::vector<TPostExportTarget>& Exports) {
+  std::string text;
+  if (!Calls.empty())
+    text =
+        "This post-analysis project starts the following programs on every data file it "
+        "processes:\r";
   for (const auto& c : Calls) {
     text += "\rStep " + IntToStr(c.Step) + ": ";
     if (c.ResolvedProgram.empty()) {
@@ -107,11 +185,21 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls) {
       continue;
     }
     text += c.ResolvedProgram;
+    if (!c.RealProgram.empty() && c.RealProgram != c.ResolvedProgram)
+      text += " (" + c.RealProgram + ")";
     for (const auto& a : c.Arguments) text += " \"" + a + "\"";
   }
-  text +=
-      "\r\r[FILENAME] stands for the data file. Run these programs only if you trust the "
-      "project.\rAllow these programs to run?";
+  if (!Exports.empty()) {
+    text += std::string(Calls.empty() ? "" : "\r\r") +
+            "This post-analysis project writes its results to these files outside the folder of "
+            "the data file:\r";
+    for (const auto& e : Exports) text += "\rStep " + IntToStr(e.Step) + ": " + e.Template;
+  }
+  text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.\r";
+  text += Calls.empty()     ? "Allow these files to be written?"
+          : Exports.empty() ? "Allow these programs to run?"
+                            : "Allow these programs to run and these files to be "
+                              "written?";
   return text;
 }
 
@@ -119,12 +207,14 @@ TPostProgramPermit ConfirmPostPrograms(const TDynamicVectorDataAcqPostAnalysisOp
                                        TUserPrompt& Prompt, TPostProgramApprovals& Approvals) {
   TPostProgramPermit permit;
   permit.Calls = PostProgramCalls(Steps);
+  permit.Exports = PostExportTargets(Steps);
   permit.Fingerprint = PostProgramsFingerprint(Steps, permit.Calls);
-  if (permit.Calls.empty() || Approvals.IsApproved(permit.Fingerprint)) {
+  if ((permit.Calls.empty() && permit.Exports.empty()) ||
+      Approvals.IsApproved(permit.Fingerprint)) {
     permit.Confirmed = true;
     return permit;
   }
-  if (Prompt.Ask(PostProgramsQuestion(permit.Calls), TPromptKind::Confirmation,
+  if (Prompt.Ask(PostProgramsQuestion(permit.Calls, permit.Exports), TPromptKind::Confirmation,
                  TPromptButtons::YesNo) != TPromptAnswer::Yes)
     return permit;
   Approvals.Approve(permit.Fingerprint);
@@ -135,6 +225,7 @@ TPostProgramPermit ConfirmPostPrograms(const TDynamicVectorDataAcqPostAnalysisOp
 TPostProgramPermit PermitPostPrograms(const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   TPostProgramPermit permit;
   permit.Calls = PostProgramCalls(Steps);
+  permit.Exports = PostExportTargets(Steps);
   permit.Fingerprint = PostProgramsFingerprint(Steps, permit.Calls);
   permit.Confirmed = true;
   return permit;
@@ -144,11 +235,12 @@ TPostProgramPermit CommandLinePostProgramPermit(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps, bool AllowAll,
     TPostProgramApprovals* Approvals) {
   TPostProgramPermit permit = PermitPostPrograms(Steps);
-  permit.Confirmed =
-      AllowAll || permit.Calls.empty() || (Approvals && Approvals->IsApproved(permit.Fingerprint));
-  permit.HowToPermit = std::string(
-                           "Allow the programs of this project in the Post Analyses window, "
-                           "or start with the option ") +
-                       kAllowProgramsOption + " to run them";
+  permit.Confirmed = AllowAll || (permit.Calls.empty() && permit.Exports.empty()) ||
+                     (Approvals && Approvals->IsApproved(permit.Fingerprint));
+  permit.HowToPermit =
+      std::string(
+          "Allow the programs and exports of this project in the Post Analyses window, or start "
+          "with the option ") +
+      kAllowProgramsOption + " to allow them";
   return permit;
 }

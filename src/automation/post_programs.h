@@ -22,21 +22,50 @@ struct TPostProgramCall {
   std::int32_t Step = 0;        // 1-based
   std::string Program;          // MGPFileName as stored
   std::string ExeArguments;     // as stored
-  std::string ResolvedProgram;  // the absolute file that is started; empty when none is found
+  std::string ResolvedProgram;  // the absolute file the name stands for; empty when none is found
   std::vector<std::string> Arguments;  // the argument vector, "[FILENAME]" still in place
+  // The file that is started: ResolvedProgram with every link followed, and the SHA-256 of its
+  // content when it was confirmed. A link pointed elsewhere, or a program replaced, no longer
+  // matches and is not started.
+  std::string RealProgram;
+  std::string ContentSha256;
 };
+
+// What a program call stands for now: its real file and content hash; empty when the file cannot
+// be read.
+struct TPostProgramIdentity {
+  std::string RealProgram;
+  std::string ContentSha256;
+};
+TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
+
+// An export of a step (a table template or the report) that is not bound to the data file's
+// folder: an absolute template, or one that climbs out of the folder ("../x", "[FILENAME]/../x").
+// Exports of a project stay beside the data file (or below its folder) unless the user confirmed
+// the project's content with these files listed.
+struct TPostExportTarget {
+  std::int32_t Step = 0;  // 1-based
+  std::string Template;   // as it names the file ("[FILENAME]" + the extension for the report)
+};
+// The exports of the steps that leave the data file's folder.
+std::vector<TPostExportTarget> PostExportTargets(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
 // What may run: the programs of one project content, as resolved when it was confirmed.
 struct TPostProgramPermit {
   bool Confirmed = false;
   std::string Fingerprint;
   std::vector<TPostProgramCall> Calls;
+  std::vector<TPostExportTarget> Exports;  // the exports outside the data file's folder
   // How the user permits the programs, for the message of a step that was not started (empty:
   // the question of the window).
   std::string HowToPermit;
   // The confirmed call of step i (0-based) when the step still names the same program and
   // arguments, else null.
   const TPostProgramCall* Find(std::size_t i, const TDataAcqPostAnalysisOptions& step) const;
+  // Whether step i (0-based) may write the export of Template outside the data file's folder:
+  // the permit is confirmed and lists it.
+  bool AllowsExport(std::size_t i, const std::string& Template) const;
 };
 
 // The remembered answers (the program's settings; tests hold them in memory).
@@ -66,15 +95,20 @@ std::string ResolvePostProgram(const std::string& Program);
 std::vector<TPostProgramCall> PostProgramCalls(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
-// The fingerprint of a project's content together with the files its programs resolve to: a
-// change of any step, or a program name that now resolves elsewhere, asks again.
+// The fingerprint of a project's content together with the files its programs resolve to, their
+// real files and contents: a change of any step, a program name that now resolves elsewhere, a
+// link pointed at another program or a program whose content changed asks again. (Answers
+// remembered under the fingerprint of an older program, which held the resolved names only, no
+// longer match: those projects ask again.)
 std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                     const std::vector<TPostProgramCall>& Calls);
 
-// The question that lists the programs.
-std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls);
+// The question that lists the programs and the exports outside the data file's folder.
+std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
+                                 const std::vector<TPostExportTarget>& Exports = {});
 
-// Asks once per content. A project without programs, or one whose content was approved before,
+// Asks once per content. A project without programs and without exports outside the data file's
+// folder, or one whose content was approved before,
 // is confirmed without a question; a Yes is remembered, a No is not (the next choice asks
 // again) and leaves the permit unconfirmed. Programs that resolve to nothing are listed as not
 // found and are not part of a confirmed permit.

@@ -1,17 +1,12 @@
 #include "automation/post_runner.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <utility>
 
 #include "automation/post_analysis_project.h"
+#include "automation/post_step_fit.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -19,46 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Step projects of this version and older are not read.
-constexpr double kOldestStepProjectVersion = 3.2;
-
-std::string StepTitle(std::size_t i, const TPostStepKind* kind) {
-  return "Step " + IntToStr(static_cast<std::int64_t>(i + 1)) + " (" +
-         (kind ? kind->Name : std::string("Unknown Step")) + ")";
-}
-
-// A step project holds the settings of one data file; anything larger is not one.
-constexpr std::size_t kMaxStepProjectBytes = std::size_t{256} << 20;
-
-// The bytes of a step project. Only a regular file is read, and no more than its size: opened
-// without blocking (a FIFO would wait for a writer for good), refused when it is a device, a
-// FIFO or a folder.
-std::string ReadStepProjectFile(const std::string& name) {
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw EFileIOError("Cannot open file " + name + ": " + std::strerror(errno));
-  struct TCloser {
-    int fd;
-    ~TCloser() { close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (fstat(fd, &st) != 0)
-    throw EFileIOError("Cannot open file " + name + ": " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw EFileIOError(name + " is not a regular file");
-  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > kMaxStepProjectBytes)
-    throw EFileIOError(name + " is too large for a step project");
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t r = read(fd, bytes.data() + got, bytes.size() - got);
-    if (r < 0 && errno == EINTR) continue;
-    if (r < 0) throw EFileIOError("Cannot read file " + name + ": " + std::strerror(errno));
-    if (r == 0) break;  // the file shrank meanwhile
-    got += static_cast<std::size_t>(r);
-  }
-  bytes.resize(got);
-  return bytes;
-}
 
 // Ends the run of one data file (the runner goes on with the next file).
 struct TEndOfFile {
@@ -120,7 +75,10 @@ class TStepRun final : public TPostStepRun {
     AddPostStepText(failure, Errors);
     if (!Ok && failure.empty()) failure = "The analysis did not succeed";
     std::vector<std::string> exportFailures;
-    const TPostExportContext ctx{Step, DataFileName, exportFailures};
+    const TPostExportContext ctx{
+        Step, DataFileName, exportFailures,
+        [this](const std::string& tmpl) { return programs_.AllowsExport(Index, tmpl); },
+        programs_.HowToPermit};
     try {
       ExportTables(ctx);
     } catch (const std::exception& e) {
@@ -167,7 +125,17 @@ class TStepRun final : public TPostStepRun {
   // The report of an analysis step, after its tables.
   void Report(TPostReportKind kind, const std::string& failure, const TPostStepRecords& records) {
     if (!Step.ExportReport) return;
-    runner_.ReportExportFileName = DataFileName + Step.ExportReportFileNameExtension;
+    const std::string reportTemplate = kFileNamePlaceholder + Step.ExportReportFileNameExtension;
+    const std::string reportFile = DataFileName + Step.ExportReportFileNameExtension;
+    if (!PostExportStaysWithDataFile(reportFile, DataFileName) &&
+        !programs_.AllowsExport(Index, reportTemplate)) {
+      Outcome.Succeeded = false;
+      std::string text = PostExportOutsideText("Export Report", reportFile);
+      if (!programs_.HowToPermit.empty()) text += ". " + programs_.HowToPermit;
+      AddPostStepText(Outcome.Text, text);
+      return;
+    }
+    runner_.ReportExportFileName = reportFile;
     runner_.ExportReportFormat = Step.ExportReportFormat;
     const fs::path folder = fs::path(runner_.ReportExportFileName).parent_path();
     std::error_code ec;
@@ -397,6 +365,15 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
   const std::size_t n = PostAnalyses.size();
   std::vector<std::string> outputs(n);  // StepOutputFiles
   std::vector<bool> written(n, false);  // the output's worker succeeded
+  std::vector<bool> notRun(n, false);   // the step did not fit its input and was not run
+  // The layouts of the inputs, read once per file of this run.
+  std::vector<std::pair<std::string, std::optional<TPostDataFileLayout>>> layouts;
+  const auto layoutOf = [&](const std::string& name) {
+    for (const auto& l : layouts)
+      if (l.first == name) return l.second;
+    layouts.emplace_back(name, DataFileLayoutOfFile(name));
+    return layouts.back().second;
+  };
   std::string title;
   AddLog(DataFileName + ": post analyses started");
 
@@ -445,7 +422,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     for (std::size_t i = 0; i < n; ++i) {
       const TDataAcqPostAnalysisOptions& step = PostAnalyses[i];
       const TPostStepKind* kind = kinds_.Find(step.MGPType);
-      title = StepTitle(i, kind);
+      title = PostStepTitle(i, kind);
       if (terminated_.load()) {
         file.Error =
             "Post analyses stopped before " + title + " of " +
@@ -464,6 +441,8 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
         std::string why;
         if (k < 0 || static_cast<std::size_t>(k) > i)
           why = " takes the output of step " + IntToStr(k) + ", which does not come before it";
+        else if (notRun[k - 1])
+          why = " takes the output of step " + IntToStr(k) + ", which was not run";
         else if (outputs[k - 1].empty())
           why = " takes the output of step " + IntToStr(k) + ", which writes no data file";
         else if (!written[k - 1])
@@ -486,6 +465,22 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
              (kind->DataTypeFits && !kind->DataTypeFits(project->DataType))))
           throw TEndOfFile{title + ": the step project is not a \"" + kind->ProjectType +
                            "\" project of this kind of step"};
+        // A step whose project was made for a file of another layout would analyse this one
+        // with the wrong settings: it fails, and the steps that fit still run.
+        if (project) {
+          const auto stored = StoredFileOfStepProject(*kind, *project->Stream,
+                                                      project->Header.Version, project->DataType);
+          const auto actual = stored ? layoutOf(input) : std::nullopt;
+          const std::string difference =
+              actual ? PostDataFileDifference(*stored, *actual) : std::string();
+          if (!difference.empty()) {
+            so.Text = PostStepMismatchText(title, step.MGPFileName, difference);
+            notRun[i] = true;
+            AddLog(DataFileName + ": " + title + " failed: " + so.Text);
+            file.Steps.push_back(std::move(so));
+            continue;
+          }
+        }
         TStepRun run(parts, project ? &*project : nullptr, outputs, programs, step, i, title,
                      DataFileName, input, so);
         kind->Run(run);

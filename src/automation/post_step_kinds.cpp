@@ -33,11 +33,23 @@ void RunExternalProgramStep(TPostStepRun& run) {
     if (!known && !programs.HowToPermit.empty()) so.Text += ". " + programs.HowToPermit;
     return;
   }
+  // The permit holds the file the name stood for and its content when it was confirmed: a link
+  // pointed at another program, or a program replaced since, asks again.
+  const TPostProgramIdentity now = PostProgramIdentity(call->ResolvedProgram);
+  if (now.RealProgram.empty() || now.RealProgram != call->RealProgram ||
+      now.ContentSha256 != call->ContentSha256) {
+    so.Text = "The program " + step.MGPFileName +
+              (now.RealProgram.empty() ? std::string(" cannot be read")
+                                       : " (now " + now.RealProgram + ")") +
+              " is not the program that was confirmed for this post-analysis project; it was not "
+              "started. Confirm the project again";
+    return;
+  }
   const auto args = PostProgramArguments(step.ExeArguments, run.Input);
-  std::string line = run.Title + ": starting " + call->ResolvedProgram;
+  std::string line = run.Title + ": starting " + now.RealProgram;
   for (const auto& a : args) line += " \"" + a + "\"";
   run.Log(run.DataFileName + ": " + line);
-  so.Succeeded = run.StartProgram(call->ResolvedProgram, args);
+  so.Succeeded = run.StartProgram(now.RealProgram, args);
   so.Text = so.Succeeded ? "Started" : "The program could not be started";
 }
 
@@ -139,6 +151,16 @@ TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker) {
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kModifySignals);
     return c;
   };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    TModifySignalResultsInputArray a;
+    ReadTModifySignalResultsInputArray(s, a, v);
+    TPostDataFileLayout l;
+    if (a.size() != 1) return l;
+    l.Format = a[0].FormatDataFile;
+    l.Channels = ChannelCountOf(a[0].Channel, 0);
+    l.SampleFreq = a[0].SampleFreq;
+    return l;
+  };
   return k;
 }
 
@@ -158,6 +180,17 @@ TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kFiltering);
     c.Valid = c.Valid && a[0].StoreData;
     return c;
+  };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    TFilteringResultsInputArray a;
+    ReadTFilteringResultsInputArray(s, a, v);
+    TPostDataFileLayout l;
+    if (a.size() != 1) return l;
+    l.Format = a[0].FormatDataFile;
+    l.Channels = ChannelCountOf(a[0].Channel, a[0].TotalChanNo);
+    l.SampleFreq = a[0].SampleFreq;
+    l.TimeColumn = l.Format == "ASCII" && a[0].FirstColumnTime;
+    return l;
   };
   return k;
 }
@@ -180,6 +213,16 @@ TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kPressureToElevation);
     c.Valid = c.Valid && a[0].StoreData;
     return c;
+  };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    TPressureToElevationResultsInputArray a;
+    ReadTPressureToElevationResultsInputArray(s, a, v);
+    TPostDataFileLayout l;
+    if (a.size() != 1) return l;
+    l.Format = a[0].FormatDataFile;
+    l.Channels = ChannelCountOf(a[0].Channel, a[0].TotalChanNo);
+    l.SampleFreq = a[0].SampleFreq;
+    return l;
   };
   return k;
 }

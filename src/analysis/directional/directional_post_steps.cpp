@@ -84,5 +84,10 @@ TPostStepKind WaveAnalysis3DStepKind(TWaveAnalysis3DWorker Worker) {
     ReadT3DWaveAnalysisResultsInputArray(s, a, v);
     return OneStepProjectRecord(a.size(), post_step::kWaveAnalysis3D);
   };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    T3DWaveAnalysisResultsInputArray a;
+    ReadT3DWaveAnalysisResultsInputArray(s, a, v);
+    return a.size() == 1 ? AnalysedDataFileLayout(a[0]) : TPostDataFileLayout{};
+  };
   return k;
 }

@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "analysis/reflection/reflection_project.h"
 #include "analysis/reflection/reflection_streams.h"
 #include "analysis/shared/post_tables.h"
 #include "types/number_text.h"
@@ -198,6 +199,24 @@ TPostStepKind ReflectionStepKind(TReflectionWorker Worker) {
       c.MGPType =
           a[0].WaveType == 0 ? post_step::kReflectionIrregular : post_step::kReflectionRegular;
     return c;
+  };
+  // Format, channels and rate from the one input record; the time column from the project's file
+  // description after the records (unknown when the rest cannot be read).
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    const std::int64_t section = s.Position();
+    TReflectionAnalysisResultsInputArray a;
+    ReadTReflectionAnalysisResultsInputArray(s, a, v);
+    if (a.size() != 1) return TPostDataFileLayout{};
+    TPostDataFileLayout l = AnalysedDataFileLayout(a[0]);
+    try {
+      s.SetPosition(section);
+      TReflectionProject P;
+      ReadReflectionSection(s, P, v, "", {});
+      const auto& files = P.Inputs.FilesTestParameters;
+      if (files.size() == 1) l.TimeColumn = l.Format == "ASCII" && files[0].FirstColumnTime;
+    } catch (const std::exception&) {
+    }
+    return l;
   };
   return k;
 }

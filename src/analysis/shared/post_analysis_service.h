@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/shared/post_data_file_layout.h"
 #include "types/acquisition_records.h"
 
 // Where the runner of a series stands: what its owner shows while files wait.
@@ -57,6 +58,12 @@ struct TPostAnalysisService {
       const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
       std::function<void(const std::string&)> Log)>
       CreateRunner;
+  // The steps whose step project was made for a data file of another layout than Test (the file
+  // a test is about to store), one text each that names the step and the difference; empty when
+  // all fit. Empty function: not checked.
+  std::function<std::vector<std::string>(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                                         const TPostDataFileLayout& Test)>
+      CheckSteps;
   explicit operator bool() const { return ReadProject && CreateRunner; }
 };
 

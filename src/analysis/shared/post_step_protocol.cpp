@@ -21,6 +21,35 @@ std::string ReplaceFileNamePlaceholder(std::string_view Template, std::string_vi
   return result;
 }
 
+std::string PostExportPath(std::string_view Template, std::string_view Name,
+                           const std::string& DataFileName) {
+  const fs::path p(ReplaceFileNamePlaceholder(Template, Name));
+  if (p.is_absolute()) return p.string();
+  return (fs::path(DataFileName).parent_path() / p).string();
+}
+
+bool PostExportStaysWithDataFile(const std::string& Path, const std::string& DataFileName) {
+  std::error_code ec;
+  const auto canonical = [&](const fs::path& p) {
+    fs::path a = fs::absolute(p, ec);
+    if (ec) a = p;
+    fs::path c = fs::weakly_canonical(a, ec);
+    return (ec ? a : c).lexically_normal();
+  };
+  const fs::path folder = canonical(fs::path(DataFileName).parent_path());
+  const fs::path file = canonical(Path);
+  // The file must have a name of its own below the folder.
+  const fs::path rel = file.lexically_relative(folder);
+  if (rel.empty() || rel == ".") return false;
+  return *rel.begin() != "..";
+}
+
+std::string PostExportOutsideText(const std::string& Caption, const std::string& Path) {
+  return Caption + ": the export " + Path +
+         " lies outside the folder of the data file and was not confirmed for this "
+         "post-analysis project; nothing was written there";
+}
+
 std::int32_t PostDownSamplingStep(bool Enable, double SampleFreq, double Target) {
   if (!Enable) return 1;
   const double r = SampleFreq / Target;

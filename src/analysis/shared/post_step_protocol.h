@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analysis/shared/post_data_file_layout.h"
 #include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/errors.h"
@@ -92,15 +93,33 @@ struct TPostStepOutcome {
 // file only when complete, so a failure leaves the old file.
 inline constexpr const char* kFileNamePlaceholder = "[FILENAME]";
 
+// A relative file name is taken in the folder of the data file. An export that would leave that
+// folder (an absolute template, or one that climbs out of it) is written only when
+// MayLeaveDataFolder allows its template (the user confirmed the project with that file named);
+// otherwise that export fails, naming the file, and nothing is written there.
+//
 // What the exports of one step need besides the records.
 struct TPostExportContext {
   const TDataAcqPostAnalysisOptions& Options;
   std::string DataFileName;  // the queued data file, as handed to the run
   std::vector<std::string>& Failures;
+  // Whether an export of this template may be written outside the data file's folder; empty:
+  // never.
+  std::function<bool(const std::string& Template)> MayLeaveDataFolder{};
+  std::string HowToPermit{};  // added to the failure of an export that was refused
 };
 
 // Every occurrence of "[FILENAME]" (case-sensitive) replaced by Name.
 std::string ReplaceFileNamePlaceholder(std::string_view Template, std::string_view Name);
+// The file an export template names: "[FILENAME]" replaced by Name; a relative result is taken
+// in the folder of DataFileName.
+std::string PostExportPath(std::string_view Template, std::string_view Name,
+                           const std::string& DataFileName);
+// Whether Path lies in the folder of DataFileName or below it, after normalising both names and
+// following the links of the parts that exist.
+bool PostExportStaysWithDataFile(const std::string& Path, const std::string& DataFileName);
+// The text of an export that was refused because it leaves the data file's folder.
+std::string PostExportOutsideText(const std::string& Caption, const std::string& Path);
 // The down-sampling step of irregular analyses: 1 when off; else r = SampleFreq / Target, r
 // itself when whole, floor(r) + 1 otherwise (never below 1; 1 when r is not a finite positive
 // number).
@@ -204,6 +223,11 @@ struct TPostStepKind {
   // kind. A read error may be raised: the project then does not fit.
   std::function<TStepProjectCheck(TMyFileStream& Stream, double Version, std::int32_t DataType)>
       CheckProject;
+  // The data file the step project was made for, read from the project as CheckProject reads it
+  // (it may read past the input records). A read error may be raised. Empty: the kind tells
+  // none, and its steps are not compared with the files they run on.
+  std::function<TPostDataFileLayout(TMyFileStream& Stream, double Version, std::int32_t DataType)>
+      StoredFile;
 };
 
 // A kind of one step project type, without its run.

@@ -69,7 +69,15 @@ inline std::optional<std::string> ExportName(const TPostExportContext& ctx, cons
     ctx.Failures.push_back(caption + ": the export has no file name");
     return std::nullopt;
   }
-  return ReplaceFileNamePlaceholder(tmpl, name);
+  std::string path = PostExportPath(tmpl, name, ctx.DataFileName);
+  if (!PostExportStaysWithDataFile(path, ctx.DataFileName) &&
+      !(ctx.MayLeaveDataFolder && ctx.MayLeaveDataFolder(tmpl))) {
+    std::string text = PostExportOutsideText(caption, path);
+    if (!ctx.HowToPermit.empty()) text += ". " + ctx.HowToPermit;
+    ctx.Failures.push_back(text);
+    return std::nullopt;
+  }
+  return path;
 }
 
 inline std::string ChannelName(const std::string& dataFile, std::int32_t channel) {

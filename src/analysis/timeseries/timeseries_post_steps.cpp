@@ -5,6 +5,7 @@
 
 #include "analysis/shared/post_tables.h"
 #include "analysis/timeseries/load_streams.h"
+#include "analysis/timeseries/timeseries_project.h"
 #include "analysis/timeseries/timeseries_streams.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -189,6 +190,28 @@ void ChannelMatrices(const TPostExportContext& ctx, bool wanted, const std::stri
   }
 }
 
+// The data file a time series step project was made for: format, channels and rate from its one
+// input record, the time column from the project's file description, which the section holds
+// after the records (unknown when the rest of the section cannot be read). The stream stands
+// after the data type, the section's first item.
+template <typename Array, typename Reader>
+TPostDataFileLayout TimeSeriesStoredFile(TMyFileStream& s, double v, Reader read) {
+  const std::int64_t section = s.Position() - 4;
+  Array a;
+  read(s, a, v);
+  if (a.size() != 1) return {};
+  TPostDataFileLayout l = AnalysedDataFileLayout(a[0]);
+  try {
+    s.SetPosition(section);
+    TTimeSeriesProject P;
+    ReadTimeSeriesSection(s, P, v, "", {});
+    const auto& files = P.Model.Inputs.FilesTestParameters;
+    if (files.size() == 1) l.TimeColumn = l.Format == "ASCII" && files[0].FirstColumnTime;
+  } catch (const std::exception&) {
+  }
+  return l;
+}
+
 }  // namespace
 
 void ExportElevationResults(
@@ -335,6 +358,12 @@ TPostStepKind ElevationStepKind(TElevationWorker Worker) {
           a[0].WaveType == 0 ? post_step::kElevationIrregular : post_step::kElevationRegular;
     return c;
   };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputWaveElevationArray>(
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputWaveElevationArray(st, a, ver);
+        });
+  };
   return k;
 }
 
@@ -362,6 +391,12 @@ TPostStepKind ForceStepKind(TForceWorker Worker) {
     ReadTTimeSeriesAnalysisResultsInputForceArray(s, a, v);
     return OneStepProjectRecord(a.size(), post_step::kForces);
   };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputForceArray>(
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputForceArray(st, a, ver);
+        });
+  };
   return k;
 }
 
@@ -387,6 +422,12 @@ TPostStepKind ForceMomentStepKind(TForceMomentWorker Worker) {
     TTimeSeriesAnalysisResultsInputForceMomentArray a;
     ReadTTimeSeriesAnalysisResultsInputForceMomentArray(s, a, v);
     return OneStepProjectRecord(a.size(), post_step::kForcesAndMoments);
+  };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputForceMomentArray>(
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputForceMomentArray(st, a, ver);
+        });
   };
   return k;
 }
@@ -415,6 +456,12 @@ TPostStepKind RunUpDownStepKind(TRunUpDownWorker Worker) {
     TTimeSeriesAnalysisResultsInputRunUpDownArray a;
     ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(s, a, v);
     return OneStepProjectRecord(a.size(), post_step::kRunUpDown);
+  };
+  k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
+    return TimeSeriesStoredFile<TTimeSeriesAnalysisResultsInputRunUpDownArray>(
+        s, v, [](auto& st, auto& a, double ver) {
+          ReadTTimeSeriesAnalysisResultsInputRunUpDownArray(st, a, ver);
+        });
   };
   return k;
 }

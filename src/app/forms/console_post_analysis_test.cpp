@@ -359,8 +359,8 @@ TEST(ConsolePostAnalysis, ProgramStepsRunOnlyWhenPermitted) {
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Step 1 failed: The program " + script.string() +
                      " was not confirmed for this post-analysis project; it was not started. "
-                     "Allow the programs of this project in the Post Analyses window, or start "
-                     "with the option --allow-programs to run them"),
+                     "Allow the programs and exports of this project in the Post Analyses "
+                     "window, or start with the option --allow-programs to allow them"),
             std::string::npos)
       << err;
   EXPECT_EQ(out.find("starting"), std::string::npos) << out;
@@ -580,4 +580,28 @@ TEST(ConsolePostAnalysis, CommandLineOptionReachesTheRun) {
             std::string::npos);
   SetCommandLinePostAnalysisRunner({});
   EXPECT_EQ(allowed.size(), 2u);
+}
+
+// A received project whose table names a file elsewhere: unconfirmed, the console mode fails that
+// export with the path and writes nothing there; the exports beside the data file are written.
+TEST(ConsolePostAnalysis, AnExportOutsideTheDataFolderIsRefusedUnlessAllowed) {
+  TConsoleCase c;
+  TempDir elsewhere;
+  const fs::path thesis = elsewhere / "thesis.tex";
+  WriteFileBytes(thesis, "\\chapter{Results}\n");
+  auto step = c.ElevationStep(1, ".PDF");
+  step.ExportTimeDomainFileName1 = thesis.string();
+  SavePostAnalysisProject(c.project, 0, {step});
+  TMemoryPostProgramApprovals approvals;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(RunConsole(c.project, c.data, {.Approvals = &approvals}), kPostAnalysisExitStepFailed);
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("the export " + thesis.string() + " lies outside the folder of the data file"),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(ReadFileBytes(thesis), "\\chapter{Results}\n");
+  EXPECT_TRUE(fs::exists(c.data + ".fd.txt"));
+  // Allowed on the command line, the table collects its rows there.
+  EXPECT_EQ(RunConsole(c.project, c.data, {.AllowAll = true}), kPostAnalysisExitOk);
+  EXPECT_NE(ReadFileBytes(thesis).find(c.data + " 1 "), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "automation/forms/console_post_analysis.h"
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
+#include "automation/post_step_fit.h"
 
 struct TAcquisitionPostAnalysis::TState {
   TState(const TPostStepKinds& kinds, TPostReportExporter* reports, TPostProgramStarter start)
@@ -55,6 +56,7 @@ bool ReadAcquisitionPostAnalysisProject(const std::string& Project,
     error = true;
   }
   if (error) Steps.clear();
+  ResolveStepProjectPaths(Steps, Project);
   return !error;
 }
 
@@ -69,6 +71,14 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
   TPostAnalysisService service;
   service.ReadProject = ReadAcquisitionPostAnalysisProject;
   std::weak_ptr<TState> weak = state_;
+  service.CheckSteps = [weak](const TDynamicVectorDataAcqPostAnalysisOptions& steps,
+                              const TPostDataFileLayout& test) {
+    std::vector<std::string> texts;
+    const std::shared_ptr<TState> state = weak.lock();
+    if (!state) return texts;
+    for (const auto& m : PostStepsNotFitting(steps, state->Kinds, test)) texts.push_back(m.Text);
+    return texts;
+  };
   service.CreateRunner =
       [weak](const TDynamicVectorDataAcqPostAnalysisOptions& steps,
              std::function<void(const std::string&)> log) -> std::shared_ptr<TPostAnalysisSeries> {

@@ -63,9 +63,11 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
     return kPostAnalysisExitUnusable;
   }
   if (error) {
-    std::cerr << "\nError opening post analysis project: " << ProjectFile << std::endl;
+    std::cerr << "\nError opening post analysis project: " << ProjectFile << ". "
+              << PostAnalysisProjectMismatch(ProjectFile) << std::endl;
     return kPostAnalysisExitUnusable;
   }
+  ResolveStepProjectPaths(steps, ProjectFile);
 
   const std::string dataFile = std::filesystem::absolute(DataFile, ec).string();
   auto runner = TPostProcessDataAcquisition::Create(steps, Kinds, Reports, StartDetachedProgram);

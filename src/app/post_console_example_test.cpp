@@ -1,0 +1,205 @@
+// The console example shipped in testdata/automation/console_example: a Post Analyses project
+// whose two Modify Signals steps name their step projects relative to it, made for
+// testdata/ascii/marelog1.dat (three channels, 200 Hz). The shipped files are what this code
+// writes; MARELOG_WRITE_CONSOLE_EXAMPLE=1 writes them anew into the source tree. The program
+// runs the README's console line on a copy of them; and every queued file is checked against the
+// layout each step project was made for.
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <cstdlib>
+#include <filesystem>
+
+#include "app/built_post_steps.h"
+#include "app/post_test_support.h"
+#include "automation/post_step_fit.h"
+#include "types/number_text.h"
+
+using namespace marelog::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The README's console line, run from the source root.
+const char* const kConsoleLine[] = {"testdata/automation/console_example/console_example.mgp",
+                                    "testdata/ascii/marelog1.dat"};
+
+fs::path ExampleDir() { return TestDataDir() / "automation" / "console_example"; }
+fs::path ExampleData() { return TestDataDir() / "ascii" / "marelog1.dat"; }
+
+// The example's files by name.
+std::vector<std::pair<std::string, std::string>> ExampleFiles() {
+  const std::string data = ExampleData().string();
+  TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      NewPostAnalysisStep("sum.MGP", post_step::kModifySignals),
+      NewPostAnalysisStep("difference.MGP", post_step::kModifySignals)};
+  return {
+      {"console_example.mgp", PostAnalysisProjectBytes(steps, 0, MarelogVersion)},
+      {"sum.MGP",
+       ModifyProjectBytes(ModifyRecordFor(data, {1, 2}, "X1+X2", ".Sum.dat"), "sum.MGP")},
+      {"difference.MGP",
+       ModifyProjectBytes(ModifyRecordFor(data, {2, 3}, "X3-X2", ".Difference.dat"),
+                          "difference.MGP")},
+  };
+}
+
+// The samples of a Modify Signals output: the numbers of its lines after the 16 header lines.
+std::vector<double> Samples(const fs::path& file) {
+  std::vector<double> v;
+  const std::string bytes = ReadFileBytes(file);
+  std::size_t from = 0;
+  for (int line = 0; from < bytes.size(); ++line) {
+    std::size_t end = bytes.find('\n', from);
+    if (end == std::string::npos) end = bytes.size();
+    std::string text = bytes.substr(from, end - from);
+    if (!text.empty() && text.back() == '\r') text.pop_back();
+    if (line >= 16 && !text.empty()) v.push_back(std::stod(text));
+    from = end + 1;
+  }
+  return v;
+}
+
+}  // namespace
+
+TEST(PostConsoleExample, TheShippedFilesAreWhatTheirGeneratorWrites) {
+  const bool write = std::getenv("MARELOG_WRITE_CONSOLE_EXAMPLE") != nullptr;
+  if (write) fs::create_directories(ExampleDir());
+  for (const auto& [name, bytes] : ExampleFiles()) {
+    if (write) WriteFileBytes(ExampleDir() / name, bytes);
+    ASSERT_TRUE(fs::exists(ExampleDir() / name)) << name;
+    EXPECT_EQ(ReadFileBytes(ExampleDir() / name), bytes) << name << " differs from its generator";
+  }
+}
+
+#ifdef MARELOG3_PROGRAM
+TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDataFile) {
+  // A copy of the source root's files that the line names: its outputs go beside the data file.
+  TempDir root;
+  fs::create_directories(root / "testdata" / "automation");
+  fs::create_directories(root / "testdata" / "ascii");
+  fs::copy(ExampleDir(), root / "testdata" / "automation" / "console_example",
+           fs::copy_options::recursive);
+  fs::copy_file(ExampleData(), root / "testdata" / "ascii" / "marelog1.dat");
+  for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(root / sub);
+  fs::permissions(root / "runtime", fs::perms::owner_all);
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("HOME", QString::fromStdString((root / "home").string()));
+  env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+  env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "runtime").string()));
+  env.insert("QT_QPA_PLATFORM", "offscreen");
+  QProcess program;
+  program.setProcessEnvironment(env);
+  program.setWorkingDirectory(QString::fromStdString(root.path().string()));
+  program.start(MARELOG3_PROGRAM, {kConsoleLine[0], kConsoleLine[1]});
+  ASSERT_TRUE(program.waitForStarted(60000));
+  ASSERT_TRUE(program.waitForFinished(240000)) << "the program did not end";
+  const std::string out = program.readAllStandardOutput().toStdString();
+  const std::string err = program.readAllStandardError().toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+  ASSERT_EQ(program.exitCode(), 0) << out << err;
+
+  // The rows of marelog1.dat are 1 2 3 and 4 5 6 (calibration X, no offset).
+  const fs::path data = root / "testdata" / "ascii" / "marelog1.dat";
+  EXPECT_EQ(Samples(data.string() + ".Sum.dat"), (std::vector<double>{3.0, 9.0}));
+  EXPECT_EQ(Samples(data.string() + ".Difference.dat"), (std::vector<double>{1.0, 1.0}));
+}
+#endif
+
+TEST(PostConsoleExample, AStepMadeForAnotherFileFailsByNameAndTheStepsThatFitStillRun) {
+  TempDir dir;
+  const fs::path data = dir / "run.dat";
+  fs::copy_file(ExampleData(), data);
+  const std::string name = data.string();
+  struct TCase {
+    const char* What;
+    std::function<void(TModifySignalResultsInputRecord&)> Change;
+    std::string Difference;  // empty: fits
+  };
+  const TCase cases[] = {
+      {"made for this file", [](auto&) {}, ""},
+      {"made at 2000 Hz", [](auto& r) { r.SampleFreq = 2000.0; },
+       "sample frequency 2000 Hz, the data file has 200 Hz"},
+      {"made for a KVX set", [](auto& r) { r.FormatDataFile = "BinaerGWK16BitMarelog"; },
+       "format KVX (Marelog), the data file is ASCII"},
+      {"made for four channels", [](auto& r) { r.Channel.resize(4); },
+       "4 channels, the data file has 3"},
+  };
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    auto r = ModifyRecordFor(name, {1, 2}, "X1+X2", ".Out" + IntToStr(i) + ".dat");
+    cases[i].Change(r);
+    const fs::path project = dir / ("step" + IntToStr(i) + ".MGP");
+    WriteFileBytes(project, ModifyProjectBytes(r, project.string()));
+    steps.push_back(Step(project, post_step::kModifySignals));
+  }
+
+  // The check of a series start: every step that does not fit, by name.
+  const auto layout = DataFileLayoutOfFile(name);
+  ASSERT_TRUE(layout);
+  const auto mismatches = PostStepsNotFitting(steps, BuiltPostStepKinds(), *layout);
+  ASSERT_EQ(mismatches.size(), 3u);
+
+  // The run of a queued file (the console mode runs the same): those steps fail with that text
+  // and write nothing; the step that fits runs.
+  auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+  const auto outcome = runner->RunPostAnalyses(name);
+  ASSERT_TRUE(outcome.Completed) << outcome.Error;
+  ASSERT_EQ(outcome.Steps.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    const auto& s = outcome.Steps[i];
+    const std::string output = name + ".Out" + IntToStr(i) + ".dat";
+    if (c.Difference.empty()) {
+      EXPECT_TRUE(s.Succeeded) << c.What << ": " << s.Text;
+      EXPECT_EQ(Samples(output), (std::vector<double>{3.0, 9.0})) << c.What;
+      continue;
+    }
+    EXPECT_FALSE(s.Succeeded) << c.What;
+    const std::string title = "Step " + IntToStr(i + 1) + " (Modify Signals)";
+    EXPECT_EQ(s.Text.rfind(title, 0), 0u) << s.Text;
+    EXPECT_NE(s.Text.find(c.Difference), std::string::npos) << s.Text;
+    EXPECT_FALSE(fs::exists(output)) << c.What << ": no numbers from the wrong settings";
+    ASSERT_LT(i - 1, mismatches.size());
+    EXPECT_EQ(mismatches[i - 1].Index, i);
+    EXPECT_EQ(mismatches[i - 1].Text, s.Text) << "the series start says the same";
+  }
+  EXPECT_FALSE(outcome.Succeeded());
+}
+
+TEST(PostConsoleExample, RelativeStepProjectsAreTakenBesideThePostAnalysisProject) {
+  TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      NewPostAnalysisStep("sum.MGP", post_step::kModifySignals),
+      NewPostAnalysisStep("../shared/filter.MGP", post_step::kFiltering),
+      NewPostAnalysisStep("/abs/waves.MGP", post_step::kElevationIrregular),
+      NewPostAnalysisStep("convert", post_step::kExternalProgram)};
+  ResolveStepProjectPaths(steps, "/lab/projects/post.mgp");
+  EXPECT_EQ(steps[0].MGPFileName, "/lab/projects/sum.MGP");
+  EXPECT_EQ(steps[1].MGPFileName, "/lab/shared/filter.MGP");
+  EXPECT_EQ(steps[2].MGPFileName, "/abs/waves.MGP");
+  EXPECT_EQ(steps[3].MGPFileName, "convert") << "a program's bare name is looked up on the path";
+}
+
+TEST(PostConsoleExample, AnotherProjectGivenForAPostAnalysisProjectIsNamed) {
+  TempDir dir;
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
+  WriteElevationProject(dir / "waves.MGP", r);
+  WriteFileBytes(dir / "text.mgp",
+                 "Marelog3 Project\r\nVersion: 3.863\r\nPost Analyses\r\n1\r\n0\r\n");
+  WriteFileBytes(dir / "plain.txt", "1 2 3\n");
+  const struct {
+    const char* File;
+    const char* Says;
+  } cases[] = {{"waves.MGP", "The file is a Time Series Analysis project; "},
+               {"text.mgp", "The file is a Post Analyses project in its text form; "},
+               {"plain.txt", "The file is not a Marelog3 project; "}};
+  for (const auto& c : cases) {
+    const std::string text = PostAnalysisProjectMismatch(dir / c.File);
+    EXPECT_EQ(text.rfind(c.Says, 0), 0u) << text;
+    EXPECT_NE(text.find("the console mode takes a \"Post Analyses\" project in its binary form"),
+              std::string::npos)
+        << text;
+  }
+}

@@ -1,0 +1,53 @@
+#pragma once
+// Whether the step projects of a post-analysis project fit a data file. A step takes every
+// setting from its step project, so a project made on a 1 kHz ASCII file analyses a 10 kHz or a
+// KVX file with the wrong rate, columns or reader. Each step's stored file (format, channel
+// count, sample frequency, time column; what its kind can tell, TPostStepKind::StoredFile) is
+// compared with the data file, or with the test an acquisition is about to sample; a step that
+// does not fit fails with a text that names it and the difference, and is not run.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/shared/post_data_file_layout.h"
+#include "automation/post_step_kinds.h"
+#include "types/acquisition_records.h"
+#include "types/project_stream.h"
+
+// Step projects of this version and older are not read.
+inline constexpr double kOldestStepProjectVersion = 3.2;
+
+// The bytes of a step project. Only a regular file is read, and no more than its size (a FIFO
+// or a device is refused). Raises EFileIOError.
+std::string ReadStepProjectFile(const std::string& Name);
+
+// "Step 2 (Filtering)": the step's title in texts of the run.
+std::string PostStepTitle(std::size_t Index, const TPostStepKind* Kind);
+
+// The stored file of a step project, read from the stream that stands after the project's
+// header and, for a type with one, its data type; the stream is put back where it stood.
+// Nothing when the kind tells none or the records cannot be read (the run reports that).
+std::optional<TPostDataFileLayout> StoredFileOfStepProject(const TPostStepKind& Kind,
+                                                           TMyFileStream& Stream, double Version,
+                                                           std::int32_t DataType);
+
+// The text of a step whose project does not fit the data file.
+std::string PostStepMismatchText(const std::string& Title, const std::string& Project,
+                                 const std::string& Difference);
+
+// The layout of a data file as its header tells it; nothing when it cannot be read or is of no
+// known kind.
+std::optional<TPostDataFileLayout> DataFileLayoutOfFile(const std::string& FileName);
+
+struct TPostStepMismatch {
+  std::size_t Index = 0;  // from 0
+  std::string Text;       // PostStepMismatchText
+};
+
+// Every step that takes the data file itself (InputFileIndex 0) and whose project was made for
+// a file that differs from File. Steps whose project cannot be read or whose kind tells no
+// stored file are left to the run, which reports them.
+std::vector<TPostStepMismatch> PostStepsNotFitting(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds,
+    const TPostDataFileLayout& File);
