@@ -1,6 +1,6 @@
 // F1 in the options dialogs of the components (the "More Options" dialogs, Generate Time Series'
-// Add Point and the report options) asks for the component's help page at the dialog's section,
-// and that section is on the installed page.
+// Add Point, the report options and the 3D window's gauge dialogs) asks for the component's help
+// page at the dialog's section, and that section is on the installed page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -17,6 +17,8 @@
 #include "acquisition/forms/form_more_options.h"
 #include "analysis/directional/directional_run.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
+#include "analysis/directional/forms/gauge_dialog.h"
+#include "analysis/directional/forms/gauge_setup_window.h"
 #include "analysis/directional/reports/bdm_report_options_dialog.h"
 #include "analysis/reflection/forms/form_more_options_reflection.h"
 #include "analysis/reflection/forms/reflection_report_options_dialog.h"
@@ -47,8 +49,8 @@ QString ReadInstalledPage(const QString& Name) {
 }
 
 bool PageNames(const QString& Text, const QString& Place) {
-  return Text.contains(QRegularExpression("<a\\s+[^>]*(?:name|id)=\"" +
-                                          QRegularExpression::escape(Place) + "\""));
+  return Text.contains(
+      QRegularExpression("<a\\s+[^>]*(?:name|id)=\"" + QRegularExpression::escape(Place) + "\""));
 }
 
 // Records what the help was asked to show, for the life of a test.
@@ -86,6 +88,8 @@ TEST(DialogHelpKeys, F1InEveryOptionsDialogAsksForItsComponentsPageAtTheDialogsS
   bool extra = false, glukhovsky = false, battjes = false;
   const auto noStore = []() -> std::unique_ptr<TOptionsStore> { return nullptr; };
 
+  TFormWaveGaugeSetUp gaugeSetup;
+
   struct TCase {
     const char* Title;
     std::function<QDialog*()> Make;
@@ -98,30 +102,34 @@ TEST(DialogHelpKeys, F1InEveryOptionsDialogAsksForItsComponentsPageAtTheDialogsS
        [&] { return new TFormMoreOptionsPressureToElevation(nullptr, pressure, [] {}); },
        "pressure.html#options"},
       {"Compare Signals - More Options",
-       [&] { return new TFormMoreOptionsCompareSignals(&compare); },
-       "comparesignals.html#options"},
+       [&] { return new TFormMoreOptionsCompareSignals(&compare); }, "comparesignals.html#options"},
       {"Cylinder - More Options", [&] { return new TFormMoreOptionsCylinder(&cylinder); },
        "cylinder.html#options"},
       {"Wave Kinematics - More Options",
        [&] { return new TFormMoreOptionsWaveLength(&waveLength); }, "kinematics.html#options"},
-      {"Core Scaling - More Options",
-       [&] { return new TFormMoreOptionsCoreScaling(&coreScaling); },
+      {"Core Scaling - More Options", [&] { return new TFormMoreOptionsCoreScaling(&coreScaling); },
        "corescaling.html#options"},
       {"Generate Time Series - More Options",
-       [&] { return new TFormMoreOptionsGenerateTimeSeries(&generate); },
-       "generate.html#options"},
+       [&] { return new TFormMoreOptionsGenerateTimeSeries(&generate); }, "generate.html#options"},
       {"Curve Fitting - More Options", [&] { return new TFormMoreOptionsDataFit(&dataFit); },
        "curvefitting.html#options"},
       {"Time Series Analysis - More Options", [] { return new TFormMoreOptionsTimeSeries; },
        "timeseries.html#options"},
       {"3D Wave Analysis - More Options",
        [&] {
-         return new TFormMoreOptions3DWaveAnalysis(nullptr, directional, [] {}, noStore);
+         return new TFormMoreOptions3DWaveAnalysis(
+             nullptr, directional, [] {}, noStore);
        },
        "wave3d.html#options"},
       {"Reflection - More Options",
-       [&] { return new TFormMoreOptionsReflection(nullptr, reflection, [] {}, noStore); },
+       [&] {
+         return new TFormMoreOptionsReflection(
+             nullptr, reflection, [] {}, noStore);
+       },
        "reflection.html#options"},
+      {"Wave Gauge Setup", [] { return new TFormWaveGaugeSetUp; }, "wave3d.html#gauges"},
+      {"Add Gauge", [&] { return new TFormWaveGaugeSetupAddGauge(&gaugeSetup); },
+       "wave3d.html#AddGauge"},
       {"Add Point", [&] { return new TFormGenerateTimeSeriesAddPoint(&generate); },
        "generate.html#AddPoint"},
       {"Report Options", [] { return new TFormCalibrationReportOptions; },
