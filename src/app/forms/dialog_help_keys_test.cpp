@@ -7,12 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 #include <QRegularExpression>
-#include <QTest>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "acquisition/forms/form_more_options.h"
 #include "analysis/directional/directional_run.h"
@@ -27,9 +26,6 @@
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_qr_options_timeseries.h"
 #include "calibration/forms/form_calibration_dialogs.h"
-#include "processing/forms/form_compare_signals.h"
-#include "processing/forms/form_more_options_pressure_to_elevation.h"
-#include "processing/pressure_run.h"
 #include "tools/forms/form_cylinder.h"
 #include "tools/forms/form_data_fit.h"
 #include "tools/forms/form_generate_time_series.h"
@@ -37,7 +33,7 @@
 #include "tools/forms/form_more_options_generate_time_series.h"
 #include "tools/forms/form_structures.h"
 #include "tools/forms/form_wave_length.h"
-#include "ui/forms/help_host.h"
+#include "ui/forms/help_key_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
@@ -53,33 +49,14 @@ bool PageNames(const QString& Text, const QString& Place) {
       QRegularExpression("<a\\s+[^>]*(?:name|id)=\"" + QRegularExpression::escape(Place) + "\""));
 }
 
-// Records what the help was asked to show, for the life of a test.
-struct THelpRequests {
-  QWidget* Caller = nullptr;
-  std::string Page;
-  int Count = 0;
-  THelpRequests() {
-    HelpHook() = [this](QWidget* c, const std::string& p) {
-      Caller = c;
-      Page = p;
-      ++Count;
-    };
-  }
-  ~THelpRequests() { HelpHook() = nullptr; }
-  THelpRequests(const THelpRequests&) = delete;
-  THelpRequests& operator=(const THelpRequests&) = delete;
-};
-
 TEST(DialogHelpKeys, F1InEveryOptionsDialogAsksForItsComponentsPageAtTheDialogsSection) {
   TRecordingPrompt prompt;
   // The windows and values the dialogs belong to.
-  TFormCompareSignals compare;
   TFormCylinder cylinder;
   TFormWaveLength waveLength;
   TFormCoreScaling coreScaling;
   TFormDataFit dataFit;
   TFormGenerateTimeSeries generate;
-  TPressureOptions pressure;
   TDirectionalOptions directional;
   TReflectionOptions reflection;
   TReflectionInputs reflectionInputs;
@@ -98,11 +75,6 @@ TEST(DialogHelpKeys, F1InEveryOptionsDialogAsksForItsComponentsPageAtTheDialogsS
   const TCase cases[] = {
       {"Data Acquisition - More Options", [] { return new TFormMoreOptionsDataAcquistition; },
        "acquisition.html#options"},
-      {"Convert Pressure to Elevation - More Options",
-       [&] { return new TFormMoreOptionsPressureToElevation(nullptr, pressure, [] {}); },
-       "pressure.html#options"},
-      {"Compare Signals - More Options",
-       [&] { return new TFormMoreOptionsCompareSignals(&compare); }, "comparesignals.html#options"},
       {"Cylinder - More Options", [&] { return new TFormMoreOptionsCylinder(&cylinder); },
        "cylinder.html#options"},
       {"Wave Kinematics - More Options",
@@ -151,29 +123,28 @@ TEST(DialogHelpKeys, F1InEveryOptionsDialogAsksForItsComponentsPageAtTheDialogsS
        },
        "reflection.html#ReportOptions"},
   };
+  // The sections the dialogs of every component ask for, those of the processing dialogs
+  // (tested in their own folder) too.
+  std::vector<std::string> sections = {"pressure.html#options", "comparesignals.html#options"};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Page);
-    THelpRequests help;
-    QPointer<QDialog> dialog(c.Make());
+    std::unique_ptr<QDialog> dialog(c.Make());
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle().toStdString(), c.Title);
-    dialog->show();
-    dialog->activateWindow();
-    QApplication::setActiveWindow(dialog);
-    ASSERT_EQ(QApplication::activeWindow(), dialog.data());
-    QWidget* target = QApplication::focusWidget();
-    if (!target || target->window() != dialog) target = dialog;
-    QTest::keyClick(target, Qt::Key_F1);
-    EXPECT_EQ(help.Count, 1);
-    EXPECT_EQ(help.Caller, dialog.data());
-    EXPECT_EQ(help.Page, c.Page);
-
-    const QString page = QString::fromStdString(c.Page);
+    const THelpRequest asked = PressF1In(dialog.get());
+    EXPECT_EQ(asked.Count, 1);
+    EXPECT_EQ(asked.Caller, dialog.get());
+    EXPECT_EQ(asked.Page, c.Page);
+    sections.push_back(c.Page);
+  }
+  for (const std::string& section : sections) {
+    SCOPED_TRACE(section);
+    const QString page = QString::fromStdString(section);
     const QString text = ReadInstalledPage(page.section('#', 0, 0));
     ASSERT_FALSE(text.isEmpty()) << "the page is not installed";
     EXPECT_TRUE(PageNames(text, page.section('#', 1))) << "the page has no such section";
-    delete dialog.data();
   }
+  EXPECT_TRUE(prompt.Messages.empty());
 }
 
 }  // namespace
