@@ -17,6 +17,7 @@
 #include <cmath>
 
 #include "types/number_text.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -65,6 +66,7 @@ TFormMoreOptionsDataAcquistition::TFormMoreOptionsDataAcquistition(QWidget* Pare
     : QDialog(Parent) {
   setObjectName("FormMoreOptionsDataAcquistition");
   setWindowTitle("Data Acquisition - More Options");
+  AddHelpKey(this, "acquisition.html#options");
   auto* top = new QVBoxLayout(this);
   PageControl = new QTabWidget(this);
   PageControl->setObjectName("PageControl");

@@ -9,6 +9,7 @@
 #include "presentation/list_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -160,6 +161,7 @@ bool TFormShowDetailsWaveGaugeCalibrator::Apply() {
 TFormCalibrationReportOptions::TFormCalibrationReportOptions(QWidget* parent) : QDialog(parent) {
   setObjectName("FormCalibrationReportOptions");
   setWindowTitle("Report Options");
+  AddHelpKey(this, "calibration.html#ReportOptions");
   auto* root = new QVBoxLayout(this);
   auto* box = new QGroupBox(this);
   box->setObjectName("GroupBox1");

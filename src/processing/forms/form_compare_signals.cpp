@@ -31,6 +31,7 @@
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
@@ -97,6 +98,7 @@ TFormMoreOptionsCompareSignals::TFormMoreOptionsCompareSignals(TFormCompareSigna
     : QDialog(Owner), owner_(Owner) {
   setObjectName("FormMoreOptionsCompareSignals");
   setWindowTitle("Compare Signals - More Options");
+  AddHelpKey(this, "comparesignals.html#options");
   setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setProperty("HelpContext", 5720);

@@ -11,6 +11,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 TFormMoreOptionsPressureToElevation::TFormMoreOptionsPressureToElevation(
@@ -18,6 +19,7 @@ TFormMoreOptionsPressureToElevation::TFormMoreOptionsPressureToElevation(
     : QDialog(Owner), options_(Options), changed_(std::move(Changed)) {
   setObjectName("FormMoreOptionsPressureToElevation");
   setWindowTitle("Convert Pressure to Elevation - More Options");
+  AddHelpKey(this, "pressure.html#options");
   auto* v = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   auto* label = new QLabel("Density of water [kg/m³]", this);

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDialog>
+#include <QFile>
 #include <QMenu>
+#include <QPrinter>
 #include <cstdlib>
 #include <filesystem>
 
@@ -78,6 +80,17 @@ TEST(CalculatorChartMenus, CylinderChartsCopySaveExportPrintAndEdit) {
     edited = nullptr;
     Item(menu, "Properties")->trigger();
     EXPECT_EQ(edited, w.Chart1);
+    // Print goes to the printer the shared chart commands confirm.
+    const QString pdf = QString::fromStdString((dir / "wave-length.pdf").string());
+    ChartMenuPrompts().ChoosePrinter = [&](QPrinter& p) {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(pdf);
+      return true;
+    };
+    Item(menu, "Print")->trigger();
+    QFile printed(pdf);
+    ASSERT_TRUE(printed.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(printed.read(5).startsWith("%PDF"));
   }
   ChartMenuPrompts() = {};
   EXPECT_TRUE(prompt.Messages.empty());

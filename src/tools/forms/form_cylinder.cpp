@@ -18,6 +18,7 @@
 #include "types/number_text.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -826,6 +827,7 @@ TFormMoreOptionsCylinder::TFormMoreOptionsCylinder(TFormCylinder* Owner)
     : QDialog(Owner), owner_(Owner) {
   setObjectName("FormMoreOptionsCylinder");
   setWindowTitle("Cylinder - More Options");
+  AddHelpKey(this, "cylinder.html#options");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(this);
   PageControl = new QTabWidget;

@@ -28,6 +28,7 @@
 #include "types/number_text.h"
 #include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/velmar_string_grid.h"
@@ -129,6 +130,7 @@ TFormMoreOptionsDataFit::TFormMoreOptionsDataFit(TFormDataFit* Window)
   MoveFocusOnEnter(this);
   setObjectName("FormMoreOptionsDataFit");
   setWindowTitle("Curve Fitting - More Options");
+  AddHelpKey(this, "curvefitting.html#options");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(this);
   auto* conv = new QGroupBox("Convergence Criteria");

@@ -6,6 +6,7 @@
 
 #include "tools/forms/form_generate_time_series.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -13,6 +14,7 @@ TFormGenerateTimeSeriesAddPoint::TFormGenerateTimeSeriesAddPoint(TFormGenerateTi
     : QDialog(Window), window_(Window) {
   setObjectName("FormGenerateTimeSeriesAddPoint");
   setWindowTitle("Add Point");
+  AddHelpKey(this, "generate.html#AddPoint");
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
   setAttribute(Qt::WA_DeleteOnClose);

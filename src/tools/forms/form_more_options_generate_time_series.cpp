@@ -13,6 +13,7 @@
 #include "tools/forms/form_generate_time_series.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -73,6 +74,7 @@ TFormMoreOptionsGenerateTimeSeries::TFormMoreOptionsGenerateTimeSeries(
     : QDialog(Window), window_(Window) {
   setObjectName("FormMoreOptionsGenerateTimeSeries");
   setWindowTitle("Generate Time Series - More Options");
+  AddHelpKey(this, "generate.html#options");
   setWindowFlags(Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::MSWindowsFixedSizeDialogHint);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* top = new QVBoxLayout(this);

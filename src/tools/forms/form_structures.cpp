@@ -12,6 +12,7 @@
 #include "types/errors.h"
 #include "types/input_ranges.h"
 #include "types/number_text.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -863,6 +864,7 @@ TFormMoreOptionsCoreScaling::TFormMoreOptionsCoreScaling(TFormCoreScaling* Owner
     : QDialog(Owner), owner_(Owner) {
   setObjectName("FormMoreOptionsCoreScaling");
   setWindowTitle("Core Scaling - More Options");
+  AddHelpKey(this, "corescaling.html#options");
   setAttribute(Qt::WA_DeleteOnClose);
   auto* v = new QVBoxLayout(this);
   const auto group = [&](const char* title, QLineEdit*& ny, const char* nyName, QLineEdit*& rho,

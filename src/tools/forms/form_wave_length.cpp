@@ -18,6 +18,7 @@
 #include "numeric/stream_function.h"
 #include "presentation/table_text.h"
 #include "types/number_text.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -590,6 +591,7 @@ void TFormWaveLength::AdvancedOptions1Click() {
 TFormMoreOptionsWaveLength::TFormMoreOptionsWaveLength(TFormWaveLength* W) : QDialog(W), Window(W) {
   setObjectName("FormMoreOptionsWaveLength");
   setWindowTitle("Wave Kinematics - More Options");
+  AddHelpKey(this, "kinematics.html#options");
   setModal(true);
   auto* v = new QVBoxLayout(this);
   auto* pages = new QTabWidget;

@@ -5,8 +5,6 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <filesystem>
 
 #include "presentation/main_window_values.h"
@@ -96,15 +94,8 @@ QMenu* AttachWaveChartPopup(QCustomPlot* Chart, QWidget* Owner, const TChooseSav
       TCalculatorWindow::Tell("The chart could not be saved", TPromptKind::Error);
     }
   });
-  QObject::connect(print, &QAction::triggered, Chart, [Chart, Owner] {
-    QPrinter printer;
-    printer.setPageOrientation(QPageLayout::Landscape);
-    QPrintDialog dialog(&printer, Owner);
-    if (dialog.exec() != QDialog::Accepted) return;
-    QCPPainter painter(&printer);
-    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    Chart->toPainter(&painter, page.width(), page.height());
-  });
+  QObject::connect(print, &QAction::triggered, Chart,
+                   [Chart, Owner] { PrintChartOnPrinter(Chart, Owner); });
   AddChartMenuItems(menu, Chart, Owner, {.Items = cmiProperties, .NamePrefix = "PopUpChart"});
   return menu;
 }

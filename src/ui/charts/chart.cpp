@@ -290,19 +290,45 @@ std::string FormatAxisNumber(double Value, int MinDecimals, int MaxDecimals) {
   return (Value < 0 && !zero ? "-" : "") + grouped;
 }
 
-bool PrintChart(TMarelogChart* Chart, QPrinter& Printer) {
-  Chart->MarkItems();  // marks as they would be drawn now
+bool PrintPlot(QCustomPlot* Chart, QPrinter& Printer) {
+  // Layout pixels are those of a recorded picture, which are the screen's; the picture takes
+  // the fonts at that resolution, so a 9 pt label is 9 pt on paper whatever the printer's
+  // resolution.
+  const QPicture screen;
+  const double layoutDpiX = std::max(1, screen.logicalDpiX());
+  const double layoutDpiY = std::max(1, screen.logicalDpiY());
+  const double printerDpi = std::max(1, Printer.resolution());
+  const QRectF page = Printer.pageLayout().paintRectPixels(Printer.resolution());
+  const double pageW = page.width() / printerDpi * layoutDpiX;
+  const double pageH = page.height() / printerDpi * layoutDpiY;
+  const int w = std::max(1, Chart->width()), h = std::max(1, Chart->height());
+  const double fit = std::min(pageW / w, pageH / h);
+  const int width = std::max(1, static_cast<int>(std::floor(w * fit)));
+  const int height = std::max(1, static_cast<int>(std::floor(h * fit)));
   QCPPainter painter;
   if (!painter.begin(&Printer)) return false;
-  painter.setMode(QCPPainter::pmVectorized);
-  painter.setMode(QCPPainter::pmNoCaching);
-  const QRectF page = Printer.pageLayout().paintRectPixels(Printer.resolution());
-  const int w = std::max(1, Chart->width()), h = std::max(1, Chart->height());
-  const double scale = std::min(page.width() / w, page.height() / h);
-  painter.scale(scale, scale);
-  Chart->toPainter(&painter, w, h);
-  painter.end();
-  return true;
+  QPicture picture;
+  if (auto* chart = qobject_cast<TMarelogChart*>(Chart)) {
+    picture = chart->RecordPicture(width, height, printerDpi / layoutDpiX);
+  } else {
+    QCPPainter recorder(&picture);
+    recorder.setMode(QCPPainter::pmVectorized);
+    recorder.setMode(QCPPainter::pmNoCaching);
+    Chart->toPainter(&recorder, width, height);
+    recorder.end();
+  }
+  painter.scale(printerDpi / layoutDpiX, printerDpi / layoutDpiY);
+  // A picture played on a device of another resolution is scaled by the ratio of the two; the
+  // transform above already maps layout pixels to printer pixels, so that is undone.
+  painter.scale(picture.logicalDpiX() / static_cast<double>(std::max(1, Printer.logicalDpiX())),
+                picture.logicalDpiY() / static_cast<double>(std::max(1, Printer.logicalDpiY())));
+  painter.drawPicture(QPointF(0, 0), picture);
+  return painter.end();
+}
+
+bool PrintChart(TMarelogChart* Chart, QPrinter& Printer) {
+  Chart->MarkItems();  // marks as they would be drawn now
+  return PrintPlot(Chart, Printer);
 }
 
 void TMarelogChart::SetAxisLabelFormat(QCPAxis* axis, int MinDecimals, int MaxDecimals) {

@@ -154,8 +154,13 @@ class TMarelogChart : public QCustomPlot {
   QCPColorScale* colorScale_ = nullptr;
 };
 
-// Draws the chart on the printer's page at its screen proportions, as large as the page allows;
-// false when the printer cannot be drawn on.
+// Draws the chart on the printer's page at its screen proportions, as large as the page allows,
+// with the look it has on screen: the chart is laid out anew at the page's size in screen
+// pixels, so its fonts keep their point size and its pens and ticks their width, and drawn as a
+// vector picture at the printer's resolution (long lines reduced to what the printer can show).
+// False when the printer cannot be drawn on. Every chart's Print goes through it.
+bool PrintPlot(QCustomPlot* Chart, class QPrinter& Printer);
+// The same for a chart of the windows and reports (its marks as they would be drawn now).
 bool PrintChart(TMarelogChart* Chart, class QPrinter& Printer);
 
 // A number in that fixed form.

@@ -74,22 +74,8 @@ void PrintChartOnPrinter(QCustomPlot* Chart, QWidget* Owner) {
     QPrintDialog dialog(&printer, Owner);
     if (dialog.exec() != QDialog::Accepted) return;
   }
-  bool ok = false;
-  if (auto* c = qobject_cast<TMarelogChart*>(Chart)) {
-    ok = PrintChart(c, printer);
-  } else {
-    QCPPainter painter;
-    if (painter.begin(&printer)) {
-      painter.setMode(QCPPainter::pmVectorized);
-      painter.setMode(QCPPainter::pmNoCaching);
-      const QRectF page = printer.pageLayout().paintRectPixels(printer.resolution());
-      const int w = std::max(1, Chart->width()), h = std::max(1, Chart->height());
-      const double scale = std::min(page.width() / w, page.height() / h);
-      painter.scale(scale, scale);
-      Chart->toPainter(&painter, w, h);
-      ok = painter.end();
-    }
-  }
+  auto* c = qobject_cast<TMarelogChart*>(Chart);
+  const bool ok = c ? PrintChart(c, printer) : PrintPlot(Chart, printer);
   if (!ok) UiPrompt().Tell("The chart could not be printed", TPromptKind::Error);
 }
 

@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+class QShortcut;
 class QWidget;
 
 // Page: a help page's file name, optionally with "#place" (the place shown when the focused
@@ -14,3 +15,7 @@ THelpHook& HelpHook();
 
 // Shows the page through the hook; false when no viewer is installed.
 bool ShowHelp(QWidget* Caller, const std::string& Page);
+
+// F1 in Window (a dialog) shows Page ("file.html#place": the dialog's section of its component's
+// page) through the hook; the focused control's own place on the page is taken when it has one.
+QShortcut* AddHelpKey(QWidget* Window, std::string Page);

@@ -15,6 +15,7 @@
 #include "types/number_text.h"
 #include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -50,6 +51,7 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
       openStore_(std::move(OpenStore)) {
   setObjectName("FormMoreOptions3DWaveAnalysis");
   setWindowTitle("3D Wave Analysis - More Options");
+  AddHelpKey(this, "wave3d.html#options");
   PageControl = new QTabWidget(this);
   auto page = [this](const char* caption) {
     auto* w = new QWidget;

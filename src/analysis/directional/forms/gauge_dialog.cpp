@@ -9,6 +9,7 @@
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/invalid_input.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -30,6 +31,7 @@ QLabel* Buddy(QLabel* Label, QWidget* Edit) {
 TFormWaveGaugeSetupAddGauge::TFormWaveGaugeSetupAddGauge(TFormWaveGaugeSetUp* Owner)
     : QDialog(Owner), owner_(Owner) {
   setWindowTitle("Add Gauge");
+  AddHelpKey(this, "wave3d.html#AddGauge");
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
   setModal(true);
   auto* grid = new QGridLayout(this);

@@ -17,6 +17,7 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -60,6 +61,7 @@ double EditNumberOr0(const QLineEdit* Edit) {
 
 TFormWaveGaugeSetUp::TFormWaveGaugeSetUp(QWidget* AOwner) : QDialog(AOwner) {
   setWindowTitle("Wave Gauge Setup");
+  AddHelpKey(this, "wave3d.html#gauges");
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint | Qt::WindowMaximizeButtonHint);
   setModal(true);
   ExecDialog = [](QDialog* d) { d->exec(); };

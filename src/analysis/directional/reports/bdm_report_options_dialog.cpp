@@ -7,10 +7,12 @@
 
 #include "presentation/edit_rules.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 TFormQROptions3DWaveAnalysis::TFormQROptions3DWaveAnalysis(QWidget* Owner) : QDialog(Owner) {
   setWindowTitle("Report Options");
+  AddHelpKey(this, "wave3d.html#ReportOptions");
   setWindowFlags((windowFlags() | Qt::WindowSystemMenuHint) & ~Qt::WindowContextHelpButtonHint &
                  ~Qt::WindowMaximizeButtonHint & ~Qt::WindowMinimizeButtonHint);
   auto* group = new QGroupBox(this);

@@ -12,6 +12,7 @@
 #include "types/number_text.h"
 #include "ui/forms/dialog_keys.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -56,6 +57,7 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
       openStore_(std::move(OpenStore)) {
   setObjectName("FormMoreOptionsReflection");
   setWindowTitle("Reflection - More Options");
+  AddHelpKey(this, "reflection.html#options");
   setModal(true);
   PageControl1 = new QTabWidget(this);
 

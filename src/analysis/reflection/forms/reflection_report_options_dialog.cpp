@@ -9,6 +9,7 @@
 #include "analysis/reflection/forms/form_show_details_reflection.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -41,6 +42,7 @@ TFormQROptionsReflection::TFormQROptionsReflection(QWidget* Owner,
     : QDialog(Owner), fields_(std::move(Fields)) {
   setObjectName("FormQROptions");
   setWindowTitle("Report Options");
+  AddHelpKey(this, "reflection.html#ReportOptions");
   setModal(true);
   auto* grid = new QGridLayout;
   auto row = [&](int r, const char* caption, QLineEdit*& edit, QLabel*& label,

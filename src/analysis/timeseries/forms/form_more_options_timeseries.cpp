@@ -19,6 +19,7 @@
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/options_dialog_layout.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -229,6 +230,7 @@ QLabel* LabelFor(const char* caption, QWidget* control) {
 
 TFormMoreOptionsTimeSeries::TFormMoreOptionsTimeSeries(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Time Series Analysis - More Options");
+  AddHelpKey(this, "timeseries.html#options");
   setObjectName("FormMoreOptionsTimeSeries");
   setProperty("HelpContext", 7350);
   for (const TControlSpec& s : ControlSpecs()) {

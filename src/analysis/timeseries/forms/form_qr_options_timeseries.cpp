@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "presentation/edit_rules.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -33,6 +34,7 @@ TEditCheck RangeCheck(const QLineEdit* e, std::int32_t Files) {
 
 TFormQROptionsTimeSeries::TFormQROptionsTimeSeries(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Report Options");
+  AddHelpKey(this, "timeseries.html#ReportOptions");
   setObjectName("FormQROptionsTimeSeries");
   setProperty("HelpContext", 4060);
   auto* box = new QGroupBox(this);

@@ -2,13 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "analysis/timeseries/forms/form_timeseries_peak_papers.h"
@@ -475,6 +483,65 @@ TEST(TimeSeriesTimeChart, RegularWaveDrawsTheMeasuredPeriodAndTheWaveModel) {
   ASSERT_EQ(w.prompt.Messages.size(), 1u);
   EXPECT_EQ(w.prompt.Messages[0].rfind("Time domain analysis not successfully performed", 0), 0u);
   EXPECT_EQ(ch->SeriesTimeSeries->Count(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Print on the chart's menu, to a PDF file: the words on paper are as tall as the chart's fonts
+// are in points on screen, and the chart's title is among them.
+TEST(TimeSeriesTimeChart, PrintKeepsTheScreenFontSizes) {
+  const QString totext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+  if (totext.isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
+  TWindow w;
+  FillForceMoment(*w.form, 500);
+  TFormTimeSeriesTimeChart* ch = w.Chart();
+  w.Select({"a.dat"}, 0);
+  w.Graph(0);
+  ch->ChartTimeDomain->resize(900, 500);
+  // Most words of the chart are its tick labels.
+  const double ticks = ch->ChartTimeDomain->BottomAxis()->tickLabelFont().pointSizeF();
+  ASSERT_GT(ticks, 0.0);
+  const QString pdf = QString::fromStdString((w.dir / "printed.pdf").string());
+  bool asked = false;
+  w.form->ExecDialog = [&](QDialog* d) {
+    auto* dialog = qobject_cast<QPrintDialog*>(d);
+    ASSERT_NE(dialog, nullptr);
+    asked = true;
+    dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+    dialog->printer()->setOutputFileName(pdf);
+    dialog->setResult(QDialog::Accepted);
+  };
+  ch->PopUpTimeChartPrintClick();
+  ASSERT_TRUE(asked);
+  EXPECT_TRUE(w.prompt.Messages.empty());
+
+  QProcess p;
+  p.start(totext, {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  const QString boxes = QString::fromUtf8(p.readAllStandardOutput());
+  const QRegularExpression word(
+      "<word xMin=\"([-0-9.]+)\" yMin=\"([-0-9.]+)\" xMax=\"([-0-9.]+)\" yMax=\"([-0-9.]+)\">"
+      "([^<]*)</word>");
+  std::vector<double> heights;
+  QStringList texts;
+  for (auto it = word.globalMatch(boxes); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    heights.push_back(m.captured(4).toDouble() - m.captured(2).toDouble());
+    texts << m.captured(5);
+  }
+  ASSERT_GT(heights.size(), 10u);
+  EXPECT_TRUE(texts.contains("Moment")) << texts.join(' ').toStdString();
+  // A word's box is its font's ascent and descent: a little more than the size in points (the
+  // median leaves out the axis titles, which stand on end).
+  std::nth_element(heights.begin(), heights.begin() + heights.size() / 2, heights.end());
+  const double median = heights[heights.size() / 2];
+  EXPECT_GT(median, 0.9 * ticks);
+  EXPECT_LT(median, 1.6 * ticks) << "words " << median << " pt tall, tick labels of " << ticks
+                                 << " pt";
+  if (const char* look = std::getenv("MARELOG_LOOK_DIR"))
+    QFile::copy(pdf, QString(look) + "/ts-time-chart-printed.pdf");
 }
 
 }  // namespace
