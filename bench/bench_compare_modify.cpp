@@ -6,7 +6,8 @@
 // csd + coherence with the same blocks (bench/compare_signals_stages.py, when a python3 with scipy
 // is found, on glibc's default heap and on the program's), the whole comparison against those
 // three together (also run on a new thread, as the window runs it), and the modification against
-// the same formula written by hand and in numpy; ours and the peers interleaved, ratios printed.
+// the same formula written by hand and in numpy; ours and the peers interleaved, both sides warm,
+// ratios printed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -253,12 +254,15 @@ void Report() {
   const std::string command =
       python + " " + script.string() + " " + file.string() + " " + std::to_string(kSamples) + " " +
       std::to_string(kSampleFreq) + " " + std::to_string(lo) + " " + std::to_string(hi) + " " +
-      std::to_string(M) + " " + std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 1 " +
-      std::to_string(kModifySamples);
+      std::to_string(M) + " " + std::to_string(M - CrossSpectrumStep(M, 0.2)) + " 0.4 " +
+      std::to_string(kPeerCalls) + " " + std::to_string(kModifySamples);
   // Ours and scipy on both heaps one after the other in each round (the machine may be shared:
-  // a slow spell hits all alike); medians over the rounds.
+  // a slow spell hits all alike); medians over the rounds. Ours is one call per stage and round,
+  // warm from the runs before; scipy is timed warm too: each round's process calls every stage
+  // kPeerCalls times and gives the median of the calls after the first.
   constexpr int kRounds = 5;
-  std::vector<double> oCorr, oSpectra, oWhole, oThread, corr[2], spectra[2], whole[2], modify[2];
+  std::vector<double> oCorr, oSpectra, oWhole, oThread, corr[2], spectra[2], whole[2], modify[2],
+      firstCorr[2], firstSpectra[2];
   for (int round = 0; round < kRounds; ++round) {
     oCorr.push_back(Seconds([&] { CrossCorrelation(a, b, lo, hi, R); }, 1));
     oSpectra.push_back(Seconds([&] { AveragedCrossSpectrum(a, b, kSampleFreq, M, 0.2, 0.2); }, 1));
@@ -266,31 +270,44 @@ void Report() {
     oThread.push_back(Seconds([&] { std::async(std::launch::async, wholeComparison).get(); }, 1));
     for (int heap = 0; heap < 2; ++heap) {
       const std::string out = RunPeer(PeerHeaps()[heap], command);
-      double c = NAN, s = NAN, m = NAN;
-      if (std::sscanf(out.c_str(), "correlate %lf spectra %lf modify %lf", &c, &s, &m) != 3)
-        continue;
+      const double c = PeerValue(out, "correlate"), s = PeerValue(out, "spectra"),
+                   m = PeerValue(out, "modify");
+      if (!std::isfinite(c) || !std::isfinite(s) || !std::isfinite(m)) continue;
       corr[heap].push_back(c);
       spectra[heap].push_back(s);
       whole[heap].push_back(c + s);
       modify[heap].push_back(m);
+      firstCorr[heap].push_back(PeerValue(out, "correlate_first"));
+      firstSpectra[heap].push_back(PeerValue(out, "spectra_first"));
     }
   }
   const double mCorr = MedianOf(oCorr), mSpectra = MedianOf(oSpectra), mWhole = MedianOf(oWhole),
                mThread = MedianOf(oThread);
-  std::printf("ours and scipy interleaved, medians of %d rounds:\n", kRounds);
+  std::printf(
+      "ours and scipy interleaved, medians of %d rounds (timed: ours one call per stage and "
+      "round, warm; scipy %s per round):\n",
+      kRounds, PeerTimingText().c_str());
   for (int heap = 0; heap < 2; ++heap) {
     const double c = MedianOf(corr[heap]), s = MedianOf(spectra[heap]), w = MedianOf(whole[heap]),
                  m = MedianOf(modify[heap]);
     std::printf("scipy on the %s%s:\n", PeerHeaps()[heap].Name,
                 heap == 1 ? " (like for like)" : "");
-    std::printf("  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  scipy/ours %.2f\n",
-                mCorr, c, c / mCorr);
-    std::printf("  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  scipy/ours %.2f\n", M,
-                mSpectra, s, s / mSpectra);
+    std::printf(
+        "  correlate(fft) normalised per lag: ours %.3f s  scipy %.3f s  scipy/ours %.2f "
+        "(scipy's first call %.3f s)\n",
+        mCorr, c, c / mCorr, MedianOf(firstCorr[heap]));
+    std::printf(
+        "  csd + coherence, block %d:  ours %.3f s  scipy %.3f s  scipy/ours %.2f (scipy's first "
+        "call %.3f s)\n",
+        M, mSpectra, s, s / mSpectra, MedianOf(firstSpectra[heap]));
+    std::vector<double> firstWhole;
+    for (std::size_t r = 0; r < firstCorr[heap].size(); ++r)
+      firstWhole.push_back(firstCorr[heap][r] + firstSpectra[heap][r]);
     std::printf(
         "  whole comparison / (csd + coherence + correlate): %.3f s / %.3f s = %.2f; on a new "
-        "thread %.2f%s\n",
-        mWhole, w, mWhole / w, mThread / w, heap == 1 ? " (aim <= 0.25)" : "");
+        "thread %.2f%s; against scipy's first calls %.2f\n",
+        mWhole, w, mWhole / w, mThread / w, heap == 1 ? " (aim <= 0.25)" : "",
+        mWhole / MedianOf(firstWhole));
     std::printf("  modification / numpy X1*2+X3 on 10^7 samples: %.3f s / %.3f s = %.2f\n",
                 ourModify, m, ourModify / m);
   }

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "python_peer.h"
 #include "tools/curve_fit.h"
 #include "tools/predefined_models.h"
@@ -130,9 +131,8 @@ void CompareWithScipy() {
     std::printf("  no python3 with scipy: no ratio\n");
     return;
   }
-  const auto dir = std::filesystem::temp_directory_path();
-  const auto dataFile = dir / "marelog-bench-curvefit.f64",
-             modelFile = dir / "marelog-bench-curvefit.txt";
+  const auto dir = BenchTempFolder();
+  const auto dataFile = dir / "curvefit.f64", modelFile = dir / "curvefit.txt";
   {
     std::ofstream f(dataFile, std::ios::binary);
     for (std::size_t i = 0; i < xs.size(); ++i) {
@@ -383,7 +383,7 @@ void PowerJobs() {
     job.Equation = "Y = a*x^b";
     // At least 0.2 s of fitting per batch on either side (10^3 points: 200 fits).
     const int repeats = std::max(3, 200000 / n);
-    const auto file = std::filesystem::temp_directory_path() / "marelog-bench-power.f64";
+    const auto file = BenchTempFolder() / "power.f64";
     if (!python.empty()) {
       std::ofstream f(file, std::ios::binary);
       for (std::size_t i = 0; i < xs.size(); ++i) {

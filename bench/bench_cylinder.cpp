@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_folder.h"
 #include "numeric/linear_wave_theory.h"
 #include "python_peer.h"
 #include "tools/cylinder_project.h"
@@ -100,7 +101,7 @@ void CompareWithNumpy() {
     return;
   }
   const TCylinderInputRecord in = DefaultRegular(0);
-  const auto file = std::filesystem::temp_directory_path() / "marelog-bench-cylinder-force.f64";
+  const auto file = BenchTempFolder() / "cylinder-force.f64";
   const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
   TCylinderResultsOutputRecord ours;
   // Ours and numpy on both heaps one after the other in each round (the machine may be shared:

@@ -3,8 +3,9 @@
 // frequency-domain band-pass), and whole files through the filtering worker on one and on eight
 // workers. The same stages are then run by bench/filtering_stages.py with scipy
 // (uniform_filter1d, median_filter, an rfft band-pass) when a python3 with scipy is found, on
-// glibc's default heap and on the program's, interleaved with ours; the ratios scipy / ours of
-// both are printed.
+// glibc's default heap and on the program's, interleaved with ours, both sides warm; the ratios
+// scipy / ours of both are printed, and the average also through the FFT as it ran before the
+// running sum.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -176,16 +177,7 @@ double Seconds(const std::function<void()>& stage) {
 
 void CompareWithScipy() {
   const std::string python = FindPeerPython("numpy, scipy.ndimage");
-  if (python.empty()) {
-    std::printf("filtering: no python3 with numpy and scipy, no ratios\n");
-    return;
-  }
   Channels();
-  const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "filtering_stages.py";
-  const std::string command = python + " " + script.string() + " " +
-                              (BenchFolder() / "sixteen.f64").string() + " " +
-                              std::to_string(kChannels) + " " + std::to_string(kSamples) + " " +
-                              std::to_string(kSampleFreq) + " 0.1 2.0 1 ";
   TDynamicVector kernel;
   MovingAverageKernel(101, false, 0.0, kernel);
   const auto each = [](auto f) {
@@ -197,45 +189,79 @@ void CompareWithScipy() {
       }
     });
   };
+  const auto average = [&](TDynamicVector& x, bool& c) {
+    ApplyFIRFilter(kernel, x.front(), x.back(), x, c);
+  };
+  // The same average through the block-wise FFT, the way it ran before the running sum.
+  const auto averageByFFT = [&](TDynamicVector& x, bool& c) {
+    ApplyFIRFilterByFFT(kernel, x.front(), x.back(), x, c);
+  };
+  const std::string command =
+      python.empty()
+          ? std::string()
+          : python + " " +
+                (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "filtering_stages.py").string() +
+                " " + (BenchFolder() / "sixteen.f64").string() + " " + std::to_string(kChannels) +
+                " " + std::to_string(kSamples) + " " + std::to_string(kSampleFreq) + " 0.1 2.0 " +
+                std::to_string(kPeerCalls) + " ";
   // Ours and scipy on both heaps one after the other in each round (the machine may be shared:
-  // a slow spell hits all alike); medians over the rounds. scipy's median filter takes a minute
-  // per pass: it runs in the first round only.
+  // a slow spell hits all alike); medians over the rounds. Ours is one pass over the channels
+  // per stage and round, warm from the benchmark's runs; scipy is timed warm too: each round's
+  // process makes kPeerCalls passes per stage and gives the median of the passes after the first.
+  // scipy's median filter takes a minute per pass: it runs in the first round only, one pass
+  // after a short call that sets it up.
   constexpr int kRounds = 5;
-  std::vector<double> oAvg, oMed, oFre, avg[2], med[2], fre[2];
+  std::vector<double> oAvg, oAvgFFT, oMed, oFre, avg[2], med[2], fre[2], firstAvg[2], firstFre[2];
   for (int round = 0; round < kRounds; ++round) {
-    oAvg.push_back(each(
-        [&](TDynamicVector& x, bool& c) { ApplyFIRFilter(kernel, x.front(), x.back(), x, c); }));
-    if (round == 0)
+    oAvg.push_back(each(average));
+    oAvgFFT.push_back(each(averageByFFT));
+    if (round == 0 && !python.empty())
       oMed.push_back(each(
           [](TDynamicVector& x, bool& c) { ApplyMedianFilter(501, x.front(), x.back(), x, c); }));
     oFre.push_back(each([](TDynamicVector& x, bool& c) {
       BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c);
     }));
+    if (python.empty()) continue;
     for (int heap = 0; heap < 2; ++heap) {
       const std::string out =
           RunPeer(PeerHeaps()[heap],
                   command + (round == 0 ? "average,median,frequency" : "average,frequency"));
-      double a = NAN, m = NAN, f = NAN;
-      if (std::sscanf(out.c_str(), "average %lf median %lf frequency %lf", &a, &m, &f) != 3)
-        continue;
+      const double a = PeerValue(out, "average"), f = PeerValue(out, "frequency");
+      if (!std::isfinite(a) || !std::isfinite(f)) continue;
       avg[heap].push_back(a);
-      if (round == 0) med[heap].push_back(m);
       fre[heap].push_back(f);
+      firstAvg[heap].push_back(PeerValue(out, "average_first"));
+      firstFre[heap].push_back(PeerValue(out, "frequency_first"));
+      if (round == 0) med[heap].push_back(PeerValue(out, "median"));
     }
   }
-  const double ourAvg = MedianOf(oAvg), ourMed = MedianOf(oMed), ourFre = MedianOf(oFre);
-  std::printf("filtering, 16 x 10^6 samples, ours and scipy interleaved, medians of %d rounds\n",
-              kRounds);
+  const double ourAvg = MedianOf(oAvg), ourAvgFFT = MedianOf(oAvgFFT), ourMed = MedianOf(oMed),
+               ourFre = MedianOf(oFre);
+  std::printf(
+      "filtering, 16 x 10^6 samples, medians of %d rounds; average 101 as a running sum %.3f s, "
+      "through the FFT (as before) %.3f s\n",
+      kRounds, ourAvg, ourAvgFFT);
+  if (python.empty()) {
+    std::printf("filtering: no python3 with numpy and scipy, no ratios\n");
+    return;
+  }
+  std::printf(
+      "ours and scipy interleaved (timed: ours one pass over the channels per stage and round, "
+      "warm; scipy %s per round)\n",
+      PeerTimingText().c_str());
   for (int heap = 0; heap < 2; ++heap) {
     const double sa = MedianOf(avg[heap]), sm = MedianOf(med[heap]), sf = MedianOf(fre[heap]);
     std::printf("scipy on the %s%s: scipy / ours\n", PeerHeaps()[heap].Name,
                 heap == 1 ? " (like for like)" : "");
-    std::printf("  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f\n", ourAvg, sa,
-                sa / ourAvg);
-    std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f (one round)\n", ourMed, sm,
-                sm / ourMed);
-    std::printf("  band-pass FFT: ours %.3f s  numpy %.3f s  ratio %.2f%s\n", ourFre, sf,
-                sf / ourFre, heap == 1 ? " (aim >= 3)" : "");
+    std::printf(
+        "  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f (through the FFT %.2f); scipy's "
+        "first pass %.3f s\n",
+        ourAvg, sa, sa / ourAvg, sa / ourAvgFFT, MedianOf(firstAvg[heap]));
+    std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f (one pass, first round)\n",
+                ourMed, sm, sm / ourMed);
+    std::printf(
+        "  band-pass FFT: ours %.3f s  numpy %.3f s  ratio %.2f%s; numpy's first pass %.3f s\n",
+        ourFre, sf, sf / ourFre, heap == 1 ? " (aim >= 3)" : "", MedianOf(firstFre[heap]));
   }
 }
 

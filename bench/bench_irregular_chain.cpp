@@ -3,7 +3,8 @@
 // taper), the spectral parameters, the zero-down-crossing waves with their statistics and the
 // moments of the elevation. The same work is then done by bench/irregular_chain.py with
 // numpy/scipy when a python3 with both is found, on glibc's default heap and on the program's
-// heap, interleaved with ours in five rounds; the medians and both ratios are printed at the end.
+// heap, interleaved with ours in five rounds, both sides warm; the medians and both ratios are
+// printed at the end.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -155,6 +156,9 @@ double OursOnce() {
 
 // Ours and the numpy/scipy chain on both heaps, one after the other in each of kRepetitions
 // rounds (the machine may be shared: a slow spell hits all three alike); the medians are printed.
+// Ours is one call per round in this process, warm from the benchmark's runs; the peer is timed
+// alike, warm: in each round a process calls the chain kPeerCalls times and gives the median of
+// the calls after its first.
 void CompareWithScipy() {
   std::printf(
       "\nirregular chain, %d channels x %d samples at %g Hz (medians of %d interleaved rounds)\n",
@@ -164,18 +168,19 @@ void CompareWithScipy() {
       std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "irregular_chain.py";
   const std::string file = python.empty() ? std::string() : WriteChannels();
   char args[512];
-  std::snprintf(args, sizeof args, " '%s' '%s' %d %d %g %d %g %g %g %g 1", script.c_str(),
+  std::snprintf(args, sizeof args, " '%s' '%s' %d %d %g %d %g %g %g %g %d", script.c_str(),
                 file.c_str(), kChannels, kSamples, kSampleFreq, kBlock, kOverlap, kTaper, kFMin,
-                kFMax);
-  std::vector<double> ours, peer[2];
+                kFMax, kPeerCalls);
+  std::vector<double> ours, peer[2], first[2];
   std::string line;
   for (int round = 0; round < kRepetitions; ++round) {
     ours.push_back(OursOnce());
     if (file.empty()) continue;
     for (int heap = 0; heap < 2; ++heap) {
       const std::string out = RunPeer(PeerHeaps()[heap], python + args);
-      double seconds = NAN;
-      if (std::sscanf(out.c_str(), "seconds %lf", &seconds) == 1) peer[heap].push_back(seconds);
+      const double seconds = PeerValue(out, "seconds"), once = PeerValue(out, "first");
+      if (std::isfinite(seconds)) peer[heap].push_back(seconds);
+      if (std::isfinite(once)) first[heap].push_back(once);
       line = out.substr(0, out.find('\n'));
     }
   }
@@ -183,6 +188,8 @@ void CompareWithScipy() {
   const double o = MedianOf(ours);
   std::printf("  ours:        %.3f s   channel 1: Hm0 %.6f Hs %.6f waves %d\n", o, gFirst.Hm0,
               gFirst.Hs, gFirst.Waves);
+  std::printf("  timed: ours one call per round, warm; numpy/scipy %s per round\n",
+              PeerTimingText().c_str());
   if (python.empty() || file.empty()) {
     std::printf("  numpy/scipy: not run (%s)\n",
                 python.empty() ? "no python3 with numpy and scipy" : "no temporary file");
@@ -190,10 +197,12 @@ void CompareWithScipy() {
   }
   std::printf("  numpy/scipy: %s (last run)\n", line.c_str());
   for (int heap = 0; heap < 2; ++heap) {
-    const double p = MedianOf(peer[heap]);
-    std::printf("  numpy/scipy on the %-15s %.3f s   numpy/scipy / ours = %.2fx%s\n",
-                (std::string(PeerHeaps()[heap].Name) + ":").c_str(), p, p / o,
-                heap == 1 ? "  (like for like, aim >= 5)" : "");
+    const double p = MedianOf(peer[heap]), f = MedianOf(first[heap]);
+    std::printf(
+        "  numpy/scipy on the %-15s %.3f s   numpy/scipy / ours = %.2fx%s; its first call "
+        "%.3f s (%.2fx)\n",
+        (std::string(PeerHeaps()[heap].Name) + ":").c_str(), p, p / o,
+        heap == 1 ? "  (like for like, aim >= 5)" : "", f, f / o);
   }
 }
 

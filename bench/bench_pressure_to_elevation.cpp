@@ -20,6 +20,7 @@
 #include <string>
 #include <thread>
 
+#include "bench_folder.h"
 #include "datafiles/ascii_samples.h"
 #include "numeric/complex_fft.h"
 #include "numeric/pressure_response.h"
@@ -36,14 +37,7 @@ constexpr double kFs = 100.0, kDepth = 0.6, kElevation = 0.1, kRho = 1000.0, kG 
 constexpr double kCutOff = 10.0;
 constexpr double kPi = std::numbers::pi;
 
-std::filesystem::path BenchFolder() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / "marelog-bench-pressure";
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+std::filesystem::path BenchFolder() { return BenchTempFolder(); }
 
 std::string ChannelFile(int c) {
   return (BenchFolder() / ("p" + std::to_string(c) + ".dat")).string();

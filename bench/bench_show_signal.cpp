@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_folder.h"
 #include "calibration/forms/form_show_sampled_signal.h"
 #include "calibration/signal_pages.h"
 #include "datafiles/file_recognition.h"
@@ -34,14 +35,7 @@ constexpr int kSamples = 2000000;
 constexpr double kSampleFreq = 100.0;
 constexpr int kZoomSteps = 100;
 
-std::filesystem::path BenchFolder() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / "marelog-bench-show-signal";
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
-}
+std::filesystem::path BenchFolder() { return BenchTempFolder(); }
 
 // The KVX set (written once): per channel an offset, a slow sine and noise, in volts.
 std::string File() {

@@ -6,10 +6,10 @@
 // (bench/timeseries_elevation.py: Welch spectra, moments, zero-down-crossing statistics) and
 // both times and their ratio are printed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +21,7 @@
 
 #include "analysis/timeseries/channel_preparation.h"
 #include "analysis/timeseries/elevation_worker.h"
+#include "bench_folder.h"
 #include "datafiles/binary_data_file.h"
 #include "numeric/spectrum.h"
 #include "numeric/standard_spectra.h"
@@ -35,17 +36,10 @@ constexpr int kChannels = 16;
 constexpr double kSampleFreq = 100.0;
 constexpr int kSamples = 360000;
 
-std::filesystem::path Folder() {
-  static const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("marelog_bench_elev_" + std::to_string(getpid()));
-  return folder;
-}
-
-std::string DataFile() { return (Folder() / "sixteen.bin").string(); }
+std::string DataFile() { return (BenchTempFolder() / "sixteen.bin").string(); }
 
 // JONSWAP seas of different heights and peak periods, one per channel.
 void WriteDataFile() {
-  std::filesystem::create_directories(Folder());
   TDynamicMatrix rows(kChannels);
   for (int c = 0; c < kChannels; ++c) {
     const double hs = 0.05 + 0.01 * c, tp = 1.2 + 0.1 * c;
@@ -184,28 +178,21 @@ void BM_ElevationFile16Channels1h100Hz(benchmark::State& state) {
   state.counters["samples_per_channel"] = kSamples;
 }
 
-std::filesystem::path ScriptPath(const char* argv0) {
-  const std::filesystem::path name = "timeseries_elevation.py";
-  std::error_code ec;
-  for (const std::filesystem::path& dir :
-       {std::filesystem::path(__FILE__).parent_path(),
-        std::filesystem::weakly_canonical(std::filesystem::path(argv0), ec).parent_path() /
-            "../../../bench",
-        std::filesystem::current_path() / "bench"}) {
-    if (std::filesystem::exists(dir / name, ec)) return dir / name;
-  }
-  return {};
+// The script beside this benchmark's source, wherever the program is started from.
+std::filesystem::path ScriptPath() {
+  return std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "timeseries_elevation.py";
 }
 
-// Seconds per file of the numpy/scipy pipeline on Heap, or a negative value when it could not run.
+// Seconds per file of the numpy/scipy pipeline on Heap, or NaN when it printed none; Out gets
+// what it printed.
 double PythonSeconds(const std::string& python, const std::filesystem::path& script,
-                     const TPeerHeap& heap) {
-  if (script.empty() || python.empty()) return -1.0;
+                     const TPeerHeap& heap, std::string& Out) {
   const std::string command = python + " '" + script.string() + "' '" + DataFile() + "' " +
-                              std::to_string(kChannels) + " " + std::to_string(kSampleFreq);
-  const std::string out = RunPeer(heap, command);
-  const std::size_t at = out.find("seconds ");
-  return at == std::string::npos ? -1.0 : std::atof(out.c_str() + at + 8);
+                              std::to_string(kChannels) + " " + std::to_string(kSampleFreq) +
+                              " 2>&1";
+  Out = RunPeer(heap, command);
+  const double seconds = PeerValue(Out, "seconds");
+  return seconds > 0.0 ? seconds : NAN;
 }
 
 }  // namespace
@@ -226,22 +213,31 @@ int main(int argc, char** argv) {
   // Ours and the script on both heaps one after the other in each round (the machine may be
   // shared: a slow spell hits all alike); medians over the rounds.
   const std::string python = FindPeerPython("numpy, scipy.signal");
-  const std::filesystem::path script = ScriptPath(argv[0]);
+  const std::filesystem::path script = ScriptPath();
+  std::error_code ec;
+  const bool scriptFound = std::filesystem::is_regular_file(script, ec);
   std::vector<double> own, ownSame, peer[2];
+  std::string peerOut;
   for (int k = 0; k < 3; ++k) {
     own.push_back(AnalyseFileOnce());
     ownSame.push_back(SameWorkAsScriptOnce());
+    if (python.empty() || !scriptFound) continue;
     for (int heap = 0; heap < 2; ++heap) {
-      const double seconds = PythonSeconds(python, script, PeerHeaps()[heap]);
-      if (seconds > 0.0) peer[heap].push_back(seconds);
+      const double seconds = PythonSeconds(python, script, PeerHeaps()[heap], peerOut);
+      if (std::isfinite(seconds)) peer[heap].push_back(seconds);
     }
   }
   const double best = MedianOf(own), same = MedianOf(ownSame);
   std::printf(
       "Marelog elevation analysis: %.3f s processor time per file (16 channels, 1 h, 100 Hz)\n",
       best);
-  if (peer[0].empty() || peer[1].empty()) {
-    std::printf("numpy/scipy pipeline not run (python3 with numpy and scipy is needed)\n");
+  if (!scriptFound) {
+    std::printf("numpy/scipy pipeline not run: its script %s was not found\n",
+                script.string().c_str());
+  } else if (python.empty()) {
+    std::printf("numpy/scipy pipeline not run: no python3 with numpy and scipy\n");
+  } else if (peer[0].empty() || peer[1].empty()) {
+    std::printf("numpy/scipy pipeline gave no time; it printed:\n%s\n", peerOut.c_str());
   } else {
     for (int heap = 0; heap < 2; ++heap) {
       const double seconds = MedianOf(peer[heap]);
@@ -254,7 +250,5 @@ int main(int argc, char** argv) {
           same, seconds / same);
     }
   }
-  std::error_code ec;
-  std::filesystem::remove_all(Folder(), ec);
   return 0;
 }

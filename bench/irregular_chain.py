@@ -5,20 +5,22 @@ Reads the channels written by the benchmark (little-endian float64, channel afte
 then for every channel: removes the mean, computes the Welch spectrum (cosine-tapered blocks,
 half overlap), the spectral moments and parameters, the zero-down-crossing waves (height,
 period between interpolated crossings) sorted by height with their statistics, and the moments
-of the elevation and of its time derivative. Prints the median time of the repeated runs (the
-reading excluded) and a few results of the first channel for comparison:
-    seconds <t> hm0 <Hm0> hs <Hs> waves <count>
+of the elevation and of its time derivative. The chain is run CALLS times in this process; prints
+the median time of the calls after the first and the first call's time (bench/peer_timing.py; the
+reading excluded), and a few results of the first channel for comparison:
+    seconds <t> first <t> hm0 <Hm0> hs <Hs> waves <count>
 Work that the C++ chain does and this script leaves out (the crest times of the waves, the
 merging of short waves) only makes this side faster.
 
 usage: irregular_chain.py DATA_FILE CHANNELS SAMPLES SAMPLE_FREQ BLOCK OVERLAP TAPER FMIN FMAX
-                          REPEATS
+                          CALLS
 """
 import sys
-import time
 
 import numpy as np
 from scipy import signal, stats
+
+from peer_timing import warm_seconds
 
 
 def spectral_parameters(f, s, df, fmin, fmax):
@@ -112,16 +114,17 @@ def main():
     fs = float(sys.argv[4])
     block = int(sys.argv[5])
     overlap, taper, fmin, fmax = (float(v) for v in sys.argv[6:10])
-    repeats = int(sys.argv[10])
+    calls = int(sys.argv[10])
     data = np.fromfile(name, dtype="<f8").reshape(channels, samples)
-    times = []
-    for _ in range(repeats):
-        start = time.perf_counter()
-        results = chain(data, fs, block, overlap, taper, fmin, fmax)
-        times.append(time.perf_counter() - start)
+    results = []
+
+    def run():
+        results[:] = chain(data, fs, block, overlap, taper, fmin, fmax)
+
+    warm, first = warm_seconds(run, calls)
     spectral, waves, _ = results[0]
-    print("seconds %.6f hm0 %.6f hs %.6f waves %d" %
-          (float(np.median(times)), spectral["Hm0"], waves["Hs"], waves["waves"]))
+    print("seconds %.6f first %.6f hm0 %.6f hs %.6f waves %d" %
+          (warm, first, spectral["Hm0"], waves["Hs"], waves["waves"]))
 
 
 if __name__ == "__main__":

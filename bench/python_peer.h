@@ -4,10 +4,16 @@
 // array afresh and pays the page faults of every new one. Each peer therefore runs twice: on
 // glibc's default heap, and under the glibc tunables that set its allocator as the program sets
 // its own (the like-for-like run, the one the goals are on). Both ratios are printed.
+//
+// A peer is timed as ours is (bench/peer_timing.py is its side): our calls run in a process that
+// is already warm, so a peer calls its work kPeerCalls times in one process and reports the
+// median of the calls after the first, and the first call apart (numpy's and scipy's lazy
+// set-up, their FFT plans and the first touch of the heap, which a fresh process pays once).
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "types/heap_floor.h"
@@ -30,6 +36,30 @@ inline const TPeerHeap (&PeerHeaps())[2] {
   static const TPeerHeap heaps[2] = {{"default heap", ""},
                                      {"program's heap", ProgramHeapTunables()}};
   return heaps;
+}
+
+// Calls of a peer's work in one process: the first warms it, the median of the others is timed.
+inline constexpr int kPeerCalls = 4;
+
+// What a peer's figure is, for the printouts.
+inline std::string PeerTimingText() {
+  return "the median of calls 2-" + std::to_string(kPeerCalls) + " of " +
+         std::to_string(kPeerCalls) + " in one python process";
+}
+
+// The number after the word Key in a peer's output ("... Key 0.123 ..."), NaN when absent.
+inline double PeerValue(const std::string& Out, const char* Key) {
+  const std::size_t length = std::strlen(Key);
+  for (std::size_t at = Out.find(Key); at != std::string::npos; at = Out.find(Key, at + 1)) {
+    const bool word = (at == 0 || Out[at - 1] == ' ' || Out[at - 1] == '\n') &&
+                      at + length < Out.size() && Out[at + length] == ' ';
+    if (!word) continue;
+    const char* begin = Out.c_str() + at + length;
+    char* end = nullptr;
+    const double value = std::strtod(begin, &end);
+    return end == begin ? NAN : value;
+  }
+  return NAN;
 }
 
 // The python3 that imports Modules (e.g. "numpy, scipy.signal"), or empty.

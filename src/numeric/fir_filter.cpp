@@ -328,9 +328,87 @@ void DesignDynamicEnhancementFilter(int L, bool Taper, double TaperFraction, dou
 
 namespace {
 
-// Kernels from this length on are applied block by block through the FFT (overlap-save), which
-// gives the same result as the running sum to rounding.
-constexpr std::size_t kFFTKernelLength = 64;
+// Kernels from this length on are applied block by block: one of equal weights as a running sum,
+// any other through the FFT (overlap-save); both give the direct sum's result to rounding.
+constexpr std::size_t kLongKernelLength = 64;
+
+// The sum of the n values' differences from Ref, in four partial sums: the differences are
+// small where the values lie close to Ref, and so is their rounding.
+double SumAbout(const double* x, std::size_t n, double Ref) {
+  double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    s0 += x[i] - Ref;
+    s1 += x[i + 1] - Ref;
+    s2 += x[i + 2] - Ref;
+    s3 += x[i + 3] - Ref;
+  }
+  for (; i < n; ++i) s0 += x[i] - Ref;
+  return (s0 + s1) + (s2 + s3);
+}
+
+}  // namespace
+
+void ApplyFIRFilterAsRunningSum(double Weight, std::size_t L, double StartPad, double EndPad,
+                                TDynamicVector& Series, bool& Cancel) {
+  const std::size_t n = Series.size();
+  if (L == 0 || n == 0) return;
+  const std::size_t c = L / 2;
+  // Output j is Weight times the sum of the stream values p[j - c .. j - c + L - 1]. The outputs
+  // are made block by block from a copy of the block's stream, as the series is overwritten in
+  // place; a block is cut into four lanes of q outputs (four chains of additions that do not wait
+  // on each other). A lane's sum is L times the sample at its first output plus the direct sum of
+  // its first window's differences from that sample, which then moves by one value in and one out:
+  // the rounding of the moves grows over one lane only, and a large mean of the series, which
+  // cancels in the differences and the moves, enters only the one product.
+  constexpr std::size_t kLanes = 4;
+  const std::size_t lane = std::max<std::size_t>(4 * L, 2048);
+  const std::size_t block = std::min(kLanes * lane, n);
+  // to[0 .. count - 1] = p[t .. t + count - 1]: the pads where the stream lies outside the series.
+  const auto read = [&](double* to, long long t, std::size_t count) {
+    const auto size = static_cast<long long>(n);
+    const long long end = t + static_cast<long long>(count);
+    const long long lo = std::clamp(t, 0LL, size), hi = std::clamp(end, lo, size);
+    double* at = std::fill_n(to, std::min(lo, end) - t, StartPad);
+    at = std::copy(Series.begin() + lo, Series.begin() + hi, at);
+    std::fill(at, to + count, EndPad);
+  };
+  // in[u] = p[j0 - c + u] for the block at j0: its outputs read in[0 .. m - 1 + L - 1], and the
+  // last value of a lane's moves may reach in[block + L - 1].
+  TDynamicVector in(block + L);
+  const long long first = -static_cast<long long>(c);
+  read(in.data(), first, in.size());
+  double* out = Series.data();
+  for (std::size_t j0 = 0; j0 < n; j0 += block) {
+    if (Cancel) return;
+    const std::size_t m = std::min(block, n - j0);
+    const std::size_t q = m / kLanes;
+    double base[kLanes], sum[kLanes];
+    for (std::size_t r = 0; r < kLanes; ++r) {
+      const double ref = q > 0 ? in[r * q + c] : 0.0;
+      base[r] = ref * static_cast<double>(L);
+      sum[r] = q > 0 ? SumAbout(&in[r * q], L, ref) : 0.0;
+    }
+    for (std::size_t i = 0; i < q; ++i) {
+      for (std::size_t r = 0; r < kLanes; ++r) {
+        const std::size_t v = r * q + i;
+        out[j0 + v] = Weight * (base[r] + sum[r]);
+        sum[r] += in[v + L] - in[v];
+      }
+    }
+    // The fewer than four outputs left over, each by its direct sum.
+    for (std::size_t v = kLanes * q; v < m; ++v) {
+      out[j0 + v] = Weight * (in[v + c] * static_cast<double>(L) + SumAbout(&in[v], L, in[v + c]));
+    }
+    if (j0 + block >= n) break;
+    // The next block starts block samples later: keep the overlap, read the rest from the
+    // series, which the outputs written so far (up to j0 + block - 1 < j0 + block - c + L) have
+    // not reached.
+    std::copy(in.begin() + static_cast<long long>(block), in.end(), in.begin());
+    const long long next = static_cast<long long>(j0 + block) - static_cast<long long>(c);
+    read(in.data() + L, next + static_cast<long long>(L), in.size() - L);
+  }
+}
 
 void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double EndPad,
                          TDynamicVector& Series, bool& Cancel) {
@@ -385,8 +463,6 @@ void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double E
   }
 }
 
-}  // namespace
-
 void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad,
                     TDynamicVector& Series, bool& Cancel) {
   const std::size_t L = Kernel.size();
@@ -396,9 +472,13 @@ void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad
   const auto finite = [](const TDynamicVector& v) {
     return std::all_of(v.begin(), v.end(), [](double x) { return std::isfinite(x); });
   };
-  if (L >= kFFTKernelLength && n >= 2 * L && std::isfinite(StartPad) && std::isfinite(EndPad) &&
+  if (L >= kLongKernelLength && n >= 2 * L && std::isfinite(StartPad) && std::isfinite(EndPad) &&
       finite(Kernel) && finite(Series)) {
-    ApplyFIRFilterByFFT(Kernel, StartPad, EndPad, Series, Cancel);
+    const double w = Kernel.front();
+    if (std::all_of(Kernel.begin(), Kernel.end(), [w](double h) { return h == w; }))
+      ApplyFIRFilterAsRunningSum(w, L, StartPad, EndPad, Series, Cancel);
+    else
+      ApplyFIRFilterByFFT(Kernel, StartPad, EndPad, Series, Cancel);
     return;
   }
   const std::size_t d = (L - 1) / 2;

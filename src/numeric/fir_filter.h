@@ -67,9 +67,20 @@ void DesignDynamicEnhancementFilter(int L, bool Taper, double TaperFraction, dou
                                     TDynamicVector& Kernel);
 
 // Runs the kernel over the series in place; samples before the start count as StartPad and
-// after the end as EndPad. Returns early, partly filtered, when Cancel is set.
+// after the end as EndPad. Returns early, partly filtered, when Cancel is set. A kernel of 64 or
+// more coefficients over a finite series of at least twice its length runs as a running sum when
+// its coefficients are all equal (the untapered moving average) and through the FFT otherwise;
+// shorter kernels, and series with a NaN or an infinity, run as the direct sums.
 void ApplyFIRFilter(const TDynamicVector& Kernel, double StartPad, double EndPad,
                     TDynamicVector& Series, bool& Cancel);
+
+// The two ways ApplyFIRFilter takes for long kernels, laid out as it is: L coefficients all
+// equal to Weight as a running sum (linear in the samples, its rounding restarted every few
+// thousand outputs), and any kernel block-wise through the FFT. Both take finite samples only.
+void ApplyFIRFilterAsRunningSum(double Weight, std::size_t L, double StartPad, double EndPad,
+                                TDynamicVector& Series, bool& Cancel);
+void ApplyFIRFilterByFFT(const TDynamicVector& Kernel, double StartPad, double EndPad,
+                         TDynamicVector& Series, bool& Cancel);
 
 // The running median over WindowLength samples, laid out like ApplyFIRFilter.
 void ApplyMedianFilter(int WindowLength, double StartPad, double EndPad, TDynamicVector& Series,

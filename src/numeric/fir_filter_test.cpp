@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <numbers>
 #include <random>
@@ -536,6 +537,102 @@ TEST(FIRFilter, NaNSampleSpoilsOnlyOneKernelLength) {
   ApplyFIRFilter(kernel, 0.0, 0.0, x, cancel);
   for (int j = 0; j < 2000; ++j) {
     EXPECT_EQ(std::isnan(x[j]), j >= 950 && j <= 1050) << j;
+  }
+}
+
+namespace {
+
+// The moving average of L samples at output j, summed directly in long double over the padded
+// stream.
+double DirectAverage(const TDynamicVector& x, std::size_t L, long long j, double startPad,
+                     double endPad) {
+  long double sum = 0.0L;
+  const long long first = j - static_cast<long long>(L / 2);
+  for (std::size_t k = 0; k < L; ++k)
+    sum += Padded(x, first + static_cast<long long>(k), startPad, endPad);
+  return static_cast<double>(sum / static_cast<long double>(L));
+}
+
+// Waves and noise on a large offset that a slow tide moves by hundreds: the offset and the tide
+// are what a running sum loses precision on.
+TDynamicVector WavesOnAnOffset(std::size_t n, unsigned seed) {
+  TDynamicVector wave(1000);
+  for (std::size_t i = 0; i < wave.size(); ++i)
+    wave[i] = 0.5 * std::sin(2.0 * kPi * static_cast<double>(i) / 1000.0);
+  std::uint64_t state = 0x9E3779B97F4A7C15ULL ^ seed;
+  TDynamicVector x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    state ^= state << 13;
+    state ^= state >> 7;
+    state ^= state << 17;
+    const double noise = 0.1 * (static_cast<double>(state >> 11) * 0x1p-53 - 0.5);
+    const double tide = 500.0 * std::sin(2.0 * kPi * static_cast<double>(i) / 4e6);
+    x[i] = 1013.25 + tide + wave[i % 1000] + noise;
+  }
+  return x;
+}
+
+}  // namespace
+
+TEST(FIRFilter, MovingAverageAsRunningSumEqualsTheDirectSum) {
+  // Odd and even lengths, the shortest series the running sum takes (twice the kernel), lengths
+  // that are not a multiple of the lanes, one block and many; every output, the edges included.
+  struct Case {
+    std::size_t L, n;
+    double startPad, endPad;
+  };
+  for (const Case& c : {Case{64, 128, 1013.0, 1014.0}, Case{65, 131, -5.0, 3.0},
+                        Case{101, 30001, 1013.25, 1013.25}, Case{128, 70003, 0.0, 2000.0},
+                        Case{1000, 2001, 1012.0, 1015.0}, Case{1001, 40003, 1013.0, 1013.5}}) {
+    const TDynamicVector x = WavesOnAnOffset(c.n, static_cast<unsigned>(c.L + c.n));
+    TDynamicVector kernel, y = x;
+    MovingAverageKernel(static_cast<int>(c.L), false, 0.0, kernel);
+    bool cancel = false;
+    ApplyFIRFilter(kernel, c.startPad, c.endPad, y, cancel);
+    ASSERT_EQ(y.size(), c.n);
+    for (std::size_t j = 0; j < c.n; ++j) {
+      ASSERT_NEAR(y[j], DirectAverage(x, c.L, static_cast<long long>(j), c.startPad, c.endPad),
+                  5e-12)
+          << c.L << " " << c.n << " " << j;
+    }
+  }
+}
+
+TEST(FIRFilter, RunningSumDoesNotAccumulateRoundingOverALongRecord) {
+  // 16 million samples on an offset of a thousand and a tide: a running sum that never restarts
+  // drifts by about 1e-10 over such a record; every output near the start and the end and every
+  // 997th one between is checked against its direct sum.
+  constexpr std::size_t n = 16'000'000, L = 101;
+  const TDynamicVector x = WavesOnAnOffset(n, 16);
+  TDynamicVector kernel, y = x;
+  MovingAverageKernel(L, false, 0.0, kernel);
+  bool cancel = false;
+  const double startPad = x.front(), endPad = x.back();
+  ApplyFIRFilter(kernel, startPad, endPad, y, cancel);
+  double worst = 0.0;
+  for (std::size_t j = 0; j < n; j = j < 3000 || j + 3000 > n ? j + 1 : j + 997) {
+    worst = std::max(
+        worst, std::fabs(y[j] - DirectAverage(x, L, static_cast<long long>(j), startPad, endPad)));
+  }
+  EXPECT_LT(worst, 1e-11);
+}
+
+TEST(FIRFilter, RunningSumEqualsTheFFTPath) {
+  // The running sum against the block-wise FFT it replaces for kernels of equal weights, and a
+  // cancel before the start leaving the series as it was.
+  for (const auto& [L, n] :
+       {std::pair<std::size_t, std::size_t>{64, 128}, {99, 4097}, {256, 65536}, {3001, 200003}}) {
+    const TDynamicVector x = WavesOnAnOffset(n, static_cast<unsigned>(n));
+    TDynamicVector bySum = x, byFFT = x;
+    bool cancel = false;
+    const double w = 1.0 / static_cast<double>(L);
+    ApplyFIRFilterAsRunningSum(w, L, x.front(), x.back(), bySum, cancel);
+    ApplyFIRFilterByFFT(TDynamicVector(L, w), x.front(), x.back(), byFFT, cancel);
+    for (std::size_t j = 0; j < n; ++j) ASSERT_NEAR(bySum[j], byFFT[j], 1e-10) << L << " " << j;
+    TDynamicVector untouched = x;
+    cancel = true;
+    ApplyFIRFilterAsRunningSum(w, L, 0.0, 0.0, untouched, cancel);
+    EXPECT_EQ(untouched, x);
   }
 }
 
