@@ -145,6 +145,29 @@ TLoadRemark CheckLoadBandPassEnergy(double Ratio) {
   return remark;
 }
 
+TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio) {
+  TLoadRemark remark;
+  if (!(Gain > kDynamicEnhancementGainBound)) return remark;
+  remark.Comment = "The dynamic amplification correction multiplies the load at " +
+                   FloatToStrGeneral(Ratio, 3) + " times the eigenfrequency by " +
+                   FloatToStrFixed(Gain, 1) +
+                   " (1/|H| of the load cell): noise in the measured load grows as much. A lower "
+                   "cut-off level limits it.";
+  remark.Level = Gain > 20.0 ? 2 : 1;
+  return remark;
+}
+
+TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor) {
+  TLoadRemark remark;
+  if (!(Share >= 0.01)) return remark;
+  remark.Comment = FloatToStrFixed(Share * 100.0, 1) +
+                   " % of the load's energy lies above the cut-off of the dynamic amplification "
+                   "correction (" +
+                   FloatToStrGeneral(Factor, 3) + " times the eigenfrequency) and is removed by it.";
+  remark.Level = Share >= 0.15 ? 2 : 1;
+  return remark;
+}
+
 std::int32_t LoadPeakSpacing(bool Automatic, std::int32_t Default, double PrototypeSampleFreq,
                              double PeakFrequency) {
   if (!Automatic) return Default;
@@ -198,17 +221,47 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
         Stage(kErrorDynamicAmplification, [&] {
           Job(Hooks, kJobDynamicAmplification);
           const double root = std::sqrt(Settings.LengthScale);
+          const double eigenP = Settings.EigenFreq / root;
+          const double cutOffP = Settings.EigenFreq * Settings.CutOffFactor / root;
           TDynamicVector kernel;
           DesignDynamicEnhancementFilter(Outcome.FilterLength, Settings.TaperFilter,
-                                         Settings.TaperWidth, fsP, Settings.EigenFreq / root,
-                                         Settings.DampingRatio,
-                                         Settings.EigenFreq * Settings.CutOffFactor / root, kernel);
+                                         Settings.TaperWidth, fsP, eigenP, Settings.DampingRatio,
+                                         cutOffP, kernel);
+          // The correction's gain grows with frequency above the resonance, and noise with it;
+          // what lies above its cut-off it drops. Both are told, as the corrected load hides them.
+          const TDynamicEnhancementGain gain =
+              DynamicEnhancementLargestGain(fsP, eigenP, Settings.DampingRatio, cutOffP);
+          Outcome.CorrectionLargestGain = gain.Gain;
+          const TLoadRemark gainRemark =
+              CheckDynamicAmplificationGain(gain.Gain, gain.Frequency / eigenP);
+          if (!gainRemark.Comment.empty()) Remark(Hooks, gainRemark.Comment);
+          RaiseLevel(Hooks, gainRemark.Level);
           const int h = static_cast<int>(kernel.size() / 2);
+          std::int32_t B = 0;
+          try {
+            B = LoadSpectrumBlockLength(Settings.SampleFreq, Settings.DownSampleSkip, N);
+          } catch (const std::exception&) {
+            B = 0;  // too short for a spectrum: the block-length step below says so
+          }
+          TDynamicVector spectrum;
           for (TDynamicVector* x : Series) {
             const int n = static_cast<int>(x->size());
             if (h < 1 || n - 1 - h < 0) {
               throw EMarelogError("The correction filter of " + IntToStr(kernel.size()) +
                                   " coefficients is longer than the series.");
+            }
+            if (B >= 4 && cutOffP < fsP / 2.0) {
+              Welch(*x, fsP, B, Hooks, spectrum);
+              if (Stop(Hooks)) return;
+              const double total = BandSum(spectrum, B);
+              double above = 0.0;
+              for (std::int32_t j = 1; j < B / 2; ++j) {
+                if (j * fsP / B >= cutOffP) above += spectrum[static_cast<std::size_t>(j)];
+              }
+              if (total > 0.0) {
+                Outcome.EnergyAboveCorrectionCutOff =
+                    std::max(Outcome.EnergyAboveCorrectionCutOff, above / total);
+              }
             }
             const double startPad = VectorMeanRange(*x, 0, h - 1);
             const double endPad = VectorMeanRange(*x, n - 1 - h, n - 1);
@@ -221,6 +274,10 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
           Outcome.Stopped = true;
           return;
         }
+        const TLoadRemark shareRemark = CheckEnergyAboveCorrectionCutOff(
+            Outcome.EnergyAboveCorrectionCutOff, Settings.CutOffFactor);
+        if (!shareRemark.Comment.empty()) Remark(Hooks, shareRemark.Comment);
+        RaiseLevel(Hooks, shareRemark.Level);
       }
     }
 
