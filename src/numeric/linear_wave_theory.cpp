@@ -7,8 +7,8 @@
 #include <string>
 
 #include "types/errors.h"
-#include "types/number_text.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -130,11 +130,10 @@ double LinearWaveLengthInCurrent(double T, double h, double U) {
     }
   }
   if (found && std::isfinite(k) && k > 0.0) return kTwoPi / k;
-  throw EMarelogError(
-      "No 1st-order wave length on this current: the opposing current of " +
-      FloatToStrGeneral(-U, 4) + " m/s blocks waves of period " + FloatToStrGeneral(T, 4) +
-      " s at depth " + FloatToStrGeneral(h, 4) +
-      " m (it is faster than any wave of that period can travel against it)");
+  throw EMarelogError("No 1st-order wave length on this current: the opposing current of " +
+                      FloatToStrGeneral(-U, 4) + " m/s blocks waves of period " +
+                      FloatToStrGeneral(T, 4) + " s at depth " + FloatToStrGeneral(h, 4) +
+                      " m (it is faster than any wave of that period can travel against it)");
 }
 
 double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching) {

@@ -173,8 +173,8 @@ TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveIts
     double fn, cutOff;
     bool gainNote, shareNote;
   };
-  for (const TCase c : {TCase{5, 10, false, true}, TCase{5, 1e99, true, false},
-                        TCase{15, 30, false, false}}) {
+  for (const TCase c :
+       {TCase{5, 10, false, true}, TCase{5, 1e99, true, false}, TCase{15, 30, false, false}}) {
     SCOPED_TRACE(c.cutOff);
     TFilteringResultsInputRecord r = AsciiRecord(dir / "load.dat", 2, 0);
     r.FilterType = 3;
@@ -192,8 +192,7 @@ TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveIts
     EXPECT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
     const std::string note = w.FilterNote;
     w.MarkResultsPicked();
-    EXPECT_EQ(note.find("multiplies the signal at 25 Hz by 24.0") != std::string::npos,
-              c.gainNote)
+    EXPECT_EQ(note.find("multiplies the signal at 25 Hz by 24.0") != std::string::npos, c.gainNote)
         << note;
     const std::size_t share = note.find(" % of the signal's energy lies above the cut-off");
     EXPECT_EQ(share != std::string::npos, c.shareNote) << note;

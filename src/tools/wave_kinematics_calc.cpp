@@ -12,8 +12,8 @@
 #include "numeric/stream_function.h"
 #include "tools/wave_calc_io.h"
 #include "tools/wave_transformation_calc.h"
-#include "types/input_ranges.h"
 #include "types/errors.h"
+#include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 

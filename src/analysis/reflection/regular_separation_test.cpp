@@ -283,8 +283,9 @@ TEST(AnalyseRegularWaveReflection, GaugeSpacingGradedByTheConditionOfTheSystem) 
         ADD_FAILURE() << "separated at a singular spacing";
       } catch (const EMarelogError& e) {
         const std::string text = e.what();
-        EXPECT_TRUE(text.starts_with("Wave gauge spacings not configured for this wave period: "
-                                     "incident and reflected waves cannot be told apart"))
+        EXPECT_TRUE(
+            text.starts_with("Wave gauge spacings not configured for this wave period: "
+                             "incident and reflected waves cannot be told apart"))
             << text;
         std::string lies;
         for (double x : tc.XOverL) lies += (lies.empty() ? "" : ", ") + FloatToStrGeneral(x, 3);

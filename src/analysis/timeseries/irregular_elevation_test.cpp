@@ -226,8 +226,8 @@ TEST(IrregularElevation, DemoSineNeedsItsMeanRemovedForWaves) {
   // The demo board's 0.5 + 0.5 sin(2 pi 2/3 t) lies between 0 and 1. With the offset not
   // modified it never crosses 0 and the comment says so; with the mean removed it gives its
   // 2/3 Hz waves of height 1 (the sine's 180 s hold 120 periods, 119 whole waves between the
-  // first and the last down-crossing; its lowest sample is 1.1e-4). Hm0 is 4 sqrt(0.125) = 1.414 within the Welch estimate's
-  // 1 %, whichever offset.
+  // first and the last down-crossing; its lowest sample is 1.1e-4). Hm0 is 4 sqrt(0.125) = 1.414
+  // within the Welch estimate's 1 %, whichever offset.
   TTempFolder folder;
   const std::string file = folder.File("demo.bin");
   const double fs = 100.0;

@@ -163,7 +163,8 @@ TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor) {
   remark.Comment = FloatToStrFixed(Share * 100.0, 1) +
                    " % of the load's energy lies above the cut-off of the dynamic amplification "
                    "correction (" +
-                   FloatToStrGeneral(Factor, 3) + " times the eigenfrequency) and is removed by it.";
+                   FloatToStrGeneral(Factor, 3) +
+                   " times the eigenfrequency) and is removed by it.";
   remark.Level = Share >= 0.15 ? 2 : 1;
   return remark;
 }

@@ -181,8 +181,8 @@ struct TLoadPipelineOutcome {
   // of the measured energy above its cut-off (the worse series); 1 and 0 without it.
   double CorrectionLargestGain = 1.0;
   double EnergyAboveCorrectionCutOff = 0.0;
-  bool Stopped = false;             // a stop was seen; the series are to be discarded
-  std::string ErrorText;            // prefix and cause when a stage failed; empty otherwise
+  bool Stopped = false;   // a stop was seen; the series are to be discarded
+  std::string ErrorText;  // prefix and cause when a stage failed; empty otherwise
   bool Failed() const { return !ErrorText.empty(); }
 };
 

@@ -382,8 +382,8 @@ TEST(LoadChannelPipeline, LoadAboveTheCorrectionCutOffIsTold) {
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
     EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, 1.0 - c.below, 0.01);
     EXPECT_EQ(reliability, c.level);
-    EXPECT_EQ(comments, CheckEnergyAboveCorrectionCutOff(out.EnergyAboveCorrectionCutOff, 2.0)
-                            .Comment);
+    EXPECT_EQ(comments,
+              CheckEnergyAboveCorrectionCutOff(out.EnergyAboveCorrectionCutOff, 2.0).Comment);
     if (c.level > 0) {
       EXPECT_NE(comments.find(FloatToStrFixed(100 * out.EnergyAboveCorrectionCutOff, 1) +
                               " % of the load's energy lies above the cut-off"),

@@ -231,8 +231,7 @@ void TTimeSeriesResultTablesView::CopyListViewFromTemp(TSortListView* View,
   View->clear();
   View->SetColumns(TempView.Columns);
   const std::int32_t dataType = Model().Choices.DataType;
-  if (dataType == kDataTypeElevation || dataType == kDataTypeElevationFromPressure)
-  {
+  if (dataType == kDataTypeElevation || dataType == kDataTypeElevationFromPressure) {
     ShowColumnUnits(View, WaveResultColumnUnit);
     ShowColumnMeanings(View, WaveResultColumnMeaning);
   }
