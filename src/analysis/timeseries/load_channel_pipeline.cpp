@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <string_view>
 
 #include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
@@ -167,6 +168,27 @@ TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor) {
                    " times the eigenfrequency) and is removed by it.";
   remark.Level = Share >= 0.15 ? 2 : 1;
   return remark;
+}
+
+std::string DynamicAmplificationRemarks(const std::string& Comments) {
+  constexpr std::string_view kGainStart = "The dynamic amplification correction multiplies";
+  constexpr std::string_view kGainEnd = "cut-off level limits it.";
+  constexpr std::string_view kShareMiddle = " % of the load's energy lies above the cut-off";
+  constexpr std::string_view kShareEnd = "and is removed by it.";
+  std::string out;
+  const auto take = [&](std::size_t from, std::string_view end) {
+    const std::size_t stop = Comments.find(end, from);
+    if (stop == std::string::npos) return;
+    if (!out.empty()) out += ' ';
+    out += Comments.substr(from, stop + end.size() - from);
+  };
+  if (const std::size_t g = Comments.find(kGainStart); g != std::string::npos) take(g, kGainEnd);
+  if (const std::size_t m = Comments.find(kShareMiddle); m != std::string::npos) {
+    // The share is the number before the middle part, back to the blank (or start) before it.
+    const std::size_t blank = Comments.rfind(' ', m == 0 ? 0 : m - 1);
+    take(blank == std::string::npos ? 0 : blank + 1, kShareEnd);
+  }
+  return out;
 }
 
 std::int32_t LoadPeakSpacing(bool Automatic, std::int32_t Default, double PrototypeSampleFreq,

@@ -89,6 +89,10 @@ TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio);
 // eigenfrequency) and is removed by it." (p with one decimal) and level 1, from 15 % level 2.
 TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor);
 
+// The correction's two comments (gain and energy above the cut-off) found among Comments, in
+// their order, joined by a blank; empty when Comments holds neither. The reports print them.
+std::string DynamicAmplificationRemarks(const std::string& Comments);
+
 // ---- The channel pipeline ----
 
 struct TLoadPipelineSettings {

@@ -393,6 +393,23 @@ TEST(LoadChannelPipeline, LoadAboveTheCorrectionCutOffIsTold) {
   }
 }
 
+TEST(LoadChannelPipeline, CorrectionRemarksAreFoundAmongTheComments) {
+  // The reports take the correction's two sentences out of a channel's comments, whatever else
+  // the comments hold and in whichever order the sentences stand.
+  const std::string gain = CheckDynamicAmplificationGain(15.0, 4.0).Comment;
+  const std::string share = CheckEnergyAboveCorrectionCutOff(0.125, 2.0).Comment;
+  const struct {
+    std::string comments, expected;
+  } cases[] = {
+      {"", ""},
+      {"Not enough peaks to give reliable estimates.", ""},
+      {"Clipped. " + gain + " Few peaks.", gain},
+      {share, share},
+      {"A. " + share + " B. " + gain + " C.", gain + " " + share},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DynamicAmplificationRemarks(c.comments), c.expected);
+}
+
 TEST(LoadChannelPipeline, PeakStatisticsOfNoPeaksRaise) {
   TPeakStatistics s;
   EXPECT_THROW(LoadPeakStatistics({}, 0, s), EMarelogError);
