@@ -326,6 +326,22 @@ void DesignDynamicEnhancementFilter(int L, bool Taper, double TaperFraction, dou
   if (Taper) CosineTaperShiftSum(TaperFraction, Kernel);
 }
 
+TDynamicEnhancementGain DynamicEnhancementLargestGain(double SampleFreq, double EigenFreq,
+                                                      double DampingRatio, double CutOff) {
+  TDynamicEnhancementGain g;
+  const double top = std::min(CutOff, SampleFreq / 2.0);
+  if (!(top > 0.0) || !(EigenFreq > 0.0)) return g;
+  const double r = top / EigenFreq;
+  const double a = 1.0 - r * r;
+  const double b = 2.0 * DampingRatio * r;
+  const double gain = std::sqrt(a * a + b * b);
+  if (std::isfinite(gain) && gain > 1.0) {
+    g.Gain = gain;
+    g.Frequency = top;
+  }
+  return g;
+}
+
 namespace {
 
 // Kernels from this length on are applied block by block: one of equal weights as a running sum,

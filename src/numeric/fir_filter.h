@@ -66,6 +66,19 @@ void DesignDynamicEnhancementFilter(int L, bool Taper, double TaperFraction, dou
                                     double EigenFreq, double DampingRatio, double CutOff,
                                     TDynamicVector& Kernel);
 
+// The correction multiplies a component at f by 1 / |H(f)| = sqrt((1 - r^2)^2 + (2 zeta r)^2),
+// r = f / EigenFreq, below its cut-off; sensor noise at f grows by the same factor. Above this
+// gain the correction can turn a small noise into a large part of the corrected load.
+inline constexpr double kDynamicEnhancementGainBound = 5.0;
+struct TDynamicEnhancementGain {
+  double Gain = 1.0;       // largest 1 / |H| of the corrected band, at least 1 (zero frequency)
+  double Frequency = 0.0;  // where it is reached: the top of the band (0 when it is 1)
+};
+// The largest gain over the band the correction passes, 0 to min(CutOff, SampleFreq / 2): above
+// the resonance the gain rises with f, so it is the larger of 1 and the gain at the band's top.
+TDynamicEnhancementGain DynamicEnhancementLargestGain(double SampleFreq, double EigenFreq,
+                                                      double DampingRatio, double CutOff);
+
 // Runs the kernel over the series in place; samples before the start count as StartPad and
 // after the end as EndPad. Returns early, partly filtered, when Cancel is set. A kernel of 64 or
 // more coefficients over a finite series of at least twice its length runs as a running sum when

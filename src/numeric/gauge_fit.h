@@ -56,8 +56,9 @@ struct TGaugeFit {
 // beyond kGaugeFitInputLimit, a variance that is not finite, and a fit whose coefficients or R²
 // are not finite fail the fit. Level is raised by the fit: a failed fit sets
 // it to critical; a successful one raises it by the adjusted R² and by the spread at every
-// position (the slope of the function by a ±0.001 difference at the position value, times the
-// variance).
+// position (the slope of the function by a ±0.001 difference about the position value in m taken
+// as the function's argument, times the variance). For a first-order fit that is the coefficient
+// of X; for higher orders it is the slope at X = position, not at the recorded signal.
 TGaugeFit FitGauge(const std::vector<double>& Positions, const std::vector<double>& Means,
                    const std::vector<double>& Variances, int Order, std::int32_t& Level);
 

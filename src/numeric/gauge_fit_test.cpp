@@ -98,3 +98,24 @@ TEST(GaugeFit, AdjustedR2CountsEachPointOnce) {
   ASSERT_TRUE(fit.Success);
   EXPECT_NEAR(fit.Ra2, adjusted, 1e-12);
 }
+
+TEST(GaugeFit, SpreadCheckTakesTheSlopeAtThePositionValue) {
+  // The exact quadratic z = 0.1 X^2 through X = 1..4 V (z = 0.1 .. 1.6 m). The spread check
+  // evaluates the slope of the calibration with the position value P as its argument, 0.2 P
+  // (0.32 at the last position), not at the signal recorded there (0.2 X = 0.8 m/V at 4 V).
+  // With a variance of 1e-5 V^2 everywhere, s = 0.32e-5 stays below 4e-6 (no warning), where the
+  // slope at the signal would give 0.8e-5 (a warning); 2e-5 V^2 gives 6.4e-6, a warning. For a
+  // first-order calibration both are the coefficient of X.
+  const std::vector<double> means = {1, 2, 3, 4}, positions = {0.1, 0.4, 0.9, 1.6};
+  for (const auto& [variance, expected] : {std::pair{1e-5, 0}, std::pair{2e-5, 1}}) {
+    std::int32_t level = 0;
+    const TGaugeFit fit = FitGauge(positions, means, std::vector<double>(4, variance), 2, level);
+    ASSERT_TRUE(fit.Success);
+    EXPECT_NEAR(fit.Ra2, 1.0, 1e-9);
+    EXPECT_EQ(level, expected) << variance;
+  }
+  // Order 1, z = 0.1 X - 0.1: the slope is 0.1 at every position; 5e-5 V^2 gives s = 5e-6.
+  std::int32_t level = 0;
+  FitGauge({0.0, 0.1, 0.2}, {1, 2, 3}, {5e-5, 5e-5, 5e-5}, 1, level);
+  EXPECT_EQ(level, 1);
+}

@@ -8,6 +8,7 @@
 
 #include "types/errors.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -16,6 +17,9 @@ constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kMaxNewtonPasses = 50;
 // Passes of the discharge-to-current iteration; each pass shrinks the error by about 4.
 constexpr int kMaxCurrentPasses = 500;
+// Newton steps on the wave number in a current; from k = 0 fewer than 40 are needed, except
+// next to blocking, where the two roots merge and each step only halves the distance.
+constexpr int kMaxCurrentNewtonPasses = 200;
 
 void CheckPeriodAndDepth(const char* routine, double T, double h) {
   if (!std::isfinite(T) || T <= 0.0) {
@@ -96,44 +100,40 @@ double LinearWaveLengthInCurrent(double T, double h, double U) {
     throw EMarelogError("LinearWaveLengthInCurrent: the current is not a number");
   const double g = Gravity();
   const double omega = kTwoPi / T;
-  double k = kTwoPi / LinearWaveLengthStart(T, h);
-  double previous = 0.0;
-  int updates = 0;
-  // The averaged fixed-point iteration picks the root (the one it reaches from the current-free
-  // start) and tells when there is none it can reach; it settles to 1e-4 only.
-  bool settled = false;
-  while (true) {
-    if (std::fabs(previous - k) / k <= 1e-4) {
-      settled = std::isfinite(k) && k > 0.0;
-      break;
-    }
-    ++updates;
-    if (updates >= 2000) break;
-    previous = k;
-    const double wr = omega - k * U;
-    k = (k + wr * wr / (g * std::tanh(k * h))) / 2.0;
-  }
-  if (!settled) throw EMarelogError("1. order Stokes with current did not converge");
-  // Newton's method on F(k) = g k tanh(k h) - (w - k U)^2 from there takes the wave number to
-  // machine precision, as for the wave length without current.
-  const double settledK = k;
-  for (int pass = 0; pass < kMaxNewtonPasses; ++pass) {
+  // The wave travels along U relative to the water: w - k U = sigma(k) with the intrinsic
+  // frequency sigma(k) = sqrt(g k tanh(k h)). F(k) = sigma(k) + k U - w is concave in k (the
+  // group velocity sigma' falls from sqrt(g h) towards 0), F(0) = -w < 0 and F' = sigma' + U.
+  // A following current (U >= 0) makes F rise to infinity: exactly one root. Against the current
+  // F rises only while sigma' > -U and the root exists up to blocking, where the current reaches
+  // the group velocity at the top of F. Newton's method from k = 0 on a concave function climbs
+  // monotonically to the smaller root (the wave that also exists without current), or passes the
+  // top of F with F still negative: then there is no root. The averaged fixed-point iteration on
+  // (w - k U)^2 = g k tanh(k h) reaches the same root where it settles, but fails to settle on
+  // short waves on a strong following current or in very shallow water, where a root exists.
+  const double shallowSpeed = std::sqrt(g * h);
+  double k = 0.0;
+  double slope = shallowSpeed + U;
+  double value = -omega;
+  bool found = false;
+  for (int pass = 0; pass < kMaxCurrentNewtonPasses; ++pass) {
+    if (!(slope > 0.0)) break;  // past the top of F with F < 0: blocked
+    const double step = -value / slope;
+    k += step;
     const double kh = k * h;
-    const double t = kh > 40.0 ? 1.0 : std::tanh(kh);
-    const double wr = omega - k * U;
-    const double F = g * k * t - wr * wr;
-    const double dF = g * (t + kh * (1.0 - t * t)) + 2.0 * U * wr;
-    const double step = F / dF;
-    if (!std::isfinite(step)) break;
-    k -= step;
-    if (!(k > 0.0) || !std::isfinite(k)) break;
-    if (std::fabs(step) <= 4.0 * std::numeric_limits<double>::epsilon() * k) {
-      // Newton may not jump to another root than the one the iteration settled near.
-      if (std::fabs(k - settledK) <= 1e-3 * settledK) return kTwoPi / k;
+    const double t = kh > 20.0 ? 1.0 : std::tanh(kh);
+    const double sigma = std::sqrt(g * k * t);
+    value = sigma + k * U - omega;
+    slope = (kh > 20.0 ? g : g * (t + kh * (1.0 - t * t))) / (2.0 * sigma) + U;
+    if (value >= 0.0 || step <= 4.0 * std::numeric_limits<double>::epsilon() * k) {
+      found = true;  // at the root to rounding (from below, the steps only shrink)
       break;
     }
   }
-  throw EMarelogError("1. order Stokes with current did not converge");
+  if (found && std::isfinite(k) && k > 0.0) return kTwoPi / k;
+  throw EMarelogError("No 1st-order wave length on this current: the opposing current of " +
+                      FloatToStrGeneral(-U, 4) + " m/s blocks waves of period " +
+                      FloatToStrGeneral(T, 4) + " s at depth " + FloatToStrGeneral(h, 4) +
+                      " m (it is faster than any wave of that period can travel against it)");
 }
 
 double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching) {

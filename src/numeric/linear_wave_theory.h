@@ -23,8 +23,10 @@ enum : std::int32_t {
 double LinearWaveLengthStart(double T, double h);
 // Wave length without current: the root of w^2 = g k tanh(k h) to machine precision (Newton).
 double LinearWaveLength(double T, double h);
-// Wave length on a uniform current U (positive along the propagation). Raises EMarelogError
-// "1. order Stokes with current did not converge" when 1,999 updates do not settle.
+// Wave length on a uniform current U (positive along the propagation): the root of
+// (w - k U)^2 = g k tanh(k h) with w - k U > 0 that also exists without current, to machine
+// precision. A following current always has one; an opposing current blocks the waves beyond a
+// speed that depends on period and depth, and then EMarelogError says so.
 double LinearWaveLengthInCurrent(double T, double h, double U);
 // Mean discharge per metre of crest, m^2/s.
 double LinearDischarge(double H, double T, double h, double U, std::int32_t Stretching);

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
+#include <string>
 
 #include "numeric/wave_kinematics_test_support.h"
 #include "types/errors.h"
@@ -16,17 +18,18 @@ constexpr double kPi = std::numbers::pi;
 double G() { return GravityAcc.load(); }
 
 // k of (w - k U)^2 = g k tanh(k h) by bisection (the independent truth): the first root above
-// 0, bracketed by scanning up in steps of 1 %.
-double ExactK(double T, double h, double U = 0.0) {
+// 0, bracketed by scanning up from 1e-7 in steps of 0.1 %; none below 1e5 rad/m means none.
+std::optional<double> ReferenceK(double T, double h, double U) {
   const double w = 2 * kPi / T;
   auto f = [&](double k) {
     const double wr = w - k * U;
     return G() * k * std::tanh(k * h) - wr * wr;
   };
-  double lo = 1e-9, hi = lo;
+  double lo = 1e-7, hi = lo;
   while (f(hi) < 0) {
     lo = hi;
-    hi *= 1.01;
+    hi *= 1.001;
+    if (hi > 1e5) return std::nullopt;
   }
   for (int i = 0; i < 200; ++i) {
     const double k = 0.5 * (lo + hi);
@@ -34,6 +37,8 @@ double ExactK(double T, double h, double U = 0.0) {
   }
   return 0.5 * (lo + hi);
 }
+
+double ExactK(double T, double h, double U = 0.0) { return ReferenceK(T, h, U).value(); }
 
 }  // namespace
 
@@ -80,32 +85,62 @@ TEST(LinearWaveTheory, NonPositivePeriodOrDepthFails) {
   }
 }
 
-TEST(LinearWaveTheory, WaveLengthInCurrent) {
-  // The root of the Doppler-shifted dispersion relation (w - k U)^2 = g k tanh(k h), found by
-  // bisection, to machine precision (a 1e-4 stopping rule left 1e-4 of it), in shallow, middle
-  // and deep water, with and against the current.
-  EXPECT_NEAR(LinearWaveLengthInCurrent(6, 8, 0), LinearWaveLength(6, 8),
-              1e-12 * LinearWaveLength(6, 8));
-  const struct { double T, h; } waves[] = {{6, 8}, {10, 2}, {2, 50}, {1.2, 0.4}, {20, 5}};
-  for (const auto& w : waves) {
-    for (double U : {-0.8, -0.3, 0.0, 0.5, 1.5}) {
-      if (w.T < 3 && U < -0.3) continue;  // blocked: no wave against that current
-      const double L = LinearWaveLengthInCurrent(w.T, w.h, U);
-      const double Lexact = 2 * kPi / ExactK(w.T, w.h, U);
-      EXPECT_NEAR(L, Lexact, 1e-12 * Lexact) << w.T << " " << w.h << " " << U;
+TEST(LinearWaveTheory, WaveLengthInCurrentHasTheRootWhereverOneExists) {
+  // A sweep of period, depth and current: where the bisection finds a root of the Doppler-shifted
+  // dispersion relation, the wave length is that root to machine precision (a 1e-4 stopping rule
+  // left 1e-4 of it; the averaged fixed-point iteration did not settle at all on short waves on
+  // strong following currents and in very shallow water, e.g. T 0.5 s, h 5 m, U 2 m/s); where
+  // it finds none (a blocking opposing current) the routine refuses and says why.
+  int roots = 0, blocked = 0;
+  for (double T : {0.5, 1.0, 2.0, 4.0, 8.0, 12.0, 20.0}) {
+    for (double h : {0.05, 0.2, 1.0, 5.0, 20.0, 100.0}) {
+      for (double U : {-3.0, -2.0, -1.0, -0.5, -0.2, 0.0, 0.2, 0.5, 1.0, 2.0, 3.0}) {
+        const std::optional<double> k = ReferenceK(T, h, U);
+        if (k) {
+          ++roots;
+          const double Lexact = 2 * kPi / *k;
+          double L = 0;
+          EXPECT_NO_THROW(L = LinearWaveLengthInCurrent(T, h, U)) << T << " " << h << " " << U;
+          EXPECT_NEAR(L, Lexact, 1e-12 * Lexact) << T << " " << h << " " << U;
+          EXPECT_GT(2 * kPi / T - *k * U, 0.0);  // the wave runs along U relative to the water
+        } else {
+          ++blocked;
+          try {
+            LinearWaveLengthInCurrent(T, h, U);
+            ADD_FAILURE() << "no refusal at " << T << " " << h << " " << U;
+          } catch (const EMarelogError& e) {
+            EXPECT_NE(std::string(e.what()).find("opposing current"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find("blocks waves"), std::string::npos);
+          }
+        }
+      }
     }
   }
+  // Both kinds occur in the sweep (a reference that never found a root would pass vacuously).
+  EXPECT_GT(roots, 200);
+  EXPECT_GT(blocked, 50);
+  EXPECT_NEAR(LinearWaveLengthInCurrent(6, 8, 0), LinearWaveLength(6, 8),
+              1e-12 * LinearWaveLength(6, 8));
   // A following current lengthens the wave, an opposing one shortens it.
   EXPECT_GT(LinearWaveLengthInCurrent(6, 8, 1), LinearWaveLengthInCurrent(6, 8, 0));
   EXPECT_LT(LinearWaveLengthInCurrent(6, 8, -1), LinearWaveLengthInCurrent(6, 8, 0));
 }
 
-TEST(LinearWaveTheory, StrongOpposingCurrentDoesNotConverge) {
-  try {
-    LinearWaveLengthInCurrent(2, 10, -5);
-    FAIL() << "no exception";
-  } catch (const EMarelogError& e) {
-    EXPECT_STREQ(e.what(), "1. order Stokes with current did not converge");
+TEST(LinearWaveTheory, OpposingCurrentBlocksAtTheClosedFormSpeed) {
+  // Deep water: sigma = sqrt(g k), and w = sigma + k U has a root up to the blocking current
+  // U = -g / (4 w), where the group velocity sqrt(g / k) / 2 equals -U; there k = 4 w^2 / g.
+  // Shallow water: no wave travels against a current of sqrt(g h) or more.
+  const double T = 1.0, h = 100.0, w = 2 * kPi / T;
+  const double Ub = -G() / (4 * w);
+  const double L = LinearWaveLengthInCurrent(T, h, 0.999 * Ub);
+  const double kb = 4 * w * w / G();
+  EXPECT_NEAR(2 * kPi / L, kb, 0.1 * kb);  // next to the double root
+  const double k = 2 * kPi / L, wr = w - k * 0.999 * Ub;
+  EXPECT_NEAR(wr * wr, G() * k * std::tanh(k * h), 1e-12 * wr * wr);
+  EXPECT_THROW(LinearWaveLengthInCurrent(T, h, 1.001 * Ub), EMarelogError);
+  for (double Tlong : {20.0, 200.0}) {
+    EXPECT_NO_THROW(LinearWaveLengthInCurrent(Tlong, 0.5, -0.5 * std::sqrt(G() * 0.5)));
+    EXPECT_THROW(LinearWaveLengthInCurrent(Tlong, 0.5, -std::sqrt(G() * 0.5)), EMarelogError);
   }
 }
 

@@ -18,3 +18,11 @@ std::string WaveResultColumnUnit(const std::string& Caption) {
   if (Caption == "Wave power") return "W/m";
   return {};
 }
+
+std::string WaveResultColumnMeaning(const std::string& Caption) {
+  if (Caption == "T1/3")
+    return "Ts: the mean of the longest third of the zero-down-crossing periods (not the periods "
+           "of the highest waves: their mean is T_H1/3)";
+  if (Caption == "T_H1/3") return "The mean period of the highest third of the waves";
+  return {};
+}

@@ -513,7 +513,7 @@ double CalcProgressThisFile(double Read, double Filtering, double Save, bool Sto
 }
 
 std::string FilteringNotesMessage(const std::vector<std::string>& NoteStrList) {
-  std::string m = "The filters were built with these changes:\r\r";
+  std::string m = "Notes on the filters:\r\r";
   for (const std::string& l : NoteStrList) m += l + "\r";
   return m;
 }

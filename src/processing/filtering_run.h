@@ -115,5 +115,6 @@ double CalcProgressThisFile(double Read, double Filtering, double Save, bool Sto
 
 // The lines of the error box at the end of a run.
 std::string FilteringErrorsMessage(const std::vector<std::string>& ErrorStrList);
-// The lines of the note box at the end of a run: what the filter design changed, per file.
+// The lines of the note box at the end of a run, per file: what the filter design changed, a
+// dynamic amplification filter of high gain and the energy it removes above its cut-off.
 std::string FilteringNotesMessage(const std::vector<std::string>& NoteStrList);

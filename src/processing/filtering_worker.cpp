@@ -12,6 +12,7 @@
 #include "numeric/calibration_expression.h"
 #include "numeric/filter_files.h"
 #include "numeric/fir_filter.h"
+#include "numeric/spectrum.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
@@ -29,6 +30,32 @@ double RangeMean(const TDynamicVector& Row, std::int64_t first, std::int64_t las
   double sum = 0.0;
   for (std::int64_t i = first; i <= last; ++i) sum += Row[static_cast<std::size_t>(i)];
   return sum / static_cast<double>(last - first + 1);
+}
+
+// The share of the energy of Row at or above Frequency, from a Welch spectrum of blocks of up to
+// 4096 samples (at least four blocks where the series allows); 0 for a series too short for it.
+double EnergyShareAbove(const TDynamicVector& Row, double SampleFreq, double Frequency) {
+  const auto n = static_cast<std::int64_t>(Row.size());
+  std::int32_t B = 16;
+  while (B < 4096 && 4 * static_cast<std::int64_t>(B) * 2 <= n) B *= 2;
+  if (n < 2 * static_cast<std::int64_t>(B) || !(Frequency < SampleFreq / 2.0)) return 0.0;
+  TDynamicVector spectrum;
+  bool failed = false;
+  const bool never = false;
+  CalcSpectrumWelch({true, SampleFreq, 0.5, 0.1, 0.0, 1e99, static_cast<std::int32_t>(n), B}, Row,
+                    spectrum, failed, never);
+  double total = 0.0, above = 0.0;
+  for (std::int32_t j = 1; j < B / 2 && static_cast<std::size_t>(j) < spectrum.size(); ++j) {
+    const double v = spectrum[static_cast<std::size_t>(j)];
+    total += v;
+    if (j * SampleFreq / B >= Frequency) above += v;
+  }
+  return total > 0.0 ? above / total : 0.0;
+}
+
+void AppendNote(const std::string& Text, std::string& Note) {
+  if (!Note.empty()) Note += ' ';
+  Note += Text;
 }
 
 // Reads lines of an 8-bit text file (CR LF or LF) until `stop` says so or MaxLines are read.
@@ -246,6 +273,17 @@ bool TCalcSingleFileInSeparateThreadFiltering::FilterChannels(
     const auto n = static_cast<std::int64_t>(row.size());
     bool cancel = StopRequested();
     try {
+      if (FilterType == 3) {
+        // The correction drops what lies above its cut-off: a real part of the load, not noise,
+        // where the load reaches there.
+        const double share = EnergyShareAbove(row, SampleFreq, UpperBound);
+        if (share >= 0.01)
+          AppendNote("channel " + IntToStr(Gauge1ChannelNo[k]) + ": " +
+                         FloatToStrFixed(share * 100.0, 1) +
+                         " % of the signal's energy lies above the cut-off frequency (" +
+                         FloatToStrGeneral(UpperBound, 4) + " Hz) and is removed by the filter.",
+                     FilterNote);
+      }
       if (FilterType == 1 || ApplyMethod == 1) {
         const auto M = static_cast<std::int64_t>(FilterCoefs.size() / 2);
         if (M < 1 || n < M + 1) {
@@ -397,6 +435,18 @@ void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
   }
   swapFilter();
   FilterNote = filter.Note;
+  if (FilterType == 3) {
+    // Above the resonance the correction's gain 1 / |H| rises with frequency up to its cut-off
+    // (or Nyquist): noise of the load cell there comes out multiplied by as much.
+    const TDynamicEnhancementGain g =
+        DynamicEnhancementLargestGain(SampleFreq, EigenFreq, DampingRatio, UpperBound);
+    if (g.Gain > kDynamicEnhancementGainBound)
+      AppendNote("the dynamic amplification filter multiplies the signal at " +
+                     FloatToStrGeneral(g.Frequency, 4) + " Hz by " + FloatToStrFixed(g.Gain, 1) +
+                     " (1/|H| of the load cell): noise in the measured load grows as much. A "
+                     "lower cut-off frequency limits it.",
+                 FilterNote);
+  }
   const TDynamicVector &gain = filter.Gain, &phase = filter.Phase;
   ProgressThisFileFiltering = 0.1;
 

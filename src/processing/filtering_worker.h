@@ -66,7 +66,9 @@ class TCalcSingleFileInSeparateThreadFiltering : public TWorkerThread {
   // Read by the owner once ThreadFinishedCalc is set.
   std::string ErrorStr;
   // What the filter design changed of the settings (for example an even filter length raised to
-  // an odd one), for the run's notes; empty when it built what was asked.
+  // an odd one) and, for the dynamic amplification filter, a gain above 5 in its band and the
+  // share of each channel's energy above its cut-off (from 1 %), for the run's notes; empty
+  // when it built what was asked and dropped nothing of note.
   std::string FilterNote;
   TDynamicMatrix Data;      // every channel as read; the channels to filter calibrated
   TDynamicMatrix FiltData;  // the same rows, the channels to filter filtered

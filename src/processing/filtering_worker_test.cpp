@@ -161,6 +161,50 @@ TEST(FilteringWorker, FrequencyDomainStoresEveryColumnAtTheTransformLength) {
   EXPECT_LT(maxStep, 2 * kPi * 0.5 / 50.0 * 1.1);
 }
 
+TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveItsCutOff) {
+  // The filtered column holds a 0.5 Hz sine of amplitude 1 and a 20 Hz one of 0.3 at 50 Hz: the
+  // 20 Hz part is 0.045 / 0.545 = 8.3 % of the energy. A load cell of 5 Hz (damping 0.05) with
+  // the cut-off at 10 Hz drops it and says so (its gain at 10 Hz is 3); with no cut-off (1e99)
+  // the gain sqrt((1 - r^2)^2 + (2 zeta r)^2) reaches 24.0 at Nyquist (r = 5) and is told; a
+  // load cell of 15 Hz whose cut-off lies above Nyquist (gain 1.8) says nothing.
+  TempDir dir;
+  WriteFileBytes(dir / "load.dat", AsciiFile({}, 2, 8000));
+  struct TCase {
+    double fn, cutOff;
+    bool gainNote, shareNote;
+  };
+  for (const TCase c :
+       {TCase{5, 10, false, true}, TCase{5, 1e99, true, false}, TCase{15, 30, false, false}}) {
+    SCOPED_TRACE(c.cutOff);
+    TFilteringResultsInputRecord r = AsciiRecord(dir / "load.dat", 2, 0);
+    r.FilterType = 3;
+    r.ApplyMethod = 1;
+    r.FilterLength = 201;
+    r.EigenFreq = c.fn;
+    r.DampingRatio = 0.05;
+    r.UpperBound = c.cutOff;
+    r.Gauge1ChannelNo = {2};
+    TCalcSingleFileInSeparateThreadFiltering w;
+    w.PassParametersToThread(r);
+    w.Start();
+    ASSERT_TRUE(
+        marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
+    EXPECT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
+    const std::string note = w.FilterNote;
+    w.MarkResultsPicked();
+    EXPECT_EQ(note.find("multiplies the signal at 25 Hz by 24.0") != std::string::npos, c.gainNote)
+        << note;
+    const std::size_t share = note.find(" % of the signal's energy lies above the cut-off");
+    EXPECT_EQ(share != std::string::npos, c.shareNote) << note;
+    if (share != std::string::npos) {
+      const std::size_t start = note.rfind(' ', share - 1) + 1;
+      EXPECT_NEAR(std::stod(note.substr(start, share - start)), 100 * 0.045 / 0.545, 0.3) << note;
+      EXPECT_NE(note.find("channel 2: "), std::string::npos) << note;
+    }
+    if (!c.gainNote && !c.shareNote) EXPECT_EQ(note, "");
+  }
+}
+
 // The failures, each with the text the window shows and no output file.
 struct TFailureCase {
   const char* Name;

@@ -7,6 +7,7 @@
 #include "numeric/linear_wave_theory.h"
 #include "types/input_ranges.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 
 double CalcCaissonStability(const TCaissonInputs& In, TCaissonResults& R) {
   constexpr double Pi = std::numbers::pi;
@@ -87,6 +88,13 @@ TInputRefusal CheckCaissonInputs(const TCaissonInputs& In) {
               "the toe hs");
   if (!InRange(In.B, 0.0, 1000.0)) return at(9, RangeText("The caisson width B", 0, 1000, "m"));
   if (!InRange(In.M, 0.0, 1e9)) return at(10, RangeText("The caisson mass M", 0, 1e9, "kg/m"));
+  // A caisson no heavier than the water its submerged part displaces floats: its effective
+  // weight, and with it every resisting force and moment, would be 0 or negative.
+  const double displaced = In.RhoW * In.B * (In.hw - In.hc);
+  if (!(In.M > displaced))
+    return at(10, RangeText("The caisson mass M", displaced, 1e9, "kg/m") +
+                      ": a lighter caisson floats (its submerged part B (hw - hc) displaces " +
+                      FloatToStrGeneral(displaced, 6) + " kg/m of water)");
   if (!InRange(In.Mu, 0.0, 10.0)) return at(11, RangeText("The friction coefficient", 0, 10, ""));
   if (!InRange(In.Bm, 0.0, 1e4, true))
     return at(12, RangeText("The berm width Bm", 0, 1e4, "m", true));

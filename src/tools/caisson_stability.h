@@ -36,7 +36,8 @@ std::vector<TCaissonChartPoint> CaissonChart(const TCaissonInputs& In);
 // The first input outside the range of the formulas, by its place in the window's order (0 H,
 // 1 Ts, 2 beta, 3 hs, 4 hb, 5 d, 6 rho_w, 7 hc, 8 hw, 9 B, 10 M, 11 mu, 12 Bm): a wall that
 // does not reach below the still water level (hw <= hc) or reaches below the sea bed
-// (hw - hc > hs), a berm depth d above hs, a non-finite number.
+// (hw - hc > hs), a berm depth d above hs, a mass no larger than the water the submerged part
+// displaces (rho_w B (hw - hc): the caisson floats), a non-finite number.
 TInputRefusal CheckCaissonInputs(const TCaissonInputs& In);
 // Notes on a result the user should not read as a safety margin: the caisson lifts off (uplift
 // at least its effective weight, so the sliding factor is 0 or negative).

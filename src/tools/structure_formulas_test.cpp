@@ -510,6 +510,12 @@ TEST(CaissonStability, RefusesNonPhysicalGeometry) {
       {[](TCaissonInputs& c) { c.H = 0; }, 0, "Hdesign must lie"},
       {[](TCaissonInputs& c) { c.RhoW = 1e6; }, 6, "The density of water must lie"},
       {[](TCaissonInputs& c) { c.M = std::nan(""); }, 10, "The caisson mass M must lie"},
+      // Lighter than the 1025 * 18 * 10 = 184500 kg/m of water its submerged part displaces:
+      // it floats (a mass of 1e-12 gave safety factors of -1.37 and -1.14).
+      {[](TCaissonInputs& c) { c.M = 1e-12; }, 10,
+       "The caisson mass M must lie between 184500 (excluded) and 1E9 kg/m: a lighter caisson "
+       "floats"},
+      {[](TCaissonInputs& c) { c.M = 184500; }, 10, "The caisson mass M must lie between 184500"},
   };
   EXPECT_FALSE(CheckCaissonInputs(Caisson()).Refused());
   for (const auto& c : cases) {

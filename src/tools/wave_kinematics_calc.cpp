@@ -12,6 +12,7 @@
 #include "numeric/stream_function.h"
 #include "tools/wave_calc_io.h"
 #include "tools/wave_transformation_calc.h"
+#include "types/errors.h"
 #include "types/input_ranges.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
@@ -191,12 +192,20 @@ TKinematicsRunResult RunWaveKinematics(TWaveKinematicsSolution& S, const TTheory
         S.Q_1Order = Q;
       else
         S.U_1Order = U;
-      LinearWaveLengthAndCurrent(T, h, H, S.Options.Stoke1OrderProfilesType,
-                                 S.CurrentOrDischargeGiven, S.U_1Order, S.Q_1Order, S.L1OrderStoke);
+      // A current that blocks the wave (or a discharge whose current does not settle) leaves
+      // the 1st-order column without numbers and says why; the other theories still run.
+      try {
+        LinearWaveLengthAndCurrent(T, h, H, S.Options.Stoke1OrderProfilesType,
+                                   S.CurrentOrDischargeGiven, S.U_1Order, S.Q_1Order,
+                                   S.L1OrderStoke);
+      } catch (const EMarelogError& e) {
+        S.L1OrderStoke = 0;
+        r.Messages.emplace_back(e.what(), TPromptKind::Warning);
+      }
       if (S.L1OrderStoke > 0)
         column(kFirstOrder, S.L1OrderStoke, dischargeGiven ? S.U_1Order : S.Q_1Order);
       else
-        failed(kFirstOrder, "Not converged");
+        failed(kFirstOrder, "No solution");
     }
     if (Checked[kFifthOrder]) {
       if (dischargeGiven)

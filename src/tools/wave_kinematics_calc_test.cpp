@@ -108,6 +108,29 @@ TEST(WaveKinematicsCalculation, DischargeGivenCaptionsTheCurrentRowAndNoTheoryIs
   EXPECT_EQ(r.Table.size(), 13u);
 }
 
+TEST(WaveKinematicsCalculation, FirstOrderOnAStrongCurrent) {
+  // A short wave on a strong following current has a wave length (the averaged fixed-point
+  // iteration refused it as "Not converged"): the table shows the root of
+  // (w - k U)^2 = g k tanh(k h), checked here by its residual. A current that blocks the wave
+  // leaves the column without numbers and tells why; the stream function column still runs.
+  GravityAcc = 9.816;
+  TWaveKinematicsSolution s;
+  TKinematicsRunResult r = RunWaveKinematics(s, {true, false, false, false}, 5, 0.5, 0.02, 2);
+  ASSERT_TRUE(r.Error.empty()) << r.Error;
+  ASSERT_FALSE(r.Refusal.Refused()) << r.Refusal.Text;
+  const double k = 2 * kPi / s.L1OrderStoke, wr = 2 * kPi / 0.5 - k * 2;
+  EXPECT_NEAR(wr * wr, 9.816 * k * std::tanh(k * 5), 1e-9 * wr * wr);
+  EXPECT_EQ(r.Table[0][1], KinematicsNumberText(s.L1OrderStoke));
+  r = RunWaveKinematics(s, {true, false, true, false}, 5, 2, 0.02, -2);
+  ASSERT_TRUE(r.Error.empty()) << r.Error;
+  EXPECT_EQ(r.Table[0][1], "No solution");
+  EXPECT_NE(r.Table[0][3], "");
+  bool told = false;
+  for (const auto& [text, kind] : r.Messages)
+    told = told || (text.find("blocks waves") != std::string::npos && kind == TPromptKind::Warning);
+  EXPECT_TRUE(told);
+}
+
 TEST(WaveKinematicsCalculation, NumberFormats) {
   const std::pair<double, const char*> cases[] = {
       {1234.5678, "1234.600"}, {0.123456, "0.123"}, {-2.5, "-2.500"}, {0, "0.000"}};

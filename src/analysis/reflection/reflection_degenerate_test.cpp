@@ -15,6 +15,7 @@
 #include "analysis/reflection/reflection_test_support.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "datafiles/kvx_channel_files.h"
+#include "numeric/linear_wave_theory.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -132,6 +133,17 @@ TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {
        "Error in reading data. The water depth must be positive.", ""},
       {"truncated KVX", [&](auto& in) { in.FileName = cut; }, "",
        "Channel 1 of " + cut + ": 8192 samples missing"},
+      // Gauges half a wave length apart cannot tell incident from reflected: no heights and no
+      // reflection coefficient (they were printed 57 % off under a level-2 sentence), the reason.
+      {"regular waves, gauges half a wave length apart",
+       [](auto& in) {
+         in.WaveType = 1;
+         const double L = LinearWaveLength(in.RegularWavePeriod1, in.WaterDepth);
+         in.DistanceGauges1N = {0.5 * L, L};
+       },
+       "Error in reflection analysis. Wave gauge spacings not configured for this wave period: "
+       "incident and reflected waves cannot be told apart (condition number ",
+       ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -152,7 +164,13 @@ TEST(ReflectionDegenerateInputs, RefusedOrWarnedNeverSound) {
       EXPECT_FALSE(w->CalcSuccesFull.load());
       if (regular) {
         EXPECT_FALSE(reg.Succesfull);
-        EXPECT_EQ(reg.ErrorStr, c.error);
+        // The spacing refusal's text goes on with its figures.
+        EXPECT_TRUE(reg.ErrorStr == c.error ||
+                    (c.error.ends_with("(condition number ") && reg.ErrorStr.starts_with(c.error)))
+            << reg.ErrorStr;
+        EXPECT_EQ(reg.ErrorStr.find("lie 0.5, 1 linear wave lengths") != std::string::npos,
+                  c.error.ends_with("(condition number "))
+            << reg.ErrorStr;
         EXPECT_EQ(reg.Reliabillity, 3);
         continue;
       }

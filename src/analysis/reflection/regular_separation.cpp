@@ -9,6 +9,7 @@
 #include "analysis/reflection/separation_condition.h"
 #include "analysis/shared/single_gauge_analysis.h"
 #include "numeric/complex_fft.h"
+#include "numeric/linear_wave_theory.h"
 #include "numeric/signal_checks.h"
 #include "numeric/statistics.h"
 #include "types/errors.h"
@@ -281,6 +282,30 @@ void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
     R.AmpFreeRFreqDomain[k] = Abs(ampFR[k]);
     R.AmpTotalIFreqDomain[k] = Abs({ampBI[k].re + ampFI[k].re, ampBI[k].im + ampFI[k].im});
     R.AmpTotalRFreqDomain[k] = Abs({ampBR[k].re + ampFR[k].re, ampBR[k].im + ampFR[k].im});
+  }
+
+  // Gauges that cannot tell the incident from the reflected primary wave leave the separated
+  // heights and the reflection coefficient at the mercy of any fault of the record (a spacing
+  // of half a wave length gave an incident height 57 % off and Kr 1.01): no number is given.
+  if (!Cancel.load(std::memory_order_relaxed) && !core.Condition.empty() &&
+      SpacingConditionLevel(core.Condition[0]) == 2) {
+    const double L = LinearWaveLength(T, h);
+    std::string spacings;
+    for (const double x : Distances) {
+      if (!spacings.empty()) spacings += ", ";
+      spacings += FloatToStrGeneral(x / L, 3);
+    }
+    throw EMarelogError(
+        "Wave gauge spacings not configured for this wave period: incident and reflected waves "
+        "cannot be told apart (condition number " +
+        (std::isfinite(core.Condition[0]) && core.Condition[0] < 1e15
+             ? FloatToStrGeneral(core.Condition[0], 3)
+             : std::string("infinite")) +
+        " at order 1, above " + FloatToStrGeneral(SpacingConditionCriticalLimit(), 3) +
+        "). Gauges 2.." + IntToStr(nGauges) + " lie " + spacings +
+        " linear wave lengths (L = " + FloatToStrGeneral(L, 4) +
+        " m) from gauge 1: every spacing is close to a multiple of half a wave length or all are "
+        "a small part of it. Move a gauge by about a quarter wave length.");
   }
 
   // The gauge spacing: order 1 always, the higher orders that carry a tenth of its amplitude.

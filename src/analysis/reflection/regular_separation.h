@@ -38,9 +38,10 @@ struct TRegularSeparationInput {
 // Order 0 (or less) separates 50 orders and keeps those before the first whose bound incident
 // amplitude is at most 0.1 % of the first. Seven passes with Nonlinear (the output point is
 // gauge 1 until the last), one without. Reliability is only raised; Comments gain sentences.
-// When the gauges cannot tell the incident from the reflected primary wave the remaining
-// passes are linear, and the gauge-spacing check grades the result critical.
-// Raises EMarelogError for fewer than 3 gauges and for a nonlinear wave length not found.
+// When the gauges cannot tell the incident from the reflected primary wave (the condition of
+// order 1 beyond the critical limit) the remaining passes are linear and the analysis raises
+// EMarelogError with the condition number and the spacings in wave lengths: no heights.
+// Raises EMarelogError also for fewer than 3 gauges and for a nonlinear wave length not found.
 // T: the wave period (s).
 void AnalyseRegularWaveReflection(const TRegularSeparationInput& In, double T,
                                   const TDynamicMatrix& Series, int& Reliability,

@@ -273,16 +273,37 @@ TEST(AnalyseRegularWaveReflection, GaugeSpacingGradedByTheConditionOfTheSystem) 
                  << (tc.Nonlinear ? ", nonlinear" : "") << ", condition number " << condition);
     const TDynamicMatrix rows =
         FlumeRecord({{w, k, 0.05, 0.3, false}, {w, k, 0.01, 1.2, true}}, distances, fs, 3000);
-    TRun run;
-    ASSERT_NO_THROW(run = Separate(rows, distances, fs, h, T, 0, tc.Nonlinear));
     const bool critical = !(condition <= 1 / std::tan(0.02 * kPi));
     const bool warning = condition > 1 / std::tan(0.05 * kPi);
+    if (critical) {
+      // The primary wave cannot be separated: no heights, the reason instead (the record here
+      // is exact, a measured one is not: half a wave length gave an incident height 57 % off).
+      try {
+        Separate(rows, distances, fs, h, T, 0, tc.Nonlinear);
+        ADD_FAILURE() << "separated at a singular spacing";
+      } catch (const EMarelogError& e) {
+        const std::string text = e.what();
+        EXPECT_TRUE(
+            text.starts_with("Wave gauge spacings not configured for this wave period: "
+                             "incident and reflected waves cannot be told apart"))
+            << text;
+        std::string lies;
+        for (double x : tc.XOverL) lies += (lies.empty() ? "" : ", ") + FloatToStrGeneral(x, 3);
+        EXPECT_NE(text.find(" lie " + lies + " linear wave lengths (L = "), std::string::npos)
+            << text;
+        if (!tc.Nonlinear && condition < 1e6)
+          EXPECT_NE(text.find("(condition number " + FloatToStrGeneral(condition, 3) +
+                              " at order 1, above 15.9)"),
+                    std::string::npos)
+              << text;
+      }
+      continue;
+    }
+    TRun run;
+    ASSERT_NO_THROW(run = Separate(rows, distances, fs, h, T, 0, tc.Nonlinear));
     const std::size_t configured = run.Comments.find("Wave gauge spacings not configured");
     const std::size_t optimal = run.Comments.find("Wave gauge spacings not optimal");
-    if (critical) {
-      EXPECT_EQ(run.Reliability, 2);
-      EXPECT_NE(configured, std::string::npos) << run.Comments;
-    } else if (warning) {
+    if (warning) {
       EXPECT_GE(run.Reliability, 1);
       EXPECT_EQ(configured, std::string::npos) << run.Comments;
       EXPECT_NE(optimal, std::string::npos) << run.Comments;
@@ -294,7 +315,7 @@ TEST(AnalyseRegularWaveReflection, GaugeSpacingGradedByTheConditionOfTheSystem) 
         EXPECT_NEAR(run.R.Htotal_R / run.R.Htotal_I, 0.2, 1e-3);
       }
     }
-    if ((critical || warning) && !tc.Nonlinear && condition < 1e6) {
+    if (warning && !tc.Nonlinear && condition < 1e6) {
       EXPECT_NE(run.Comments.find("(condition number " + FloatToStrGeneral(condition, 3) +
                                   " at order 1)"),
                 std::string::npos)

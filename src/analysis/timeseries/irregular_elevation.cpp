@@ -60,6 +60,21 @@ TLengthCheck CheckWaveCount(std::int32_t NumOfWaves) {
   return check;
 }
 
+std::string NoWavesText(const TDynamicVector& Crossing, std::int32_t OffsetAdjustment) {
+  constexpr const char* kPlain = "No waves found.";
+  if (Crossing.empty()) return kPlain;
+  const auto [lo, hi] = std::minmax_element(Crossing.begin(), Crossing.end());
+  // A down-crossing needs a sample at or above 0 followed by one below it.
+  const bool oneSide = *lo >= 0.0 || *hi < 0.0;
+  if (!oneSide || !(*hi > *lo)) return kPlain;
+  const char* how = OffsetAdjustment == 0   ? "with the offset not modified"
+                    : OffsetAdjustment == 2 ? "with the given offset subtracted"
+                                            : "with the mean removed";
+  return "No waves found: the series lies between " + FloatToStrGeneral(*lo, 4) + " and " +
+         FloatToStrGeneral(*hi, 4) + " and never crosses the reference level 0 " + how +
+         ". Remove the mean of the signal or subtract an offset inside that range.";
+}
+
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomainChannel(
     std::size_t i, TElevationChannelWork& Work) {
   try {
@@ -166,6 +181,13 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
                              waves, n, cancel);
     if (StopRequested()) return;
     NumOfWaves[i] = n;
+    if (n < 1) {
+      // A series on one side of its reference level (an offset left in) is the usual cause:
+      // the comment names it beside a spectrum that looks sound.
+      const std::string reason = NoWavesText(Work.PeriodSignal, OffsetAdjustment);
+      AppendComment(reason, CommentsTimeDomain[i]);
+      throw EMarelogError(reason);
+    }
 
     const TLengthCheck count = CheckWaveCount(n);
     if (!count.Comment.empty()) {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "types/dynamic_arrays.h"
+
 // The energy removed by the band-pass filter: R = analysis energy / cut-off spectrum energy.
 // Below the warning level the comment "x.x % of the energy is removed by bandpass filter" and
 // the suffix (" for period calculation" when the filter serves only the zero-down-crossings,
@@ -33,3 +35,11 @@ TLengthCheck CheckSpectrumLength(std::int64_t SampleCount, double PrototypeSampl
 // "Not enough waves to give reliable estimates on waves with a low exceedance probabillity (<p%)."
 // where p = round(2000 / n) / 10. Raises EMarelogError for n < 1.
 TLengthCheck CheckWaveCount(std::int32_t NumOfWaves);
+
+// Why a record gave no waves. Waves are cut at the zero-down-crossings of the crossing series,
+// the signal less its reference level (OffsetAdjustment 0 the raw calibrated signal, 1 its mean,
+// 2 the user's offset). A series that varies but lies wholly at or above 0 (or below 0) never
+// crosses that level: "No waves found: the series lies between <min> and <max> and never crosses
+// the reference level 0 <how the offset was set>. Remove the mean of the signal or subtract an
+// offset inside that range." Otherwise "No waves found.".
+std::string NoWavesText(const TDynamicVector& Crossing, std::int32_t OffsetAdjustment);

@@ -205,7 +205,13 @@ TEST(IrregularElevation, RecordWithoutWavesFailsTheTimeDomainOnly) {
   TElevationWorker w;
   w.PassParametersToThread(IrregularInput(file, 20.0, 1));
   RunSynchronously(w);
-  EXPECT_EQ(w.ErrorStrTimeDomain[0], "Error in time domain analysis. No waves found.");
+  // The offset left in keeps the series above the reference level: the text says so.
+  const std::string reason =
+      "No waves found: the series lies between 0.99 and 1.01 and never crosses the reference "
+      "level 0 with the offset not modified. Remove the mean of the signal or subtract an offset "
+      "inside that range.";
+  EXPECT_EQ(w.ErrorStrTimeDomain[0], "Error in time domain analysis. " + reason);
+  EXPECT_NE(w.CommentsTimeDomain[0].find(reason), std::string::npos) << w.CommentsTimeDomain[0];
   EXPECT_EQ(w.ReliabillityTimeDomain[0], 3);
   EXPECT_EQ(w.ErrorStrFreqDomain[0], "");
   TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh results;
@@ -214,6 +220,47 @@ TEST(IrregularElevation, RecordWithoutWavesFailsTheTimeDomainOnly) {
   EXPECT_FALSE(results[0].SuccesfullTimeDomain);
   EXPECT_TRUE(results[0].EtaArray.empty());
   EXPECT_TRUE(std::isfinite(results[0].Hm0));
+}
+
+TEST(IrregularElevation, DemoSineNeedsItsMeanRemovedForWaves) {
+  // The demo board's 0.5 + 0.5 sin(2 pi 2/3 t) lies between 0 and 1. With the offset not
+  // modified it never crosses 0 and the comment says so; with the mean removed it gives its
+  // 2/3 Hz waves of height 1 (the sine's 180 s hold 120 periods, 119 whole waves between the
+  // first and the last down-crossing; its lowest sample is 1.1e-4). Hm0 is 4 sqrt(0.125) = 1.414
+  // within the Welch estimate's 1 %, whichever offset.
+  TTempFolder folder;
+  const std::string file = folder.File("demo.bin");
+  const double fs = 100.0;
+  TDynamicVector x(18000);
+  for (std::size_t k = 0; k < x.size(); ++k)
+    x[k] = 0.5 + 0.5 * std::sin(2 * std::numbers::pi * (2.0 / 3.0) * static_cast<double>(k) / fs);
+  WriteBinaryDataFile(file, {x});
+  for (const std::int32_t adjustment : {0, 2, 1}) {
+    SCOPED_TRACE(adjustment);
+    TElevationWorker w;
+    auto in = IrregularInput(file, fs, 1);
+    in.OffsetAdjustment = adjustment;
+    in.Offset = {0.0};
+    w.PassParametersToThread(in);
+    RunSynchronously(w);
+    EXPECT_NEAR(w.Hm0[0], 4 * std::sqrt(0.125), 0.01 * 4 * std::sqrt(0.125));
+    if (adjustment == 1) {
+      EXPECT_EQ(w.ErrorStrTimeDomain[0], "");
+      EXPECT_EQ(w.NumOfWaves[0], 119);
+      EXPECT_NEAR(w.Hs[0], 1.0, 1e-3);
+      EXPECT_NEAR(w.Tm[0], 1.5, 1e-3);
+    } else {
+      const std::string how =
+          adjustment == 0 ? "with the offset not modified" : "with the given offset subtracted";
+      EXPECT_NE(w.CommentsTimeDomain[0].find("never crosses the reference level 0 " + how),
+                std::string::npos)
+          << w.CommentsTimeDomain[0];
+      EXPECT_TRUE(w.ErrorStrTimeDomain[0].starts_with(
+          "Error in time domain analysis. No waves found: the series lies between 0.0001097 and "
+          "0.9999 and never crosses"))
+          << w.ErrorStrTimeDomain[0];
+    }
+  }
 }
 
 }  // namespace

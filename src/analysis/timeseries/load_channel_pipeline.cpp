@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <exception>
+#include <string_view>
 
 #include "analysis/shared/worker_status.h"
 #include "analysis/timeseries/channel_preparation.h"
@@ -145,6 +146,51 @@ TLoadRemark CheckLoadBandPassEnergy(double Ratio) {
   return remark;
 }
 
+TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio) {
+  TLoadRemark remark;
+  if (!(Gain > kDynamicEnhancementGainBound)) return remark;
+  remark.Comment = "The dynamic amplification correction multiplies the load at " +
+                   FloatToStrGeneral(Ratio, 3) + " times the eigenfrequency by " +
+                   FloatToStrFixed(Gain, 1) +
+                   " (1/|H| of the load cell): noise in the measured load grows as much. A lower "
+                   "cut-off level limits it.";
+  remark.Level = Gain > 20.0 ? 2 : 1;
+  return remark;
+}
+
+TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor) {
+  TLoadRemark remark;
+  if (!(Share >= 0.01)) return remark;
+  remark.Comment = FloatToStrFixed(Share * 100.0, 1) +
+                   " % of the load's energy lies above the cut-off of the dynamic amplification "
+                   "correction (" +
+                   FloatToStrGeneral(Factor, 3) +
+                   " times the eigenfrequency) and is removed by it.";
+  remark.Level = Share >= 0.15 ? 2 : 1;
+  return remark;
+}
+
+std::string DynamicAmplificationRemarks(const std::string& Comments) {
+  constexpr std::string_view kGainStart = "The dynamic amplification correction multiplies";
+  constexpr std::string_view kGainEnd = "cut-off level limits it.";
+  constexpr std::string_view kShareMiddle = " % of the load's energy lies above the cut-off";
+  constexpr std::string_view kShareEnd = "and is removed by it.";
+  std::string out;
+  const auto take = [&](std::size_t from, std::string_view end) {
+    const std::size_t stop = Comments.find(end, from);
+    if (stop == std::string::npos) return;
+    if (!out.empty()) out += ' ';
+    out += Comments.substr(from, stop + end.size() - from);
+  };
+  if (const std::size_t g = Comments.find(kGainStart); g != std::string::npos) take(g, kGainEnd);
+  if (const std::size_t m = Comments.find(kShareMiddle); m != std::string::npos) {
+    // The share is the number before the middle part, back to the blank (or start) before it.
+    const std::size_t blank = Comments.rfind(' ', m == 0 ? 0 : m - 1);
+    take(blank == std::string::npos ? 0 : blank + 1, kShareEnd);
+  }
+  return out;
+}
+
 std::int32_t LoadPeakSpacing(bool Automatic, std::int32_t Default, double PrototypeSampleFreq,
                              double PeakFrequency) {
   if (!Automatic) return Default;
@@ -198,17 +244,47 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
         Stage(kErrorDynamicAmplification, [&] {
           Job(Hooks, kJobDynamicAmplification);
           const double root = std::sqrt(Settings.LengthScale);
+          const double eigenP = Settings.EigenFreq / root;
+          const double cutOffP = Settings.EigenFreq * Settings.CutOffFactor / root;
           TDynamicVector kernel;
           DesignDynamicEnhancementFilter(Outcome.FilterLength, Settings.TaperFilter,
-                                         Settings.TaperWidth, fsP, Settings.EigenFreq / root,
-                                         Settings.DampingRatio,
-                                         Settings.EigenFreq * Settings.CutOffFactor / root, kernel);
+                                         Settings.TaperWidth, fsP, eigenP, Settings.DampingRatio,
+                                         cutOffP, kernel);
+          // The correction's gain grows with frequency above the resonance, and noise with it;
+          // what lies above its cut-off it drops. Both are told, as the corrected load hides them.
+          const TDynamicEnhancementGain gain =
+              DynamicEnhancementLargestGain(fsP, eigenP, Settings.DampingRatio, cutOffP);
+          Outcome.CorrectionLargestGain = gain.Gain;
+          const TLoadRemark gainRemark =
+              CheckDynamicAmplificationGain(gain.Gain, gain.Frequency / eigenP);
+          if (!gainRemark.Comment.empty()) Remark(Hooks, gainRemark.Comment);
+          RaiseLevel(Hooks, gainRemark.Level);
           const int h = static_cast<int>(kernel.size() / 2);
+          std::int32_t B = 0;
+          try {
+            B = LoadSpectrumBlockLength(Settings.SampleFreq, Settings.DownSampleSkip, N);
+          } catch (const std::exception&) {
+            B = 0;  // too short for a spectrum: the block-length step below says so
+          }
+          TDynamicVector spectrum;
           for (TDynamicVector* x : Series) {
             const int n = static_cast<int>(x->size());
             if (h < 1 || n - 1 - h < 0) {
               throw EMarelogError("The correction filter of " + IntToStr(kernel.size()) +
                                   " coefficients is longer than the series.");
+            }
+            if (B >= 4 && cutOffP < fsP / 2.0) {
+              Welch(*x, fsP, B, Hooks, spectrum);
+              if (Stop(Hooks)) return;
+              const double total = BandSum(spectrum, B);
+              double above = 0.0;
+              for (std::int32_t j = 1; j < B / 2; ++j) {
+                if (j * fsP / B >= cutOffP) above += spectrum[static_cast<std::size_t>(j)];
+              }
+              if (total > 0.0) {
+                Outcome.EnergyAboveCorrectionCutOff =
+                    std::max(Outcome.EnergyAboveCorrectionCutOff, above / total);
+              }
             }
             const double startPad = VectorMeanRange(*x, 0, h - 1);
             const double endPad = VectorMeanRange(*x, n - 1 - h, n - 1);
@@ -221,6 +297,10 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
           Outcome.Stopped = true;
           return;
         }
+        const TLoadRemark shareRemark = CheckEnergyAboveCorrectionCutOff(
+            Outcome.EnergyAboveCorrectionCutOff, Settings.CutOffFactor);
+        if (!shareRemark.Comment.empty()) Remark(Hooks, shareRemark.Comment);
+        RaiseLevel(Hooks, shareRemark.Level);
       }
     }
 

@@ -13,6 +13,7 @@
 
 #include "analysis/timeseries/load_records.h"
 #include "numeric/band_pass.h"
+#include "numeric/fir_filter.h"
 #include "numeric/signal_checks.h"
 #include "types/dynamic_arrays.h"
 
@@ -74,6 +75,23 @@ TLoadRemark CheckRunUpWaveCount(std::int32_t NumOfWaves);
 // by bandpass filter." (p with one decimal) and level 1, below 0.85 level 2. Raises "Division by
 // zero." for a ratio that is not a number.
 TLoadRemark CheckLoadBandPassEnergy(double Ratio);
+
+// The largest gain of the dynamic amplification correction (1 / |H| of the load cell) in the
+// band it corrects, reached at Ratio times the eigenfrequency: above kDynamicEnhancementGainBound
+// (5) the comment "The dynamic amplification correction multiplies the load at <Ratio> times the
+// eigenfrequency by <Gain> (1/|H| of the load cell): noise in the measured load grows as much.
+// A lower cut-off level limits it." and level 1, above 20 level 2.
+TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio);
+
+// The share of the measured load's energy at or above the correction's cut-off (Factor times the
+// eigenfrequency), which the correction drops: from 1 % the comment "<p> % of the load's energy
+// lies above the cut-off of the dynamic amplification correction (<Factor> times the
+// eigenfrequency) and is removed by it." (p with one decimal) and level 1, from 15 % level 2.
+TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor);
+
+// The correction's two comments (gain and energy above the cut-off) found among Comments, in
+// their order, joined by a blank; empty when Comments holds neither. The reports print them.
+std::string DynamicAmplificationRemarks(const std::string& Comments);
 
 // ---- The channel pipeline ----
 
@@ -163,8 +181,12 @@ struct TLoadPipelineOutcome {
   double PeakFrequency = 0.0;       // Hz, prototype; 0 without a positive bin
   bool PeakFrequencyKnown = false;  // the spectral peak pass has run
   double EnergyRatio = 1.0;         // kept share of the band energy (the worse series)
-  bool Stopped = false;             // a stop was seen; the series are to be discarded
-  std::string ErrorText;            // prefix and cause when a stage failed; empty otherwise
+  // The dynamic amplification correction: its largest gain in the corrected band, and the share
+  // of the measured energy above its cut-off (the worse series); 1 and 0 without it.
+  double CorrectionLargestGain = 1.0;
+  double EnergyAboveCorrectionCutOff = 0.0;
+  bool Stopped = false;   // a stop was seen; the series are to be discarded
+  std::string ErrorText;  // prefix and cause when a stage failed; empty otherwise
   bool Failed() const { return !ErrorText.empty(); }
 };
 

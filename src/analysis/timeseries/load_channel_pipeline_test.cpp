@@ -9,6 +9,7 @@
 #include <string>
 
 #include "types/errors.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -285,6 +286,128 @@ TEST(LoadChannelPipeline, DynamicAmplificationCorrectionGivesTheLoadBack) {
       EXPECT_LE(worst, 0.02);
     }
   }
+}
+
+TEST(LoadChannelPipeline, CorrectionGainAboveTheBoundIsToldAndNoiseGrowsWithIt) {
+  // A load cell of 5 Hz, damping 0.05, sampled at 100 Hz, under a slow load (0.3 to 1 Hz) with
+  // white sensor noise of 1 % of the load's RMS. The correction's largest gain is the closed form
+  // sqrt((1 - r^2)^2 + (2 zeta r)^2) at the top of the corrected band, r = min(cut-off, fs / 2)
+  // / fn; white noise leaves it with the RMS gain sqrt(mean of G^2 over 0 .. fs / 2), here many
+  // times the input noise. A cut-off of twice the eigenfrequency (gain 3) says nothing; four
+  // times (15) raises level 1; no cut-off (1e99, gain 24 at Nyquist) level 2.
+  const double fs = 100.0, fn = 5.0, zeta = 0.05;
+  const std::size_t n = 40000;
+  const TDynamicVector load = Sea(n, fs, 1.0);
+  TDynamicVector noise(n);
+  std::uint64_t state = 99;
+  for (double& v : noise) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    v = 0.01 * std::sqrt(12.0) * (static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5);
+  }
+  struct TCase {
+    double factor;
+    int level;
+  };
+  for (const TCase c : {TCase{2.0, 0}, TCase{4.0, 1}, TCase{1e99 / fn, 2}}) {
+    SCOPED_TRACE(c.factor);
+    const double r = std::min(c.factor * fn, fs / 2) / fn;
+    const double closed = std::hypot(1 - r * r, 2 * zeta * r);
+    TLoadPipelineSettings s;
+    s.SampleFreq = fs;
+    s.DynamicalAmpCorrection = true;
+    s.FilterLengthDefault = 401;
+    s.EigenFreq = fn;
+    s.DampingRatio = zeta;
+    s.CutOffFactor = c.factor;
+    TDynamicVector clean = load, noisy = load;
+    for (std::size_t k = 0; k < n; ++k) noisy[k] += noise[k];
+    std::string comments;
+    std::int32_t reliability = 0;
+    TLoadPipelineHooks hooks;
+    hooks.Comments = {&comments};
+    hooks.Reliabilities = {&reliability};
+    TLoadPipelineOutcome out;
+    RunLoadChannelPipeline({&noisy}, s, hooks, out);
+    ASSERT_FALSE(out.Failed()) << out.ErrorText;
+    EXPECT_NEAR(out.CorrectionLargestGain, closed, 1e-9 * closed);
+    EXPECT_EQ(reliability, c.level);
+    EXPECT_EQ(comments.find("1/|H| of the load cell") != std::string::npos, c.level > 0)
+        << comments;
+    EXPECT_EQ(comments.find("above the cut-off"), std::string::npos) << comments;
+    TLoadPipelineHooks quiet;
+    RunLoadChannelPipeline({&clean}, s, quiet, out);
+    // The corrected noise against the closed-form RMS gain of white noise (to 15 %: the kernel's
+    // finite length and the Gibbs ripple at the cut-off).
+    double mean2 = 0.0;
+    const int bins = 2000;
+    for (int b = 0; b < bins; ++b) {
+      const double f = (b + 0.5) * (fs / 2) / bins;
+      const double q = f / fn;
+      if (f < c.factor * fn) mean2 += (std::pow(1 - q * q, 2) + std::pow(2 * zeta * q, 2)) / bins;
+    }
+    double in2 = 0.0, out2 = 0.0;
+    for (std::size_t k = 1000; k < n - 1000; ++k) {
+      in2 += noise[k] * noise[k];
+      out2 += (noisy[k] - clean[k]) * (noisy[k] - clean[k]);
+    }
+    EXPECT_NEAR(std::sqrt(out2 / in2), std::sqrt(mean2), 0.15 * std::sqrt(mean2));
+  }
+}
+
+TEST(LoadChannelPipeline, LoadAboveTheCorrectionCutOffIsTold) {
+  // A load cell of 1 Hz with its cut-off at 2 Hz under a load with a share of its energy between
+  // 2.5 and 4 Hz: that share is what the correction drops, and the comment gives it. A load
+  // entirely below the cut-off says nothing.
+  struct TCase {
+    double below;  // share of the variance between 0.3 and 1 Hz
+    int level;
+  };
+  for (const TCase c : {TCase{1.0, 0}, TCase{0.95, 1}, TCase{0.7, 2}}) {
+    SCOPED_TRACE(c.below);
+    TDynamicVector x = Sea(20000, 20.0, c.below);
+    TLoadPipelineSettings s;
+    s.SampleFreq = 20.0;
+    s.DynamicalAmpCorrection = true;
+    s.FilterLengthDefault = 201;
+    s.EigenFreq = 1.0;
+    s.DampingRatio = 0.1;
+    s.CutOffFactor = 2.0;
+    std::string comments;
+    std::int32_t reliability = 0;
+    TLoadPipelineHooks hooks;
+    hooks.Comments = {&comments};
+    hooks.Reliabilities = {&reliability};
+    TLoadPipelineOutcome out;
+    RunLoadChannelPipeline({&x}, s, hooks, out);
+    ASSERT_FALSE(out.Failed()) << out.ErrorText;
+    EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, 1.0 - c.below, 0.01);
+    EXPECT_EQ(reliability, c.level);
+    EXPECT_EQ(comments,
+              CheckEnergyAboveCorrectionCutOff(out.EnergyAboveCorrectionCutOff, 2.0).Comment);
+    if (c.level > 0) {
+      EXPECT_NE(comments.find(FloatToStrFixed(100 * out.EnergyAboveCorrectionCutOff, 1) +
+                              " % of the load's energy lies above the cut-off"),
+                std::string::npos)
+          << comments;
+    }
+  }
+}
+
+TEST(LoadChannelPipeline, CorrectionRemarksAreFoundAmongTheComments) {
+  // The reports take the correction's two sentences out of a channel's comments, whatever else
+  // the comments hold and in whichever order the sentences stand.
+  const std::string gain = CheckDynamicAmplificationGain(15.0, 4.0).Comment;
+  const std::string share = CheckEnergyAboveCorrectionCutOff(0.125, 2.0).Comment;
+  const struct {
+    std::string comments, expected;
+  } cases[] = {
+      {"", ""},
+      {"Not enough peaks to give reliable estimates.", ""},
+      {"Clipped. " + gain + " Few peaks.", gain},
+      {share, share},
+      {"A. " + share + " B. " + gain + " C.", gain + " " + share},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DynamicAmplificationRemarks(c.comments), c.expected);
 }
 
 TEST(LoadChannelPipeline, PeakStatisticsOfNoPeaksRaise) {

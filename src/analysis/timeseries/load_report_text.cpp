@@ -61,6 +61,7 @@ void CorrectionAndPeakSpacingLines(TLines& out, const TPage& p) {
     out.Add("Cut-off frequency................ " + p.CutOffFreq);
     out.Add("Dyn. amp. filter length.......... " + p.FilterLength);
     out.Add("Dyn. amp. taper width............ " + p.TaperWidth);
+    if (!p.CorrectionNote.empty()) out.Add("Dyn. amp. warning................ " + p.CorrectionNote);
   }
   if (p.BandPass) {
     out.Add("Freq. lower bound................ " + p.LowerBound);

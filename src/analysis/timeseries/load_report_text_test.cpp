@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/timeseries/load_channel_pipeline.h"
 #include "analysis/timeseries/load_report_test_support.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
@@ -141,6 +142,11 @@ TEST(LoadReportText, ForceAndMomentWithTheMomentAnalysisFailed) {
   out.CutOffLowBound = 0.05;
   out.CutOffTopBound = 3.0;
   out.ReliabillityMoments = 3;
+  // The correction's warnings among the force comments come out on a line of their own.
+  const std::string gain = CheckDynamicAmplificationGain(24.0, 5.0).Comment;
+  const std::string share = CheckEnergyAboveCorrectionCutOff(0.083, 0.8).Comment;
+  out.CommentsForces = "Many samples close to max limit of signal. " + gain + " " + share +
+                       " Not enough peaks to give reliable estimates.";
   // the range starts at the second file: the head shows its project texts
   const auto info = ProjectInfo(2);
   const auto values = MakeForceMomentReportValues(1, 1, {ForceMomentInput(), in},
@@ -163,6 +169,7 @@ TEST(LoadReportText, ForceAndMomentWithTheMomentAnalysisFailed) {
                     "Cut-off frequency................ 1.600 Hz",
                     "Dyn. amp. filter length.......... 64",
                     "Dyn. amp. taper width............ 10.000%",
+                    "Dyn. amp. warning................ " + gain + " " + share,
                     "Freq. lower bound................ 0.050 Hz",
                     "Freq. upper bound................ 1.600 Hz",
                     "Min. points between min. peaks 3",

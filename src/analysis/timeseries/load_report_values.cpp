@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "analysis/timeseries/load_channel_pipeline.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 
@@ -341,6 +342,7 @@ TForceReportValues MakeForceReportValues(
       p.EigenFreq = Fix3(in.EigenFreq) + " Hz";
       p.DampingRatio = FloatToStrReportFixed(in.DampingRatio, 7, 5);
       p.CutOffFreq = Fix3(in.ForceDynAmpCorFilterCutOffFactor * in.EigenFreq) + "Hz";
+      p.CorrectionNote = DynamicAmplificationRemarks(out.CommentsTimeDomain);
       p.FilterLength = IntToStr(out.ForceDynAmpCorFilterLength);
       p.TaperWidth =
           in.ForceDynAmpCorFilterTaperFilter
@@ -491,6 +493,7 @@ TForceMomentReportValues MakeForceMomentReportValues(
     if (p.DynAmp) {
       p.DampingRatio = Fix3(in.DampingRatio);
       p.CutOffFreq = Fix3(in.ForceDynAmpCorFilterCutOffFactor * in.EigenFreq) + " Hz";
+      p.CorrectionNote = DynamicAmplificationRemarks(out.CommentsForces);
       p.FilterLength = IntToStr(out.ForceDynAmpCorFilterLength);
       p.TaperWidth =
           in.ForceDynAmpCorFilterTaperFilter ? Fix3(in.ForceDynAmpCorFilterTaperWidth) + "%" : "0%";

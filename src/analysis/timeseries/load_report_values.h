@@ -85,6 +85,8 @@ struct TForceReportPage {
   // input values
   std::string DataFile, SampleFreq, LengthScale, ChannelNumber, Offset, CalibFunction, Skip;
   std::string EigenFreq, DampingRatio, CutOffFreq, FilterLength, TaperWidth;
+  // the correction's warnings of the channel's comments (high gain, load above the cut-off)
+  std::string CorrectionNote;
   std::string LowerBound, UpperBound;
   std::string MinPointsMinPeaks, MinPointsMaxPeaks, MinThreshold, MaxThreshold;
   // time domain
@@ -151,6 +153,8 @@ struct TForceMomentReportPage {
   std::string MinForceThreshold, MaxForceThreshold, MinMomentThreshold, MaxMomentThreshold;
   // the text output's dynamic-amplification lines
   std::string CutOffFreq, FilterLength, TaperWidth;
+  // the correction's warnings of the force comments (high gain, load above the cut-off)
+  std::string CorrectionNote;
 
   std::string DriftForce, DriftMoment;
   TPeakTable ForceRows, MomentRows;

@@ -160,7 +160,7 @@ struct TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord {
   double Tm = 0.0;              // mean wave period (s)
   double Hs = 0.0;            // significant wave height, mean of the highest third of the waves (m)
   double T_H13 = 0.0;         // mean period of the highest third of the waves (s)
-  double Ts = 0.0;            // significant wave period T1/3 (s)
+  double Ts = 0.0;            // mean of the longest third of the periods (s), column "T1/3"
   double Hmax = 0.0;          // largest wave height (m)
   double THmax = 0.0;         // period of the largest wave (s)
   double H_1_10 = 0.0;        // mean of the highest 1/10 of the wave heights (m)
@@ -225,7 +225,7 @@ struct TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord {
   double Tm = 0.0;                     // mean wave period (s)
   double Hs = 0.0;            // significant wave height, mean of the highest third of the waves (m)
   double T_H13 = 0.0;         // mean period of the highest third of the waves (s)
-  double Ts = 0.0;            // significant wave period T1/3 (s)
+  double Ts = 0.0;            // mean of the longest third of the periods (s), column "T1/3"
   double Hmax = 0.0;          // largest wave height (m)
   double THmax = 0.0;         // period of the largest wave (s)
   double H_1_10 = 0.0;        // mean of the highest 1/10 of the wave heights (m)

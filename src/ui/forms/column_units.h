@@ -8,3 +8,7 @@ class TSortListView;
 
 void ShowColumnUnits(TSortListView* View,
                      const std::function<std::string(const std::string&)>& Unit);
+
+// The header tooltip of each column whose bare caption has a meaning (empty: none).
+void ShowColumnMeanings(TSortListView* View,
+                        const std::function<std::string(const std::string&)>& Meaning);

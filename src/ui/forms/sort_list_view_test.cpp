@@ -162,4 +162,19 @@ TEST(SortListViewUnits, HeadersShowUnitsExportsKeepTheCaptions) {
   EXPECT_EQ(WaveResultColumnUnit("H_0.1%"), "m");
 }
 
+// "T1/3" holds Ts, the mean of the longest third of the periods: its header says so, whether or
+// not the unit is shown after the caption; the other captions get no tooltip.
+TEST(SortListViewUnits, AmbiguousPeriodCaptionsSayWhatTheyHold) {
+  TSortListView view;
+  view.SetColumns({"File name", "T_H1/3", "T1/3", "Hs", "Comments"});
+  ShowColumnUnits(&view, WaveResultColumnUnit);
+  ShowColumnMeanings(&view, WaveResultColumnMeaning);
+  EXPECT_EQ(view.headerItem()->text(2), "T1/3 [s]");
+  const QString ts = view.headerItem()->toolTip(2);
+  EXPECT_TRUE(ts.startsWith("Ts: the mean of the longest third of the zero-down-crossing periods"))
+      << ts.toStdString();
+  EXPECT_TRUE(view.headerItem()->toolTip(1).contains("highest third of the waves"));
+  for (int c : {0, 3, 4}) EXPECT_TRUE(view.headerItem()->toolTip(c).isEmpty()) << c;
+}
+
 }  // namespace

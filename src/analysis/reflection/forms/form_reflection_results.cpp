@@ -440,6 +440,7 @@ void TFormReflectionMain::ClearListViewsAndAddDefaultColumns() {
   ShowColumnUnits(ListViewFreqDomain, WaveResultColumnUnit);
   ListViewTimeDomain->SetColumns(Tables.TimeColumns);
   ShowColumnUnits(ListViewTimeDomain, WaveResultColumnUnit);
+  ShowColumnMeanings(ListViewTimeDomain, WaveResultColumnMeaning);
   if (Options.DoFreqDomainAnalysisDefault) {
     HideReflectedFreqDomain->setText(kHideReflected);
     HideIncidentFreqDomain->setText(kHideIncident);
@@ -1390,6 +1391,7 @@ void TFormReflectionMain::ApplyProject(const TReflectionProject& P) {
     ShowColumnUnits(ListViewFreqDomain, WaveResultColumnUnit);
     ListViewTimeDomain->SetColumns(Tables.TimeColumns);
     ShowColumnUnits(ListViewTimeDomain, WaveResultColumnUnit);
+    ShowColumnMeanings(ListViewTimeDomain, WaveResultColumnMeaning);
     for (const std::string& s : P.StoredFreqFiles)
       ComboBoxSpectraSelectDataFile->addItem(QString::fromStdString(s));
     for (const std::string& s : P.StoredTimeFiles)

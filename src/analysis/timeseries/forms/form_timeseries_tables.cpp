@@ -231,8 +231,10 @@ void TTimeSeriesResultTablesView::CopyListViewFromTemp(TSortListView* View,
   View->clear();
   View->SetColumns(TempView.Columns);
   const std::int32_t dataType = Model().Choices.DataType;
-  if (dataType == kDataTypeElevation || dataType == kDataTypeElevationFromPressure)
+  if (dataType == kDataTypeElevation || dataType == kDataTypeElevationFromPressure) {
     ShowColumnUnits(View, WaveResultColumnUnit);
+    ShowColumnMeanings(View, WaveResultColumnMeaning);
+  }
   std::vector<std::string> cells;
   for (const TResultRow& row : TempView.Rows) {
     cells.clear();

@@ -92,6 +92,11 @@ void TFormQReportForce::MakeReportPages(
                                               (r != 1 && r != 2) || v.BandPass));
     }
 
+    p.CorrectionNote = Label(p.InputBand, 0, 0, v.CorrectionNote, Italic(7),
+                             v.DynAmp && !v.CorrectionNote.empty());
+    p.CorrectionNote->WordWrap = true;
+    p.CorrectionNote->SetAutoSize(false);
+
     p.TimeDomainAnalysis = Label(p.TimeBand, 0, 20, "Time Domain Analysis", Regular(12));
     CentreOnBand(p.TimeDomainAnalysis);
     p.MinPeakDistribution = AddChart(p.TimeBand, 90, 70, 520, 330);
@@ -165,9 +170,12 @@ void TFormQReportForce::MakeReportLayout() {
       Place(p.RightCaptions[r], 445, l.Right[r]);
       if (p.RightValues[r]) Place(p.RightValues[r], 630, l.Right[r]);
     }
+    // Below the right column's last row, to the band's right edge and bottom.
+    const auto S = TReport::ScaleDimension;
+    p.CorrectionNote->SetBounds(S(445), S(l.Right[7] + 22), S(320),
+                                S(kForceReportBands.Input - l.Right[7] - 26));
     SetPathCaptionToFit(v.DataFile, TReport::ScaleDimension(198), *p.LeftValues[1]);
     v.DataFile = p.LeftValues[1]->Caption();
-    const auto S = TReport::ScaleDimension;
     p.MinPeakDistribution->SetBounds(S(30), S(350), S(320), S(240));
     p.MaxPeakDistribution->SetBounds(S(380), S(350), S(320), S(240));
   }

@@ -22,6 +22,8 @@ class TFormQReportForce : public TReportFrame {
     TReportLabel* TimeDomainAnalysis = nullptr;
     std::vector<TReportLabel*> LeftCaptions, LeftValues;    // Generel .. filter taper width
     std::vector<TReportLabel*> RightCaptions, RightValues;  // Filtering .. threshold max. peaks
+    // The correction's warnings, wrapped below the right column (printed only when there are).
+    TReportLabel* CorrectionNote = nullptr;
     TReportLabel* Drift = nullptr;
     TReportLabel* DriftValue = nullptr;
     std::vector<TReportLabel*> Headings;

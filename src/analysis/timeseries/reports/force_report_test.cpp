@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "analysis/timeseries/load_channel_pipeline.h"
 #include "analysis/timeseries/load_report_test_support.h"
 #include "testing/test_support.h"
 #include "ui/report/pdf_check_test_support.h"
@@ -18,8 +19,14 @@ TEST(ForceReport, PagesPerChannelWithTheirFilterRowsAndCharts) {
   corrected.DoBandPassFiltForces = true;
   corrected.FormatDataFile = "KVX";
   std::vector<int> progress;
+  // The corrected channel's comments hold the correction's warnings among others: the page
+  // prints those below its right column.
+  auto correctedOut = ForceOutput(20, 20);
+  const std::string note = CheckDynamicAmplificationGain(99.0, 10.0).Comment + " " +
+                           CheckEnergyAboveCorrectionCutOff(0.56, 0.5).Comment;
+  correctedOut.CommentsTimeDomain = "Time series short. " + note + " Few peaks.";
   auto report = BuildForceReport(0, 3, {ForceInput(2), corrected},
-                                 {{ForceOutput(9, 1), ForceOutput(0, 0)}, {ForceOutput(20, 20)}},
+                                 {{ForceOutput(9, 1), ForceOutput(0, 0)}, {correctedOut}},
                                  ProjectInfo(2), {}, [&](int v) { progress.push_back(v); });
   EXPECT_EQ(progress, (std::vector<int>{-100, -67, -33}));
   const auto& plain = report->PageItems()[0];
@@ -42,6 +49,13 @@ TEST(ForceReport, PagesPerChannelWithTheirFilterRowsAndCharts) {
   EXPECT_EQ(dyn.LeftCaptions[13]->Top, 283);
   EXPECT_EQ(dyn.RightCaptions[3]->Top, 113);
   EXPECT_EQ(dyn.LeftCaptions[7]->Caption(), "Skipped data points");
+  EXPECT_FALSE(plain.CorrectionNote->Enabled);
+  EXPECT_TRUE(dyn.CorrectionNote->Enabled);
+  EXPECT_EQ(dyn.CorrectionNote->Caption(), note);
+  EXPECT_TRUE(dyn.CorrectionNote->WordWrap);
+  EXPECT_EQ(dyn.CorrectionNote->Left, 445);
+  EXPECT_GT(dyn.CorrectionNote->Top, dyn.RightCaptions[7]->Top);
+  EXPECT_LE(dyn.CorrectionNote->Top + dyn.CorrectionNote->Height, 315);
   EXPECT_EQ(dyn.Rows[2].Index->Left,
             66 + GetTextWidth("RMS peak force F", dyn.Rows[2].Caption->Font()));
 
@@ -56,4 +70,6 @@ TEST(ForceReport, PagesPerChannelWithTheirFilterRowsAndCharts) {
     EXPECT_THAT(check.PageTexts[i], testing::HasSubstr("Distribution of maximum peak forces"));
   }
   EXPECT_THAT(check.PageTexts[2], testing::HasSubstr("Title 2"));
+  EXPECT_THAT(check.PageTexts[2], testing::HasSubstr("1/|H|"));
+  EXPECT_THAT(check.PageTexts[0], testing::Not(testing::HasSubstr("1/|H|")));
 }
