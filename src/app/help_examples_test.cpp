@@ -20,24 +20,24 @@
 
 #include "acquisition/acquisition_run.h"
 #include "analysis/directional/cross_spectra.h"
+#include "analysis/directional/directional_postprocessing.h"
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/mlm_estimator.h"
-#include "analysis/directional/directional_postprocessing.h"
 #include "analysis/reflection/regular_separation.h"
 #include "calibration/signal_pages.h"
 #include "datafiles/data_file_conversion.h"
 #include "datafiles/kvx_header.h"
 #include "numeric/calibration_expression.h"
+#include "numeric/complex_fft.h"
 #include "numeric/expression_parser.h"
 #include "numeric/fir_filter.h"
 #include "numeric/gauge_fit.h"
-#include "numeric/complex_fft.h"
 #include "numeric/hilbert.h"
-#include "numeric/standard_spectra.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/pressure_response.h"
 #include "numeric/signal_checks.h"
 #include "numeric/spectrum.h"
+#include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
 #include "processing/compare_signals.h"
 #include "testing/test_support.h"
@@ -81,8 +81,9 @@ std::string PageText(const char* name) {
 }
 
 // The page states `statement` (as plain text, see PageText).
-#define EXPECT_PAGE_SAYS(page, statement) \
-  EXPECT_NE(PageText(page).find(statement), std::string::npos) << (page) << ": " << (statement)
+void ExpectPageSays(const char* page, const std::string& statement) {
+  EXPECT_NE(PageText(page).find(statement), std::string::npos) << page << ": " << statement;
+}
 
 // |value - expected| within half a unit of the last digit the page shows (relative Tol).
 void ExpectRel(double value, double expected, double tol, const char* what) {
@@ -237,7 +238,8 @@ TEST(HelpExamples, HindcastAndWindDuration) {
   // Shallow water: "Fully Arisen" from both tanh arguments above 1.3 pi, where tanh is within
   // 1 - tanh(1.3 pi) = 5.7e-4 of 1. The fetch at which the sea turns fully arisen is found by
   // bisection; there the smaller argument of the published formulas is 1.3 pi.
-  EXPECT_PAGE_SAYS("hindcast.html", "arguments exceed 1.3\u03c0 (where tanh is within 5.7\u00b710-4 of 1)");
+  ExpectPageSays("hindcast.html",
+                 "arguments exceed 1.3\u03c0 (where tanh is within 5.7\u00b710-4 of 1)");
   EXPECT_NEAR(1.0 - std::tanh(1.3 * Pi), 5.7e-4, 0.05e-4);
   const double Us = 20.0, h = 200.0, gr = 9.816;
   double lo = 1e3, hi = 1e9;
@@ -303,7 +305,7 @@ TEST(HelpExamples, WaveKinematicsTheories) {
   ExpectRel(Pi * 1.0 / (8.0 * std::tanh(k * 10.0)), 0.55360, 1e-4, "u under the crest");
 
   // Miche's limit H/L = 0.142 tanh(kh): in shallow water a wave breaks below H/L = 0.142.
-  EXPECT_PAGE_SAYS("kinematics.html", "Miche's limit H/L = 0.142\u00b7tanh(kh)");
+  ExpectPageSays("kinematics.html", "Miche's limit H/L = 0.142\u00b7tanh(kh)");
   const double L = 70.9251, hd = 10.0, limit = 0.142 * std::tanh(2 * Pi * hd / L);
   ASSERT_LT(limit, 0.142 * 0.9);
   EXPECT_TRUE(BreakingWarning(1.01 * limit * L, L, hd).find("steeper") != std::string::npos);
@@ -415,8 +417,12 @@ TEST(HelpExamples, FiltersAndPressureTransfer) {
   }
   // The band-pass kernel with the default 20 % taper: its gain, summed directly from the
   // coefficients, misses the bin samples (0 outside, 1 inside the band) it was designed from.
-  EXPECT_PAGE_SAYS("filtering.html", "the gain is 0.161 on the bin just below the band (0.392 Hz), and between 0.892 and 1.040 on the bins inside it");
-  EXPECT_PAGE_SAYS("filtering.html", "The moving average is then scaled back to its sum; the band-pass and dynamic amplification kernels instead get one constant added");
+  ExpectPageSays("filtering.html",
+                 "the gain is 0.161 on the bin just below the band (0.392 Hz), and between 0.892 "
+                 "and 1.040 on the bins inside it");
+  ExpectPageSays("filtering.html",
+                 "The moving average is then scaled back to its sum; the band-pass and dynamic "
+                 "amplification kernels instead get one constant added");
   for (const bool taper : {true, false}) {
     SCOPED_TRACE(taper ? "tapered" : "untapered");
     const int L = 51;
@@ -485,7 +491,7 @@ TEST(HelpExamples, CompareSignalsDelayAndPhase) {
 
   // The time-domain parameters keep the mean: the RMS of 1 + 0.1 sin is sqrt(1 + 0.005), and the
   // waves are counted at zero, so a sea riding on a mean of 1 m has none.
-  EXPECT_PAGE_SAYS("comparesignals.html", "the waves are counted between down-crossings of zero");
+  ExpectPageSays("comparesignals.html", "the waves are counted between down-crossings of zero");
   TDynamicVector raised(4000), sea(4000);
   for (int i = 0; i < 4000; ++i) {
     sea[i] = 0.1 * std::sin(2 * Pi * i / 40.0);
@@ -497,7 +503,8 @@ TEST(HelpExamples, CompareSignalsDelayAndPhase) {
   EXPECT_GE(CalcTimeDomainParameters(sea, 20.0).NoWaves, 98);
   // The automatic block length of a short record: 100 s at 20 Hz without overlap gets the
   // largest power of two of which 8 blocks fit, 128 samples (6.4 s), not 50 s.
-  EXPECT_PAGE_SAYS("comparesignals.html", "a record of 100 s at 20 Hz, without overlap, gets blocks of 128 samples, 6.4 s");
+  ExpectPageSays("comparesignals.html",
+                 "a record of 100 s at 20 Hz, without overlap, gets blocks of 128 samples, 6.4 s");
   EXPECT_EQ(AutomaticBlockLength(2000, 20.0, 0.0), 128);
   EXPECT_EQ(AutomaticBlockLength(20 * 1800, 20.0, 0.0), 1024);  // 51.2 s in half an hour
 }
@@ -509,9 +516,10 @@ TEST(HelpExamples, MLMFitsOneSpreadingWhoseWidthFollowsThePerturbation) {
   // about their mean, computed here from the same draws; the MLM fit narrows as the
   // perturbation grows, over the accepted range.
   using namespace directional_test;
-  EXPECT_PAGE_SAYS("wave3d.html", "it cannot show two wave systems");
-  EXPECT_PAGE_SAYS("wave3d.html", "the fitted spreading falls from 26.3\u00b0 at 1.0001 to 16.9\u00b0 at 1.1");
-  EXPECT_PAGE_SAYS("wave3d.html", "a sea whose own spreading over the analysed band is 24.2\u00b0");
+  ExpectPageSays("wave3d.html", "it cannot show two wave systems");
+  ExpectPageSays("wave3d.html",
+                 "the fitted spreading falls from 26.3\u00b0 at 1.0001 to 16.9\u00b0 at 1.1");
+  ExpectPageSays("wave3d.html", "a sea whose own spreading over the analysed band is 24.2\u00b0");
   constexpr double kDeg = 180.0 / Pi;
   constexpr std::int32_t N = 256;
   TSea sea;
@@ -580,8 +588,10 @@ TEST(HelpExamples, GroupinessFactorOfLinearSeas) {
   // exponential, its standard deviation equal to its mean. Linear seas of random phases with
   // JONSWAP spectra of gamma 1, 3.3 and 20 and a narrow band, 2^17 samples at 10 Hz (about 4400
   // waves of 1.5 s), go through the program's Hilbert transform and factor.
-  EXPECT_PAGE_SAYS("timeseries.html", "the program gives 0.98 to 1.00 for JONSWAP spectra with \u03b3 = 1, 3.3 and 20 and for a narrow band");
-  EXPECT_PAGE_SAYS("timeseries.html", "(0 for regular waves, 0.71 for two equal wave trains)");
+  ExpectPageSays("timeseries.html",
+                 "the program gives 0.98 to 1.00 for JONSWAP spectra with \u03b3 = 1, 3.3 and 20 "
+                 "and for a narrow band");
+  ExpectPageSays("timeseries.html", "(0 for regular waves, 0.71 for two equal wave trains)");
   const std::int32_t n = 1 << 17;
   const double fs = 10.0, df = fs / n, Tp = 1.5;
   const auto factor = [&](const TDynamicVector& x) {

@@ -333,7 +333,8 @@ TEST_F(DataFileConversion, AFailedFileEndsTheRunAtThatFile) {
   EXPECT_EQ(result.FailedCount(), 1);
   ASSERT_EQ(prompt.Count(TPromptKind::Error), 1);
   EXPECT_NE(prompt.Messages[0].find("broken.txt"), std::string::npos);
-  EXPECT_EQ(ConversionEndStatus(result), "Conversion ended at " + broken + ": 1 of 3 files converted");
+  EXPECT_EQ(ConversionEndStatus(result),
+            "Conversion ended at " + broken + ": 1 of 3 files converted");
   EXPECT_TRUE(fs::exists(Out("plain.KVX")));
   EXPECT_FALSE(fs::exists(Out("broken.KVX")));
   EXPECT_FALSE(fs::exists(Out("after.KVX")));
@@ -373,7 +374,8 @@ TEST_F(DataFileConversion, ARunThatWritesNothingLeavesNoNewFolder) {
   TDataFileConversionState goodFirst;
   AddInput(goodFirst, MakeAsciiInput(false), "ASCII", 0, 2, false);
   AddInput(goodFirst, In("missing.txt"), "ASCII", 0, 2, false);
-  result = RunDataFileConversion(goodFirst, TConversionOutput::Kvx, fresh.string(), settings, prompt);
+  result =
+      RunDataFileConversion(goodFirst, TConversionOutput::Kvx, fresh.string(), settings, prompt);
   EXPECT_EQ(result.FailedCount(), 1);
   EXPECT_TRUE(fs::exists(fresh / "plain.KVX"));
 }

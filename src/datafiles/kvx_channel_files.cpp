@@ -238,8 +238,8 @@ void ReadKVXSamples(const TSampleReadRequest& Request, const TKVXReadOptions& Op
                                         KVXChannelFileNamePadded(header, ChannelNos[k])}) {
           const std::string why = WhyNotARegularFile(name);
           if (!why.empty() && why != "does not exist")
-            throw EMarelogError("Binary file " + name + " for channel " +
-                                IntToStr(ChannelNos[k]) + " " + why);
+            throw EMarelogError("Binary file " + name + " for channel " + IntToStr(ChannelNos[k]) +
+                                " " + why);
         }
         throw EMarelogError("Binary file does not exist for channel " + IntToStr(ChannelNos[k]));
       }

@@ -193,7 +193,9 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
     r.Ttr = XiTr * cot * std::sqrt(TwoPi * height / g);
   };
   // Hudson's KD values go with H1/10: the axis names the height the formula takes.
-  r.BottomTitle = F == ArmourOxholtBrenlund ? "Hm0 [m]" : F == ArmourHudson ? "H1/10 [m]" : "Hs [m]";
+  r.BottomTitle = F == ArmourOxholtBrenlund ? "Hm0 [m]"
+                  : F == ArmourHudson       ? "H1/10 [m]"
+                                            : "Hs [m]";
   r.LeftTitle = C == ArmourCalcStability ? "Sd" : "Dn50 [m]";
   const auto sweepDn50OverH = [&](double height) {
     r.HasChart = true;

@@ -48,7 +48,6 @@ std::string RandomSuffix() {
   return s;
 }
 
-
 // Temporary files older than this are left by a writer of an earlier process: no writer of this
 // one, and none of a process started later, can have made them.
 const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();

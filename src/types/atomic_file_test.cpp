@@ -66,9 +66,10 @@ TEST(AtomicFile, AFileSizeLimitEndsTheWriteWithAMessageAndNoTemporaryFile) {
       ::close(pipeFds[0]);
       std::signal(SIGXFSZ, SIG_DFL);
       if (ignore) IgnoreFileSizeLimitSignal();
-      const rlimit limit{4096, 4096};
+      const rlimit limit{4096, 4096}, noCore{0, 0};
       std::string message = "no error";
-      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+      // The signal's default action dumps core: none is written for this test.
+      if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
         message = "setrlimit failed";
       } else {
         try {
@@ -127,9 +128,9 @@ TEST(AtomicFile, TheNextSaveRemovesStaleTemporaryFilesOfItsTarget) {
       ".project.mgp.tmpLink01",   // a link
   };
   make(".project.mgp.tmpNew123", false);
-  for (const char* name : {".project.mgp.tmpAb3xY", ".project.mgp.tmpAb3xY9z",
-                           ".project.mgp.tmpAb3_Y9", "project.mgp.tmpAb3xY9",
-                           ".project.mg.tmpAb3xY9", ".other.mgp.tmpAb3xY9"})
+  for (const char* name :
+       {".project.mgp.tmpAb3xY", ".project.mgp.tmpAb3xY9z", ".project.mgp.tmpAb3_Y9",
+        "project.mgp.tmpAb3xY9", ".project.mg.tmpAb3xY9", ".other.mgp.tmpAb3xY9"})
     make(name, true);
   std::filesystem::create_directory(dir / ".project.mgp.tmpDirec1");
   std::filesystem::last_write_time(dir / ".project.mgp.tmpDirec1", hourAgo);

@@ -14,8 +14,8 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
-#include "types/file_names.h"
 #include "types/console_text.h"
+#include "types/file_names.h"
 
 bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
   QStringList args;
