@@ -4,6 +4,7 @@
 // digit. A failure here means the page and the program disagree: mend whichever is wrong.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -518,8 +519,9 @@ TEST(HelpExamples, MLMFitsOneSpreadingWhoseWidthFollowsThePerturbation) {
   using namespace directional_test;
   ExpectPageSays("wave3d.html", "it cannot show two wave systems");
   ExpectPageSays("wave3d.html",
-                 "the fitted spreading falls from 26.3\u00b0 at 1.0001 to 16.9\u00b0 at 1.1");
-  ExpectPageSays("wave3d.html", "a sea whose own spreading over the analysed band is 24.2\u00b0");
+                 "the fitted spreading falls from 28.6\u00b0 at 1.0001 through 25.5\u00b0 at 1.001 "
+                 "(the default) and 23.3\u00b0 at 1.01 to 16.8\u00b0 at 1.1");
+  ExpectPageSays("wave3d.html", "a sea whose own spreading over the analysed band is 24.4\u00b0");
   constexpr double kDeg = 180.0 / Pi;
   constexpr std::int32_t N = 256;
   TSea sea;
@@ -545,17 +547,17 @@ TEST(HelpExamples, MLMFitsOneSpreadingWhoseWidthFollowsThePerturbation) {
     for (const auto& [e, t] : lines) sx += e * std::cos(t), sy += e * std::sin(t), w += e;
     const double mean = std::atan2(sy, sx);
     for (const auto& [e, t] : lines) sum2 += e * std::pow(std::remainder(t - mean, 2 * Pi), 2);
-    EXPECT_NEAR(std::sqrt(sum2 / w) * kDeg, 24.2, 0.05);
+    EXPECT_NEAR(std::sqrt(sum2 / w) * kDeg, 24.4, 0.05);
   }
   const WaveGaugeRecordArray gauges = StarArray();
-  const TDynamicMatrix signals = Synthesise(sea, gauges);
+  const TDynamicMatrix records = Synthesise(sea, gauges);
   std::atomic<bool> stop{false};
   std::int32_t sub = 0;
   TDynamic3DMatrixComplex_ raw;
-  CalcCrossSpectra(signals, sea.SampleFreq, N, 0.1, 0.5, 1.0, gauges, sub, raw, stop);
+  CalcCrossSpectra(records, sea.SampleFreq, N, 0.1, 0.5, 1.0, gauges, sub, raw, stop);
   EXPECT_EQ(sub, 127);
   std::vector<double> spreads;
-  for (const double p : {MLMPerturbationMin, MLMPerturbationMax}) {
+  for (const double p : {MLMPerturbationMin, 1.001, 1.01, MLMPerturbationMax}) {
     TMLMInput in;
     in.N = N;
     in.M = 5;
@@ -579,20 +581,25 @@ TEST(HelpExamples, MLMFitsOneSpreadingWhoseWidthFollowsThePerturbation) {
     }
     spreads.push_back(sum / w);
   }
-  EXPECT_NEAR(spreads[0], 26.3, 0.05);
-  EXPECT_NEAR(spreads[1], 16.9, 0.05);
+  ASSERT_EQ(spreads.size(), 4u);
+  EXPECT_NEAR(spreads[0], 28.6, 0.05);
+  EXPECT_NEAR(spreads[1], 25.5, 0.05);
+  EXPECT_NEAR(spreads[2], 23.3, 0.05);
+  EXPECT_NEAR(spreads[3], 16.8, 0.05);
 }
 
 TEST(HelpExamples, GroupinessFactorOfLinearSeas) {
   // The factor of the envelope energy, unsmoothed, is 1 for any Gaussian sea: the energy is then
   // exponential, its standard deviation equal to its mean. Linear seas of random phases with
-  // JONSWAP spectra of gamma 1, 3.3 and 20 and a narrow band, 2^17 samples at 10 Hz (about 4400
-  // waves of 1.5 s), go through the program's Hilbert transform and factor.
-  ExpectPageSays("timeseries.html",
-                 "the program gives 0.98 to 1.00 for JONSWAP spectra with \u03b3 = 1, 3.3 and 20 "
-                 "and for a narrow band");
+  // JONSWAP spectra of gamma 1, 3.3 and 20 and a narrow band (4 % of fp), 2^18 samples at 10 Hz
+  // (7.3 hours), go through the program's Hilbert transform and factor; a record of that length
+  // scatters by about 1 % about the 1 of theory.
+  ExpectPageSays(
+      "timeseries.html",
+      "7.3 hours at 10 Hz with a peak period of 1.5 s the program gives 0.98 to 1.00 for "
+      "JONSWAP spectra with \u03b3 = 1, 3.3 and 20 and for a narrow band");
   ExpectPageSays("timeseries.html", "(0 for regular waves, 0.71 for two equal wave trains)");
-  const std::int32_t n = 1 << 17;
+  const std::int32_t n = 1 << 18;
   const double fs = 10.0, df = fs / n, Tp = 1.5;
   const auto factor = [&](const TDynamicVector& x) {
     TDynamicVector h;

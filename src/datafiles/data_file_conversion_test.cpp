@@ -338,7 +338,7 @@ TEST_F(DataFileConversion, AFailedFileEndsTheRunAtThatFile) {
   EXPECT_TRUE(fs::exists(Out("plain.KVX")));
   EXPECT_FALSE(fs::exists(Out("broken.KVX")));
   EXPECT_FALSE(fs::exists(Out("after.KVX")));
-  EXPECT_EQ(progress, (std::vector<std::int32_t>{33}));
+  EXPECT_EQ(progress, (std::vector<std::int32_t>{17, 33}));  // halfway through and after file 1
 
   // A missing first file ends the run before anything is written, a failed copy too.
   for (const TConversionOutput output : {TConversionOutput::Kvx, TConversionOutput::Ascii}) {
@@ -626,10 +626,10 @@ TEST_F(DataFileConversion, WorkerAsksItsOwnerAndEndsWhenGivenUp) {
     TDataFileConversionState back;
     worker->PickResultsFromThread(result, back);
     worker->ResultsPicked.store(true);
-    ASSERT_EQ(result.Files.size(), 2u);
+    // The failed first file ends the run: the second is not converted.
+    ASSERT_EQ(result.Files.size(), 1u);
     EXPECT_FALSE(result.Files[0].Success);
-    EXPECT_TRUE(result.Files[1].Success);
-    EXPECT_EQ(worker->TotalProgress(), 100);
+    EXPECT_FALSE(fs::exists(Out("plain.KVX")));
     EXPECT_EQ(back.FileNames, S.FileNames);
   }
   fs::remove_all(Out());
