@@ -4,6 +4,10 @@
 // digit. A failure here means the page and the program disagree: mend whichever is wrong.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -16,19 +20,25 @@
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
+#include "analysis/directional/cross_spectra.h"
 #include "analysis/directional/directional_postprocessing.h"
+#include "analysis/directional/directional_test_sea.h"
+#include "analysis/directional/mlm_estimator.h"
 #include "analysis/reflection/regular_separation.h"
 #include "calibration/signal_pages.h"
 #include "datafiles/data_file_conversion.h"
 #include "datafiles/kvx_header.h"
 #include "numeric/calibration_expression.h"
+#include "numeric/complex_fft.h"
 #include "numeric/expression_parser.h"
 #include "numeric/fir_filter.h"
 #include "numeric/gauge_fit.h"
+#include "numeric/hilbert.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/pressure_response.h"
 #include "numeric/signal_checks.h"
 #include "numeric/spectrum.h"
+#include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
 #include "processing/compare_signals.h"
 #include "testing/test_support.h"
@@ -56,6 +66,25 @@ struct TDefaultGravity {
   TDefaultGravity() { GravityAcc = 9.816; }
   ~TDefaultGravity() { GravityAcc = saved; }
 };
+
+// The text of a help page as installed beside the program, its tags and line breaks reduced to
+// single blanks, so that a statement can be looked for as the reader sees it.
+std::string PageText(const char* name) {
+  QFile f(QFileInfo(QString(MARELOG_INSTALLED_HELP)).dir().filePath(name));
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+  QString text = QString::fromUtf8(f.readAll());
+  text.replace(QRegularExpression("<[^>]*>"), "");
+  text.replace("&middot;", "\u00b7").replace("&minus;", "-").replace("&deg;", "\u00b0");
+  text.replace("&gamma;", "\u03b3").replace("&pi;", "\u03c0").replace("&sigma;", "\u03c3");
+  text.replace("&amp;", "&");
+  text.replace(QRegularExpression("\\s+"), " ");
+  return text.toStdString();
+}
+
+// The page states `statement` (as plain text, see PageText).
+void ExpectPageSays(const char* page, const std::string& statement) {
+  EXPECT_NE(PageText(page).find(statement), std::string::npos) << page << ": " << statement;
+}
 
 // |value - expected| within half a unit of the last digit the page shows (relative Tol).
 void ExpectRel(double value, double expected, double tol, const char* what) {
@@ -206,6 +235,24 @@ TEST(HelpExamples, HindcastAndWindDuration) {
   ExpectRel(hs.Hm0, 3.56607, 1e-3, "Hurdle & Stive Hm0");
   ExpectRel(hs.Tp, 8.50280, 1e-3, "Hurdle & Stive Tp");
   ExpectRel(ConvertWindDuration(20.0, 3600.0, 600.0), 21.0017, 1e-3, "10-minute mean");
+
+  // Shallow water: "Fully Arisen" from both tanh arguments above 1.3 pi, where tanh is within
+  // 1 - tanh(1.3 pi) = 5.7e-4 of 1. The fetch at which the sea turns fully arisen is found by
+  // bisection; there the smaller argument of the published formulas is 1.3 pi.
+  ExpectPageSays("hindcast.html",
+                 "arguments exceed 1.3\u03c0 (where tanh is within 5.7\u00b710-4 of 1)");
+  EXPECT_NEAR(1.0 - std::tanh(1.3 * Pi), 5.7e-4, 0.05e-4);
+  const double Us = 20.0, h = 200.0, gr = 9.816;
+  double lo = 1e3, hi = 1e9;
+  for (int i = 0; i < 200; ++i) {
+    const double F = std::sqrt(lo * hi);
+    (SPMHindcastShallowWater(Us, 10.0, 1e9, F, h).LimitText == "Fully Arisen" ? hi : lo) = F;
+  }
+  const THindcastResult at = SPMHindcastShallowWater(Us, 10.0, 1e9, hi, h);
+  const double Ua = at.Ua, phi = gr * hi / (Ua * Ua), eta = gr * h / (Ua * Ua);
+  const double xH = 0.00565 * std::sqrt(phi) / std::tanh(0.53 * std::pow(eta, 0.75));
+  const double xT = 0.0379 * std::cbrt(phi) / std::tanh(0.833 * std::pow(eta, 0.375));
+  EXPECT_NEAR(std::min(xH, xT), 1.3 * Pi, 1e-6);
 }
 
 TEST(HelpExamples, StandardSpectraAndSpreading) {
@@ -257,6 +304,13 @@ TEST(HelpExamples, WaveKinematicsTheories) {
   EXPECT_NEAR(S.LStreamFunctionTheory, 71.19, 0.05);
   const double k = 2 * Pi / 70.9251;
   ExpectRel(Pi * 1.0 / (8.0 * std::tanh(k * 10.0)), 0.55360, 1e-4, "u under the crest");
+
+  // Miche's limit H/L = 0.142 tanh(kh): in shallow water a wave breaks below H/L = 0.142.
+  ExpectPageSays("kinematics.html", "Miche's limit H/L = 0.142\u00b7tanh(kh)");
+  const double L = 70.9251, hd = 10.0, limit = 0.142 * std::tanh(2 * Pi * hd / L);
+  ASSERT_LT(limit, 0.142 * 0.9);
+  EXPECT_TRUE(BreakingWarning(1.01 * limit * L, L, hd).find("steeper") != std::string::npos);
+  EXPECT_TRUE(BreakingWarning(0.99 * limit * L, L, hd).empty());
 }
 
 // Runs a cylinder worker to its end (bounded wait).
@@ -362,6 +416,46 @@ TEST(HelpExamples, FiltersAndPressureTransfer) {
       EXPECT_NEAR(a, taper ? tapered : plain, 1e-3) << taper;
     }
   }
+  // The band-pass kernel with the default 20 % taper: its gain, summed directly from the
+  // coefficients, misses the bin samples (0 outside, 1 inside the band) it was designed from.
+  ExpectPageSays("filtering.html",
+                 "the gain is 0.161 on the bin just below the band (0.392 Hz), and between 0.892 "
+                 "and 1.040 on the bins inside it");
+  ExpectPageSays("filtering.html",
+                 "The moving average is then scaled back to its sum; the band-pass and dynamic "
+                 "amplification kernels instead get one constant added");
+  for (const bool taper : {true, false}) {
+    SCOPED_TRACE(taper ? "tapered" : "untapered");
+    const int L = 51;
+    const double fs = 20.0, bin = fs / L;
+    DesignBandPassFilter(L, taper, 0.2, fs, 0.5, 2.0, kernel);
+    ASSERT_EQ(kernel.size(), static_cast<std::size_t>(L));
+    const auto gainAt = [&](int b) {
+      double re = 0.0, im = 0.0;
+      for (int j = 0; j < L; ++j) {
+        re += kernel[j] * std::cos(2 * Pi * b * j / L);
+        im += kernel[j] * std::sin(2 * Pi * b * j / L);
+      }
+      return std::hypot(re, im);
+    };
+    double lowest = 9.0, highest = 0.0;
+    for (int b = 2; b <= 5; ++b) {  // 0.78 ... 1.96 Hz
+      ASSERT_TRUE(b * bin >= 0.5 && b * bin <= 2.0);
+      lowest = std::min(lowest, gainAt(b));
+      highest = std::max(highest, gainAt(b));
+    }
+    EXPECT_NEAR(gainAt(0), 0.0, 1e-12);  // the sum, the 0 Hz gain, is kept by the taper
+    if (taper) {
+      EXPECT_NEAR(gainAt(1), 0.161, 5e-4);
+      EXPECT_NEAR(lowest, 0.892, 5e-4);
+      EXPECT_NEAR(highest, 1.040, 5e-4);
+    } else {
+      EXPECT_NEAR(gainAt(1), 0.0, 1e-9);
+      EXPECT_NEAR(lowest, 1.0, 1e-9);
+      EXPECT_NEAR(highest, 1.0, 1e-9);
+    }
+  }
+
   // The inverse dynamic amplification at r = 0.5, zeta = 0.05.
   TDynamicVector gain, phase;
   DynamicEnhancementResponse(100, 100.0, 10.0, 0.05, 50.0, gain, phase);
@@ -395,6 +489,159 @@ TEST(HelpExamples, CompareSignalsDelayAndPhase) {
   const TCrossSpectra cs = AveragedCrossSpectrum(s1, b, 20.0, 256, 0.1, 0.5);
   const int m = 8;  // 0.625 Hz
   EXPECT_NEAR(std::atan2(cs.Q[m], cs.C[m]), 2 * Pi * 0.625 * 0.35, 0.05);
+
+  // The time-domain parameters keep the mean: the RMS of 1 + 0.1 sin is sqrt(1 + 0.005), and the
+  // waves are counted at zero, so a sea riding on a mean of 1 m has none.
+  ExpectPageSays("comparesignals.html", "the waves are counted between down-crossings of zero");
+  TDynamicVector raised(4000), sea(4000);
+  for (int i = 0; i < 4000; ++i) {
+    sea[i] = 0.1 * std::sin(2 * Pi * i / 40.0);
+    raised[i] = 1.0 + sea[i];
+  }
+  const TTimeDomainParameters p = CalcTimeDomainParameters(raised, 20.0);
+  EXPECT_NEAR(p.RMS, std::sqrt(1.0 + 0.005), 1e-9);
+  EXPECT_EQ(p.NoWaves, 0);
+  EXPECT_GE(CalcTimeDomainParameters(sea, 20.0).NoWaves, 98);
+  // The automatic block length of a short record: 100 s at 20 Hz without overlap gets the
+  // largest power of two of which 8 blocks fit, 128 samples (6.4 s), not 50 s.
+  ExpectPageSays("comparesignals.html",
+                 "a record of 100 s at 20 Hz, without overlap, gets blocks of 128 samples, 6.4 s");
+  EXPECT_EQ(AutomaticBlockLength(2000, 20.0, 0.0), 128);
+  EXPECT_EQ(AutomaticBlockLength(20 * 1800, 20.0, 0.0), 1024);  // 51.2 s in half an hour
+}
+
+TEST(HelpExamples, MLMFitsOneSpreadingWhoseWidthFollowsThePerturbation) {
+  // The sea of the page: cos-2s, s = 10 about 300 degrees, synthesised at five elevation
+  // gauges (one random direction per frequency line), 127 subseries of 256 samples. Its own
+  // spreading over the analysed bins is the energy-weighted rms angle of the drawn directions
+  // about their mean, computed here from the same draws; the MLM fit narrows as the
+  // perturbation grows, over the accepted range.
+  using namespace directional_test;
+  ExpectPageSays("wave3d.html", "it cannot show two wave systems");
+  ExpectPageSays("wave3d.html",
+                 "the fitted spreading falls from 28.6\u00b0 at 1.0001 through 25.5\u00b0 at 1.001 "
+                 "(the default) and 23.3\u00b0 at 1.01 to 16.8\u00b0 at 1.1");
+  ExpectPageSays("wave3d.html", "a sea whose own spreading over the analysed band is 24.4\u00b0");
+  constexpr double kDeg = 180.0 / Pi;
+  constexpr std::int32_t N = 256;
+  TSea sea;
+  sea.Theta0 = 300.0 / kDeg;
+  sea.S = 10.0;
+  sea.Seed = 11;
+  const std::int32_t first = 14, last = 20;
+  {
+    std::mt19937 rng(sea.Seed);
+    const TDirectionDraw draw(sea.Theta0, sea.S);
+    std::uniform_real_distribution<double> phaseDist(-Pi, Pi);
+    const double df = sea.SampleFreq / sea.Samples, bin = sea.SampleFreq / N;
+    std::vector<std::pair<double, double>> lines;  // energy, direction
+    for (std::int32_t q = 1; q < sea.Samples / 2; ++q) {
+      const double f = q * df;
+      if (f < sea.FMin || f > sea.FMax) continue;
+      const double theta = draw(rng);
+      (void)phaseDist(rng);
+      if (f >= (first - 0.5) * bin && f < (last + 0.5) * bin)
+        lines.emplace_back(JonswapSpectrum(sea.Hs, sea.Tp, sea.Gamma, f), theta);
+    }
+    double sx = 0.0, sy = 0.0, w = 0.0, sum2 = 0.0;
+    for (const auto& [e, t] : lines) sx += e * std::cos(t), sy += e * std::sin(t), w += e;
+    const double mean = std::atan2(sy, sx);
+    for (const auto& [e, t] : lines) sum2 += e * std::pow(std::remainder(t - mean, 2 * Pi), 2);
+    EXPECT_NEAR(std::sqrt(sum2 / w) * kDeg, 24.4, 0.05);
+  }
+  const WaveGaugeRecordArray gauges = StarArray();
+  const TDynamicMatrix records = Synthesise(sea, gauges);
+  std::atomic<bool> stop{false};
+  std::int32_t sub = 0;
+  TDynamic3DMatrixComplex_ raw;
+  CalcCrossSpectra(records, sea.SampleFreq, N, 0.1, 0.5, 1.0, gauges, sub, raw, stop);
+  EXPECT_EQ(sub, 127);
+  std::vector<double> spreads;
+  for (const double p : {MLMPerturbationMin, 1.001, 1.01, MLMPerturbationMax}) {
+    TMLMInput in;
+    in.N = N;
+    in.M = 5;
+    in.WaterDepth = sea.WaterDepth;
+    in.SampleFreq = sea.SampleFreq;
+    in.Lp = 3.1;
+    in.NumberOfParameters = 2;
+    in.First = first;
+    in.Last = last;
+    in.Perturbation = p;
+    in.Threads = 2;
+    TDynamicMatrix ranges = {{240.0 / kDeg, 360.0 / kDeg, 0.0}, {2.0, 60.0, 0.0}, {0.0, 1.0, 0.0}};
+    TMLMOutput out;
+    std::int32_t reliability = 0;
+    std::string comments;
+    MLMAnalysis(in, ranges, raw, gauges, out, reliability, comments, TWorkerStatus{});
+    double w = 0.0, sum = 0.0;
+    for (int m = first; m <= last; ++m) {
+      w += out.IncidentEnergy[m];
+      sum += out.IncidentEnergy[m] * out.Istd1[m];
+    }
+    spreads.push_back(sum / w);
+  }
+  ASSERT_EQ(spreads.size(), 4u);
+  EXPECT_NEAR(spreads[0], 28.6, 0.05);
+  EXPECT_NEAR(spreads[1], 25.5, 0.05);
+  EXPECT_NEAR(spreads[2], 23.3, 0.05);
+  EXPECT_NEAR(spreads[3], 16.8, 0.05);
+}
+
+TEST(HelpExamples, GroupinessFactorOfLinearSeas) {
+  // The factor of the envelope energy, unsmoothed, is 1 for any Gaussian sea: the energy is then
+  // exponential, its standard deviation equal to its mean. Linear seas of random phases with
+  // JONSWAP spectra of gamma 1, 3.3 and 20 and a narrow band (4 % of fp), 2^18 samples at 10 Hz
+  // (7.3 hours), go through the program's Hilbert transform and factor; a record of that length
+  // scatters by about 1 % about the 1 of theory.
+  ExpectPageSays(
+      "timeseries.html",
+      "7.3 hours at 10 Hz with a peak period of 1.5 s the program gives 0.98 to 1.00 for "
+      "JONSWAP spectra with \u03b3 = 1, 3.3 and 20 and for a narrow band");
+  ExpectPageSays("timeseries.html", "(0 for regular waves, 0.71 for two equal wave trains)");
+  const std::int32_t n = 1 << 18;
+  const double fs = 10.0, df = fs / n, Tp = 1.5;
+  const auto factor = [&](const TDynamicVector& x) {
+    TDynamicVector h;
+    bool cancel = false;
+    HilbertTransform(x, h, 256, n, cancel);
+    double gf = 0.0;
+    CalcGroupinessFactorTimeSeries(x, h, gf, n, static_cast<int>(h.size()), cancel);
+    return gf;
+  };
+  struct Sea {
+    const char* Name;
+    double Gamma;  // 0: a narrow band of 4 % of fp
+  };
+  for (const Sea& c : {Sea{"gamma 1", 1.0}, Sea{"gamma 3.3", 3.3}, Sea{"gamma 20", 20.0},
+                       Sea{"narrow band", 0.0}}) {
+    SCOPED_TRACE(c.Name);
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> phase(-Pi, Pi);
+    TDynamicVectorComplex z(n);
+    for (std::int32_t q = 1; q < n / 2; ++q) {
+      const double f = q * df;
+      const double S = c.Gamma > 0.0 ? JonswapSpectrum(0.1, Tp, c.Gamma, f)
+                                     : (std::fabs(f * Tp - 1.0) < 0.02 ? 1.0 : 0.0);
+      const double a = std::sqrt(2.0 * S * df), ph = phase(gen);
+      z[q] = {0.5 * a * std::cos(ph), 0.5 * a * std::sin(ph)};
+      z[n - q] = {z[q].re, -z[q].im};
+    }
+    FFTRadix2(z, n, -1);
+    TDynamicVector x(n);
+    for (std::int32_t i = 0; i < n; ++i) x[i] = z[i].re;
+    const double gf = factor(x);
+    EXPECT_GE(gf, 0.975);
+    EXPECT_LE(gf, 1.005);
+  }
+  // Regular waves and two equal trains: 0 and 1/sqrt(2).
+  TDynamicVector one(n), two(n);
+  for (std::int32_t i = 0; i < n; ++i) {
+    one[i] = std::cos(2 * Pi * 0.6 * i / fs);
+    two[i] = one[i] + std::cos(2 * Pi * 0.7 * i / fs);
+  }
+  EXPECT_NEAR(factor(one), 0.0, 0.01);
+  EXPECT_NEAR(factor(two), 1.0 / std::sqrt(2.0), 0.01);
 }
 
 TEST(HelpExamples, ExpressionsCalibrationAndStatistics) {

@@ -18,6 +18,7 @@
 #include "automation/forms/console_post_analysis.h"
 #include "automation/forms/post_program_settings.h"
 #include "presentation/report_rules.h"
+#include "types/atomic_file.h"
 #include "types/heap_floor.h"
 #include "types/main_settings.h"
 
@@ -50,6 +51,9 @@ static void InstallAcquisitionServices() {
 Q_COREAPP_STARTUP_FUNCTION(InstallAcquisitionServices)
 
 int main(int argc, char** argv) {
+  // Beyond the file-size limit (ulimit -f) a write fails and its writer says so and cleans up,
+  // in the windows and in the console mode alike.
+  IgnoreFileSizeLimitSignal();
   KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
   SetCommandLinePostAnalysisRunner(

@@ -249,6 +249,10 @@ class TSampleFile {
   throw EFileFormatError(message);
 }
 
+const char* const kCarriageReturnLineEnds =
+    "the lines end in a carriage return (CR) alone, which does not end a line: save the file "
+    "with CR LF or LF line ends";
+
 // The format message of line n with its cause.
 std::string LineFormatMessage(std::int64_t line, const std::string& cause) {
   std::string m = "Error in file format (line: " + IntToStr(line) + ")";
@@ -358,6 +362,14 @@ void ReadAsciiSamples(const TSampleReadRequest& Request, TSampleReadResult& Resu
       break;
     }
 
+    // Lines end at CR LF or LF. A file whose lines end in CR alone would be read as one line of
+    // all its values, one sample of many channels: it is refused with what it is.
+    if (N == 0) {
+      const char* cr = static_cast<const char*>(std::memchr(first, '\r', last - first));
+      while (cr != nullptr && cr + 1 < last && cr[1] == '\r') ++cr;
+      if (cr != nullptr && cr + 1 < last)
+        FailFormat(Error, LineFormatMessage(file.LineNumber(), kCarriageReturnLineEnds));
+    }
     const char* p = first;
     bool readable = true;
     bool sawNumber = false;

@@ -464,6 +464,29 @@ TEST(AsciiSamples, HeaderLongerThanTheFile) {
                                             " is 0.\r\rThe file holds no data points.");
 }
 
+// Lines end at CR LF or LF: a file whose lines end in CR alone is refused with what it is, not
+// read as one line of many values (one sample). A stray CR before a CR LF is no line end either
+// way and the file reads as usual.
+TEST(AsciiSamples, LinesEndingInACarriageReturnAloneAreRefused) {
+  TempDir dir;
+  const auto file = (dir / "cr.txt").string();
+  for (const char* bytes : {"1 2\r3 4\r5 6\r", "1 2\r\r3 4\r\r5 6", "head\r\n1 2\r3 4\r"}) {
+    SCOPED_TRACE(bytes);
+    WriteFileBytes(file, bytes);
+    TReadArgs a;
+    a.HeadLineNo = bytes[0] == 'h' ? 1 : 0;
+    bool error = false;
+    EXPECT_EQ(MessageOf(file, a, &error),
+              "Error in file format (line: " + std::to_string(a.HeadLineNo + 1) +
+                  "): the lines end in a carriage return (CR) alone, which does not end a line: "
+                  "save the file with CR LF or LF line ends");
+    EXPECT_TRUE(error);
+  }
+  WriteFileBytes(file, "1 2\r\r\n3 4\r\n5 6\n");
+  const TRead r = Read(file, TReadArgs());
+  EXPECT_EQ(r.Data[0], (TDynamicVector{1, 3, 5}));
+}
+
 TEST(AsciiSamples, CalibrationOffsetsAndMean) {
   TempDir dir;
   const auto file = (dir / "c.txt").string();

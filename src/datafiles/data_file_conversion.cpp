@@ -491,8 +491,16 @@ std::string ConversionEndStatus(const TConversionRunResult& Result) {
            " files converted";
   }
   if (!Result.RunMessage.empty()) return "Conversion stopped: " + Result.RunMessage;
-  return "Conversion ended with errors: " + IntToStr(Result.FailedCount()) + " of " +
-         IntToStr(static_cast<std::int64_t>(Result.Files.size())) + " files not converted";
+  // A failed file ends the run: the files after it are not converted.
+  const auto converted = std::count_if(Result.Files.begin(), Result.Files.end(),
+                                       [](const auto& f) { return f.Success; });
+  const auto failed = std::find_if(Result.Files.begin(), Result.Files.end(),
+                                   [](const auto& f) { return !f.Success; });
+  const std::string at = failed != Result.Files.end() ? " at " + failed->FileName : std::string();
+  return "Conversion ended" + at + ": " + IntToStr(static_cast<std::int64_t>(converted)) + " of " +
+         IntToStr(std::max<std::int64_t>(Result.InputCount,
+                                         static_cast<std::int64_t>(Result.Files.size()))) +
+         " files converted";
 }
 
 double KVXRangeVoltOfColumn(const TDynamicVector& Samples) {
@@ -521,6 +529,7 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
                                            const TConversionCallbacks& Callbacks) {
   TConversionRunResult result;
   const auto count = static_cast<std::size_t>(std::max(S.NoDataFiles, 0));
+  result.InputCount = static_cast<std::int32_t>(count);
   SizeConversionVectors(S);
   if (count == 0) {
     result.Completed = true;
@@ -575,10 +584,12 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
       result.Stopped = true;
       break;
     } catch (const std::exception& e) {
+      // The run ends at the failed file; the outputs written before it stay.
       r.Success = false;
       r.Message = e.what();
       Prompt.Ask("Error converting file " + r.FileName + "\r\r" + r.Message, TPromptKind::Error,
                  TPromptButtons::OK);
+      break;
     }
     if (Callbacks.TotalProgress) {
       Callbacks.TotalProgress(RoundToInt((static_cast<double>(i) + 1.0) / count * 100.0));

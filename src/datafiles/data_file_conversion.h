@@ -37,6 +37,8 @@ struct TConversionRunResult {
   bool NotStarted = false;
   // The run ended at the owner's stop request; the file being read then was not written.
   bool Stopped = false;
+  // The number of input files; a failed file ends the run, so Files may hold fewer.
+  std::int32_t InputCount = 0;
   std::int32_t FailedCount() const;
 };
 
@@ -55,8 +57,9 @@ std::string ConversionEndStatus(const TConversionRunResult& Result);
 // The run over S (the window's state; short channel tables of ASCII and binary inputs are
 // completed with default entries). OutputFolder is the text of the output folder edit. Each
 // failure (a reader, writer, copy or zip error, an output that would replace an input, a zip
-// input without a data file) is told through Prompt as an error for its file and the run goes on
-// with the next file; clipping in a KVX output is told as a warning. The run does not start when
+// input without a data file) is told through Prompt as an error for its file and ends the run at
+// that file (the outputs written before it stay); clipping in a KVX output is told as a warning
+// and the run goes on. The run does not start when
 // inputs would collide in the output folder (ConversionOutputCollisions), and ends early when the
 // output folder cannot be created.
 TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConversionOutput Output,

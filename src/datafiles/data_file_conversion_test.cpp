@@ -306,45 +306,54 @@ TEST_F(DataFileConversion, AllZeroColumnIsWrittenAsZeros) {
   EXPECT_NEAR(back[0][3], Signal(0, 3), 3.0 / 32767);
 }
 
-// A failed file is reported for itself and the run goes on; the run is then not completed.
-TEST_F(DataFileConversion, FailuresAreReportedPerFileAndTheRunGoesOn) {
+// A failed file is reported and ends the run at that file: the outputs written before it stay,
+// the files after it are not converted, and the run is not completed.
+TEST_F(DataFileConversion, AFailedFileEndsTheRunAtThatFile) {
   const std::string good = MakeAsciiInput(false);
   const std::string broken = In("broken.txt");
   std::string text = PlainAsciiBytes(KnownSignals(2), false);
   text.insert(text.size() / 3, "not a number\r\n");
   text += std::string(4000, '1') + "x\r\n";  // no footer either
   WriteFileBytes(broken, text);
+  const std::string after = In("after.txt");
+  fs::copy_file(good, after);
   TDataFileConversionState S;
-  AddInput(S, In("missing.txt"), "ASCII", 0, 2, false);
-  AddInput(S, broken, "ASCII", 0, 2, false);
   AddInput(S, good, "ASCII", 0, 2, false);
+  AddInput(S, broken, "ASCII", 0, 2, false);
+  AddInput(S, after, "ASCII", 0, 2, false);
   std::vector<std::int32_t> progress;
   TConversionCallbacks callbacks;
   callbacks.TotalProgress = [&](std::int32_t p) { progress.push_back(p); };
   const auto result =
       RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt, callbacks);
   EXPECT_FALSE(result.Completed);
-  ASSERT_EQ(result.Files.size(), 3u);
-  EXPECT_FALSE(result.Files[0].Success);
+  ASSERT_EQ(result.Files.size(), 2u);
+  EXPECT_TRUE(result.Files[0].Success);
   EXPECT_FALSE(result.Files[1].Success);
-  EXPECT_TRUE(result.Files[2].Success);
-  EXPECT_EQ(result.FailedCount(), 2);
-  ASSERT_EQ(prompt.Count(TPromptKind::Error), 2);
-  EXPECT_NE(prompt.Messages[0].find("missing.txt"), std::string::npos);
-  EXPECT_NE(prompt.Messages[1].find("broken.txt"), std::string::npos);
-  EXPECT_NE(ConversionEndStatus(result), "Conversion Completed");
+  EXPECT_EQ(result.FailedCount(), 1);
+  ASSERT_EQ(prompt.Count(TPromptKind::Error), 1);
+  EXPECT_NE(prompt.Messages[0].find("broken.txt"), std::string::npos);
+  EXPECT_EQ(ConversionEndStatus(result),
+            "Conversion ended at " + broken + ": 1 of 3 files converted");
   EXPECT_TRUE(fs::exists(Out("plain.KVX")));
   EXPECT_FALSE(fs::exists(Out("broken.KVX")));
-  EXPECT_EQ(progress.back(), 100);
+  EXPECT_FALSE(fs::exists(Out("after.KVX")));
+  EXPECT_EQ(progress, (std::vector<std::int32_t>{17, 33}));  // halfway through and after file 1
 
-  // A failed copy is reported too (ASCII to ASCII of a missing file).
-  TDataFileConversionState copy;
-  AddInput(copy, In("gone.txt"), "ASCII", 0, 2, false);
-  prompt.Messages.clear();
-  prompt.Kinds.clear();
-  EXPECT_FALSE(
-      RunDataFileConversion(copy, TConversionOutput::Ascii, Out(), settings, prompt).Completed);
-  EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
+  // A missing first file ends the run before anything is written, a failed copy too.
+  for (const TConversionOutput output : {TConversionOutput::Kvx, TConversionOutput::Ascii}) {
+    TDataFileConversionState missing;
+    AddInput(missing, In("gone.txt"), "ASCII", 0, 2, false);
+    AddInput(missing, after, "ASCII", 0, 2, false);
+    prompt.Messages.clear();
+    prompt.Kinds.clear();
+    const auto r = RunDataFileConversion(missing, output, Out(), settings, prompt);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_EQ(r.Files.size(), 1u);
+    EXPECT_EQ(prompt.Count(TPromptKind::Error), 1);
+    EXPECT_FALSE(fs::exists(Out("after.KVX")));
+    EXPECT_FALSE(fs::exists(Out("after.txt")));
+  }
 }
 
 // A run in which no file could be written leaves no output folder it created; a folder that was
@@ -361,9 +370,12 @@ TEST_F(DataFileConversion, ARunThatWritesNothingLeavesNoNewFolder) {
   result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
   EXPECT_EQ(result.FailedCount(), 1);
   EXPECT_TRUE(fs::is_directory(Out()));
-  // A good file next to a bad one keeps the folder with its output.
-  AddInput(S, MakeAsciiInput(false), "ASCII", 0, 2, false);
-  result = RunDataFileConversion(S, TConversionOutput::Kvx, fresh.string(), settings, prompt);
+  // A good file before a bad one keeps the folder with its output.
+  TDataFileConversionState goodFirst;
+  AddInput(goodFirst, MakeAsciiInput(false), "ASCII", 0, 2, false);
+  AddInput(goodFirst, In("missing.txt"), "ASCII", 0, 2, false);
+  result =
+      RunDataFileConversion(goodFirst, TConversionOutput::Kvx, fresh.string(), settings, prompt);
   EXPECT_EQ(result.FailedCount(), 1);
   EXPECT_TRUE(fs::exists(fresh / "plain.KVX"));
 }
@@ -375,14 +387,14 @@ TEST_F(DataFileConversion, DeclaredChannelCountBeyondTheLimitFailsTheFile) {
   const std::string huge = In("huge.txt");
   fs::copy_file(good, huge);
   TDataFileConversionState S;
-  AddInput(S, huge, "ASCII", 0, INT32_MAX, false);
   AddInput(S, good, "ASCII", 0, 2, false);
+  AddInput(S, huge, "ASCII", 0, INT32_MAX, false);
   const auto result = RunDataFileConversion(S, TConversionOutput::Kvx, Out(), settings, prompt);
   ASSERT_EQ(result.Files.size(), 2u);
-  EXPECT_FALSE(result.Files[0].Success);
-  EXPECT_NE(result.Files[0].Message.find("Error in file format"), std::string::npos);
-  EXPECT_TRUE(result.Files[1].Success);
-  EXPECT_LT(S.Channel[0].size(), 3u);
+  EXPECT_TRUE(result.Files[0].Success);
+  EXPECT_FALSE(result.Files[1].Success);
+  EXPECT_NE(result.Files[1].Message.find("Error in file format"), std::string::npos);
+  EXPECT_LT(S.Channel[1].size(), 3u);
 }
 
 // Written data files are readable by the group and others under the usual umask 022.
@@ -614,10 +626,10 @@ TEST_F(DataFileConversion, WorkerAsksItsOwnerAndEndsWhenGivenUp) {
     TDataFileConversionState back;
     worker->PickResultsFromThread(result, back);
     worker->ResultsPicked.store(true);
-    ASSERT_EQ(result.Files.size(), 2u);
+    // The failed first file ends the run: the second is not converted.
+    ASSERT_EQ(result.Files.size(), 1u);
     EXPECT_FALSE(result.Files[0].Success);
-    EXPECT_TRUE(result.Files[1].Success);
-    EXPECT_EQ(worker->TotalProgress(), 100);
+    EXPECT_FALSE(fs::exists(Out("plain.KVX")));
     EXPECT_EQ(back.FileNames, S.FileNames);
   }
   fs::remove_all(Out());

@@ -16,6 +16,7 @@
 #include "numeric/statistics.h"
 #include "types/atomic_file.h"
 #include "types/errors.h"
+#include "types/file_names.h"
 #include "types/number_text.h"
 
 namespace {
@@ -231,6 +232,15 @@ void ReadKVXSamples(const TSampleReadRequest& Request, const TKVXReadOptions& Op
       }
       const std::string file = FindKVXChannelFile(header, ChannelNos[k]);
       if (file.empty()) {
+        // A name that is there but is no regular file (a device, a folder, a pipe) is named
+        // with what it is; a missing channel file keeps its message.
+        for (const std::string& name : {KVXChannelFileName(header, ChannelNos[k]),
+                                        KVXChannelFileNamePadded(header, ChannelNos[k])}) {
+          const std::string why = WhyNotARegularFile(name);
+          if (!why.empty() && why != "does not exist")
+            throw EMarelogError("Binary file " + name + " for channel " + IntToStr(ChannelNos[k]) +
+                                " " + why);
+        }
         throw EMarelogError("Binary file does not exist for channel " + IntToStr(ChannelNos[k]));
       }
       const std::int64_t samples = std::max<std::int64_t>(GetFileSizeByName(file), 0) / 2;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <functional>
 
 #include "datafiles/binary_test_support.h"
 #include "datafiles/kvx_header.h"
@@ -274,6 +275,21 @@ TEST_F(KVXChannelFiles, FailuresRaiseWithTheirMessages) {
   };
   TKVXRead missing({1, 3});
   EXPECT_EQ(message(missing, 0, 0, 0), "Binary file does not exist for channel 3");
+  // A channel file that is there but no file is named with what it is.
+  const std::string channel3 = KVXChannelFileName(file, 3);
+  const struct {
+    const char* What;
+    std::function<void()> Make;
+  } notFiles[] = {
+      {"is a device, not a file", [&] { fs::create_symlink("/dev/zero", channel3); }},
+      {"is a folder, not a file", [&] { fs::create_directory(channel3); }},
+  };
+  for (const auto& c : notFiles) {
+    c.Make();
+    TKVXRead device({1, 3});
+    EXPECT_EQ(message(device, 0, 0, 0), "Binary file " + channel3 + " for channel 3 " + c.What);
+    fs::remove(channel3);
+  }
   TKVXRead tooMuch({1});
   EXPECT_EQ(message(tooMuch, 600, 600, 0),
             "The total data number in the file " + file +

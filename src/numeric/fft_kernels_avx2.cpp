@@ -16,7 +16,7 @@
 #pragma GCC target("avx2,fma")
 #endif
 
-namespace fft_engine::kernels {
+namespace fft_engine::kernels::avx2 {
 
 namespace {
 
@@ -83,11 +83,11 @@ inline V1 Load1(const TComplex* p) { return {_mm_loadu_pd(&p->re)}; }
 inline void Store1(TComplex* p, V1 a) { _mm_storeu_pd(&p->re, a.v); }
 
 }  // namespace
-}  // namespace fft_engine::kernels
+}  // namespace fft_engine::kernels::avx2
 
 #include "numeric/fft_butterflies.h"
 
-namespace fft_engine::kernels {
+namespace fft_engine::kernels::avx2 {
 namespace {
 
 template <int R, bool Inv, bool Scaled>
@@ -374,7 +374,7 @@ void MultiplyAvx2(const TComplex* x, const TComplex* w, TComplex* out, std::size
 
 }  // namespace
 
-}  // namespace fft_engine::kernels
+}  // namespace fft_engine::kernels::avx2
 
 #if defined(__clang__)
 #pragma clang attribute pop
@@ -385,8 +385,8 @@ void MultiplyAvx2(const TComplex* x, const TComplex* w, TComplex* out, std::size
 namespace fft_engine::kernels {
 
 const TKernels* Avx2Set() {
-  static constexpr TKernels k{&RunPassAvx2, "avx2", &SplitForwardAvx2, &SplitInverseAvx2,
-                              &MultiplyAvx2};
+  static constexpr TKernels k{&avx2::RunPassAvx2, "avx2", &avx2::SplitForwardAvx2,
+                              &avx2::SplitInverseAvx2, &avx2::MultiplyAvx2};
   return &k;
 }
 

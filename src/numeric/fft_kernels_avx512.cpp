@@ -25,7 +25,7 @@
 #pragma GCC target("avx512f,avx2,fma")
 #endif
 
-namespace fft_engine::kernels {
+namespace fft_engine::kernels::avx512 {
 
 namespace {
 
@@ -69,11 +69,11 @@ inline V4 Load4(const TComplex* p) { return {_mm512_loadu_pd(&p->re)}; }
 inline void Store4(TComplex* p, V4 a) { _mm512_storeu_pd(&p->re, a.v); }
 
 }  // namespace
-}  // namespace fft_engine::kernels
+}  // namespace fft_engine::kernels::avx512
 
 #include "numeric/fft_butterflies.h"
 
-namespace fft_engine::kernels {
+namespace fft_engine::kernels::avx512 {
 namespace {
 
 // The first n (1 .. 4) complex values at p, zeros in the other lanes; stores of the first n.
@@ -455,10 +455,13 @@ void MultiplyAvx512(const TComplex* x, const TComplex* w, TComplex* out, std::si
 }
 
 }  // namespace
+}  // namespace fft_engine::kernels::avx512
+
+namespace fft_engine::kernels {
 
 const TKernels* Avx512Set() {
-  static constexpr TKernels k{&RunPassAvx512, "avx512", &SplitForwardAvx512, &SplitInverseAvx512,
-                              &MultiplyAvx512};
+  static constexpr TKernels k{&avx512::RunPassAvx512, "avx512", &avx512::SplitForwardAvx512,
+                              &avx512::SplitInverseAvx512, &avx512::MultiplyAvx512};
   return Avx2Set() ? &k : nullptr;
 }
 

@@ -123,7 +123,9 @@ std::vector<std::string> ArmourCalculateItems(std::int32_t F) {
   return {F == ArmourHudson ? "Stability Index (Ns) and Damage Parameter (KD)"
                             : "Stability Index (Ns) and Damage Level (Sd)",
           "Nominal Diameter (Dn50) / Weight (W50)",
-          F == ArmourOxholtBrenlund ? "Wave Height (Hm0)" : "Wave Height (Hs)"};
+          F == ArmourOxholtBrenlund ? "Wave Height (Hm0)"
+          : F == ArmourHudson       ? "Wave Height (H1/10)"
+                                    : "Wave Height (Hs)"};
 }
 
 std::string ArmourTransitionText(double Ttr) {
@@ -190,7 +192,10 @@ TArmourResults CalcArmourStability(const TArmourInputs& In) {
     r.HasTtr = true;
     r.Ttr = XiTr * cot * std::sqrt(TwoPi * height / g);
   };
-  r.BottomTitle = F == ArmourOxholtBrenlund ? "Hm0 [m]" : "Hs [m]";
+  // Hudson's KD values go with H1/10: the axis names the height the formula takes.
+  r.BottomTitle = F == ArmourOxholtBrenlund ? "Hm0 [m]"
+                  : F == ArmourHudson       ? "H1/10 [m]"
+                                            : "Hs [m]";
   r.LeftTitle = C == ArmourCalcStability ? "Sd" : "Dn50 [m]";
   const auto sweepDn50OverH = [&](double height) {
     r.HasChart = true;

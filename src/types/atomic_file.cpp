@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <map>
+#include <mutex>
 #include <random>
 #include <system_error>
+#include <vector>
 
 #include "types/errors.h"
 
@@ -15,6 +19,9 @@ namespace {
 
 constexpr int kMaxLinkHops = 40;
 constexpr int kMaxTempNameTries = 100;
+// Temporary names are ".<target>" + kTempInfix + kSuffixLength letters or digits.
+constexpr std::size_t kSuffixLength = 6;
+constexpr std::string_view kTempInfix = ".tmp";
 
 // The file a name stands for: a symbolic link is followed (each hop relative to the link's own
 // folder), so that saving through a link replaces the file it names in that file's folder and
@@ -36,12 +43,84 @@ std::string RandomSuffix() {
   static constexpr char kChars[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   thread_local std::mt19937_64 random{std::random_device{}()};
   std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kChars) - 2);
-  std::string s(6, 'x');
+  std::string s(kSuffixLength, 'x');
   for (char& c : s) c = kChars[pick(random)];
   return s;
 }
 
+// Temporary files older than this are left by a writer of an earlier process: no writer of this
+// one, and none of a process started later, can have made them.
+const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
+
+bool IsSuffixChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// The target name of a temporary name ".<target>.tmpXXXXXX", or empty for any other name.
+std::string TargetOfTempName(const std::string& name) {
+  const std::size_t fixed = 1 + kTempInfix.size() + kSuffixLength;
+  if (name.size() <= fixed || name[0] != '.') return {};
+  const std::size_t infix = name.size() - kSuffixLength - kTempInfix.size();
+  if (name.compare(infix, kTempInfix.size(), kTempInfix) != 0) return {};
+  for (std::size_t i = name.size() - kSuffixLength; i < name.size(); ++i)
+    if (!IsSuffixChar(name[i])) return {};
+  return name.substr(1, infix - 1);
+}
+
+bool IsStaleTemp(const std::filesystem::path& file) {
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(file, ec);
+  if (ec || !std::filesystem::is_regular_file(status)) return false;
+  const auto written = std::filesystem::last_write_time(file, ec);
+  return !ec && written < kProcessStart;
+}
+
+// The stale temporary files of each folder, listed once per folder and process (a later stale
+// file cannot appear: it would be younger than the process), handed out per target.
+class TStaleTemps {
+ public:
+  std::vector<std::filesystem::path> Take(const std::filesystem::path& dir,
+                                          const std::string& target) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    auto [folder, added] = folders_.try_emplace(dir.string());
+    if (added) {
+      std::error_code ec;
+      std::filesystem::directory_iterator it(
+          dir, std::filesystem::directory_options::skip_permission_denied, ec);
+      for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const std::string of = TargetOfTempName(name);
+        if (!of.empty() && IsStaleTemp(it->path())) folder->second[of].push_back(it->path());
+      }
+    }
+    std::vector<std::filesystem::path> files;
+    const auto found = folder->second.find(target);
+    if (found != folder->second.end()) {
+      files.swap(found->second);
+      folder->second.erase(found);
+    }
+    return files;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::map<std::string, std::vector<std::filesystem::path>>> folders_;
+};
+
+void RemoveStaleTemps(const std::filesystem::path& replaced) {
+  static TStaleTemps stale;
+  std::filesystem::path dir = replaced.parent_path();
+  if (dir.empty()) dir = ".";
+  for (const std::filesystem::path& file : stale.Take(dir, replaced.filename().string())) {
+    // Checked again: the file may have gone or been replaced since the folder was listed.
+    std::error_code ec;
+    if (IsStaleTemp(file)) std::filesystem::remove(file, ec);
+  }
+}
+
 }  // namespace
+
+void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target) : target_(target) {
   replace_ = FileToReplace(target);
@@ -54,7 +133,8 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target) : targ
   int fd = -1;
   std::string name;
   for (int i = 0; i < kMaxTempNameTries && fd < 0; ++i) {
-    name = (dir / ("." + replace_.filename().string() + ".tmp" + RandomSuffix())).string();
+    name = (dir / ("." + replace_.filename().string() + std::string(kTempInfix) + RandomSuffix()))
+               .string();
     fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -118,6 +198,7 @@ void TAtomicFileWriter::Commit() {
     throw EFileIOError("Cannot rename temporary file to " + target_.string());
   }
   temp_.clear();
+  RemoveStaleTemps(replace_);
 }
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {

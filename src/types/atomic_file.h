@@ -5,6 +5,8 @@
 // the permission bits 0666 less the umask, a replaced file keeps its own and its group (where the
 // process may set that group) and, written by root, its owner; a target that is a
 // symbolic link is followed: the file it names is replaced in its own folder, the link stays.
+// A writer killed outright leaves its temporary file ".<name>.tmpXXXXXX" behind; the next commit
+// to the same target removes such files of that target that are older than this process.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -39,3 +41,8 @@ class TAtomicFileWriter {
 
 // Writes `bytes` to `target` through a TAtomicFileWriter.
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+
+// Ignores SIGXFSZ, so that a write beyond the file-size limit (ulimit -f) fails with EFBIG and
+// the writer removes its temporary file and reports the error, instead of the process being
+// killed with no message. Called once at program start; harmless to call again.
+void IgnoreFileSizeLimitSignal();

@@ -2,9 +2,16 @@
 
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "testing/test_support.h"
@@ -30,6 +37,113 @@ TEST(AtomicFile, ReplacesOnlyOnCommit) {
 
   WriteFileAtomically(target, "new");
   EXPECT_EQ(ReadFileBytes(target), "new");
+}
+
+namespace {
+
+std::set<std::string> FileNames(const std::filesystem::path& dir) {
+  std::set<std::string> names;
+  for (auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
+  return names;
+}
+
+}  // namespace
+
+// A write beyond the file-size limit: with SIGXFSZ ignored (as the program does at its start) the
+// write fails with EFBIG, the writer reports it and removes its temporary file, and the old file
+// stays; with the signal's default action the process dies without a word.
+TEST(AtomicFile, AFileSizeLimitEndsTheWriteWithAMessageAndNoTemporaryFile) {
+  for (const bool ignore : {true, false}) {
+    SCOPED_TRACE(ignore ? "SIGXFSZ ignored" : "SIGXFSZ default");
+    TempDir dir;
+    const auto target = dir / "project.mgp";
+    WriteFileAtomically(target, "old");
+    int pipeFds[2];
+    ASSERT_EQ(::pipe(pipeFds), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::close(pipeFds[0]);
+      std::signal(SIGXFSZ, SIG_DFL);
+      if (ignore) IgnoreFileSizeLimitSignal();
+      const rlimit limit{4096, 4096}, noCore{0, 0};
+      std::string message = "no error";
+      // The signal's default action dumps core: none is written for this test.
+      if (::setrlimit(RLIMIT_CORE, &noCore) != 0 || ::setrlimit(RLIMIT_FSIZE, &limit) != 0) {
+        message = "setrlimit failed";
+      } else {
+        try {
+          WriteFileAtomically(target, std::string(1 << 20, 'x'));
+        } catch (const EFileIOError& e) {
+          message = e.what();
+        }
+      }
+      (void)!::write(pipeFds[1], message.data(), message.size());
+      ::_exit(0);
+    }
+    ::close(pipeFds[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+      message.append(buffer, static_cast<std::size_t>(got));
+    ::close(pipeFds[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (ignore) {
+      ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+      EXPECT_EQ(message, "Error writing file " + target.string());
+      EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"project.mgp"});
+    } else {
+      ASSERT_TRUE(WIFSIGNALED(status));
+      EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+      EXPECT_EQ(message, "");
+    }
+    EXPECT_EQ(ReadFileBytes(target), "old");
+  }
+}
+
+// A writer killed outright leaves ".name.tmpXXXXXX". The next save of that target removes those
+// of an earlier process, and nothing else: not another target's, not a name of another pattern,
+// not a recent one (a writer that may still be running), not a folder or a link.
+TEST(AtomicFile, TheNextSaveRemovesStaleTemporaryFilesOfItsTarget) {
+  TempDir dir;
+  const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  const auto make = [&](const std::string& name, bool old) {
+    std::ofstream(dir / name) << "left";
+    if (old) std::filesystem::last_write_time(dir / name, hourAgo);
+  };
+  make("project.mgp", true);
+  make(".project.mgp.tmpAb3xY9", true);  // stale: removed
+  make(".project.mgp.tmpQQQQQQ", true);  // stale: removed
+  const std::set<std::string> kept = {
+      "project.mgp",
+      ".project.mgp.tmpNew123",   // younger than the process
+      ".project.mgp.tmpAb3xY",    // five characters
+      ".project.mgp.tmpAb3xY9z",  // seven
+      ".project.mgp.tmpAb3_Y9",   // not a letter or digit
+      "project.mgp.tmpAb3xY9",    // no leading dot
+      ".project.mg.tmpAb3xY9",    // another target
+      ".other.mgp.tmpAb3xY9",     // another target
+      ".project.mgp.tmpDirec1",   // a folder
+      ".project.mgp.tmpLink01",   // a link
+  };
+  make(".project.mgp.tmpNew123", false);
+  for (const char* name :
+       {".project.mgp.tmpAb3xY", ".project.mgp.tmpAb3xY9z", ".project.mgp.tmpAb3_Y9",
+        "project.mgp.tmpAb3xY9", ".project.mg.tmpAb3xY9", ".other.mgp.tmpAb3xY9"})
+    make(name, true);
+  std::filesystem::create_directory(dir / ".project.mgp.tmpDirec1");
+  std::filesystem::last_write_time(dir / ".project.mgp.tmpDirec1", hourAgo);
+  std::filesystem::create_symlink("project.mgp", dir / ".project.mgp.tmpLink01");
+  ASSERT_EQ(FileNames(dir.path()).size(), kept.size() + 2);
+
+  WriteFileAtomically(dir / "project.mgp", "new");
+  EXPECT_EQ(FileNames(dir.path()), kept);
+  EXPECT_EQ(ReadFileBytes(dir / "project.mgp"), "new");
+  // The other target's stale file goes when that target is saved.
+  WriteFileAtomically(dir / "other.mgp", "x");
+  EXPECT_FALSE(std::filesystem::exists(dir / ".other.mgp.tmpAb3xY9"));
+  EXPECT_TRUE(std::filesystem::exists(dir / ".project.mgp.tmpAb3xY"));
 }
 
 TEST(AtomicFile, MissingFolderIsAnError) {

@@ -84,7 +84,7 @@ TEST(ElevationReportText, IrregularPressureWithoutFrequencyDomain) {
          "Sample frequency..................... 40 Hz", "Length scale (Prototype/Model)....... 1",
          "Channel number....................... " + std::to_string(k) + "   -   WG" +
              std::to_string(k),
-         "Calibration coefficient.............. 0.05*X",
+         "Calibration coefficient.............. 0.05*X m/V",
          "Offset............................... Offset not modified",
          "Skipped lines........................ Start: 0     End: 0",
          "Elevation of transducer.............. 0.1 (above bottom) m",
@@ -141,7 +141,7 @@ TEST(ElevationReportText, IrregularBandPassAndFrequencyLines) {
       "Sample frequency..................... 40 Hz",
       "Length scale (Prototype/Model)....... 1",
       "Channel number....................... 1   -   WG1",
-      "Calibration coefficient.............. 0.05*X",
+      "Calibration coefficient.............. 0.05*X m/V",
       "Skipped lines........................ Start: 0     End: 0",
       "Freq. lower bound.................... 0.050 Hz",
       "Freq. upper bound.................... 2.000 Hz",
@@ -191,7 +191,7 @@ TEST(ElevationReportText, RegularOrderFour) {
                     "Sample frequency..................... 40 Hz",
                     "Length scale (Prototype/Model)....... 1",
                     "Channel number....................... 1   -   WG1",
-                    "Calibration coefficient.............. 0.05*X",
+                    "Calibration coefficient.............. 0.05*X m/V",
                     "Skipped lines........................ Header: 3     Start: 0     End: 0",
                     "Analysis order....................... 4",
                     "",
@@ -252,7 +252,7 @@ TEST(ElevationReportText, BichromaticComponentsAndCounts) {
   Append(expected, Block(1));
   Append(expected, input("0.5 (Auto)"));
   Append(expected, {"Channel number....................... 1   -   WG1",
-                    "Calibration coefficient.............. 0.05*X",
+                    "Calibration coefficient.............. 0.05*X m/V",
                     "Offset............................... Offset not modified",
                     "Skipped lines........................ Start: 0     End: 0",
                     "Analysis order................... 1",
@@ -263,7 +263,7 @@ TEST(ElevationReportText, BichromaticComponentsAndCounts) {
   Append(expected, Block(2));
   Append(expected, input("0.6123 (Auto)"));
   Append(expected, {"Channel number....................... 2   -   WG2",
-                    "Calibration coefficient.............. 0.05*X",
+                    "Calibration coefficient.............. 0.05*X m/V",
                     "Offset............................... Offset not modified",
                     "Skipped lines........................ Start: 0     End: 0",
                     "Analysis order................... 1",

@@ -165,7 +165,9 @@ std::vector<std::string> RunUpReportLines(const TRunUpReportValues& Values,
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel number................... " + p.ChannelNumber);
     out.Add("Offset in volt (still water)..... " + p.Offset);
-    out.Add("Calibration coefficient.......... " + UnitBehindNumbers(p.CalibFunction, "m/V"));
+    // The calibration is written as entered (a number or an expression in X) with its unit.
+    out.Add("Calibration coefficient.......... " + p.CalibFunction +
+            (p.CalibFunction.empty() ? "" : " m/V"));
     out.Add("Skipped lines........................ " + p.Skip);
     if (p.BandPass) {
       out.Add("Freq. lower bound................ " + p.LowerBound);

@@ -224,7 +224,7 @@ TEST(LoadReportText, RunUpOfTwoFilesWithThreeChannelsEach) {
                       "Length scale (Prototype/Model)... 1",
                       "Channel number................... " + std::to_string(p % 3 + 1),
                       "Offset in volt (still water)..... Offset not modified",
-                      "Calibration coefficient.......... 0.0125*X",
+                      "Calibration coefficient.......... 0.0125*X m/V",
                       "Skipped lines........................ Header: 2     Start: 0     End: 0",
                       "Min. points between downcrossings 7",
                       "",

@@ -424,7 +424,7 @@ TEST(ConsolePostAnalysis, AFailedStepLeavesNoEmptyResultFiles) {
     const char* Name;
     std::string Bytes;
     const char* Cause;
-  } cases[] = {{"empty.dat", "", "The file holds no data points."},
+  } cases[] = {{"empty.dat", "", "is 0. The file holds no data points."},
                {"one.dat", "0.5\r\n", ""},
                {"nan.dat", nan, "Error in file format (line: 51): \"nan\" is not a number"}};
   for (const auto& c : cases) {

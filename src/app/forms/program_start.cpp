@@ -18,6 +18,8 @@
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/select_type_rules.h"
 #include "app/shell_commands.h"
+#include "types/atomic_file.h"
+#include "types/console_text.h"
 #include "types/project_stream.h"
 #include "types/termination_signals.h"
 #include "ui/forms/first_paint_exit.h"
@@ -30,7 +32,9 @@ TCommandLinePostAnalysis& Runner() {
   return runner;
 }
 
-void ConsoleLine(const std::string& message) { std::cerr << "\n" << message << std::endl; }
+void ConsoleLine(const std::string& message) {
+  std::cerr << "\n" << MessageOnOneLine(message) << std::endl;
+}
 
 // Errors that reach the event loop from a handler are shown and the program carries on.
 class TMarelogApplication : public QApplication {
@@ -86,6 +90,8 @@ void SetCommandLinePostAnalysisRunner(TCommandLinePostAnalysis runner) {
 }
 
 int RunConsoleMode(int argc, char** argv) {
+  // A file-size limit ends a write with an error message, not the process without one.
+  IgnoreFileSizeLimitSignal();
   const TStartRequest request = ChooseStartMode(Arguments(argc, argv));
   if (request.Mode == TStartMode::Help) {
     std::cout << CommandLineUsage() << std::flush;
@@ -119,6 +125,7 @@ int RunConsoleMode(int argc, char** argv) {
 }
 
 int RunMarelog3(int argc, char** argv) {
+  IgnoreFileSizeLimitSignal();
   const TStartRequest request = ChooseStartMode(Arguments(argc, argv));
   if (request.Mode != TStartMode::Windowed) return RunConsoleMode(argc, argv);
 

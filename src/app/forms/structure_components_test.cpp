@@ -108,6 +108,10 @@ TEST(StructureComponents, ArmourStabilityCalculatesSavesAndReopens) {
   form->ComboBoxDesignFormulaChange();
   EXPECT_TRUE(form->EditTm->isHidden());
   EXPECT_FALSE(form->EditKD->isHidden());
+  // Hudson's KD values belong to H1/10: the field, the choice and the axis say so.
+  EXPECT_EQ(form->RowLabel(form->EditHs)->text(), "Wave height (H1/10)");
+  EXPECT_EQ(form->RowLabel(form->EditHsOutput)->text(), "Wave height (H1/10)");
+  EXPECT_EQ(form->ComboBoxCalculateParameter->itemText(2), "Wave Height (H1/10)");
   Type(form->EditHs, "2");
   Type(form->EditFrontSlope, "2");
   Type(form->EditDensity, "2650");
@@ -120,6 +124,7 @@ TEST(StructureComponents, ArmourStabilityCalculatesSavesAndReopens) {
   EXPECT_EQ(form->EditW50Output->text(), "590");
   EXPECT_EQ(form->EditNsOutput->text(), "2");
   EXPECT_EQ(form->Series1->dataCount(), 101);
+  EXPECT_EQ(form->Chart1->xAxis->label(), "H1/10 [m]");
   QCoreApplication::processEvents();
   Picture(main, "armour-stability.png");
   // An edited input hides the results.
@@ -136,8 +141,11 @@ TEST(StructureComponents, ArmourStabilityCalculatesSavesAndReopens) {
   EXPECT_EQ(back->Series1->dataCount(), 101);
   EXPECT_EQ(back->ComboBoxDesignFormula->currentIndex(), 0);
   // Van der Meer on a flat slope: always plunging.
+  EXPECT_EQ(back->Chart1->xAxis->label(), "H1/10 [m]");
   back->ComboBoxDesignFormula->setCurrentIndex(1);
   back->ComboBoxDesignFormulaChange();
+  EXPECT_EQ(back->RowLabel(back->EditHs)->text(), "Significant wave height (Hs)");
+  EXPECT_EQ(back->ComboBoxCalculateParameter->itemText(2), "Wave Height (Hs)");
   Type(back->EditHs, "2");
   Type(back->EditTm, "7");
   Type(back->EditNoWaves, "1000");
@@ -173,6 +181,23 @@ TEST(StructureComponents, ArmourProjectOfTheOldFourItemListOpensWithTheFirstItem
   EXPECT_EQ(form->ComboBoxDesignFormula->currentIndex(), 1);
   EXPECT_EQ(form->ComboBoxCalculateParameter->currentIndex(), 0);
   EXPECT_EQ(form->EditHs->text(), "2");
+  // A Hudson project saved when the axis was named Hs shows the H1/10 the formula took.
+  const std::string hudson = (shell.dir / "hudson.MGP").string();
+  payload.WriteBinary = [](TMyFileStream& s) {
+    s.WriteInteger(0);
+    s.WriteInteger(1);
+    for (int i = 0; i < 10; ++i) s.WriteString("");
+    s.WriteBoolean(true);
+    for (int i = 0; i < 6; ++i) s.WriteString("1");
+    s.WriteInteger(0);
+    s.WriteString("Hs [m]");
+    s.WriteString("Dn50 [m]");
+  };
+  ASSERT_TRUE(SaveCalculatorProject(hudson, 0, kArmourStabilityType, state, shell.prompt, payload));
+  auto* old = Reopen<TFormArmourStability>(main, hudson);
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(old->Chart1->xAxis->label(), "H1/10 [m]");
+  EXPECT_EQ(old->RowLabel(old->EditHs)->text(), "Wave height (H1/10)");
   // A truncated project gives the frame's format error and no window.
   const std::string bytes = ReadFileBytes(file);
   const std::string cut = (shell.dir / "cut.MGP").string();

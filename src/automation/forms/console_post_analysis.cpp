@@ -14,6 +14,7 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
+#include "types/console_text.h"
 #include "types/file_names.h"
 #include "types/termination_signals.h"
 #include "ui/forms/termination_signal_notifier.h"
@@ -103,9 +104,10 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   const auto outcomes = runner->FileOutcomes();
   bool ok = !outcomes.empty();
   for (const auto& o : outcomes) {
-    if (!o.Completed) std::cerr << o.Error << std::endl;
+    if (!o.Completed) std::cerr << MessageOnOneLine(o.Error) << std::endl;
     for (const auto& s : o.Steps)
-      if (!s.Succeeded) std::cerr << "Step " << s.Step << " failed: " << s.Text << std::endl;
+      if (!s.Succeeded)
+        std::cerr << "Step " << s.Step << " failed: " << MessageOnOneLine(s.Text) << std::endl;
     ok = ok && o.Succeeded();
   }
   runner.reset();

@@ -258,7 +258,10 @@ void TFormArmourStability::ComboBoxDesignFormulaChange() {
   const int kept = ComboBoxCalculateParameter->currentIndex();
   ComboBoxCalculateParameter->clear();
   for (const auto& item : ArmourCalculateItems(F)) ComboBoxCalculateParameter->addItem(Q(item));
-  const QString height = F == 2 ? "Spectral wave height (Hm0)" : "Significant wave height (Hs)";
+  // Hudson's KD values go with H1/10, not Hs: entered as Hs they give about half the mass.
+  const QString height = F == 2   ? "Spectral wave height (Hm0)"
+                         : F == 0 ? "Wave height (H1/10)"
+                                  : "Significant wave height (Hs)";
   RowLabel(EditHs)->setText(height);
   RowLabel(EditHsOutput)->setText(height);
   RowLabel(EditTm)->setText(F == 2 ? "Energy wave period (Tm-1,0)" : "Mean Wave Period (Tm)");
@@ -379,7 +382,9 @@ void TFormArmourStability::ReadPayload(R& r) {
   EditTtrOutput->clear();
   ShowOutputRows(F, C);
   const std::int32_t n = r.Int();
-  Chart1->xAxis->setLabel(Q(r.String()));
+  // Hudson projects saved before the axis named H1/10 carry "Hs [m]" for the same height.
+  const std::string bottom = r.String();
+  Chart1->xAxis->setLabel(Q(F == 0 && bottom == "Hs [m]" ? std::string("H1/10 [m]") : bottom));
   Chart1->yAxis->setLabel(Q(r.String()));
   ReadPoints(r, n, Series1);
   Chart1->rescaleAxes();
