@@ -15,9 +15,10 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
 #include "automation/post_step_kinds.h"
+#include "processing/processing_post_steps.h"
+#include "processing/processing_streams.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
-#include "types/processing_streams.h"
 #include "types/project_stream.h"
 
 namespace marelog::testing {

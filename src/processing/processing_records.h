@@ -1,11 +1,8 @@
 #pragma once
 // Per-file settings of the components that turn data files into new data files (signal
-// modification, filtering, pressure to elevation), the model records of curve fitting, and the
-// fixed name tables of spectrum and spreading codes.
-#include <array>
+// modification, filtering, pressure to elevation).
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "types/data_file_records.h"
@@ -96,65 +93,3 @@ struct TPressureToElevationResultsInputRecord {
 using TModifySignalResultsInputArray = std::vector<TModifySignalResultsInputRecord>;
 using TFilteringResultsInputArray = std::vector<TFilteringResultsInputRecord>;
 using TPressureToElevationResultsInputArray = std::vector<TPressureToElevationResultsInputRecord>;
-
-struct PredefinedModelRecord {
-  std::int32_t ModelDim = 0;
-  std::int32_t ModelID = 0;
-  std::string Description;  // e.g. "First Order Polynomial"
-  std::string Equation;     // e.g. "Y = a*x+b"
-  std::string Group;        // e.g. "Polynomial"
-};
-
-struct TFittingParameterRecord {
-  std::string Name;
-  double InitialEstimates = 0.0;
-};
-
-struct UserdefinedModelRecord {
-  std::int32_t ModelDim = 0;
-  std::string ModelName;
-  std::int32_t ModelID = 0;
-  std::string Description;
-  std::string Equation;
-  std::vector<TFittingParameterRecord> FittingParameters;
-};
-
-using TDynamicVectorPredefinedModelRecord = std::vector<PredefinedModelRecord>;
-using TDynamicVectorUserdefinedModelRecord = std::vector<UserdefinedModelRecord>;
-
-// Spectrum keys of the test description of data files (codes 0..16).
-inline constexpr std::array<std::string_view, 17> SpectrumShortNames = {"RW",
-                                                                        "SW",
-                                                                        "PM",
-                                                                        "JS",
-                                                                        "TMA",
-                                                                        "FRF",
-                                                                        "BS",
-                                                                        "BM",
-                                                                        "MBM",
-                                                                        "GenGamma",
-                                                                        "SWELL",
-                                                                        "TopHat",
-                                                                        "Torsethaugen",
-                                                                        "Ochi-1P",
-                                                                        "Ochi-2P",
-                                                                        "Custom",
-                                                                        "CustomTimeSeries"};
-
-// Longer spectrum names of data file headers (codes 0..14).
-inline constexpr std::array<std::string_view, 15> SpectrumNames = {
-    "PM-Wind", "PM",       "JS-Wind", "JONSWAP-S", "TMA",          "FRF",     "BS",     "BM",
-    "MBM",     "GenGamma", "SWELL",   "TopHat",    "Torsethaugen", "Ochi-1P", "Ochi-2P"};
-
-// Captions of target spectra in charts and reports (codes 0..15); code 9 uses U+0393.
-inline constexpr std::array<std::string_view, 16> SpectrumDisplayNames = {
-    "PM-Wind",       "PM",          "JS-Wind", "JS",     "TMA",     "FRF",     "BS",    "BM", "MBM",
-    "Gen. \xCE\x93", "Gaus. Swell", "Top-Hat", "Torset", "Ochi-1P", "Ochi-2P", "Custom"};
-
-// Directional spreading functions (codes 0..5).
-inline constexpr std::array<std::string_view, 6> SpreadingFunctionNames = {
-    "None", "circular, A", "cos2s, s", "cos2s, smax", "user freq indp.", "user freq dep."};
-
-// The caption of any spectrum code: the display table, "Custom Time Series" for code 16, and an
-// empty text for codes outside both.
-std::string SpectrumCaption(std::int32_t code);

@@ -3,7 +3,7 @@
 // all) on a working copy; OK hands the copy back, Cancel drops it. Row i always shows job i.
 #include <QDialog>
 
-#include "types/acquisition_records.h"
+#include "acquisition/acquisition_records.h"
 
 class QPushButton;
 class TSortListView;

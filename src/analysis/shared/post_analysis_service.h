@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "types/acquisition_records.h"
+#include "types/post_analysis_options.h"
 
 // The runner of one series.
 class TPostAnalysisSeries {

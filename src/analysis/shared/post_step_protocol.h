@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/errors.h"
+#include "types/post_analysis_options.h"
 
 class TMyFileStream;
 struct TPostProgramPermit;
