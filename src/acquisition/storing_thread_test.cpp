@@ -562,8 +562,9 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
       ASSERT_EQ(during.n, 1234);
       for (int i = 0; i < 1234; ++i) ASSERT_DOUBLE_EQ(during.data[1][i], CodeVolts(TestCode(i, 1)));
     }
-    // The stop comes more than a second after the start.
-    std::this_thread::sleep_for(1500ms);
+    // The stop comes in a later second than the start of the sampling.
+    const int stored = NowSeconds();
+    ASSERT_TRUE(WaitUntil([&] { return NowSeconds() != stored; }, "the clock to pass a second"));
     run.s.RaiseError(1);
     thread.Join();
     const int end = NowSeconds();
