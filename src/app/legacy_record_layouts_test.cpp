@@ -613,6 +613,39 @@ TEST(LegacyRecordLayouts, TruncatedOldRecordsRaiseTheFormatError) {
   }
 }
 
+// Records of the running version read from the fixtures and written again give the fixtures' bytes:
+// the writers keep the file layout item by item, whatever the records hold the values in.
+TEST(LegacyRecordLayouts, RecordsWrittenByTheRunningVersionKeepTheFileLayout) {
+  struct TWriteCase {
+    const char* Name;
+    std::string Bytes;
+    std::function<void(TMyFileStream& in, TMyFileStream& out)> ReadAndWrite;
+  };
+  const std::vector<TWriteCase> cases = {
+      {"irregular elevation output", TimeSeriesIrregularBytes(MarelogVersion),
+       [](TMyFileStream& in, TMyFileStream& out) {
+         TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord r;
+         ReadTTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord(in, r, MarelogVersion);
+         WriteTTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord(out, r);
+       }},
+      // The record stores its RMS elevation twice; both copies are the one value it holds.
+      {"bichromatic elevation output", TimeSeriesBichromaticBytes(MarelogVersion, 2.5, 2.5),
+       [](TMyFileStream& in, TMyFileStream& out) {
+         TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord r;
+         ReadTTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord(in, r, MarelogVersion);
+         WriteTTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord(out, r);
+       }},
+  };
+  for (const TWriteCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMyFileStream in(c.Bytes);
+    TMyFileStream out;
+    c.ReadAndWrite(in, out);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    EXPECT_EQ(out.Bytes(), c.Bytes);
+  }
+}
+
 TEST(LegacyRecordLayouts, ImpossibleGaugeCountOfAnOldReflectionFileIsAFormatError) {
   for (const std::int32_t noGauges : {-3, 0x7FFFFFFF}) {
     TMyFileStream in(ReflectionInputBytes(3.4, "C:\\x.dat", noGauges));
