@@ -29,7 +29,7 @@
 #include "automation/reports/post_reports.h"
 #include "bench_folder.h"
 #include "processing/modify_signals_worker.h"
-#include "types/processing_streams.h"
+#include "processing/processing_streams.h"
 #include "types/project_stream.h"
 
 namespace fs = std::filesystem;

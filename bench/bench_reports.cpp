@@ -38,7 +38,7 @@ struct TRecords {
         const double f = m * 100.0 / 1024;
         o.SpectraArray.push_back(f > 0 ? 1e-3 * std::exp(-std::pow((f - 0.6) / 0.15, 2)) : 0);
       }
-      o.NumOfWaves = 2000;
+      o.Statistics.NumOfWaves = 2000;
       for (int w = 0; w < 2000; ++w)
         o.ArrayWaveDistribution.push_back({1.2 + 1e-4 * w, 0.01 + 5e-5 * w});
       o.EtaArray.resize(static_cast<std::size_t>(samples));

@@ -9,9 +9,9 @@
 #include "analysis/reflection/reflection_streams.h"
 #include "analysis/timeseries/load_streams.h"
 #include "analysis/timeseries/timeseries_streams.h"
+#include "processing/processing_streams.h"
 #include "tools/cylinder_streams.h"
 #include "types/errors.h"
-#include "types/processing_streams.h"
 
 namespace {
 

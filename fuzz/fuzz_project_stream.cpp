@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "acquisition/acquisition_record_streams.h"
+#include "tools/curve_fit_streams.h"
 #include "types/errors.h"
 #include "types/project_stream.h"
 #include "types/shared_record_streams.h"

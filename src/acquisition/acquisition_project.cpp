@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "acquisition/acquisition_record_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_archive.h"
@@ -246,7 +247,7 @@ void Body(A& a, double V, TAcquisitionSetup& s, TAcquisitionProjectExtras& x) {
   if (V >= 3.009) {
     a.Str(s.AfterTestPause);
     a.Int(s.Mode);
-    a.Batch(s.BatchList);
+    ArchiveBatch(a, s.BatchList);
   } else if constexpr (A::Reading) {
     s.Mode = 0;
   }

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "acquisition/boards/demo_board.h"
 #include "acquisition/boards/dispatcher.h"
 #include "acquisition/boards/dx_data_translation.h"
@@ -31,7 +32,6 @@
 #include "acquisition/storing_thread.h"
 #include "analysis/shared/post_analysis_service.h"
 #include "numeric/expression_parser.h"
-#include "types/acquisition_records.h"
 #include "types/email_sender.h"
 #include "types/mm_timer.h"
 #include "types/user_prompt.h"

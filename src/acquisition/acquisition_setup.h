@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "acquisition/acquisition_run.h"
-#include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/user_prompt.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/boards/open_layers_backend.h"
 #include "analysis/shared/gauge_board_service.h"
-#include "types/acquisition_records.h"
 #include "types/user_prompt.h"
 
 // The demo board: one record ("Marelog DEMO BOARD", 16 single-ended or 8 differential inputs).

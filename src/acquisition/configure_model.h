@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "acquisition/acquisition_setup.h"
-#include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 
 // The five working copies, deep copies of the acquisition window's values.

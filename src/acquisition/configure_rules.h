@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "presentation/edit_rules.h"
-#include "types/acquisition_records.h"
 
 // ---- output rule list ----
 

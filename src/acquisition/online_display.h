@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "acquisition/run_state.h"
 #include "numeric/tapering.h"
-#include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 
 struct TOnlineDisplayParams {

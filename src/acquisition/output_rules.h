@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/acquisition_records.h"
 #include "acquisition/run_state.h"
-#include "types/acquisition_records.h"
 
 // Where rule outputs go: the boards' analog output channels and digital output ports.
 class TOutputWriter {

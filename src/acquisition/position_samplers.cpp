@@ -117,11 +117,17 @@ class TNISampler : public TPositionSampler {
 
 std::string ChannelText(std::int32_t i) { return "Channel " + IntToStr(std::int64_t{i} + 1); }
 
+// The set-up's boards; none when the set-up carries none.
+const TBoardArray& BoardsOf(const TAcqCalibBoards& Set) {
+  static const TBoardArray none;
+  return Set.Boards ? Set.Boards->Boards : none;
+}
+
 // The board of a measured channel, checked: it exists and is enabled.
 std::size_t BoardOf(const TAcqCalibBoards& Set, std::int32_t i) {
   const TChannelsElement& c = Set.Channels[static_cast<std::size_t>(i)];
-  if (c.BoardNo < 0 || static_cast<std::size_t>(c.BoardNo) >= Set.Boards.size() ||
-      !Set.Boards[static_cast<std::size_t>(c.BoardNo)].Enabled)
+  if (c.BoardNo < 0 || static_cast<std::size_t>(c.BoardNo) >= BoardsOf(Set).size() ||
+      !BoardsOf(Set)[static_cast<std::size_t>(c.BoardNo)].Enabled)
     throw EMarelogError(ChannelText(i) + " is not on an enabled board");
   return static_cast<std::size_t>(c.BoardNo);
 }
@@ -166,9 +172,9 @@ class TDTCalibSampler : public TAcqCalibSampler {
       reads_.push_back({b, ch});
     }
     try {
-      boards_.resize(set_.Boards.size());
-      for (std::size_t b = 0; b < set_.Boards.size(); ++b) {
-        const TBoardRecord& r = set_.Boards[b];
+      boards_.resize(BoardsOf(set_).size());
+      for (std::size_t b = 0; b < BoardsOf(set_).size(); ++b) {
+        const TBoardRecord& r = BoardsOf(set_)[b];
         if (!r.Enabled) continue;
         auto d = openLayers_ ? std::make_unique<TDXDataTranslation>(*openLayers_)
                              : std::make_unique<TDXDataTranslation>();
@@ -225,17 +231,17 @@ class TNICalibSampler : public TAcqCalibSampler {
   void Start() override {
     CheckMeasured(set_);
     try {
-      tasks_.assign(set_.Boards.size(), nullptr);
-      BoardChannelNumbers.assign(set_.Boards.size(), {});
-      for (std::size_t b = 0; b < set_.Boards.size(); ++b)
-        if (set_.Boards[b].Enabled) Check(ni::CreateTask("", &tasks_[b]));
+      tasks_.assign(BoardsOf(set_).size(), nullptr);
+      BoardChannelNumbers.assign(BoardsOf(set_).size(), {});
+      for (std::size_t b = 0; b < BoardsOf(set_).size(); ++b)
+        if (BoardsOf(set_)[b].Enabled) Check(ni::CreateTask("", &tasks_[b]));
       for (std::size_t k = 0; k < set_.Measured.size(); ++k) {
         const std::int32_t i = set_.Measured[k];
         const TChannelsElement& c = set_.Channels[static_cast<std::size_t>(i)];
         const std::size_t b = BoardOf(set_, i);
         if (c.MeasType < 0 || c.MeasType > 1)
           throw EMarelogError(ChannelText(i) + " has no measurement type");
-        const TBoardRecord& r = set_.Boards[b];
+        const TBoardRecord& r = BoardsOf(set_)[b];
         const TAnalogInputCapabilitiesRecord& cap =
             r.AnalogInputCapabilities[static_cast<std::size_t>(c.MeasType)];
         const std::int32_t type =
@@ -330,6 +336,10 @@ std::unique_ptr<TAcqCalibSampler> MakeAcqCalibSampler(const TAcqCalibBoards& Set
     default:
       return std::make_unique<TDemoCalibSampler>(Set);
   }
+}
+
+std::shared_ptr<const TAcqCalibBoardSet> AcqCalibBoardSet(TBoardArray Boards) {
+  return std::make_shared<const TAcqCalibBoardSet>(TAcqCalibBoardSet{std::move(Boards)});
 }
 
 TGaugeBoardService AcquisitionGaugeBoardService(TOpenLayersBackend* Backend) {

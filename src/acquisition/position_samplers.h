@@ -5,11 +5,19 @@
 #include <memory>
 #include <string>
 
+#include "acquisition/acquisition_records.h"
 #include "analysis/shared/gauge_board_service.h"
 #include "analysis/shared/position_measurement.h"
 #include "types/dynamic_arrays.h"
 
 class TOpenLayersBackend;
+
+// The boards of an acquisition set-up, which the gauge calibration window carries unread from the
+// set-up to its sampler.
+struct TAcqCalibBoardSet {
+  TBoardArray Boards;
+};
+std::shared_ptr<const TAcqCalibBoardSet> AcqCalibBoardSet(TBoardArray Boards);
 
 // A Data Translation board: the analog input subsystem for single values, ±10 V, single-ended
 // or differential; channel numbers count from 1 (the board's from 0).

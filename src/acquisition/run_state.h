@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "types/acquisition_records.h"
+#include "acquisition/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 
 // One ring of scans: Rows() rows of Columns() doubles in one row-major vector.

@@ -120,11 +120,12 @@ TEST(AcqGaugeMeasuring, DataTranslationReadsEveryBoardAtTheInterfacePoint) {
   TChannelsArray ch = {Gauge("a", true, true, 1, 3), Gauge("b", false, true, 0, 2),
                        Gauge("c", false, false, 0, 0)};
   TAcqCalibBoards set = Boards(kManufacturerDT, ch, 0);
-  set.Boards.resize(2);
-  set.Boards[0].Name = "DT-A";
-  set.Boards[1].Name = "DT-B";
-  set.Boards[0].Enabled = set.Boards[1].Enabled = true;
-  set.Boards[1].AnalogInputSettings.ChannelType[0] = 2;
+  TBoardArray boards(2);
+  boards[0].Name = "DT-A";
+  boards[1].Name = "DT-B";
+  boards[0].Enabled = boards[1].Enabled = true;
+  boards[1].AnalogInputSettings.ChannelType[0] = 2;
+  set.Boards = AcqCalibBoardSet(boards);
   TPositionMeasurement m(MakeAcqCalibSampler(set, &ol), 2);
   m.Start(false);
   for (int i = 0; i < kPositionSamples; ++i) m.Tick();
@@ -136,7 +137,8 @@ TEST(AcqGaugeMeasuring, DataTranslationReadsEveryBoardAtTheInterfacePoint) {
   EXPECT_EQ(m.Finish(), "");
 
   // A channel on a board that is not enabled is refused before anything opens.
-  set.Boards[1].Enabled = false;
+  boards[1].Enabled = false;
+  set.Boards = AcqCalibBoardSet(boards);
   TPositionMeasurement n(MakeAcqCalibSampler(set, &ol), 2);
   EXPECT_THROW(n.Start(false), EMarelogError);
 }
@@ -178,7 +180,7 @@ class AcqGaugeMeasuringNI : public TSimulatedNIDAQmxTest {
                          Gauge("c", false, true, 0, 2)};
     ch[2].MeasType = 1;
     TAcqCalibBoards s = Boards(kManufacturerNI, ch, 0);
-    s.Boards = boards_;
+    s.Boards = AcqCalibBoardSet(boards_);
     return s;
   }
   TBoardArray boards_;

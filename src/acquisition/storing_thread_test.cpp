@@ -581,8 +581,9 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
           },
           "the header to give the duration of the 1234 stored scans"));
     }
-    // The stop comes more than a second after the start.
-    std::this_thread::sleep_for(1500ms);
+    // The stop comes in a later second than the start of the sampling.
+    const int stored = NowSeconds();
+    ASSERT_TRUE(WaitUntil([&] { return NowSeconds() != stored; }, "the clock to pass a second"));
     run.s.RaiseError(1);
     thread.Join();
     const int end = NowSeconds();

@@ -7,6 +7,7 @@
 #include "analysis/reflection/reflection_post_steps.h"
 #include "analysis/timeseries/timeseries_post_steps.h"
 #include "automation/post_step_kinds.h"
+#include "processing/processing_post_steps.h"
 
 // The workers of the analysis kinds (the data-file workers are in post_modify_worker.h,
 // post_filtering_worker.h and post_pressure_worker.h), as the step kinds call them.

@@ -16,9 +16,9 @@
 #include "numeric/linear_wave_theory.h"
 #include "processing/filtering_project.h"
 #include "processing/modify_project.h"
+#include "processing/processing_streams.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
-#include "types/processing_streams.h"
 
 using namespace marelog::testing;
 namespace fs = std::filesystem;

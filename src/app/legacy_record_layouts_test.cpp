@@ -404,28 +404,28 @@ std::vector<TLegacyCase> Cases() {
   cases.push_back({"irregular output 3.62", 3.62, TimeSeriesIrregularBytes(3.62),
                    [](TMyFileStream& s, double v) {
                      TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord r;
-                     r.Eta_RMS = r.EtaMin = r.EtaMax = 5.0;
+                     r.Statistics.eta_RMS = r.Statistics.EtaMin = r.Statistics.EtaMax = 5.0;
                      ReadTTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord(s, r, v);
                      EXPECT_EQ(r.PointsToSkipStart, -2);
                      EXPECT_EQ(r.PointsToSkipEnd, -2);
-                     EXPECT_EQ(r.Eta_RMS, 0.0);
-                     EXPECT_EQ(r.EtaMin, 0.0);
-                     EXPECT_EQ(r.EtaMax, 0.0);
+                     EXPECT_EQ(r.Statistics.eta_RMS, 0.0);
+                     EXPECT_EQ(r.Statistics.EtaMin, 0.0);
+                     EXPECT_EQ(r.Statistics.EtaMax, 0.0);
                      EXPECT_EQ(r.FilterConstElevation, 106);
                      EXPECT_EQ(r.Te, 4.75);
-                     EXPECT_EQ(r.NumOfWaves, 321);
-                     EXPECT_EQ(r.Atiltness_beta3, 32.0);
+                     EXPECT_EQ(r.Statistics.NumOfWaves, 321);
+                     EXPECT_EQ(r.Statistics.Atiltness_beta3, 32.0);
                      EXPECT_EQ(r.ErrorStrTimeDomain, "te");
                    }});
   cases.push_back({"bichromatic elevation output, two differing eta_RMS", 3.863,
                    TimeSeriesBichromaticBytes(3.863, 1.5, 2.5), [](TMyFileStream& s, double v) {
                      TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord r;
                      ReadTTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord(s, r, v);
-                     EXPECT_EQ(r.eta_RMS, 2.5);
-                     EXPECT_EQ(r.GFTimeDomain, 22.0);
-                     EXPECT_EQ(r.Atiltness_beta3, 32.0);
-                     EXPECT_EQ(r.EtaMax, 41.0);
-                     EXPECT_EQ(r.NumOfWaves, 77);
+                     EXPECT_EQ(r.Statistics.eta_RMS, 2.5);
+                     EXPECT_EQ(r.Statistics.GFTimeDomain, 22.0);
+                     EXPECT_EQ(r.Statistics.Atiltness_beta3, 32.0);
+                     EXPECT_EQ(r.Statistics.EtaMax, 41.0);
+                     EXPECT_EQ(r.Statistics.NumOfWaves, 77);
                    }});
 
   // Two records in an array, so that the second shows where the first ended.
@@ -610,6 +610,39 @@ TEST(LegacyRecordLayouts, TruncatedOldRecordsRaiseTheFormatError) {
       TMyFileStream in(c.Bytes.substr(0, cut));
       EXPECT_THROW(c.ReadAndCheck(in, c.Version), EFileFormatError) << "cut at " << cut;
     }
+  }
+}
+
+// Records of the running version read from the fixtures and written again give the fixtures' bytes:
+// the writers keep the file layout item by item, whatever the records hold the values in.
+TEST(LegacyRecordLayouts, RecordsWrittenByTheRunningVersionKeepTheFileLayout) {
+  struct TWriteCase {
+    const char* Name;
+    std::string Bytes;
+    std::function<void(TMyFileStream& in, TMyFileStream& out)> ReadAndWrite;
+  };
+  const std::vector<TWriteCase> cases = {
+      {"irregular elevation output", TimeSeriesIrregularBytes(MarelogVersion),
+       [](TMyFileStream& in, TMyFileStream& out) {
+         TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord r;
+         ReadTTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord(in, r, MarelogVersion);
+         WriteTTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord(out, r);
+       }},
+      // The record stores its RMS elevation twice; both copies are the one value it holds.
+      {"bichromatic elevation output", TimeSeriesBichromaticBytes(MarelogVersion, 2.5, 2.5),
+       [](TMyFileStream& in, TMyFileStream& out) {
+         TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord r;
+         ReadTTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord(in, r, MarelogVersion);
+         WriteTTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord(out, r);
+       }},
+  };
+  for (const TWriteCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMyFileStream in(c.Bytes);
+    TMyFileStream out;
+    c.ReadAndWrite(in, out);
+    EXPECT_EQ(in.BytesLeft(), 0);
+    EXPECT_EQ(out.Bytes(), c.Bytes);
   }
 }
 

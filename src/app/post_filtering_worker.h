@@ -3,7 +3,7 @@
 // name their job texts alike.
 #include <string>
 
-#include "types/processing_records.h"
+#include "processing/processing_records.h"
 
 // Runs the filtering worker on In.FileName to its end. True when the filtered file OutFileName
 // was stored; otherwise raises EMarelogError with the worker's text, or with why nothing was

@@ -3,7 +3,7 @@
 // steps.
 #include <string>
 
-#include "types/processing_records.h"
+#include "processing/processing_records.h"
 
 // Runs the pressure to elevation worker on In.FileName to its end. True when the elevation file
 // OutFileName was stored; otherwise raises EMarelogError with each failed channel's text, or

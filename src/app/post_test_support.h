@@ -16,10 +16,11 @@
 #include "automation/post_runner.h"
 #include "automation/post_step_kinds.h"
 #include "datafiles/file_recognition.h"
+#include "processing/processing_post_steps.h"
+#include "processing/processing_streams.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
 #include "types/main_settings.h"
-#include "types/processing_streams.h"
 #include "types/project_stream.h"
 
 namespace marelog::testing {

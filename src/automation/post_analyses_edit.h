@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "automation/post_step_kinds.h"
-#include "types/acquisition_records.h"
+#include "types/post_analysis_options.h"
 
 inline constexpr const char* kExternalProgramProjectType = "External EXE file";
 

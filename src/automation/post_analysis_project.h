@@ -11,7 +11,7 @@
 #include <string>
 
 #include "analysis/shared/post_step_protocol.h"
-#include "types/acquisition_records.h"
+#include "types/post_analysis_options.h"
 
 inline constexpr const char* kPostAnalysesProjectName = "Post Analyses";
 

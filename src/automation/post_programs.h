@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "types/acquisition_records.h"
+#include "types/post_analysis_options.h"
 #include "types/user_prompt.h"
 
 // One external-program step as it would be started.

@@ -28,7 +28,7 @@
 #include "analysis/shared/post_analysis_service.h"
 #include "automation/post_programs.h"
 #include "automation/post_step_kinds.h"
-#include "types/acquisition_records.h"
+#include "types/post_analysis_options.h"
 
 // What a report request carries: the records of the step (read only while the report is made),
 // the file and format (0 the report file of the report layer, 1 PDF, other values: built, not

@@ -6,10 +6,10 @@
 // step's input, opens and checks the step project, hands the step to its kind and records the
 // outcome.
 //
-// The analysis components provide their kinds, each built from a worker call (ElevationStepKind
-// ...), and the data-file kinds below are built the same way: the program registers them with its
-// components' workers (app), tests with stub workers. The external program is the one kind every
-// table holds from the start, since it calls no component.
+// Every component provides its kinds, each built from a worker call (ElevationStepKind,
+// FilteringStepKind ...): the program registers them with its components' workers (app), tests
+// with stub workers. The external program is the one kind every table holds from the start, since
+// it calls no component.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -18,8 +18,7 @@
 
 #include "analysis/shared/post_step_protocol.h"
 #include "automation/post_programs.h"
-#include "types/acquisition_records.h"
-#include "types/processing_records.h"
+#include "types/post_analysis_options.h"
 
 // Starts a program with its arguments, detached (the run does not wait); false when it could not
 // be started.
@@ -55,19 +54,3 @@ class TPostStepKinds {
 const TPostStepKinds& InstalledPostStepKinds();
 // Kinds must outlive every use of the table.
 void InstallPostStepKinds(const TPostStepKinds& Kinds);
-
-// The worker calls of the data-file kinds: each runs the component's worker on the record's file
-// to its end and returns its CalcSuccesFull. They write their output file (Modify Signals:
-// FileName followed by DataFileOutExtension; Filtering and Pressure to Elevation: OutFileName)
-// and add what the user must know of a file that was written (bounds applied to its result) to
-// Warnings, one line each.
-using TModifySignalsWorker =
-    std::function<bool(const TModifySignalResultsInputRecord& In, std::string& Warnings)>;
-using TFilteringWorker =
-    std::function<bool(const TFilteringResultsInputRecord& In, std::string& Warnings)>;
-using TPressureToElevationWorker =
-    std::function<bool(const TPressureToElevationResultsInputRecord& In, std::string& Warnings)>;
-
-TPostStepKind ModifySignalsStepKind(TModifySignalsWorker Worker);              // 6
-TPostStepKind FilteringStepKind(TFilteringWorker Worker);                      // 7
-TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker);  // 8

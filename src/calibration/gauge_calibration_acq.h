@@ -13,9 +13,9 @@
 
 #include "analysis/shared/position_measurement.h"
 #include "numeric/gauge_fit.h"
-#include "types/acquisition_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
+#include "types/sampled_channels.h"
 
 inline constexpr const char* kOnlyOffsetsMeasured =
     "Only offsets measured. Report generation not possible.";

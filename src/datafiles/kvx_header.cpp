@@ -12,9 +12,9 @@
 #include "types/date_time.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/processing_records.h"
 #include "types/project_stream.h"
 #include "types/rounding.h"
+#include "types/spectrum_names.h"
 #include "types/text_codec.h"
 
 namespace {

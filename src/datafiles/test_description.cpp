@@ -4,7 +4,7 @@
 
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/processing_records.h"
+#include "types/spectrum_names.h"
 #include "types/text_codec.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "numeric/standard_spectra.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/processing_records.h"
+#include "types/spectrum_names.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "processing/filtering_run.h"
+#include "processing/processing_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/processing_records.h"
 #include "types/project_section_reader.h"
 #include "types/project_stream.h"
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "processing/batch_file_arrays.h"
+#include "processing/processing_records.h"
 #include "types/main_settings.h"
-#include "types/processing_records.h"
 #include "types/user_prompt.h"
 
 inline constexpr const char* kFilterTypeItems[] = {

@@ -1,9 +1,9 @@
 #include "processing/modify_project.h"
 
 #include "analysis/shared/old_project_text.h"
+#include "processing/processing_streams.h"
 #include "processing/signal_project_sink.h"
 #include "types/errors.h"
-#include "types/processing_streams.h"
 #include "types/project_section_reader.h"
 #include "types/project_stream.h"
 #include "types/versioned_writer.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "processing/filtering_run.h"
+#include "processing/processing_records.h"
 #include "types/main_settings.h"
-#include "types/processing_records.h"
 
 inline constexpr double kModifyResultVersion = 3.2;
 inline constexpr const char* kModifyInvalidInput = "One or more of the inputs are not valid";

@@ -8,10 +8,10 @@
 #include <cstdint>
 #include <string>
 
+#include "processing/processing_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
-#include "types/processing_records.h"
 #include "types/worker_thread.h"
 
 inline constexpr const char* kModifyReadError = "Error reading data from ";

@@ -3,9 +3,9 @@
 #include "analysis/shared/old_project_text.h"
 #include "presentation/edit_rules.h"
 #include "processing/batch_project_sections.h"
+#include "processing/processing_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
-#include "types/processing_streams.h"
 #include "types/shared_record_streams.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "processing/pressure_run.h"
+#include "processing/processing_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/processing_records.h"
 #include "types/project_section_reader.h"
 #include "types/project_stream.h"
 

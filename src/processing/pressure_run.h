@@ -11,8 +11,8 @@
 #include "analysis/shared/options_store.h"
 #include "processing/batch_file_arrays.h"
 #include "processing/filtering_run.h"
+#include "processing/processing_records.h"
 #include "types/main_settings.h"
-#include "types/processing_records.h"
 #include "types/user_prompt.h"
 
 inline constexpr const char* kPressureSettingsGroup = "PressureToElevation";

@@ -10,10 +10,10 @@
 #include <memory>
 #include <string>
 
+#include "processing/processing_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/main_settings.h"
-#include "types/processing_records.h"
 #include "types/worker_thread.h"
 
 inline constexpr const char* kPressureReadError = "Error in reading data";

@@ -1,6 +1,6 @@
 #include "processing/signal_project_sink.h"
 
-#include "types/processing_streams.h"
+#include "processing/processing_streams.h"
 #include "types/shared_record_streams.h"
 
 void TBinaryProjectSink::Channels(const ChannelArray& v) { WriteChannelArray(s_, v); }

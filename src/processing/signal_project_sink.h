@@ -6,9 +6,9 @@
 #include <functional>
 #include <string>
 
+#include "processing/processing_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/processing_records.h"
 #include "types/project_stream.h"
 #include "types/text_project.h"
 

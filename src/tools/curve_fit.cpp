@@ -10,6 +10,7 @@
 #include <new>
 
 #include "numeric/statistics.h"
+#include "tools/curve_fit_streams.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "types/shared_record_streams.h"

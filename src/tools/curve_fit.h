@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "numeric/regression_engine.h"
-#include "types/processing_records.h"
+#include "tools/curve_fit_records.h"
 #include "types/worker_thread.h"
 
 struct TCurveFitOptions {

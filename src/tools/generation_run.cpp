@@ -24,8 +24,7 @@
 
 namespace {
 
-constexpr double Pi = std::numbers::pi;
-constexpr double DegToRad = Pi / 180.0;
+constexpr double DegToRad = std::numbers::pi / 180.0;
 
 struct TPartRange {
   int First = 0, Last = 0;  // 0 incident, 1 reflected
@@ -75,8 +74,8 @@ TGenerationOutcome RegularBranch(const TGenerationConfig& c, TRandomGenerator& g
   TGenerationOutcome out;
   const std::size_t count = c.Points.size();
   out.Series.assign(count, TDynamicVector());
-  const double phaseInc = 2.0 * Pi * gen.Uniform();
-  const double phaseRefl = 2.0 * Pi * gen.Uniform();
+  const double phaseInc = 2.0 * std::numbers::pi * gen.Uniform();
+  const double phaseRefl = 2.0 * std::numbers::pi * gen.Uniform();
   TDynamicVector scratch;
   for (std::size_t p = 0; p < count; ++p) {
     const TGenerationPoint& point = c.Points[p];
@@ -165,7 +164,8 @@ bool DrawRandoms(const TGenerationConfig& c, std::int32_t F, std::int32_t rows,
     if (c.Method == 0 && rows > 1) {
       row.resize(static_cast<std::size_t>(F / 2));
       for (double& phase : row)
-        phase = 2.0 * Pi * (static_cast<double>(directions() >> 11) * 0x1p-53) - Pi;
+        phase = 2.0 * std::numbers::pi * (static_cast<double>(directions() >> 11) * 0x1p-53) -
+                std::numbers::pi;
     } else if (c.Method == 0) {
       UniformRandomPhases(gen, F / 2, row);
     } else {
@@ -183,7 +183,7 @@ double RecordVarianceShare(const TDynamicVector& S, std::int32_t F, std::int32_t
   double all = 0.0, kept = 0.0;
   for (std::size_t j = 1; j < S.size(); ++j) {
     if (!(S[j] > 0.0)) continue;
-    const double w = 2.0 * Pi * static_cast<double>(j) / static_cast<double>(F);
+    const double w = 2.0 * std::numbers::pi * static_cast<double>(j) / static_cast<double>(F);
     const double half = 0.5 * w * static_cast<double>(N);
     const double d = std::abs(std::sin(half)) < 1e-300
                          ? 1.0

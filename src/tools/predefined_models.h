@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "types/processing_records.h"
+#include "tools/curve_fit_records.h"
 
 inline constexpr int kPredefinedModelCount = 684;
 

@@ -71,7 +71,6 @@ struct TProjectBinWriter {
   }
   void AnsiMatrix(TDynamicMatrixAnsiString& v) { s.WriteArrayOfArrayOfAnsiString(v); }
   void Points(TProjectPoints& v) { WritePointList(s, v); }
-  void Batch(DataAcqBatchArray& v) { WriteDataAcqBatchArray(s, v); }
   // A record or array with stream routines of its own: Write(stream, value) or
   // Read(stream, value, version).
   template <class T, class W, class R>
@@ -110,7 +109,6 @@ struct TProjectBinReader {
   void StrMatrix(TDynamicMatrixString& v) { s.ReadArrayOfArrayOfString(v, V); }
   void AnsiMatrix(TDynamicMatrixAnsiString& v) { s.ReadArrayOfArrayOfAnsiString(v); }
   void Points(TProjectPoints& v) { v = ReadPointList(s); }
-  void Batch(DataAcqBatchArray& v) { ReadDataAcqBatchArray(s, v, V); }
   template <class T, class W, class R>
   void Record(T& v, W&&, R&& Read) {
     Read(s, v, V);
@@ -139,7 +137,6 @@ struct TProjectTextWriter {
   void Dbls(TDynamicVector& v) { TextWriteArrayOfExtended(f, v); }
   void Bools(TDynamicVectorBoolean& v) { TextWriteArrayOfBoolean(f, v); }
   void AnsiMatrix(TDynamicMatrixAnsiString& v) { TextWriteArrayOfArrayOfAnsiString(f, v); }
-  void Batch(DataAcqBatchArray& v) { TextWriteDataAcqBatchArray(f, v); }
   std::int32_t Count(std::size_t n, std::int64_t) {
     std::int32_t c = static_cast<std::int32_t>(n);
     TextWriteInteger(f, c);
@@ -165,7 +162,6 @@ struct TProjectTextReader {
   void Dbls(TDynamicVector& v) { TextReadArrayOfExtended(f, v); }
   void Bools(TDynamicVectorBoolean& v) { TextReadArrayOfBoolean(f, v); }
   void AnsiMatrix(TDynamicMatrixAnsiString& v) { TextReadArrayOfArrayOfAnsiString(f, v); }
-  void Batch(DataAcqBatchArray& v) { TextReadDataAcqBatchArray(f, v); }
   std::int32_t Count(std::size_t, std::int64_t) {
     std::int32_t c = 0;
     TextReadInteger(f, c);

@@ -7,8 +7,6 @@ namespace {
 constexpr std::int64_t kMinChannel = 4 + 8 + 4 + 8 + 3 * 8;
 constexpr std::int64_t kMinSpec = 4 + 6 * 8 + 8;
 constexpr std::int64_t kMinFileTestParameters = 6 * 8 + 4 * 4 + 1 + 10 * 8 + 8;
-constexpr std::int64_t kMinFittingParameter = 8 + 10;
-constexpr std::int64_t kMinBatchJob = 4 + 8 + 8 + 8 + 4 + 4 + 8;
 constexpr std::int64_t kMinGauge = 4 + 8 + 8 + 8;
 }  // namespace
 
@@ -174,71 +172,6 @@ void ReadFilesTestParameters(TMyFileStream& s, TDynamicVectorDataFileTestParamet
                              double Version) {
   ReadRecordCount64(s, v, kMinFileTestParameters);
   for (auto& p : v) ReadFileTestParameters(s, p, Version);
-}
-
-void WriteUserDefinedModel(TMyFileStream& s, const UserdefinedModelRecord& v) {
-  s.WriteInteger(v.ModelDim);
-  s.WriteAnsiString(v.ModelName);
-  s.WriteInteger(v.ModelID);
-  s.WriteAnsiString(v.Description);
-  s.WriteAnsiString(v.Equation);
-  s.WriteInt64(static_cast<std::int64_t>(v.FittingParameters.size()));
-  for (const auto& p : v.FittingParameters) {
-    s.WriteAnsiString(p.Name);
-    s.WriteExtended80(DoubleToExtended80(p.InitialEstimates));
-  }
-}
-
-void ReadUserDefinedModel(TMyFileStream& s, UserdefinedModelRecord& v) {
-  s.ReadInteger(v.ModelDim);
-  s.ReadAnsiString(v.ModelName);
-  s.ReadInteger(v.ModelID);
-  s.ReadAnsiString(v.Description);
-  s.ReadAnsiString(v.Equation);
-  ReadRecordCount64(s, v.FittingParameters, kMinFittingParameter);
-  for (auto& p : v.FittingParameters) {
-    s.ReadAnsiString(p.Name);
-    s.ReadExtended(p.InitialEstimates, 0.0);
-  }
-}
-
-void WriteDataAcqBatchRecord(TMyFileStream& s, const DataAcqBatchRecord& v) {
-  s.WriteInteger(v.DataFileFormat);
-  s.WriteString(v.DataFileName);
-  s.WriteExtended(v.SampleFrequency);
-  s.WriteExtended(v.SampleDuration);
-  s.WriteInteger(v.NumberOfChannels);
-  s.WriteInteger(static_cast<std::int32_t>(v.TestDescription.size()));
-  for (const auto& line : v.TestDescription) s.WriteString(line);
-  s.WriteExtended(v.AfterTestBreak);
-}
-
-void ReadDataAcqBatchRecord(TMyFileStream& s, DataAcqBatchRecord& v, double Version) {
-  s.ReadInteger(v.DataFileFormat);
-  s.ReadString(v.DataFileName, Version);
-  s.ReadExtended(v.SampleFrequency, Version);
-  s.ReadExtended(v.SampleDuration, Version);
-  s.ReadInteger(v.NumberOfChannels);
-  const std::int32_t lines = s.ReadCount32(8);
-  TDynamicVectorString description;
-  description.reserve(static_cast<std::size_t>(lines));
-  for (std::int32_t i = 0; i < lines; ++i) {
-    std::string line;
-    s.ReadString(line, Version);
-    description.push_back(std::move(line));
-  }
-  v.TestDescription = std::move(description);
-  s.ReadExtended(v.AfterTestBreak, Version);
-}
-
-void WriteDataAcqBatchArray(TMyFileStream& s, const DataAcqBatchArray& v) {
-  s.WriteInteger(static_cast<std::int32_t>(v.size()));
-  for (const auto& job : v) WriteDataAcqBatchRecord(s, job);
-}
-
-void ReadDataAcqBatchArray(TMyFileStream& s, DataAcqBatchArray& v, double Version) {
-  ReadRecordCount32(s, v, kMinBatchJob);
-  for (auto& job : v) ReadDataAcqBatchRecord(s, job, Version);
 }
 
 void WriteWaveGaugeRecord(TMyFileStream& s, const WaveGaugeRecordArray& v) {

@@ -1,11 +1,9 @@
 #pragma once
 // The project stream form of the shared records: channel tables, target spectra, data file
-// descriptions and file lists, user fit models, test batches and gauge set-ups. Every reader
-// but ReadUserDefinedModel takes the file's version and gives fields that older files lack
-// their documented value. Counts are checked against the bytes left before anything is sized.
-#include "types/acquisition_records.h"
+// descriptions and file lists, and gauge set-ups. Every reader takes the file's version and gives
+// fields that older files lack their documented value. Counts are checked against the bytes left
+// before anything is sized.
 #include "types/data_file_records.h"
-#include "types/processing_records.h"
 #include "types/project_stream.h"
 
 // Versions from which a field is present.
@@ -33,15 +31,6 @@ void ReadFileTestParameters(TMyFileStream& s, TDataFileTestParameters& v, double
 void WriteFilesTestParameters(TMyFileStream& s, const TDynamicVectorDataFileTestParameters& v);
 void ReadFilesTestParameters(TMyFileStream& s, TDynamicVectorDataFileTestParameters& v,
                              double Version);
-
-// 8-bit texts and 10-byte estimates in files of every version; also the whole model export file.
-void WriteUserDefinedModel(TMyFileStream& s, const UserdefinedModelRecord& v);
-void ReadUserDefinedModel(TMyFileStream& s, UserdefinedModelRecord& v);
-
-void WriteDataAcqBatchRecord(TMyFileStream& s, const DataAcqBatchRecord& v);
-void ReadDataAcqBatchRecord(TMyFileStream& s, DataAcqBatchRecord& v, double Version);
-void WriteDataAcqBatchArray(TMyFileStream& s, const DataAcqBatchArray& v);
-void ReadDataAcqBatchArray(TMyFileStream& s, DataAcqBatchArray& v, double Version);
 
 // One gauge set-up (the name follows the program's naming of these operations).
 void WriteWaveGaugeRecord(TMyFileStream& s, const WaveGaugeRecordArray& v);

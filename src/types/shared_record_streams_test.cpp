@@ -191,12 +191,6 @@ TEST(SharedRecordStreams, RecordsRoundTrip) {
 
   TMyFileStream s;
   WriteFilesTestParameters(s, {p, p});
-  UserdefinedModelRecord model{2,      "Model \xC3\xA9", 17,
-                               "desc", "Y = a*x+b",      {{"a", 0.1}, {"b", -2}}};
-  WriteUserDefinedModel(s, model);
-  DataAcqBatchArray batch(2);
-  batch[0] = {1, "run.dat", 100.0, 60.0, 4, {"line 1", "line 2"}, 5.0};
-  WriteDataAcqBatchArray(s, batch);
   WaveGaugeArray gauges{{{1, 0, 0.0, 0.0, -0.1, "X"}}, {}};
   WriteWaveGaugeArray(s, gauges);
 
@@ -217,36 +211,12 @@ TEST(SharedRecordStreams, RecordsRoundTrip) {
   EXPECT_EQ(back.GenGammaM, 4.4);
   EXPECT_EQ(back.USerDefinedSpectrum, spec.USerDefinedSpectrum);
 
-  const std::int64_t modelStart = s.Position();
-  UserdefinedModelRecord m;
-  ReadUserDefinedModel(s, m);
-  // 4 + (8 + 7) + 4 + (8 + 4) + (8 + 9) + 8 + 2 * (8 + 1 + 10) bytes in files of every version
-  // (the name is 7 bytes in Windows-1252).
-  EXPECT_EQ(s.Position() - modelStart, 4 + 15 + 4 + 12 + 17 + 8 + 2 * 19);
-  EXPECT_EQ(m.ModelName, model.ModelName);
-  EXPECT_EQ(m.Equation, model.Equation);
-  ASSERT_EQ(m.FittingParameters.size(), 2u);
-  EXPECT_EQ(m.FittingParameters[0].InitialEstimates, 0.1);
-  EXPECT_EQ(m.FittingParameters[1].Name, "b");
-
-  DataAcqBatchArray batch2;
-  ReadDataAcqBatchArray(s, batch2, MarelogVersion);
-  ASSERT_EQ(batch2.size(), 2u);
-  EXPECT_EQ(batch2[0].TestDescription, batch[0].TestDescription);
-  EXPECT_EQ(batch2[0].AfterTestBreak, 5.0);
-  EXPECT_TRUE(batch2[1].TestDescription.empty());
-
   WaveGaugeArray gauges2;
   ReadWaveGaugeArray(s, gauges2, MarelogVersion);
   ASSERT_EQ(gauges2.size(), 2u);
   EXPECT_TRUE(CompareWaveGaugeRecordArray(gauges2[0], gauges[0]));
   EXPECT_TRUE(gauges2[1].empty());
   EXPECT_EQ(s.BytesLeft(), 0);
-
-  // A job without lines is the Int32 0 for them and reads back an empty list.
-  TMyFileStream j;
-  WriteDataAcqBatchRecord(j, DataAcqBatchRecord{});
-  EXPECT_EQ(j.Size(), 4 + 8 + 8 + 8 + 4 + 4 + 8);
 }
 
 TEST(SharedRecordStreams, TruncationAndCorruptCountsRaise) {

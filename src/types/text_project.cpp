@@ -287,6 +287,8 @@ void TextReadArrayOfArrayOfArrayOfSingle(TTextFile& F, TDynamic3DMatrixSingle& v
   ReadVector(F, v, [&F](TDynamicMatrixSingle& m) { TextReadArrayOfArrayOfSingle(F, m); });
 }
 
+std::int64_t TextReadCount(TTextFile& F) { return ReadCountLine(F); }
+
 // ---- Records --------------------------------------------------------------------------------
 
 void TextWriteChannelArray(TTextFile& F, const ChannelArray& A) {
@@ -335,65 +337,6 @@ void TextReadOldChannelArray(TTextFile& F, ChannelArray& A) {
     TextReadExtended(F, c.XCoord);
     TextReadExtended(F, c.YCoord);
   }
-}
-
-void TextWriteUserDefinedModel(TTextFile& F, const UserdefinedModelRecord& v) {
-  TextWriteInteger(F, v.ModelDim);
-  TextWriteAnsiString(F, v.ModelName);
-  TextWriteInteger(F, v.ModelID);
-  TextWriteAnsiString(F, v.Description);
-  TextWriteAnsiString(F, v.Equation);
-  TextWriteInteger(F, static_cast<std::int32_t>(v.FittingParameters.size()));
-  for (const auto& p : v.FittingParameters) {
-    TextWriteAnsiString(F, p.Name);
-    TextWriteExtended(F, p.InitialEstimates);
-  }
-}
-
-void TextReadUserDefinedModel(TTextFile& F, UserdefinedModelRecord& v) {
-  TextReadInteger(F, v.ModelDim);
-  TextReadAnsiString(F, v.ModelName);
-  TextReadInteger(F, v.ModelID);
-  TextReadAnsiString(F, v.Description);
-  TextReadAnsiString(F, v.Equation);
-  v.FittingParameters.assign(static_cast<std::size_t>(ReadCountLine(F)), {});
-  for (auto& p : v.FittingParameters) {
-    TextReadAnsiString(F, p.Name);
-    TextReadExtended(F, p.InitialEstimates);
-  }
-}
-
-void TextWriteDataAcqBatchRecord(TTextFile& F, const DataAcqBatchRecord& v) {
-  TextWriteInteger(F, v.DataFileFormat);
-  TextWriteString(F, v.DataFileName);
-  TextWriteExtended(F, v.SampleFrequency);
-  TextWriteExtended(F, v.SampleDuration);
-  TextWriteInteger(F, v.NumberOfChannels);
-  TextWriteInteger(F, static_cast<std::int32_t>(v.TestDescription.size()));
-  for (const auto& line : v.TestDescription) TextWriteString(F, line);
-  TextWriteExtended(F, v.AfterTestBreak);
-}
-
-void TextReadDataAcqBatchRecord(TTextFile& F, DataAcqBatchRecord& v) {
-  TextReadInteger(F, v.DataFileFormat);
-  TextReadString(F, v.DataFileName);
-  TextReadExtended(F, v.SampleFrequency);
-  TextReadExtended(F, v.SampleDuration);
-  TextReadInteger(F, v.NumberOfChannels);
-  TDynamicVectorString lines(static_cast<std::size_t>(ReadCountLine(F)));
-  for (auto& line : lines) TextReadString(F, line);
-  v.TestDescription = std::move(lines);
-  TextReadExtended(F, v.AfterTestBreak);
-}
-
-void TextWriteDataAcqBatchArray(TTextFile& F, const DataAcqBatchArray& v) {
-  TextWriteInteger(F, static_cast<std::int32_t>(v.size()));
-  for (const auto& job : v) TextWriteDataAcqBatchRecord(F, job);
-}
-
-void TextReadDataAcqBatchArray(TTextFile& F, DataAcqBatchArray& v) {
-  v.resize(static_cast<std::size_t>(ReadCountLine(F)));
-  for (auto& job : v) TextReadDataAcqBatchRecord(F, job);
 }
 
 // ---- Tables ---------------------------------------------------------------------------------

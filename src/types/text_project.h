@@ -18,10 +18,8 @@
 #include <string>
 #include <string_view>
 
-#include "types/acquisition_records.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
-#include "types/processing_records.h"
 #include "types/project_stream.h"
 
 class TAtomicFileWriter;
@@ -86,6 +84,10 @@ void TextReadAnsiString(TTextFile& F, std::string& v);
 void TextWriteBoolean(TTextFile& F, bool v);
 void TextReadBoolean(TTextFile& F, bool& v);
 
+// The count line of an array (an Int32 or Int64 line), checked against the lines left: the
+// readers of records with arrays of their own size them by it.
+std::int64_t TextReadCount(TTextFile& F);
+
 void TextWriteArrayOfExtended(TTextFile& F, const TDynamicVector& v);
 void TextReadArrayOfExtended(TTextFile& F, TDynamicVector& v);
 void TextWriteArrayOfSingle(TTextFile& F, const TDynamicVectorSingle& v);
@@ -117,12 +119,6 @@ void TextReadArrayOfArrayOfArrayOfSingle(TTextFile& F, TDynamic3DMatrixSingle& v
 void TextWriteChannelArray(TTextFile& F, const ChannelArray& A);
 void TextReadChannelArray(TTextFile& F, ChannelArray& A, double Version);
 void TextReadOldChannelArray(TTextFile& F, ChannelArray& A);
-void TextWriteUserDefinedModel(TTextFile& F, const UserdefinedModelRecord& v);
-void TextReadUserDefinedModel(TTextFile& F, UserdefinedModelRecord& v);
-void TextWriteDataAcqBatchRecord(TTextFile& F, const DataAcqBatchRecord& v);
-void TextReadDataAcqBatchRecord(TTextFile& F, DataAcqBatchRecord& v);
-void TextWriteDataAcqBatchArray(TTextFile& F, const DataAcqBatchArray& v);
-void TextReadDataAcqBatchArray(TTextFile& F, DataAcqBatchArray& v);
 
 // Text tables (not read back). Rows without elements write no line. The columns writers raise
 // EMarelogError when a row or column is shorter than the first.

@@ -160,14 +160,8 @@ TEST(TextProject, ChannelTablesOfEveryLayout) {
 }
 
 TEST(TextProject, RecordsRoundTripAndTruncationRaises) {
-  UserdefinedModelRecord model{2,   "exp model",      5,
-                               "d", "Y = a*exp(b*x)", {{"a", 1.5}, {"b", -0.25}}};
-  DataAcqBatchArray batch(2);
-  batch[0] = {1, "C:\\run1.dat", 100, 60, 3, {"first", "second"}, 10};
   TTextFile f;
   TextWriteProjectHeader(f, "Data Acquisition");
-  TextWriteUserDefinedModel(f, model);
-  TextWriteDataAcqBatchArray(f, batch);
   TextWriteArrayOfArrayOfSingle(f, {{0.5f}, {}});
 
   const TProjectType type = DetectProjectFormatAndTypeOfBytes(f.Bytes());
@@ -178,24 +172,12 @@ TEST(TextProject, RecordsRoundTripAndTruncationRaises) {
     const TTextProjectHeader h = TextReadProjectHeader(r);
     EXPECT_EQ(h.Version, MarelogVersion);
     EXPECT_EQ(h.Format, 1);
-    UserdefinedModelRecord m;
-    TextReadUserDefinedModel(r, m);
-    DataAcqBatchArray b;
-    TextReadDataAcqBatchArray(r, b);
     TDynamicMatrixSingle ms;
     TextReadArrayOfArrayOfSingle(r, ms);
-    return std::make_tuple(m, b, ms);
+    return ms;
   };
   TTextFile r(f.Bytes());
-  const auto [m, b, ms] = readAll(r);
-  EXPECT_EQ(m.Equation, model.Equation);
-  ASSERT_EQ(m.FittingParameters.size(), 2u);
-  EXPECT_EQ(m.FittingParameters[1].InitialEstimates, -0.25);
-  ASSERT_EQ(b.size(), 2u);
-  EXPECT_EQ(b[0].TestDescription, batch[0].TestDescription);
-  EXPECT_EQ(b[0].AfterTestBreak, 10);
-  EXPECT_TRUE(b[1].TestDescription.empty());
-  EXPECT_EQ(ms, (TDynamicMatrixSingle{{0.5f}, {}}));
+  EXPECT_EQ(readAll(r), (TDynamicMatrixSingle{{0.5f}, {}}));
 
   // Cutting the file at any line end leaves a value missing.
   const std::string& full = f.Bytes();

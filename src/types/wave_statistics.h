@@ -2,8 +2,10 @@
 // The wave statistics of one elevation series: the zero-down-crossing heights and periods, the
 // groupiness factor and the moments of the elevation. The reflection records hold one per wave
 // direction; their files keep its fields under the names below with the suffix _I (incident) or
-// _R (reflected), in this order. Heights and elevations in m, periods in s, at the scale of the
-// analysed series (the analyses give prototype values).
+// _R (reflected), in this order. The irregular and bichromatic elevation results of the time
+// series analysis hold one each and keep its fields in orders of their own. Heights and
+// elevations in m, periods in s, at the scale of the analysed series (the analyses give
+// prototype values).
 #include <cstdint>
 
 struct TWaveStatistics {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "types/acquisition_records.h"
+#include "acquisition/acquisition_records.h"
 
 class QCheckBox;
 class QComboBox;

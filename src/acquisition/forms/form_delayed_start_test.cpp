@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTest>
 #include <QTextCursor>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -211,10 +212,18 @@ TEST(DataAcquisitionBrowse, DescriptionPlaceholderIsSelectedOnEntry) {
     w.form->MemoTestDescription->setPlainText(text);
     QFocusEvent in(QEvent::FocusIn, Qt::TabFocusReason);
     QApplication::sendEvent(w.form->MemoTestDescription, &in);
-    QTest::qWait(20);
+    // The window selects on its next turn of the event loop; a call queued after the event runs
+    // after that selection.
+    bool turned = false;
+    QTimer::singleShot(0, [&] { turned = true; });
     const bool placeholder = std::string(text) != "Wave 3, run 2";
-    EXPECT_EQ(w.form->MemoTestDescription->textCursor().selectedText().toStdString(),
-              placeholder ? std::string(text) : std::string())
+    const std::string selected = placeholder ? std::string(text) : std::string();
+    EXPECT_TRUE(marelog::testing::QtWaitUntil(
+        [&] {
+          return turned &&
+                 w.form->MemoTestDescription->textCursor().selectedText().toStdString() == selected;
+        },
+        "the description's selection"))
         << text;
   }
 }

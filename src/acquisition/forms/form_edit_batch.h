@@ -4,7 +4,7 @@
 #include <QDialog>
 #include <vector>
 
-#include "types/acquisition_records.h"
+#include "acquisition/acquisition_records.h"
 
 class QPushButton;
 class TSortListView;

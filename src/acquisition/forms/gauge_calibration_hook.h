@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "types/acquisition_records.h"
+#include "acquisition/acquisition_records.h"
 
 struct TGaugeCalibrationRequest {
   TChannelsArray* Channels = nullptr;  // the working channel list, written on OK

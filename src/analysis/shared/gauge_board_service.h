@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "analysis/shared/position_measurement.h"
-#include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
+#include "types/sampled_channels.h"
 
 // DAQManufacturer codes; also the board sources of the Wave Gauge Calibration window (1 and 2).
 inline constexpr std::int32_t kManufacturerDemo = 0;
@@ -27,10 +27,14 @@ inline constexpr const char* kCalibrationInputTypes[] = {"Referenced Single-Ende
 // Told when a window has no board service to measure with.
 inline constexpr const char* kNoBoardAccess = "The boards cannot be reached in this program";
 
+// The boards of the acquisition set-up (defined by acquisition): the calibration window hands them
+// on to the set-up's sampler without reading them.
+struct TAcqCalibBoardSet;
+
 // What the set-up's sampler needs to know of the set-up.
 struct TAcqCalibBoards {
   std::int32_t Manufacturer = kManufacturerDemo;
-  TBoardArray Boards;
+  std::shared_ptr<const TAcqCalibBoardSet> Boards;
   TChannelsArray Channels;
   TDynamicVectorInteger Measured;  // from MeasuredChannels
   std::int32_t Pos = 0;            // the demo board reads Pos + [0, 0.02) V

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "analysis/shared/post_data_file_layout.h"
-#include "types/acquisition_records.h"
+#include "types/post_analysis_options.h"
 
 // Where the runner of a series stands: what its owner shows while files wait.
 struct TPostRunnerProgress {

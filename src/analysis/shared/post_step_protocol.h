@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "analysis/shared/post_data_file_layout.h"
-#include "types/acquisition_records.h"
 #include "types/dynamic_arrays.h"
 #include "types/errors.h"
+#include "types/post_analysis_options.h"
 
 class TMyFileStream;
 struct TPostProgramPermit;

@@ -17,6 +17,7 @@
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/text_project.h"
+#include "types/wave_statistics.h"
 
 namespace post_tables {
 
@@ -157,8 +158,7 @@ void SpectrumTable(TPostTable& t, const Values& v, double df) {
 
 // The time-domain wave statistics from NumOfWaves to EtaMax, the exceedance heights from 10 %
 // down to 0.1 %.
-template <typename R>
-void WaveStatistics(TRow& row, const R& r) {
+inline void WaveStatistics(TRow& row, const TWaveStatistics& r) {
   row.Int(r.NumOfWaves).G4(r.Hm).G4(r.Tm).G4(r.Hs).G4(r.T_H13).G4(r.Ts).G4(r.Hmax).G4(r.THmax);
   row.G4(r.H_1_10).G4(r.H_1_20).G4(r.H_1_50).G4(r.H_1_100).G4(r.H_1_250).G4(r.H_1_500);
   row.G4(r.H_1_1000).G4(r.H_10procent).G4(r.H_5procent).G4(r.H_2procent).G4(r.H_1procent);

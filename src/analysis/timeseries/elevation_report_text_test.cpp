@@ -60,8 +60,8 @@ TEST(ElevationReportText, IrregularPressureWithoutFrequencyDomain) {
   out[0].resize(3);
   for (auto& o : out[0]) {
     o.SuccesfullTimeDomain = true;
-    o.NumOfWaves = 200;
-    o.Hm = 0.061234;
+    o.Statistics.NumOfWaves = 200;
+    o.Statistics.Hm = 0.061234;
     o.WaterDepth = 0.6;
     o.FilterConstElevation = 5;
     o.HilbertFilterLength = 64;

@@ -12,6 +12,7 @@
 #include "types/mode_codes.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
+#include "types/wave_statistics.h"
 
 const char* const kBichromaticComponentNames[12] = {"n",  "m",  "2n",   "2m",   "n+m",  "m-n",
                                                     "3n", "3m", "n+2m", "2n+m", "m-2n", "n-2m"};
@@ -282,17 +283,17 @@ void AddStatRows(TReportCaptions& c, bool enabled) {
   }
 }
 
-// The statistics of a zero-crossing analysis, as the irregular and bichromatic records hold them.
+// The statistics of a zero-crossing analysis shown in the reports.
 struct TStats {
   int NumOfWaves;
   double Hm, Tm, Hs, T_H13, Hmax, THmax, H_1_10, H_1_50, H_1_100, H_1_250, H_0_1procent, H_1procent,
       H_2procent, H_10procent, GF, Skewness, Kurtosis;
 };
-template <typename TRec>
-TStats StatsOf(const TRec& o, double gf) {
-  return {o.NumOfWaves, o.Hm,         o.Tm,          o.Hs,      o.T_H13,          o.Hmax,
-          o.THmax,      o.H_1_10,     o.H_1_50,      o.H_1_100, o.H_1_250,        o.H_0_1procent,
-          o.H_1procent, o.H_2procent, o.H_10procent, gf,        o.Skewness_beta1, o.Kutosis_beta2};
+TStats StatsOf(const TWaveStatistics& o) {
+  return {
+      o.NumOfWaves, o.Hm,         o.Tm,          o.Hs,           o.T_H13,          o.Hmax,
+      o.THmax,      o.H_1_10,     o.H_1_50,      o.H_1_100,      o.H_1_250,        o.H_0_1procent,
+      o.H_1procent, o.H_2procent, o.H_10procent, o.GFTimeDomain, o.Skewness_beta1, o.Kutosis_beta2};
 }
 
 void WriteStatValues(TReportCaptions& c, bool ok, const TStats& s) {
@@ -495,7 +496,9 @@ void IrregularDistributions(TIrregularElevationReportPage& page,
 
   if (o.SuccesfullTimeDomain) {
     // No waves: the axis keeps its automatic range.
-    if (o.NumOfWaves > 0) chart.Left.SetRange(100.0 / (1.5 * o.NumOfWaves), 90);
+    if (o.Statistics.NumOfWaves > 0) {
+      chart.Left.SetRange(100.0 / (1.5 * o.Statistics.NumOfWaves), 90);
+    }
     const TDynamicMatrix& a = o.ArrayWaveDistribution;
     const std::size_t rows = a.size();
     double sum = 0;
@@ -902,7 +905,7 @@ TIrregularElevationReport MakeIrregularElevationReport(const TIrregularElevation
     if (in.DoTimeDomainAnalysisElevation) {
       c.Set("QRLabelInputMinimumPointsBetweenDowncrossingsValue", Int(o.FilterConstElevation));
       c.Set("QRLabelInputHilbertFilterLengthValue", Int(o.HilbertFilterLength));
-      WriteStatValues(c, o.SuccesfullTimeDomain, StatsOf(o, o.GFTimeDomain));
+      WriteStatValues(c, o.SuccesfullTimeDomain, StatsOf(o.Statistics));
       IrregularDistributions(page, report, in, o);
     }
     c.Set("QRLabelTimeDomainAnalysisPage2", "Measured time series ");
@@ -1009,7 +1012,7 @@ TBichromaticElevationReport MakeBichromaticElevationReport(
     if (in.DoTimeDomainAnalysisElevation) {
       cap.Set("QRLabelInputMinimumPointsBetweenDowncrossingsValue", Int(o.FilterConst));
       cap.Set("QRLabelInputHilbertFilterLengthValue", Int(o.HilbertFilterLength));
-      WriteStatValues(cap, ok, StatsOf(o, o.GFTimeDomain));
+      WriteStatValues(cap, ok, StatsOf(o.Statistics));
       BichromaticElevation(page, in, o);
     }
     report.Pages.push_back(std::move(page));

@@ -26,9 +26,9 @@ struct TIrregularFixture {
       o.DataNoInFFTBlock = 8;
       o.SubSeriesNo = 12;
       o.SpectraArray = {0, 1, 3, 1};
-      o.NumOfWaves = 200;
+      o.Statistics.NumOfWaves = 200;
       o.Hm0 = 0.1;
-      o.Hm = 0.061234;
+      o.Statistics.Hm = 0.061234;
     }
     request.InputArray = &in;
     request.OutputArray = &out;
@@ -144,9 +144,9 @@ TEST(ElevationReportValues, ExceedanceHeightsNeedEnoughWaves) {
                {10, false, false, false, false}};
   for (const auto& c : cases) {
     TIrregularFixture fx;
-    fx.out[0][0].NumOfWaves = c.waves;
-    fx.out[0][0].H_0_1procent = fx.out[0][0].H_1procent = fx.out[0][0].H_2procent =
-        fx.out[0][0].H_10procent = 0.2;
+    fx.out[0][0].Statistics.NumOfWaves = c.waves;
+    fx.out[0][0].Statistics.H_0_1procent = fx.out[0][0].Statistics.H_1procent =
+        fx.out[0][0].Statistics.H_2procent = fx.out[0][0].Statistics.H_10procent = 0.2;
     const TReportCaptions cap = fx.Build().Pages[0].Captions;
     const auto expect = [&](const char* item, bool value) {
       EXPECT_EQ(cap.Caption(item), value ? "0.2" : "Not enough data") << c.waves << " " << item;
@@ -192,7 +192,7 @@ TEST(ElevationReportValues, HeightDistributionAgainstRayleigh) {
   TIrregularFixture fx;
   TIrrOut& o = fx.out[0][0];
   o.ArrayWaveDistribution = {{1.0, 0.5}, {1.1, 1.0}, {0.9, 1.5}};  // Hmean 1
-  o.NumOfWaves = 3;
+  o.Statistics.NumOfWaves = 3;
   const TIrregularElevationReport r = fx.Build();
   const TReportChartModel& c = r.Pages[0].HeightDistribution;
   ASSERT_EQ(c.Series.size(), 4u);
@@ -214,7 +214,7 @@ TEST(ElevationReportValues, HeightDistributionAgainstRayleigh) {
   EXPECT_EQ(r.Pages[0].JointDistribution.JointCounts, &o.ArrayWaveDistribution);
 
   // No waves: the axis keeps its automatic range and nothing fails.
-  o.NumOfWaves = 0;
+  o.Statistics.NumOfWaves = 0;
   o.ArrayWaveDistribution.clear();
   EXPECT_TRUE(fx.Build().Pages[0].HeightDistribution.Left.Automatic);
   // Battjes-Groenendijk needs a sea-bed slope for the channel.

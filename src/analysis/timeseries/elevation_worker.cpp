@@ -287,34 +287,37 @@ double TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrototypeSam
   return EffectiveSampleFreq() / std::sqrt(LengthScale);
 }
 
-// The zero-crossing statistics that the irregular and bichromatic records share, by field name.
-template <typename Record>
-void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CopyWaveStatistics(
-    Record& r, std::size_t i) const {
-  r.NumOfWaves = NumOfWaves[i];
-  r.Hm = Hm[i];
-  r.Tm = Tm[i];
-  r.Hs = Hs[i];
-  r.T_H13 = T_H13[i];
-  r.Ts = Ts[i];
-  r.Hmax = Hmax[i];
-  r.THmax = THmax[i];
-  r.H_1_10 = H_1_10[i];
-  r.H_1_20 = H_1_20[i];
-  r.H_1_50 = H_1_50[i];
-  r.H_1_100 = H_1_100[i];
-  r.H_1_250 = H_1_250[i];
-  r.H_1_500 = H_1_500[i];
-  r.H_1_1000 = H_1_1000[i];
-  r.H_10procent = H_10procent[i];
-  r.H_5procent = H_5procent[i];
-  r.H_2procent = H_2procent[i];
-  r.H_1procent = H_1procent[i];
-  r.H_0_1procent = H_0_1procent[i];
-  r.GFTimeDomain = GFTimeDomain[i];
-  r.Skewness_beta1 = Skewness_beta1[i];
-  r.Kutosis_beta2 = Kutosis_beta2[i];
-  r.Atiltness_beta3 = Atiltness_beta3[i];
+TWaveStatistics TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::WaveStatisticsOf(
+    std::size_t i) const {
+  TWaveStatistics s;
+  s.NumOfWaves = NumOfWaves[i];
+  s.Hm = Hm[i];
+  s.Tm = Tm[i];
+  s.Hs = Hs[i];
+  s.T_H13 = T_H13[i];
+  s.Ts = Ts[i];
+  s.Hmax = Hmax[i];
+  s.THmax = THmax[i];
+  s.H_1_10 = H_1_10[i];
+  s.H_1_20 = H_1_20[i];
+  s.H_1_50 = H_1_50[i];
+  s.H_1_100 = H_1_100[i];
+  s.H_1_250 = H_1_250[i];
+  s.H_1_500 = H_1_500[i];
+  s.H_1_1000 = H_1_1000[i];
+  s.H_10procent = H_10procent[i];
+  s.H_5procent = H_5procent[i];
+  s.H_2procent = H_2procent[i];
+  s.H_1procent = H_1procent[i];
+  s.H_0_1procent = H_0_1procent[i];
+  s.GFTimeDomain = GFTimeDomain[i];
+  s.Skewness_beta1 = Skewness_beta1[i];
+  s.Kutosis_beta2 = Kutosis_beta2[i];
+  s.Atiltness_beta3 = Atiltness_beta3[i];
+  s.eta_RMS = Eta_RMS[i];
+  s.EtaMin = EtaMin[i];
+  s.EtaMax = EtaMax[i];
+  return s;
 }
 
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PickResultsFromThreadIrregular(
@@ -357,10 +360,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PickResultsFro
       r.EtaArray = ToSingle(EtaArray[i]);
       r.GFArray = ToSingle(GFArray[i]);
       CopyDynamicMatrixSingleToDouble(ArrayWaveDistribution[i], r.ArrayWaveDistribution);
-      CopyWaveStatistics(r, i);
-      r.Eta_RMS = Eta_RMS[i];
-      r.EtaMin = EtaMin[i];
-      r.EtaMax = EtaMax[i];
+      r.Statistics = WaveStatisticsOf(i);
       r.CommentsTimeDomain = CommentsTimeDomain[i];
     }
     r.ErrorStrFreqDomain = ErrorStrFreqDomain[i];
@@ -412,10 +412,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PickResultsFro
       r.SpecErrorFreqDomain = SpectraArray[i];
       r.WavePeriod1 = WavePeriods[i][0];
       r.WavePeriod2 = WavePeriods[i][1];
-      CopyWaveStatistics(r, i);
-      r.eta_RMS = Eta_RMS[i];
-      r.EtaMin = EtaMin[i];
-      r.EtaMax = EtaMax[i];
+      r.Statistics = WaveStatisticsOf(i);
       r.EtaArray = EtaArray[i];
       r.Comments = CommentsTimeDomain[i];
     }

@@ -86,8 +86,8 @@ class TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations : public TWork
       TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationArrayCh& Results) const;
 
  private:
-  template <typename Record>
-  void CopyWaveStatistics(Record& r, std::size_t i) const;
+  // The zero-down-crossing statistics and the elevation moments of channel i.
+  TWaveStatistics WaveStatisticsOf(std::size_t i) const;
 
  public:
   // ---- Input fields (PassParametersToThread) ----

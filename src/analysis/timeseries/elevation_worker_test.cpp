@@ -64,7 +64,7 @@ TEST(ElevationWorker, RunsAllChannelsInTheirOrderAndReadsTheFileOnce) {
     SCOPED_TRACE(k);
     EXPECT_TRUE(results[k].SuccesfullFreqDomain);
     EXPECT_TRUE(results[k].SuccesfullTimeDomain);
-    EXPECT_NEAR(results[k].Hm, 2.0 * amplitude[k], 1e-3);
+    EXPECT_NEAR(results[k].Statistics.Hm, 2.0 * amplitude[k], 1e-3);
     EXPECT_NEAR(results[k].Hm0, 4.0 * amplitude[k] / std::sqrt(2.0), 0.01 * amplitude[k] * 4);
     EXPECT_EQ(results[k].EtaArray.size(), 36000u);
   }
@@ -157,7 +157,7 @@ TEST(ElevationWorker, ReadFailureOfOneChannelLeavesTheOthers) {
     EXPECT_TRUE(results[k].SuccesfullTimeDomain) << k;
     EXPECT_EQ(results[k].ErrorStrFreqDomain, "");
   }
-  EXPECT_NEAR(results[2].Hm, 0.12, 1e-3);
+  EXPECT_NEAR(results[2].Statistics.Hm, 0.12, 1e-3);
   // The shared pass failed, so every channel was read on its own.
   EXPECT_EQ(w.FilePasses(), 4);
 }
@@ -291,9 +291,9 @@ TEST(ElevationWorker, KeptWorkerGivesEveryFileTheResultsOfANewWorker) {
       EXPECT_EQ(r.GFArray, f.GFArray);
       EXPECT_EQ(r.Hm0, f.Hm0);
       EXPECT_EQ(r.Tp, f.Tp);
-      EXPECT_EQ(r.Hm, f.Hm);
-      EXPECT_EQ(r.Hs, f.Hs);
-      EXPECT_EQ(r.NumOfWaves, f.NumOfWaves);
+      EXPECT_EQ(r.Statistics.Hm, f.Statistics.Hm);
+      EXPECT_EQ(r.Statistics.Hs, f.Statistics.Hs);
+      EXPECT_EQ(r.Statistics.NumOfWaves, f.Statistics.NumOfWaves);
     }
     // The files that can be read are analysed, with their own lengths.
     if (k != 2) {

@@ -167,10 +167,10 @@ TEST(BichromaticElevation, BothAmplitudesAndTheWaveStatistics) {
     EXPECT_NEAR(r.AmpFreqDomain[1][0], c.a2, 1e-3);
     EXPECT_EQ(r.EtaArray.size(), 3600u);
     // The reconstructed record: the highest wave where both crests meet.
-    EXPECT_NEAR(r.Hmax, 0.1, 0.005);
-    EXPECT_GT(r.NumOfWaves, 150);
-    EXPECT_NEAR(r.eta_RMS, std::sqrt((0.03 * 0.03 + 0.02 * 0.02) / 2.0), 1e-3);
-    EXPECT_GT(r.GFTimeDomain, 0.3);
+    EXPECT_NEAR(r.Statistics.Hmax, 0.1, 0.005);
+    EXPECT_GT(r.Statistics.NumOfWaves, 150);
+    EXPECT_NEAR(r.Statistics.eta_RMS, std::sqrt((0.03 * 0.03 + 0.02 * 0.02) / 2.0), 1e-3);
+    EXPECT_GT(r.Statistics.GFTimeDomain, 0.3);
     EXPECT_EQ(r.GFWindowSize, 100);  // four periods of 1.25 s at 20 Hz
     EXPECT_EQ(r.HilbertFilterLength, AutomaticHilbertFilterLength(20.0, 0, 3600));
     EXPECT_EQ(w.ProgressThisFileTimeDomainAnalysis.Value(0), 1.0);

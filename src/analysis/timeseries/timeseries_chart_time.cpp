@@ -109,7 +109,8 @@ std::optional<TWaveHeightDistribution> IrregularExceedanceSeries(const TTimeSeri
       At(Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, FileNo);
   const auto* o = f ? At(*f, Ch) : nullptr;
   if (!o || o->ArrayWaveDistribution.empty()) return std::nullopt;
-  return WaveHeightDistributionOf(o->ArrayWaveDistribution, o->Hm, o->Hs, XAxis);
+  return WaveHeightDistributionOf(o->ArrayWaveDistribution, o->Statistics.Hm, o->Statistics.Hs,
+                                  XAxis);
 }
 
 TTsForceMomentSeries ForceMomentTimeSeries(const TTimeSeriesRunModel& Model, std::int32_t FileNo) {

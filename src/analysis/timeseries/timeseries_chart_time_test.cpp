@@ -115,8 +115,8 @@ TEST(TsTimeChart, IrregularExceedancePointsFollowTheRayleighClosedForm) {
   m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray.resize(2);
   m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0].resize(1);
   auto& o = m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray[0][0];
-  o.Hm = 0.5;
-  o.Hs = 0.8;
+  o.Statistics.Hm = 0.5;
+  o.Statistics.Hs = 0.8;
   for (int i = 0; i < 4; ++i) o.ArrayWaveDistribution.push_back({1.0, 0.2 * (i + 1), 0, 0, 0, 0});
   struct Case {
     int axis;
@@ -144,7 +144,7 @@ TEST(TsTimeChart, IrregularExceedancePointsFollowTheRayleighClosedForm) {
   EXPECT_NEAR(one->Measured.y[0], 50.0, 1e-12);
   EXPECT_NEAR(one->LeftMin, 66.6666666667, 1e-9);
   // Hm = 0 draws nothing but still gives the series; outside the array gives none.
-  o.Hm = 0.0;
+  o.Statistics.Hm = 0.0;
   EXPECT_EQ(IrregularExceedanceSeries(m, 0, 0, 0)->Measured.Count(), 0u);
   EXPECT_FALSE(IrregularExceedanceSeries(m, 0, 1, 0).has_value());
   EXPECT_FALSE(IrregularExceedanceSeries(m, 1, 0, 0).has_value());

@@ -83,7 +83,7 @@ TEST(TimeSeriesDriver, UnchangedFilesTakeTheirPreviousResultsInTheSameTick) {
   const auto& now = m.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray;
   ASSERT_EQ(now.size(), 3u);
   EXPECT_EQ(now[1][0].Hm0, previous[1][0].Hm0);
-  EXPECT_EQ(now[2][1].Hs, previous[2][1].Hs);
+  EXPECT_EQ(now[2][1].Statistics.Hs, previous[2][1].Statistics.Hs);
   EXPECT_EQ(m.Tables.TimeDomain.Rows.size(), 6u);
 }
 

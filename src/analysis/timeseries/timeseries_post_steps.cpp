@@ -55,7 +55,7 @@ void ExportIrregularElevation(
         if (!r.SuccesfullTimeDomain) continue;
         TRow row;
         row.Text(ctx.DataFileName).Int(ChannelOf(in.Gauge1ChannelNo, k));
-        WaveStatistics(row, r);
+        WaveStatistics(row, r.Statistics);
         t.Line(row.Last(r.CommentsTimeDomain));
       }
     });
@@ -158,7 +158,7 @@ void ExportBichromaticElevation(
     WriteChannelTable(ctx, o.ExportTimeDomainFileName1, kTimeTable, ch, true, [&](TPostTable& t) {
       TRow row;
       row.Text(ctx.DataFileName).Int(ch);
-      WaveStatistics(row, r);
+      WaveStatistics(row, r.Statistics);
       t.Line(row.Last(r.Comments));
     });
     if (o.ExportTimeDomainFileName1.empty()) break;

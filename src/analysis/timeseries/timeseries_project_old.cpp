@@ -472,15 +472,16 @@ void RebuildOutputRecords(TTimeSeriesProject& P, const TOldWork& L) {
         if (timeRow) {
           o.ReliabillityTimeDomain = Entry(L.RelTime, k, "of time-domain reliabilities");
           TCellTaker t{*timeRow};
-          t.Int(a + 1, o.NumOfWaves);
-          double* f[] = {&o.Hm,           &o.Tm,           &o.Hs,
-                         &o.T_H13,        &o.Ts,           &o.Hmax,
-                         &o.THmax,        &o.H_1_10,       &o.H_1_20,
-                         &o.H_1_50,       &o.H_1_100,      &o.H_1_250,
-                         &o.H_1_500,      &o.H_1_1000,     &o.H_10procent,
-                         &o.H_5procent,   &o.H_2procent,   &o.H_1procent,
-                         &o.H_0_1procent, &o.GFTimeDomain, &o.Skewness_beta1,
-                         &o.Kutosis_beta2};
+          t.Int(a + 1, o.Statistics.NumOfWaves);
+          TWaveStatistics& w = o.Statistics;
+          double* f[] = {&w.Hm,           &w.Tm,           &w.Hs,
+                         &w.T_H13,        &w.Ts,           &w.Hmax,
+                         &w.THmax,        &w.H_1_10,       &w.H_1_20,
+                         &w.H_1_50,       &w.H_1_100,      &w.H_1_250,
+                         &w.H_1_500,      &w.H_1_1000,     &w.H_10procent,
+                         &w.H_5procent,   &w.H_2procent,   &w.H_1procent,
+                         &w.H_0_1procent, &w.GFTimeDomain, &w.Skewness_beta1,
+                         &w.Kutosis_beta2};
           for (std::size_t c = 0; c < 22; ++c) t.Real(a + 2 + c, *f[c]);
           o.SuccesfullTimeDomain = t.ok;
           o.EtaArray = Entry(L.Eta, k, "of elevation series");

@@ -63,8 +63,8 @@ TEST(TimeSeriesProjectOld, EveryLayoutFrom256To32ReadsAndRebuilds) {
         EXPECT_TRUE(o.SuccesfullFreqDomain);
         EXPECT_TRUE(o.SuccesfullTimeDomain);
         EXPECT_EQ(o.Hm0, 200 + a + 1);
-        EXPECT_EQ(o.NumOfWaves, static_cast<std::int32_t>(200 + a + 1));
-        EXPECT_EQ(o.Hs, 200 + a + 4);
+        EXPECT_EQ(o.Statistics.NumOfWaves, static_cast<std::int32_t>(200 + a + 1));
+        EXPECT_EQ(o.Statistics.Hs, 200 + a + 4);
         EXPECT_EQ(o.DataNoInFFTBlock, 9);
         EXPECT_EQ(o.WaterDepth, 0.5);
         EXPECT_EQ(o.SpectraArray, (TDynamicVector{1, 2}));
@@ -140,7 +140,7 @@ TEST(TimeSeriesProjectOld, Version256ShowsTheAddedColumnAndOpens) {
             "Kurtosis (\xC3\x9F"
             "2)");
   EXPECT_TRUE(o.SuccesfullTimeDomain);
-  EXPECT_EQ(o.Skewness_beta1, 0.0);
+  EXPECT_EQ(o.Statistics.Skewness_beta1, 0.0);
 }
 
 // "ERR" fails only its own domain of its own channel; a channel without a row gets no other
@@ -527,8 +527,8 @@ TEST(TimeSeriesProjectOld, EveryLayoutUpTo255ReadsAndRebuilds) {
       EXPECT_TRUE(o[1].SuccesfullFreqDomain);
       EXPECT_TRUE(o[1].SuccesfullTimeDomain);
       EXPECT_EQ(o[1].Hm0, 201);
-      EXPECT_EQ(o[1].NumOfWaves, 201);
-      EXPECT_EQ(o[1].Hm, 202);
+      EXPECT_EQ(o[1].Statistics.NumOfWaves, 201);
+      EXPECT_EQ(o[1].Statistics.Hm, 202);
       // Below 2.54 a distribution point is sqrt(value) with scale factor 1.
       const TDynamicMatrix distribution =
           c.v >= 2.54 ? TDynamicMatrix{{0.5, 0.25}} : TDynamicMatrix{{0.0, 2.0}};

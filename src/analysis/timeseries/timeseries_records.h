@@ -10,6 +10,7 @@
 #include "types/band_pass_fields.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
+#include "types/wave_statistics.h"
 
 // Result version of the time series analyses (elevations, forces, forces and moments, run-up).
 // Stored results whose input record carries another value are computed again.
@@ -155,33 +156,9 @@ struct TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord {
   std::string CommentsFreqDomain;  // warnings and remarks on the frequency-domain result
   // error message of the frequency-domain analysis; empty when it succeeded
   std::string ErrorStrFreqDomain;
-  std::int32_t NumOfWaves = 0;  // number of waves found by the zero-down-crossing analysis
-  double Hm = 0.0;              // mean wave height (m)
-  double Tm = 0.0;              // mean wave period (s)
-  double Hs = 0.0;            // significant wave height, mean of the highest third of the waves (m)
-  double T_H13 = 0.0;         // mean period of the highest third of the waves (s)
-  double Ts = 0.0;            // mean of the longest third of the periods (s), column "T1/3"
-  double Hmax = 0.0;          // largest wave height (m)
-  double THmax = 0.0;         // period of the largest wave (s)
-  double H_1_10 = 0.0;        // mean of the highest 1/10 of the wave heights (m)
-  double H_1_20 = 0.0;        // mean of the highest 1/20 of the wave heights (m)
-  double H_1_50 = 0.0;        // mean of the highest 1/50 of the wave heights (m)
-  double H_1_100 = 0.0;       // mean of the highest 1/100 of the wave heights (m)
-  double H_1_250 = 0.0;       // mean of the highest 1/250 of the wave heights (m)
-  double H_1_500 = 0.0;       // mean of the highest 1/500 of the wave heights (m)
-  double H_1_1000 = 0.0;      // mean of the highest 1/1000 of the wave heights (m)
-  double H_10procent = 0.0;   // wave height exceeded by 10 % of the waves (m)
-  double H_5procent = 0.0;    // wave height exceeded by 5 % of the waves (m)
-  double H_2procent = 0.0;    // wave height exceeded by 2 % of the waves (m)
-  double H_1procent = 0.0;    // wave height exceeded by 1 % of the waves (m)
-  double H_0_1procent = 0.0;  // wave height exceeded by 0.1 % of the waves (m)
-  double GFTimeDomain = 0.0;  // groupiness factor GF
-  double Skewness_beta1 = 0.0;     // skewness b1 of the surface elevation
-  double Kutosis_beta2 = 0.0;      // kurtosis b2 of the surface elevation
-  double Atiltness_beta3 = 0.0;    // atiltness (asymmetry) b3 of the waves
-  double Eta_RMS = 0.0;            // root mean square of the surface elevation (m)
-  double EtaMin = 0.0;             // lowest surface elevation (m)
-  double EtaMax = 0.0;             // highest surface elevation (m)
+  // the zero-down-crossing statistics and the moments of the elevation (their RMS value stored
+  // as "Eta_RMS")
+  TWaveStatistics Statistics;
   std::string CommentsTimeDomain;  // warnings and remarks on the time-domain result
   // error message of the time-domain analysis; empty when it succeeded
   std::string ErrorStrTimeDomain;
@@ -221,36 +198,11 @@ struct TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord {
   TDynamicVector SpecErrorFreqDomain;  // the error spectrum of the frequency-domain analysis
   double WavePeriod1 = 0.0;            // period of the first wave component (s)
   double WavePeriod2 = 0.0;            // period of the second wave component (s)
-  double Hm = 0.0;                     // mean wave height (m)
-  double Tm = 0.0;                     // mean wave period (s)
-  double Hs = 0.0;            // significant wave height, mean of the highest third of the waves (m)
-  double T_H13 = 0.0;         // mean period of the highest third of the waves (s)
-  double Ts = 0.0;            // mean of the longest third of the periods (s), column "T1/3"
-  double Hmax = 0.0;          // largest wave height (m)
-  double THmax = 0.0;         // period of the largest wave (s)
-  double H_1_10 = 0.0;        // mean of the highest 1/10 of the wave heights (m)
-  double H_1_20 = 0.0;        // mean of the highest 1/20 of the wave heights (m)
-  double H_1_50 = 0.0;        // mean of the highest 1/50 of the wave heights (m)
-  double H_1_100 = 0.0;       // mean of the highest 1/100 of the wave heights (m)
-  double H_1_250 = 0.0;       // mean of the highest 1/250 of the wave heights (m)
-  double H_1_500 = 0.0;       // mean of the highest 1/500 of the wave heights (m)
-  double H_1_1000 = 0.0;      // mean of the highest 1/1000 of the wave heights (m)
-  double H_0_1procent = 0.0;  // wave height exceeded by 0.1 % of the waves (m)
-  double H_1procent = 0.0;    // wave height exceeded by 1 % of the waves (m)
-  double H_2procent = 0.0;    // wave height exceeded by 2 % of the waves (m)
-  double H_5procent = 0.0;    // wave height exceeded by 5 % of the waves (m)
-  double H_10procent = 0.0;   // wave height exceeded by 10 % of the waves (m)
-  double GFTimeDomain = 0.0;  // groupiness factor GF
-  double eta_RMS = 0.0;       // root mean square of the surface elevation (m)
-  double Skewness_beta1 = 0.0;   // skewness b1 of the surface elevation
-  double Kutosis_beta2 = 0.0;    // kurtosis b2 of the surface elevation
-  double Atiltness_beta3 = 0.0;  // atiltness (asymmetry) b3 of the waves
-  double EtaMin = 0.0;           // lowest surface elevation (m)
-  double EtaMax = 0.0;           // highest surface elevation (m)
-  std::int32_t NumOfWaves = 0;   // number of waves found by the zero-down-crossing analysis
-  TDynamicVector EtaArray;       // the analysed surface elevation signal (m)
-  std::string Comments;          // warnings and remarks on the result, as shown to the user
-  std::string ErrorStr;          // error message when the analysis failed; empty otherwise
+  // the zero-down-crossing statistics and the moments of the elevation
+  TWaveStatistics Statistics;
+  TDynamicVector EtaArray;  // the analysed surface elevation signal (m)
+  std::string Comments;     // warnings and remarks on the result, as shown to the user
+  std::string ErrorStr;     // error message when the analysis failed; empty otherwise
 };
 
 // One input record per file of the list.

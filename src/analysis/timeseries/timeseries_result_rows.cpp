@@ -8,6 +8,7 @@
 #include "analysis/timeseries/timeseries_jobs.h"
 #include "presentation/channel_hints.h"
 #include "types/number_text.h"
+#include "types/wave_statistics.h"
 
 std::string ResultCellText(double Value) {
   if (std::isnan(Value)) return "NAN";
@@ -213,8 +214,7 @@ void AppendCells(std::vector<std::string>* cells, bool ok, const std::vector<dou
   cells->push_back(ok ? comment : error);
 }
 
-template <class Rec>
-std::vector<double> WaveStatisticValues(const Rec& r) {
+std::vector<double> WaveStatisticValues(const TWaveStatistics& r) {
   return {r.Hm,
           r.Tm,
           r.Hs,
@@ -403,8 +403,8 @@ void UpdateUserInterfaceIrregularFromOutputRecordArrayElevation(
       if (cells && pressure) {  // the depth comes before the wave count
         cells->push_back(r.SuccesfullTimeDomain ? ResultCellText(r.WaterDepth) : kErrCell);
       }
-      AppendCells(cells, r.SuccesfullTimeDomain, WaveStatisticValues(r), {r.NumOfWaves},
-                  r.CommentsTimeDomain, r.ErrorStrTimeDomain);
+      AppendCells(cells, r.SuccesfullTimeDomain, WaveStatisticValues(r.Statistics),
+                  {r.Statistics.NumOfWaves}, r.CommentsTimeDomain, r.ErrorStrTimeDomain);
       if (!r.SuccesfullTimeDomain) {
         SetItem(t.TimedomainSelectDataFile, row, name + " Ch: " + chNo + " (ERR)");
         t.ErrorStrList.push_back("Time domain " + name + " Ch: " + chNo + ": " +
@@ -507,8 +507,8 @@ void UpdateUserInterfaceBichromaticFromOutputRecordArrayElevation(
       if (FileNo == 0 && c == 0) SelectFirst(t.SpectraSelectDataFile);
     }
     if (o.DoTimeDomainAnalysisElevationDefault) {
-      AppendCells(RowCells(t.TimeDomain, row), r.Succesfull, WaveStatisticValues(r), {r.NumOfWaves},
-                  r.Comments, r.ErrorStr);
+      AppendCells(RowCells(t.TimeDomain, row), r.Succesfull, WaveStatisticValues(r.Statistics),
+                  {r.Statistics.NumOfWaves}, r.Comments, r.ErrorStr);
       if (!r.Succesfull) {
         SetItem(t.TimedomainSelectDataFile, row, name + " Ch: " + chNo + " (ERR)");
         t.ErrorStrList.push_back(name + " Ch: " + chNo + ": " + r.ErrorStr);

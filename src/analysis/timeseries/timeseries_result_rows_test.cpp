@@ -138,7 +138,7 @@ TEST(TimeSeriesRows, IrregularWriterMarksAFailedDomain) {
   for (auto& r : out) {
     r.SuccesfullFreqDomain = r.SuccesfullTimeDomain = true;
     r.Hm0 = 0.123456;
-    r.NumOfWaves = 250;
+    r.Statistics.NumOfWaves = 250;
     r.WaterDepth = 1.2;
     r.CommentsTimeDomain = "fine";
   }

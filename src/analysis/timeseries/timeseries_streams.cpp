@@ -14,6 +14,78 @@ void ReadWaveTypeFromBoolean(TMyFileStream& stream,
   record.WaveType = regular ? 1 : 0;
 }
 
+// The wave statistics of the elevation results in the order of their files. The irregular record
+// stores them from the number of waves on, the exceedance heights from 10 % down, and its RMS
+// elevation as "Eta_RMS"; the bichromatic record stores the exceedance heights from 0.1 % up, the
+// RMS elevation twice (the reader keeps the second copy) and the number of waves last.
+const std::vector<TRecordField<TWaveStatistics>>& IrregularWaveStatisticsFields() {
+  using Rec = TWaveStatistics;
+  static const std::vector<TRecordField<Rec>> fields{
+      FIELD(NumOfWaves),
+      FIELD(Hm),
+      FIELD(Tm),
+      FIELD(Hs),
+      FIELD(T_H13),
+      FIELD(Ts),
+      FIELD(Hmax),
+      FIELD(THmax),
+      FIELD(H_1_10),
+      FIELD(H_1_20),
+      FIELD(H_1_50),
+      FIELD(H_1_100),
+      FIELD(H_1_250),
+      FIELD(H_1_500),
+      FIELD(H_1_1000),
+      FIELD(H_10procent),
+      FIELD(H_5procent),
+      FIELD(H_2procent),
+      FIELD(H_1procent),
+      FIELD(H_0_1procent),
+      FIELD(GFTimeDomain),
+      FIELD(Skewness_beta1),
+      FIELD(Kutosis_beta2),
+      FIELD(Atiltness_beta3),
+      MakeField<Rec>("Eta_RMS", &Rec::eta_RMS).From(3.845).WhenAbsent(0.0),
+      FIELD(EtaMin).From(3.821).WhenAbsent(0.0),
+      FIELD(EtaMax).From(3.821).WhenAbsent(0.0),
+  };
+  return fields;
+}
+const std::vector<TRecordField<TWaveStatistics>>& BichromaticWaveStatisticsFields() {
+  using Rec = TWaveStatistics;
+  static const std::vector<TRecordField<Rec>> fields{
+      FIELD(Hm),
+      FIELD(Tm),
+      FIELD(Hs),
+      FIELD(T_H13),
+      FIELD(Ts),
+      FIELD(Hmax),
+      FIELD(THmax),
+      FIELD(H_1_10),
+      FIELD(H_1_20),
+      FIELD(H_1_50),
+      FIELD(H_1_100),
+      FIELD(H_1_250),
+      FIELD(H_1_500),
+      FIELD(H_1_1000),
+      FIELD(H_0_1procent),
+      FIELD(H_1procent),
+      FIELD(H_2procent),
+      FIELD(H_5procent),
+      FIELD(H_10procent),
+      FIELD(GFTimeDomain),
+      FIELD(eta_RMS),
+      FIELD(Skewness_beta1),
+      FIELD(Kutosis_beta2),
+      FIELD(Atiltness_beta3),
+      FIELD(eta_RMS),  // stored a second time; the reader keeps this copy
+      FIELD(EtaMin),
+      FIELD(EtaMax),
+      FIELD(NumOfWaves),
+  };
+  return fields;
+}
+
 }  // namespace
 
 template <>
@@ -84,7 +156,7 @@ RecordFields<TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord>() {
   static const TRecordFieldTable<Rec> table{
       "TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(SuccesfullFreqDomain),
           FIELD(SuccesfullTimeDomain),
           FIELD(PointsToSkipStart).From(3.63).WhenAbsent(-2),
@@ -114,36 +186,10 @@ RecordFields<TTimeSeriesAnalysisIrregularResultsOutputWaveElevationRecord>() {
           FIELD(Te).From(3.5),
           FIELD(CommentsFreqDomain),
           FIELD(ErrorStrFreqDomain),
-          FIELD(NumOfWaves),
-          FIELD(Hm),
-          FIELD(Tm),
-          FIELD(Hs),
-          FIELD(T_H13),
-          FIELD(Ts),
-          FIELD(Hmax),
-          FIELD(THmax),
-          FIELD(H_1_10),
-          FIELD(H_1_20),
-          FIELD(H_1_50),
-          FIELD(H_1_100),
-          FIELD(H_1_250),
-          FIELD(H_1_500),
-          FIELD(H_1_1000),
-          FIELD(H_10procent),
-          FIELD(H_5procent),
-          FIELD(H_2procent),
-          FIELD(H_1procent),
-          FIELD(H_0_1procent),
-          FIELD(GFTimeDomain),
-          FIELD(Skewness_beta1),
-          FIELD(Kutosis_beta2),
-          FIELD(Atiltness_beta3),
-          FIELD(Eta_RMS).From(3.845).WhenAbsent(0.0),
-          FIELD(EtaMin).From(3.821).WhenAbsent(0.0),
-          FIELD(EtaMax).From(3.821).WhenAbsent(0.0),
+          PartFields(&Rec::Statistics, IrregularWaveStatisticsFields(), ""),
           FIELD(CommentsTimeDomain),
           FIELD(ErrorStrTimeDomain),
-      }};
+      })};
   return table;
 }
 
@@ -181,7 +227,7 @@ RecordFields<TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord>() {
   static const TRecordFieldTable<Rec> table{
       "TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord",
       {},
-      {
+      JoinFields<Rec>({
           FIELD(Succesfull),
           FIELD(Reliabillity),
           FIELD(FilterConst),
@@ -191,39 +237,11 @@ RecordFields<TTimeSeriesAnalysisBichromaticResultsOutputWaveElevationRecord>() {
           FIELD(SpecErrorFreqDomain),
           FIELD(WavePeriod1),
           FIELD(WavePeriod2),
-          FIELD(Hm),
-          FIELD(Tm),
-          FIELD(Hs),
-          FIELD(T_H13),
-          FIELD(Ts),
-          FIELD(Hmax),
-          FIELD(THmax),
-          FIELD(H_1_10),
-          FIELD(H_1_20),
-          FIELD(H_1_50),
-          FIELD(H_1_100),
-          FIELD(H_1_250),
-          FIELD(H_1_500),
-          FIELD(H_1_1000),
-          FIELD(H_0_1procent),
-          FIELD(H_1procent),
-          FIELD(H_2procent),
-          FIELD(H_5procent),
-          FIELD(H_10procent),
-          FIELD(GFTimeDomain),
-          FIELD(eta_RMS),
-          FIELD(Skewness_beta1),
-          FIELD(Kutosis_beta2),
-          FIELD(Atiltness_beta3),
-          FIELD(eta_RMS),  // stored a second time; the reader keeps this copy
-
-          FIELD(EtaMin),
-          FIELD(EtaMax),
-          FIELD(NumOfWaves),
+          PartFields(&Rec::Statistics, BichromaticWaveStatisticsFields(), ""),
           FIELD(EtaArray),
           FIELD(Comments),
           FIELD(ErrorStr),
-      }};
+      })};
   return table;
 }
 

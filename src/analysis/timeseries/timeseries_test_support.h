@@ -109,7 +109,7 @@ class TStubJob final : public TTimeSeriesFileJob {
     TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(rec.Gauge1ChannelNo.size());
     for (auto& r : out) {
       r.SuccesfullFreqDomain = r.SuccesfullTimeDomain = true;
-      r.Hm0 = r.Hs = 100.0 + FileNo;
+      r.Hm0 = r.Statistics.Hs = 100.0 + FileNo;
       r.WaterDepth = 1.0;
     }
     Model.Results.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray.at(FileNo) = out;

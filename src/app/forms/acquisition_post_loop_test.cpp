@@ -30,9 +30,9 @@
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/reports/post_reports.h"
 #include "datafiles/forms/data_file_host.h"
+#include "processing/processing_streams.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
-#include "types/processing_streams.h"
 
 namespace fs = std::filesystem;
 using namespace marelog::testing;

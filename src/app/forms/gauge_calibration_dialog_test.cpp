@@ -93,7 +93,8 @@ TEST(CalibrateWaveGauges, OnlyOffsetsMeasuresOnePositionAndWritesOffsets) {
   TChannelsArray ch = {Channel("A", false, true), Channel("B", false, false),
                        Channel("C", false, true)};
   int rebuilt = 0;
-  TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, [&] { ++rebuilt; });
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo,
+                                    [&] { ++rebuilt; });
   d.SampleInterval = 1;
   d.Seed = 3;
   d.show();
@@ -140,7 +141,7 @@ TEST(CalibrateWaveGauges, PointsAndOrder) {
   TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("G", true, true)};
-  TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo, nullptr);
   d.show();
   EXPECT_EQ(d.NoPositions(), 2);
   EXPECT_EQ(d.EditPolyOrder->text(), "1");
@@ -185,7 +186,8 @@ TEST(CalibrateWaveGauges, DemoMeasurementFitsAndOKWritesTheChannels) {
   TChannelsArray ch = {Channel("G1", true, true), Channel("O2", false, true),
                        Channel("G3", true, true), Channel("N4", false, false)};
   int rebuilt = 0;
-  TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, [&] { ++rebuilt; });
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo,
+                                    [&] { ++rebuilt; });
   d.SampleInterval = 1;
   d.Seed = 11;
   d.show();
@@ -250,7 +252,7 @@ TEST(CalibrateWaveGauges, RatingsFollowTheChannelAfterASort) {
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("a", false, true), Channel("b", true, true),
                        Channel("c", true, true), Channel("d", true, true)};
-  TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo, nullptr);
   d.show();
   d.EditPositionArray[0]->setText("0");
   d.EditPositionArray[1]->setText("0.1");
@@ -295,7 +297,8 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
   {
     TChannelsArray ch = {Channel("G", true, true)};
     int closed = 0;
-    TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+    TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo,
+                                      nullptr);
     d.OnClosed = [&] { ++closed; };
     d.SampleInterval = 600000;
     d.show();
@@ -318,7 +321,8 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
   // No measured channel: the measurement runs to its end.
   {
     TChannelsArray ch = {Channel("N", false, false)};
-    TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+    TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo,
+                                      nullptr);
     d.SampleInterval = 1;
     d.show();
     QTest::mouseClick(d.ButtonMeasurePosArray[0], Qt::LeftButton);
@@ -334,7 +338,7 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
     TChannelsArray ch = {Channel("G", true, true)};
     TBoardArray boards = DemoBoards();
     boards[0].Name = "DT-A";
-    TFormDataAcqCalibrateWaveGauges d(ch, boards, kManufacturerDT, nullptr);
+    TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(boards), kManufacturerDT, nullptr);
     d.SampleInterval = 600000;
     d.show();
     d.EditPositionArray[0]->setText("0");
@@ -355,7 +359,8 @@ TEST(CalibrateWaveGauges, EveryStoppedMeasurementEnds) {
     prompt.Messages.clear();
     TChannelsArray ch = {Channel("G", true, true), Channel("H", true, true)};
     int closed = 0;
-    TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+    TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo,
+                                      nullptr);
     d.OnClosed = [&] { ++closed; };
     d.SampleInterval = 1;
     d.show();
@@ -383,7 +388,7 @@ TEST(CalibrateWaveGauges, ABoardThatCannotStartRefusesTheMeasurement) {
   ch[0].BoardNo = 1;  // no such board
   TBoardArray boards = DemoBoards();
   boards[0].Name = "DT-A";
-  TFormDataAcqCalibrateWaveGauges d(ch, boards, kManufacturerDT, nullptr);
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(boards), kManufacturerDT, nullptr);
   d.show();
   d.EditPositionArray[0]->setText("0");
   QTest::mouseClick(d.ButtonMeasurePosArray[0], Qt::LeftButton);
@@ -405,7 +410,7 @@ TEST(CalibrateWaveGauges, ReportRefusalsAndThePdfOfThreeGauges) {
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("Gauge North", true, true), Channel("Gauge Middle", true, true),
                        Channel("Gauge South", true, true)};
-  TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo, nullptr);
   std::vector<QMenu*> popped;
   d.PopupMenu = [&](QMenu* m) { popped.push_back(m); };
   QTemporaryDir dir;
@@ -461,7 +466,7 @@ TEST(CalibrateWaveGauges, OnlyOffsetsRefuseTheReport) {
   TBoardsInstalled boards_;
   TRecordingPrompt prompt;
   TChannelsArray ch = {Channel("O", false, true)};
-  TFormDataAcqCalibrateWaveGauges d(ch, DemoBoards(), kManufacturerDemo, nullptr);
+  TFormDataAcqCalibrateWaveGauges d(ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo, nullptr);
   d.PopupMenu = [](QMenu*) { FAIL() << "no menu"; };
   d.MeanPos = {{0.01}};
   d.ButtonCalibrationReportClick();

@@ -76,9 +76,9 @@ void InstallGaugeCalibrationServices() {
   GaugeBoardServiceHook() = AcquisitionGaugeBoardService();
   GaugeCalibrationHook() = [](QWidget* Parent, TGaugeCalibrationRequest Request) -> QWidget* {
     if (!Request.Channels) return nullptr;
-    auto* calib = new TFormDataAcqCalibrateWaveGauges(*Request.Channels, Request.Boards,
-                                                      Request.DAQManufacturer,
-                                                      std::move(Request.RebuildRows), Parent);
+    auto* calib = new TFormDataAcqCalibrateWaveGauges(
+        *Request.Channels, AcqCalibBoardSet(std::move(Request.Boards)), Request.DAQManufacturer,
+        std::move(Request.RebuildRows), Parent);
     calib->setAttribute(Qt::WA_DeleteOnClose);
     calib->DescriptionProjectTitle = Request.ProjectTitle;
     calib->DescriptionTestDescription = Request.TestDescription;

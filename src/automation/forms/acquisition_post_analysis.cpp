@@ -25,12 +25,11 @@ struct TAcquisitionPostAnalysis::TState {
 
 namespace {
 
-// The runner as the acquisition holds it.
+// The runner as the acquisition holds it: the owner's handle ends the series when it goes.
 class TSeries : public TPostAnalysisSeries {
  public:
   explicit TSeries(std::shared_ptr<TPostProcessDataAcquisition> runner)
       : runner_(std::move(runner)) {}
-  ~TSeries() override { runner_->EndSeries(); }
   void AddFile(const std::string& DataFileName, bool Last) override {
     runner_->AddFile(DataFileName, Last);
   }
@@ -39,7 +38,7 @@ class TSeries : public TPostAnalysisSeries {
   void Terminate() override { runner_->Terminate(); }
 
  private:
-  std::shared_ptr<TPostProcessDataAcquisition> runner_;
+  TPostRunnerOwner runner_;
 };
 
 }  // namespace

@@ -64,15 +64,13 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
 
 }  // namespace
 
-TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(TChannelsArray& Channels,
-                                                                 const TBoardArray& Boards,
-                                                                 std::int32_t DAQManufacturer,
-                                                                 std::function<void()> RebuildRows,
-                                                                 QWidget* parent)
+TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(
+    TChannelsArray& Channels, std::shared_ptr<const TAcqCalibBoardSet> Boards,
+    std::int32_t DAQManufacturer, std::function<void()> RebuildRows, QWidget* parent)
     : QDialog(parent),
       TCalibrationReportCommands(this),
       channels_(Channels),
-      boards_(Boards),
+      boards_(std::move(Boards)),
       manufacturer_(DAQManufacturer),
       rebuildRows_(std::move(RebuildRows)) {
   MoveFocusOnEnter(this);

@@ -25,8 +25,8 @@
 #include "calibration/forms/calibration_report_commands.h"
 #include "calibration/gauge_calibration_acq.h"
 #include "datafiles/forms/save_file_dialog.h"
-#include "types/acquisition_records.h"
 #include "types/data_file_records.h"
+#include "types/sampled_channels.h"
 
 class QGroupBox;
 class QLabel;
@@ -50,7 +50,8 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog, public TCalibrationRepor
  public:
   // Channels: the configure dialog's working channel list, written on OK only; RebuildRows is
   // called after OK wrote into it.
-  TFormDataAcqCalibrateWaveGauges(TChannelsArray& Channels, const TBoardArray& Boards,
+  TFormDataAcqCalibrateWaveGauges(TChannelsArray& Channels,
+                                  std::shared_ptr<const TAcqCalibBoardSet> Boards,
                                   std::int32_t DAQManufacturer, std::function<void()> RebuildRows,
                                   QWidget* parent = nullptr);
   ~TFormDataAcqCalibrateWaveGauges() override;
@@ -125,7 +126,7 @@ class TFormDataAcqCalibrateWaveGauges : public QDialog, public TCalibrationRepor
   void EndMeasurement();
   void ColourRows();
   TChannelsArray& channels_;
-  TBoardArray boards_;
+  std::shared_ptr<const TAcqCalibBoardSet> boards_;
   std::int32_t manufacturer_;
   std::function<void()> rebuildRows_;
   TAcqCalibSampler* sampler_ = nullptr;  // owned by Measurement

@@ -20,6 +20,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "presentation/edit_rules.h"
+#include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/options_dialog_look_test_support.h"
@@ -391,11 +392,10 @@ TEST_F(ReflectionWindowTest, InputSketchTicksOnlyWhileShown) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
   EXPECT_TRUE(w.ChartInput->Ticking());
   const double t0 = w.ChartInput->InstantTime;
-  QTest::qWait(250);
-  const int ticks = w.ChartInput->TickCount();
-  EXPECT_GT(ticks, 0);
   // Time follows the clock, not the tick count.
-  EXPECT_GT(w.ChartInput->InstantTime - t0, 0.1);
+  ASSERT_TRUE(marelog::testing::QtWaitUntil(
+      [&] { return w.ChartInput->TickCount() > 0 && w.ChartInput->InstantTime - t0 > 0.1; },
+      "the sketch to tick through 0.1 s"));
   w.hide();
   EXPECT_FALSE(w.ChartInput->Ticking());
   w.show();

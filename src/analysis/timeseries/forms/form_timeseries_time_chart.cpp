@@ -93,8 +93,8 @@ class TTimeSeriesDistributionOwner : public TDistributionOwner {
     const auto* o = file ? At(*file, ch) : nullptr;
     if (!in || in->WaveType != kWaveTypeIrregular || !o || o->ArrayWaveDistribution.empty())
       return false;
-    Hm = o->Hm;
-    Hs = o->Hs;
+    Hm = o->Statistics.Hm;
+    Hs = o->Statistics.Hs;
     return true;
   }
 

@@ -124,7 +124,7 @@ TEST(TimeSeriesTimeChart, RunOfTwoFilesDrawsEveryElevationGraph) {
   EXPECT_EQ(ch->SeriesTimeDomainRayleigh->Count(), N);
   EXPECT_TRUE(ch->SeriesTimeDomainIncidentProb->Active());
   EXPECT_NEAR(ch->SeriesTimeDomainIncidentProb->XValues()[0],
-              std::pow(o.ArrayWaveDistribution[0][1] / o.Hm, 2), 1e-12);
+              std::pow(o.ArrayWaveDistribution[0][1] / o.Statistics.Hm, 2), 1e-12);
   EXPECT_NEAR(ch->ChartTimeDomain->LeftAxis()->range().lower, 100.0 / (N + 1) / 1.5, 1e-9);
   // The left axis carries the fixed exceedance labels.
   EXPECT_TRUE(ch->ChartTimeDomain->LeftAxis()->ticker().dynamicCast<QCPAxisTickerText>());
@@ -134,7 +134,7 @@ TEST(TimeSeriesTimeChart, RunOfTwoFilesDrawsEveryElevationGraph) {
   ch->ComboBoxXAxisTimeDomain->setCurrentIndex(1);
   emit ch->ComboBoxXAxisTimeDomain->activated(1);
   EXPECT_NEAR(ch->SeriesTimeDomainIncidentProb->XValues()[0],
-              std::pow(o.ArrayWaveDistribution[0][1] / o.Hs, 2), 1e-12);
+              std::pow(o.ArrayWaveDistribution[0][1] / o.Statistics.Hs, 2), 1e-12);
   EXPECT_EQ(ch->ChartTimeDomain->BottomAxis()->label(), "(H/Hs)\xC2\xB2");
 
   // Export of the measured points: one CR LF line per point, two 23-character fields.

@@ -190,7 +190,8 @@ bool TTimeSeriesExportAllOwner::WriteExport(std::int32_t Kind, std::int32_t Entr
     const auto* file = At(R.TimeSeriesAnalysisIrregularResultsOutputWaveElevationArray, f);
     const auto* o = file ? At(*file, c) : nullptr;
     if (!o) return false;
-    return series(WaveHeightDistributionOf(o->ArrayWaveDistribution, o->Hm, o->Hs,
+    return series(WaveHeightDistributionOf(o->ArrayWaveDistribution, o->Statistics.Hm,
+                                           o->Statistics.Hs,
                                            k == "Wave Height Distribution H/Hm" ? 0 : 1)
                       .Measured);
   }

@@ -45,14 +45,14 @@ struct TIrregularRecords {
         }
         o.Hm0 = 0.1;
         o.Tp = 1.67;
-        o.NumOfWaves = 60;
+        o.Statistics.NumOfWaves = 60;
         for (int w = 0; w < 60; ++w)
           o.ArrayWaveDistribution.push_back({1.5 + 0.01 * w, 0.02 + 0.002 * w});
         for (int k = 0; k < 4000; ++k) {
           o.EtaArray.push_back(
               static_cast<float>(0.05 * std::sin(k * 0.157) + 0.01 * std::sin(k * 1.3)));
         }
-        o.Hm = 0.08;
+        o.Statistics.Hm = 0.08;
       }
     }
   }
@@ -209,7 +209,7 @@ TEST(ElevationReports, RegularAndBichromaticSheets) {
       o.WavePeriod2 = 1.5;
       o.AmpFreqDomain = {{0.05, 0.01}, {0.04, 0.008}, {0.003}, {0.002}};
       o.SpecErrorFreqDomain.assign(256, 1e-7);
-      o.NumOfWaves = 80;
+      o.Statistics.NumOfWaves = 80;
       for (int k = 0; k < 20000; ++k) o.EtaArray.push_back(0.05 * std::sin(k * 0.157));
     }
   }

@@ -1,7 +1,7 @@
 #pragma once
 // Project stream form of the per-file settings of signal modification, filtering and pressure to
 // elevation. The modify-signals array is always written with its true count and every record.
-#include "types/processing_records.h"
+#include "processing/processing_records.h"
 #include "types/project_stream.h"
 #include "types/record_fields.h"
 

@@ -1,13 +1,16 @@
 #pragma once
-// Records of data acquisition: detected boards, sampled channels, output rules, the delayed
-// start, test batches and the analyses run on each stored file. All are values: assignment is a
-// deep copy, and the copy routines below are that assignment.
+// Records of data acquisition: detected boards, output rules, the delayed start and test
+// batches; the sampled channels and the analyses run on each stored file, which other components
+// read too, are in types/. All are values: assignment is a deep copy, and the copy routines below
+// are that assignment.
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "types/dynamic_arrays.h"
+#include "types/post_analysis_options.h"
+#include "types/sampled_channels.h"
 
 struct TGeneralAnalogInputCapabilitiesRecord {
   double MinSampleFreq = 0.0;
@@ -117,28 +120,6 @@ struct TBoardRecord {
 };
 using TBoardArray = std::vector<TBoardRecord>;
 
-// One sampled channel.
-struct TChannelsElement {
-  std::string Name;
-  std::string BoardName;
-  std::int32_t BoardNo = 0;
-  std::int32_t SubSystemNo = 0;
-  std::int32_t InterfacePoint = 0;
-  std::int32_t MeasType = 0;  // 0 voltage, 1 current
-  std::int32_t DataFileNo = 0;
-  double Gain = 0.0;
-  double Filter = 0.0;
-  std::string CalibFunction;
-  bool RemoveOffset = false;
-  double Offset = 0.0;
-  double XPos = 0.0;
-  double YPos = 0.0;
-  TColor Color = 0;
-  bool WaveGauge = false;
-  bool MeasOffset = false;
-};
-using TChannelsArray = std::vector<TChannelsElement>;
-
 // An output rule that starts and stops external equipment during sampling.
 struct TOutputRulePumpCtrlRecord {
   bool Enabled = false;
@@ -195,31 +176,6 @@ struct DataAcqBatchRecord {
   double AfterTestBreak = 0.0;
 };
 using DataAcqBatchArray = std::vector<DataAcqBatchRecord>;
-
-// One analysis run on each stored data file. "[FILENAME]" in the file names stands for the data
-// file's name and folder.
-struct TDataAcqPostAnalysisOptions {
-  std::string MGPFileName;
-  std::int32_t MGPType = 0;
-  std::int32_t InputFileIndex = 0;
-  bool ExportFreqDomain1 = false;
-  bool ExportFreqDomain2 = false;
-  bool ExportFreqDomain3 = false;
-  std::string ExportFreqDomainFileName1;
-  std::string ExportFreqDomainFileName2;
-  std::string ExportFreqDomainFileName3;
-  bool ExportTimeDomain1 = false;
-  bool ExportTimeDomain2 = false;
-  bool ExportTimeDomain3 = false;
-  std::string ExportTimeDomainFileName1;
-  std::string ExportTimeDomainFileName2;
-  std::string ExportTimeDomainFileName3;
-  bool ExportReport = false;
-  std::int32_t ExportReportFormat = 0;  // 0 "QRP-File", 1 "PDF-File"
-  std::string ExportReportFileNameExtension;
-  std::string ExeArguments;
-};
-using TDynamicVectorDataAcqPostAnalysisOptions = std::vector<TDataAcqPostAnalysisOptions>;
 
 void CopyBoardArray(const TBoardArray& Source, TBoardArray& Dest);
 void CopyChannelsElement(const TChannelsElement& Source, TChannelsElement& Dest);

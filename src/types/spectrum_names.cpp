@@ -1,4 +1,4 @@
-#include "types/processing_records.h"
+#include "types/spectrum_names.h"
 
 std::string SpectrumCaption(std::int32_t code) {
   if (code >= 0 && static_cast<std::size_t>(code) < SpectrumDisplayNames.size()) {

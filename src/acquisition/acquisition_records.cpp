@@ -1,4 +1,4 @@
-#include "types/acquisition_records.h"
+#include "acquisition/acquisition_records.h"
 
 namespace {
 template <typename T>

@@ -1,4 +1,4 @@
-#include "types/processing_streams.h"
+#include "processing/processing_streams.h"
 
 #include "types/record_fields_macros.h"
 

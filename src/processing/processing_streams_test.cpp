@@ -1,5 +1,5 @@
 // Project streams of the modify-signals, filtering and pressure-to-elevation records.
-#include "types/processing_streams.h"
+#include "processing/processing_streams.h"
 
 #include <gtest/gtest.h>
 
