@@ -12,7 +12,6 @@
 
 #include "analysis/shared/post_data_file_layout.h"
 #include "automation/post_step_kinds.h"
-#include "types/acquisition_records.h"
 #include "types/project_stream.h"
 
 // Step projects of this version and older are not read.
