@@ -16,6 +16,7 @@
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 std::string GetCheckboxTitleFromGammaDataType(std::int32_t T) {
@@ -46,6 +47,7 @@ double Value(const QLineEdit* e) {
 TFormEditTestDescription::TFormEditTestDescription(QWidget* Parent) : QDialog(Parent) {
   setObjectName("FormEditTestDescription");
   setWindowTitle("Edit Test Description...");
+  AddHelpKey(this, "acquisition.html#MemoTestDescription");
   auto* top = new QVBoxLayout(this);
   auto* g = new QGridLayout;
   top->addLayout(g);

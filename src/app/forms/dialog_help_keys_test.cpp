@@ -1,6 +1,7 @@
 // F1 in the options dialogs of the components (the "More Options" dialogs, Generate Time Series'
-// Add Point, the report options and the 3D window's gauge dialogs) asks for the component's help
-// page at the dialog's section, and that section is on the installed page.
+// Add Point, the report options and the 3D window's gauge dialogs) and in the shared dialogs (Add
+// File, Add Filter, Add Standard Spectrum, the transducer set-up, the test description) asks for
+// the component's help page at the dialog's section, and that section is on the installed page.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "acquisition/forms/form_edit_test_description.h"
 #include "acquisition/forms/form_more_options.h"
 #include "analysis/directional/directional_run.h"
 #include "analysis/directional/forms/form_wave_analysis_3d_dialogs.h"
@@ -25,7 +27,10 @@
 #include "analysis/reflection/reflection_options.h"
 #include "analysis/timeseries/forms/form_more_options_timeseries.h"
 #include "analysis/timeseries/forms/form_qr_options_timeseries.h"
+#include "analysis/timeseries/forms/form_transducer_setup.h"
+#include "app/forms/form_options.h"
 #include "calibration/forms/form_calibration_dialogs.h"
+#include "datafiles/forms/form_add_file.h"
 #include "tools/forms/form_cylinder.h"
 #include "tools/forms/form_data_fit.h"
 #include "tools/forms/form_generate_time_series.h"
@@ -33,6 +38,7 @@
 #include "tools/forms/form_more_options_generate_time_series.h"
 #include "tools/forms/form_structures.h"
 #include "tools/forms/form_wave_length.h"
+#include "ui/forms/add_standard_spectrum_dialog.h"
 #include "ui/forms/help_key_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
@@ -122,6 +128,15 @@ TEST(DialogHelpKeys, F1InEveryOptionsDialogAsksForItsComponentsPageAtTheDialogsS
          return new TFormQROptionsReflection(nullptr, fields);
        },
        "reflection.html#ReportOptions"},
+      // The dialogs that several components or the main window open.
+      {"Files...", [] { return new TFormAddFile; }, "datafiles.html#top"},
+      {"Add Filter...", [] { return new TFormAddFilter; }, "options.html#formats"},
+      {"Add Standard Spectrum", [] { return new TFormAddStandardSpectrum(nullptr); },
+       "standardspectra.html#GroupBoxInput"},
+      {"Define Transducer Setup...", [] { return new TFormPositiveDirectionsForceAndMoments; },
+       "timeseries.html#ButtonDefinePosDir"},
+      {"Edit Test Description...", [] { return new TFormEditTestDescription; },
+       "acquisition.html#MemoTestDescription"},
   };
   // The sections the dialogs of every component ask for, those of the processing dialogs
   // (tested in their own folder) too.

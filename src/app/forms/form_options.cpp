@@ -16,6 +16,7 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -51,6 +52,7 @@ QTreeWidget* MakeList(QWidget* parent, const char* name, const QString& column) 
 
 TFormAddFilter::TFormAddFilter(QWidget* parent) : QDialog(parent) {
   setWindowTitle("Add Filter...");
+  AddHelpKey(this, "options.html#formats");
   setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel("Filter to add:", this));

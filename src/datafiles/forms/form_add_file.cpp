@@ -15,6 +15,7 @@
 #include "datafiles/zip_members.h"
 #include "types/main_settings.h"
 #include "types/rounding.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -145,6 +146,7 @@ TFormAddFile::TFormAddFile(QWidget* parent)
   setObjectName("FormAddFile");
   setWindowTitle("Files...");
   setModal(true);
+  AddHelpKey(this, "datafiles.html#top");
   setAttribute(Qt::WA_DeleteOnClose);
   setMinimumWidth(450);
 

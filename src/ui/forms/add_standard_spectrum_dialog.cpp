@@ -18,6 +18,7 @@
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/edit_controls.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 // ---- the owner side on a chart -----------------------------------------------------------
@@ -119,6 +120,7 @@ TFormAddStandardSpectrum::TFormAddStandardSpectrum(QWidget* Owner) : QDialog(Own
                  Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint);
   setModal(true);
   setProperty("HelpContext", kHelpContext);
+  AddHelpKey(this, "standardspectra.html#GroupBoxInput");
 
   auto* layout = new QVBoxLayout(this);
   layout->setSizeConstraint(QLayout::SetFixedSize);

@@ -13,6 +13,7 @@
 
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
+#include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -77,6 +78,7 @@ TFormPositiveDirectionsForceAndMoments::TFormPositiveDirectionsForceAndMoments(Q
   setWindowTitle("Define Transducer Setup...");
   setObjectName("FormPositiveDirectionsForceAndMoments");
   setProperty("HelpContext", 7332);
+  AddHelpKey(this, "timeseries.html#ButtonDefinePosDir");
   Chart1 = new QCustomPlot(this);
   Chart1->setMinimumSize(300, 260);
   Chart1->xAxis->setVisible(false);
