@@ -75,12 +75,7 @@ struct TRangeRun {
         },
         "the run to go idle");
   }
-  std::string Log() const {
-    std::ifstream f(cfg.LogFileName, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
   std::vector<bool> Marks() const {
     std::vector<bool> v;
     for (std::int32_t c = 0; c < cfg.NumberOfChannels; ++c) v.push_back(run->ChannelOutOfRange(c));

@@ -116,12 +116,7 @@ struct TPacedRun {
                                        },
                                        "the run to go idle");
   }
-  std::string Log() const {
-    std::ifstream f(cfg.LogFileName, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
 };
 
 const char* kTooHigh =

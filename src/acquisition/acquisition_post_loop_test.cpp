@@ -115,12 +115,7 @@ struct TLoopRun {
                                        },
                                        "the run to go idle or reach the awaited state");
   }
-  std::string Log() const {
-    std::ifstream f(cfg.LogFileName, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
 };
 
 bool Contains(const std::vector<TRunPhase>& phases, TRunPhase p) {

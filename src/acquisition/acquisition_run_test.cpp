@@ -144,12 +144,7 @@ struct TDemoRun {
         },
         "the run to go idle"));
   }
-  std::string Log() const {
-    std::ifstream f(cfg.LogFileName, std::ios::binary);
-    std::stringstream ss;
-    ss << f.rdbuf();
-    return ss.str();
-  }
+  std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
 };
 
 TEST(AcquisitionRun, NormalEndStoresEveryScanCalibratedAndReportsSuccess) {

@@ -24,12 +24,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string ReadText(const std::string& file) {
-  std::ifstream f(file, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string ReadText(const std::string& file) { return marelog::testing::ReadFileIfAny(file); }
 
 constexpr const char* kStoppedLine = "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------";
 

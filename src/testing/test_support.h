@@ -72,6 +72,8 @@ std::filesystem::path TestDataDir();
 
 // Whole-file helpers for fixtures.
 std::string ReadFileBytes(const std::filesystem::path& file);
+// The file's bytes, or "" while it does not exist (a log not yet written).
+std::string ReadFileIfAny(const std::filesystem::path& file);
 void WriteFileBytes(const std::filesystem::path& file, const std::string& bytes);
 
 // True when Bytes equal the fixture testdata/<Fixture>. Otherwise (also when the fixture is

@@ -36,12 +36,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string ReadText(const std::string& file) {
-  std::ifstream f(file, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string ReadText(const std::string& file) { return marelog::testing::ReadFileIfAny(file); }
 
 // Answers every box at once, except the closing box of a completed series: that one stands open
 // (the event loop runs meanwhile, as under a real box) until Analysed holds or a generous

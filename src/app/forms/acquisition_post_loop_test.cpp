@@ -48,12 +48,7 @@ void WriteFilterProject(const fs::path& file, const std::string& outFolder) {
   WriteFilteringProject(file, r);
 }
 
-std::string ReadText(const std::string& file) {
-  std::ifstream f(file, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
+std::string ReadText(const std::string& file) { return marelog::testing::ReadFileIfAny(file); }
 
 std::size_t Count(const std::string& text, const std::string& part) {
   std::size_t n = 0;
