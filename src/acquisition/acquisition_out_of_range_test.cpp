@@ -66,7 +66,8 @@ struct TRangeRun {
             for (int k = 0; k < 10 && run->Error() == 0; ++k) run->Sample();
           }
           if (StopAfter >= 0 && !stopped && run->TestsFinished() >= StopAfter &&
-              run->Phase() == TRunPhase::Running && run->State().ReadSampleNo() >= 20) {
+              run->Phase() == TRunPhase::Running &&
+              run->State().ReadSampleNo() - run->FileFirstScan() >= 20) {
             run->Stop();
             stopped = true;
           }

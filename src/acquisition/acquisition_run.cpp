@@ -51,8 +51,13 @@ std::vector<std::string> DefaultASCIIHeader() {
           "\tSPLITLINE\t"};
 }
 
-std::string TimeStampName(const std::string& folder, const std::string& ext) {
-  const std::time_t t = std::time(nullptr);
+// The name of a continuous file that began SecondsAgo before now.
+std::string TimeStampName(const std::string& folder, const std::string& ext,
+                          double SecondsAgo = 0.0) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(
+      std::chrono::system_clock::now() -
+      std::chrono::duration_cast<std::chrono::system_clock::duration>(
+          std::chrono::duration<double>(std::max(SecondsAgo, 0.0))));
   std::tm tm{};
   localtime_r(&t, &tm);
   char buffer[32];
@@ -286,7 +291,10 @@ TAcquisitionRun::~TAcquisitionRun() {
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
-  if (storing_) return storing_->StoredScans();
+  // In the run's numbering of scans: a file split without a stop holds the scans from its first
+  // on, and the file before, while it closes, holds the oldest scans not yet stored.
+  if (closing_ && !closing_->Finished()) return closingFirstScan_ + closing_->StoredScans();
+  if (storing_) return fileFirstScan_ + storing_->StoredScans();
   return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
 
@@ -742,6 +750,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     // Series whose analyses have all ended are let go.
     std::erase_if(postSeries_, [](const auto& series) { return series->Progress().Ended; });
     previousLastScanAt_.reset();
+    showOutOfRange_ = false;
+    seriesOutOfRange_.clear();
     useSyncStartErrorAlreadyShown_ = false;
     mailLines_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
@@ -898,6 +908,19 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
       }
     }
   }
+  // A continuous series whose files follow each other at once splits them while the boards run.
+  // A break, output rules (switched off at each file's end) or a trigger wait before each file
+  // stop the boards between files.
+  {
+    bool anyRule = false;
+    for (const auto& r : rules) anyRule = anyRule || r.Enabled;
+    const auto& ds = cfg_.DelayedStartConfig;
+    handover_ = cfg_.Mode == 2 && cfg_.EnableFileStoring && cfg_.DataFileFormat != 1 &&
+                !s_.RunTillAbortedByUser && !(cfg_.AfterTestPause > 0) && !anyRule &&
+                !(ds.Enabled && !ds.UseOnlyFirstTestBatchMode);
+    fileFirstScan_ = 0;
+    if (handover_) s_.RunTillAbortedByUser = true;
+  }
   // A step project made for another file would analyse every stored file with wrong settings.
   if (SetUpInteractive() && !CheckPostStepsFitTests()) return false;
   if (cfg_.EnableFileStoring && !PrepareFiles()) return false;
@@ -971,6 +994,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
 
   // From here on every end goes through the end of a test.
   locked_ = true;
+  ++boardStarts_;
   if (cfg_.DAQManufacturer == 0) {
     demo_ =
         sv_.DemoSeed ? std::make_unique<TDemoBoard>(sv_.DemoSeed) : std::make_unique<TDemoBoard>();
@@ -1151,7 +1175,7 @@ bool TAcquisitionRun::ContinueStart() {
       s_.DataFileNames[0] =
           TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
     }
-    storing_ = std::make_unique<TStoringThread>(s_);
+    storing_ = std::make_unique<TStoringThread>(s_, FilePart());
     // The thread opens its files at once; it sets one of the two flags in any case.
     while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1677,6 +1701,7 @@ void TAcquisitionRun::Tick() {
       return;
     case TRunPhase::Running:
       NoteContinuousGap();
+      if (handover_) Handover();
       if (s_.CurrentError() == 0) CheckNormalEnd();
       if (s_.CurrentError() != 0) BeginFinish();
       return;
@@ -1855,8 +1880,114 @@ void TAcquisitionRun::ReleaseTestObjects() {
 
 void TAcquisitionRun::FinishStoreStep() {
   status_ = "Waiting for store data to complete";
-  if (storing_ && !s_.StoreThreadFinished) return;  // next tick
+  if ((storing_ && !storing_->Finished()) || (closing_ && !closing_->Finished())) return;
   CompleteFinish();
+}
+
+TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
+  TStoringThread::TFilePart part;
+  part.FirstScan = fileFirstScan_;
+  part.Scans = handover_ ? s_.NumberOfSamples : 0;
+  part.RangeUpper = rangeUpper_;
+  part.RangeLower = rangeLower_;
+  return part;
+}
+
+void TAcquisitionRun::Handover() {
+  if (closing_ && closing_->Finished()) FileClosed();
+  if (s_.CurrentError() == 0 && storing_ &&
+      s_.ReadSampleNo() >= fileFirstScan_ + s_.NumberOfSamples) {
+    SplitFile();
+  }
+}
+
+void TAcquisitionRun::SplitFile() {
+  // The file before still closing (a slow disk, a zip): the next one starts once it is done,
+  // its scans waiting in the ring meanwhile.
+  if (closing_) return;
+  closing_ = std::move(storing_);
+  closingNames_ = s_.DataFileNames;
+  closingFirstScan_ = fileFirstScan_;
+  fileFirstScan_ += s_.NumberOfSamples;
+  ++testsFinished_;  // its scans are all taken; its thread closes it
+  // The next file is named by the time of its first scan, taken a moment ago.
+  const double late =
+      static_cast<double>(std::max<std::int64_t>(s_.ReadSampleNo() - fileFirstScan_ - 1, 0)) /
+      s_.SampleFreq;
+  s_.DataFileNames[0] =
+      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", late);
+  storing_ = std::make_unique<TStoringThread>(s_, FilePart());
+  while (!storing_->Opened() && !storing_->Finished() && s_.CurrentError() < 1) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  // The rows' colours tell the running file.
+  for (auto& flag : channelsOutOfRange_)
+    std::atomic_ref<std::uint8_t>(flag).store(0, std::memory_order_relaxed);
+  batchFileNo_ = -3;
+  timeStartLastTest_ += std::chrono::duration_cast<std::chrono::system_clock::duration>(
+      std::chrono::duration<double>(cfg_.SampleDuration));
+  SetStatus("Running Test");
+}
+
+void TAcquisitionRun::FileClosed() {
+  closing_->Join();
+  const std::string error = closing_->ErrorText();
+  const std::vector<std::uint8_t> clipped = closing_->ClippedChannels();
+  closing_.reset();
+  if (!error.empty()) {
+    // Its code has stopped the series' running file too; the log names the file that failed.
+    const std::string name =
+        closingNames_.empty() ? std::string() : fs::path(closingNames_[0]).filename().string();
+    ShowOrLogMessage(false, name + ": " + error, TPromptKind::Error, TPromptButtons::OK);
+  }
+  EndOfFile(closingNames_, clipped, error.empty() ? ae::Idle : ae::WriteError, false);
+  SendCriticalErrorEMail();
+}
+
+void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
+                                const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
+                                bool SeriesEnds) {
+  if (cfg_.EnableFileStoring && sv_.AddRecentFile && !Names.empty()) {
+    const fs::path main = Names[0];
+    sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
+                                                  "\\" + main.filename().string()
+                                            : main.string());
+  }
+  // Out-of-range channels of this file: one warning line in the log per affected test of a
+  // series; the summary box of the series names the channels of every test.
+  std::string T;
+  for (std::size_t c = 0; c < Clipped.size(); ++c) {
+    if (Clipped[c] == 0) continue;
+    showOutOfRange_ = true;
+    if (!T.empty()) {
+      T += "," + std::to_string(c + 1);
+    } else if (batchFileNo_ == -1) {
+      T = std::to_string(c + 1);
+    } else if (cfg_.Mode == 2) {
+      T = "\rTest " +
+          (cfg_.EnableFileStoring && !Names.empty() ? fs::path(Names[0]).filename().string()
+                                                    : std::string()) +
+          ": ch:" + std::to_string(c + 1);
+    } else {
+      T = "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
+    }
+  }
+  if (batchFileNo_ != -1 && showOutOfRange_ && !T.empty()) {
+    ShowOrLogMessage(false, T + " has been out of range during this file", TPromptKind::Warning,
+                     TPromptButtons::OK);
+  }
+  seriesOutOfRange_ += T;
+  outOfRange_ = batchFileNo_ == -1 ? T : seriesOutOfRange_;
+  // The channel list of a series ends its own line before " has been out of range".
+  if ((showOutOfRange_ && cfg_.Mode == 1 &&
+       batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
+      (batchFileNo_ != -1 && Error > 0))
+    outOfRange_ += "\r";
+  // A completed file goes to the series' runner (a failed one does not) before any closing box:
+  // an unattended series has its last file analysed without a click.
+  if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
+    postRunner_->AddFile(Names[0], SeriesEnds);
+  }
 }
 
 std::string TAcquisitionRun::SummaryDetail() const {
@@ -1870,11 +2001,17 @@ std::string TAcquisitionRun::SummaryDetail() const {
 
 void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
+  // The file before, when it is still being closed, ends first.
+  if (closing_) FileClosed();
   std::string storingError;
+  std::vector<std::uint8_t> storingClipped;
+  std::int64_t fileStored = 0;
   if (storing_) {
     storing_->Join();
+    storingClipped = storing_->ClippedChannels();
     storingCpu_ = storing_->CpuSeconds();
-    storedScans_ = storing_->StoredScans();
+    fileStored = storing_->StoredScans();
+    storedScans_ = fileFirstScan_ + fileStored;
     storingError = storing_->ErrorText();
     storing_.reset();
   }
@@ -1884,53 +2021,22 @@ void TAcquisitionRun::CompleteFinish() {
       error == ae::UserStop || batchFileNo_ == -1 || error == ae::WindowClosed || closeRequested_;
   ++testsFinished_;
   if (phase_ != TRunPhase::PauseBeforeNext) {
-    if (cfg_.EnableFileStoring && sv_.AddRecentFile && !s_.DataFileNames.empty()) {
-      const fs::path main = s_.DataFileNames[0];
-      sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
-                                                    "\\" + main.filename().string()
-                                              : main.string());
-    }
     s_.RunTillAbortedByUser = false;
-    // Out-of-range channels of this test: one warning line in the log per affected test of a
-    // series; the summary box of the series names the channels of every test.
     if (SetUpInteractive()) {
       showOutOfRange_ = false;
       seriesOutOfRange_.clear();
     }
-    std::string T;
-    for (std::size_t c = 0; c < channelsOutOfRange_.size(); ++c) {
-      if (!ChannelOutOfRange(static_cast<std::int32_t>(c))) continue;
-      showOutOfRange_ = true;
-      if (!T.empty()) {
-        T += "," + std::to_string(c + 1);
-      } else if (batchFileNo_ == -1) {
-        T = std::to_string(c + 1);
-      } else if (cfg_.Mode == 2) {
-        T = "\rTest " +
-            (cfg_.EnableFileStoring && !s_.DataFileNames.empty()
-                 ? fs::path(s_.DataFileNames[0]).filename().string()
-                 : std::string()) +
-            ": ch:" + std::to_string(c + 1);
-      } else {
-        T = "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
-      }
+    // A file split without a stop has the clipped channels of its own scans; any other test
+    // those of the test.
+    std::vector<std::uint8_t> clipped;
+    if (handover_) {
+      clipped = std::move(storingClipped);
+    } else {
+      clipped.assign(channelsOutOfRange_.size(), 0);
+      for (std::size_t c = 0; c < clipped.size(); ++c)
+        clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    if (batchFileNo_ != -1 && showOutOfRange_ && !T.empty()) {
-      ShowOrLogMessage(false, T + " has been out of range during this file", TPromptKind::Warning,
-                       TPromptButtons::OK);
-    }
-    seriesOutOfRange_ += T;
-    outOfRange_ = batchFileNo_ == -1 ? T : seriesOutOfRange_;
-    // The channel list of a series ends its own line before " has been out of range".
-    if ((showOutOfRange_ && cfg_.Mode == 1 &&
-         batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
-        (batchFileNo_ != -1 && error > 0))
-      outOfRange_ += "\r";
-    // A completed test hands its main file to the series' runner (a failed one does not) before
-    // any closing box: an unattended series has its last file analysed without a click.
-    if (postRunner_ && cfg_.EnableFileStoring && error == ae::Idle && !s_.DataFileNames.empty()) {
-      postRunner_->AddFile(s_.DataFileNames[0], seriesEnds);
-    }
+    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds);
     const std::string detail = SummaryDetail();
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
@@ -1939,8 +2045,8 @@ void TAcquisitionRun::CompleteFinish() {
         error == ae::StoringTooSlow || error == ae::DataFileNotCreated || error == ae::WriteError;
     if (!text.empty() && storingCode && !storingError.empty()) {
       text += "\r\r" + storingError;
-      if (storedScans_ > 0 && error != ae::DataFileNotCreated) {
-        text += "\r\r" + std::to_string(storedScans_) + " scans were stored and can be read.";
+      if (fileStored > 0 && error != ae::DataFileNotCreated) {
+        text += "\r\r" + std::to_string(fileStored) + " scans were stored and can be read.";
       }
     }
     if (!text.empty() && !seriesEnds) {

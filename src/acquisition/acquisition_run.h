@@ -230,7 +230,19 @@ class TAcquisitionRun {
   TAcquisitionRunState& MutableState() { return s_; }
   const TOutputRuleEngine& Rules() const { return rules_; }
   const TAcquisitionRunConfig& Snapshot() const { return cfg_; }
+  // Tests of the series whose sampling has ended (in a continuous series split without a stop,
+  // the files whose last scan has been taken).
   std::int32_t TestsFinished() const { return testsFinished_; }
+  // Tests started with their boards; the display is built anew for each (a continuous series
+  // that splits its files without a stop starts its boards once).
+  std::int32_t BoardStarts() const { return boardStarts_; }
+  // A continuous series without a break, output rules or a trigger wait before each file splits
+  // its files while the boards run: each file takes the scans that follow the previous file's
+  // last one, and none is lost between two files. FileFirstScan is the run's number of the
+  // running file's first scan (0 in any other test); the state's NumberOfSamples is the scans of
+  // each file, and its RunTillAbortedByUser is set, as the sampling goes on until stopped.
+  bool SplitsWithoutStop() const { return handover_; }
+  std::int64_t FileFirstScan() const { return fileFirstScan_; }
   std::int32_t DelayedRounds() const { return delayedRounds_; }
   // The runner of the series' post analyses (null when the series has none, or has ended).
   const std::shared_ptr<TPostAnalysisSeries>& PostRunner() const { return postRunner_; }
@@ -267,7 +279,9 @@ class TAcquisitionRun {
   TOLHandle DTInputHandle(std::size_t Board) const;
   // Per board (or common task), the channels in the order of its scans.
   const std::vector<std::vector<std::int32_t>>& ChannelNo() const { return channelNo_; }
-  // Scans the storing thread has written (all taken scans when nothing is stored).
+  // Scans the storing thread has written (all taken scans when nothing is stored), counted as
+  // the run counts its scans: in a continuous series split without a stop, the scans before the
+  // oldest one not yet stored.
   std::int64_t StoredScans() const;
   // Processor time of the storing thread of the running (or last) test, s.
   double StoringCpuSeconds() const { return storing_ ? storing_->CpuSeconds() : storingCpu_; }
@@ -424,6 +438,22 @@ class TAcquisitionRun {
   std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
   std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
   void NoteContinuousGap();
+  // Continuous series split without a stop: the running file's part of the scans, the split
+  // when its last scan is taken, and the end of a file whose thread has closed it.
+  bool handover_ = false;
+  std::int64_t fileFirstScan_ = 0;
+  std::unique_ptr<TStoringThread> closing_;  // the previous file's thread, closing it
+  TDynamicVectorString closingNames_;
+  std::int64_t closingFirstScan_ = 0;
+  std::int32_t boardStarts_ = 0;
+  TStoringThread::TFilePart FilePart() const;
+  void Handover();
+  void SplitFile();
+  void FileClosed();
+  // The end of one data file of a test: the recent-file list, the out-of-range line of a
+  // series, the summary's channel text and the post-analysis queue.
+  void EndOfFile(const TDynamicVectorString& Names, const std::vector<std::uint8_t>& Clipped,
+                 std::int32_t Error, bool SeriesEnds);
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};

@@ -640,6 +640,72 @@ TEST(AcquisitionRun, SoftwarePacedKVXTestsReadBackWithoutMissingSamples) {
   }
 }
 
+// A continuous series whose files follow each other at once keeps its board running: the files
+// hold consecutive scans of one signal (the demo board's sine is a function of the scan number),
+// none lost or repeated between two files, and the log reports no gap. A break between files
+// stops the board, and the log says how long no scans were taken.
+TEST(AcquisitionRun, ContinuousFilesWithoutABreakHoldEveryScanOfTheSeries) {
+  struct TCase {
+    const char* name;
+    double pause;
+  };
+  for (const TCase c : {TCase{"no break", 0.0}, TCase{"a break of 0.05 s", 0.05}}) {
+    SCOPED_TRACE(c.name);
+    TDemoRun t;
+    t.cfg.Mode = 2;
+    t.cfg.SoftwareTrigger = "HPCounter";
+    t.cfg.SampleFreq = 1000.0;
+    t.cfg.SampleDuration = 0.2;
+    t.cfg.AfterTestPause = c.pause;
+    t.cfg.ASCIIStoreHeader = false;
+    t.cfg.DataFile = (t.dir / "runs").string() + "/";
+    for (auto& ch : t.cfg.Channels) {
+      ch.InterfacePoint = 1;  // 0.5 + 0.5 sin(2 pi 2/3 k / rate) at scan k
+      ch.CalibFunction = "X";
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    EXPECT_EQ(t.run->SplitsWithoutStop(), c.pause == 0.0);
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.post.Handed() >= 4; },
+                                            [&] {
+                                              t.run->Tick();
+                                              std::this_thread::sleep_for(2ms);
+                                            },
+                                            "four files of the series"));
+    t.run->Stop();
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->NoCriticalErrors(), 0) << t.Log();
+    const std::string log = t.Log();
+    EXPECT_EQ(log.find("No scans are taken between two files") != std::string::npos,
+              c.pause > 0)
+        << log;
+
+    const double rate = t.run->SampleFreq();
+    std::int64_t k = 0;  // the series' scan number of the next row
+    const auto& files = t.post.series.back()->files;
+    ASSERT_GE(files.size(), 4u);
+    for (const auto& [file, last] : files) {
+      std::istringstream in(marelog::testing::ReadFileIfAny(file));
+      std::string line;
+      std::int64_t rows = 0;
+      if (c.pause > 0) k = 0;  // a restarted board numbers its scans from 0 again
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::istringstream values(line);
+        double a = 0, b = 0;
+        ASSERT_TRUE(values >> a >> b) << file << ": " << line;
+        const double v = 0.5 + 0.5 * std::sin(2.0 * M_PI * (2.0 / 3.0) * k / rate);
+        ASSERT_NEAR(a, v, 1e-5) << file << " row " << rows << ", scan " << k;
+        ASSERT_NEAR(b, v, 1e-5) << file << " row " << rows << ", scan " << k;
+        ++rows;
+        ++k;
+      }
+      EXPECT_EQ(rows, 200) << file;
+    }
+  }
+}
+
 // A fresh install: the log's folder does not exist yet. Batch and continuous runs start, and
 // the log is made.
 TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
@@ -662,7 +728,7 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
         << mode << ": " << (t.prompt.Messages.empty() ? "" : t.prompt.Messages.back());
     EXPECT_FALSE(t.prompt.Saw("Invalid log file")) << mode;
     if (mode == 2) {
-      // Two files of the series, then a stop; the log says how long no scans were taken.
+      // Two files of the series, then a stop.
       // Scans never more than half a ring ahead of the storing thread, as real pacing would be.
       const auto step = [&] {
         const std::int64_t ahead = t.run->State().ReadSampleNo() - t.run->StoredScans();
@@ -687,10 +753,8 @@ TEST(AcquisitionRun, BatchAndContinuousRunsMakeTheLogFolderOnFirstUse) {
     const std::string log = t.Log();
     EXPECT_NE(log.find("ACQUISITION CONTINOUS OR BATCH MODE STARTED ON"), std::string::npos);
     if (mode == 2) {
-      EXPECT_NE(log.find("Information: No scans are taken between two files of a continuous "
-                         "series:"),
-                std::string::npos)
-          << log;
+      // Without a break the files follow each other while the board runs.
+      EXPECT_EQ(log.find("No scans are taken between two files"), std::string::npos) << log;
       EXPECT_EQ(t.run->NoCriticalErrors(), 0) << "an information line is no critical error\n"
                                               << log;
     }

@@ -150,13 +150,15 @@ struct TAcquisitionRunState {
 
   // Run control. Error: -1 idle or normal end, 0 running, above 0 the stop code.
   std::atomic<std::int32_t> Error{acquisition_error::Idle};
+  // The sampling runs until stopped: a test till aborted, or a continuous series whose files
+  // split while the boards run (NumberOfSamples is then the scans of each file).
   bool RunTillAbortedByUser = false;
   std::atomic<bool> FilesOpenedSuccesfully{false};
   std::atomic<bool> StoreThreadFinished{false};
 
   // Test geometry.
   double SampleFreq = 0.0;           // Hz
-  std::int64_t NumberOfSamples = 0;  // scans of the test; 0 when run till aborted
+  std::int64_t NumberOfSamples = 0;  // scans of the test (or file); 0 when run till aborted
   std::int32_t NumberOfChannels = 0;
   std::int32_t NumberOfOutputRulesToStore = 0;  // enabled output rules, columns after the channels
   std::int32_t SoftwareBufferSize = 0;          // rows of the rings

@@ -118,11 +118,13 @@ std::string TStoringThread::DurationField(std::int64_t Scans) const {
   return text;
 }
 
-TStoringThread::TStoringThread(TAcquisitionRunState& State) : FormDataAcquisition(State) {
+TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
+    : FormDataAcquisition(State) {
   State.FilesOpenedSuccesfully.store(false, std::memory_order_release);
   State.StoreThreadFinished.store(false, std::memory_order_release);
   SampleFreq = State.SampleFreq;
-  NumberOfSamples = State.NumberOfSamples;
+  NumberOfSamples = Part.Scans > 0 ? Part.Scans : State.NumberOfSamples;
+  first_ = std::max<std::int64_t>(Part.FirstScan, 0);
   NumberOfChannels = State.NumberOfChannels;
   DataFileType = State.DataFileType;
   DataFileNames = State.DataFileNames;
@@ -135,7 +137,7 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State) : FormDataAcquisitio
   }
   storeHeader_ = State.ASCIIStoreHeader;
   includeCalib_ = State.ASCIIStoreIncludeCalibAndOffset;
-  runTillAborted_ = State.RunTillAbortedByUser;
+  runTillAborted_ = Part.Scans > 0 ? false : State.RunTillAbortedByUser;
   zip_ = State.ZipCompressFiles;
   testDescription_ = State.TestDescription;
   ringRows_ = State.DataBuffer.Rows();
@@ -144,6 +146,12 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State) : FormDataAcquisitio
   channels_ = State.Channels;
   for (const auto& rule : State.OutputRulesPumpControl) {
     if (rule.Enabled) ruleNames_.push_back(rule.RuleName);
+  }
+  if (NumberOfChannels > 0 && Part.RangeUpper.size() >= static_cast<std::size_t>(NumberOfChannels) &&
+      Part.RangeLower.size() >= static_cast<std::size_t>(NumberOfChannels)) {
+    rangeUpper_.assign(Part.RangeUpper.begin(), Part.RangeUpper.begin() + NumberOfChannels);
+    rangeLower_.assign(Part.RangeLower.begin(), Part.RangeLower.begin() + NumberOfChannels);
+    clipped_.assign(static_cast<std::size_t>(NumberOfChannels), 0);
   }
   // The set-up is checked on the thread, which reports what cannot be stored as Error 8.
   if (columns_ > 0 && NumberOfChannels >= 0 && rules_ >= 0 &&
@@ -222,6 +230,7 @@ void TStoringThread::Execute() {
         static_cast<double>(usage.ru_utime.tv_sec) + usage.ru_utime.tv_usec * 1e-6,
         std::memory_order_release);
   }
+  finished_.store(true, std::memory_order_release);
   FormDataAcquisition.StoreThreadFinished.store(true, std::memory_order_release);
 }
 
@@ -402,6 +411,7 @@ void TStoringThread::WriteASCIIHeaders() {
 std::int64_t TStoringThread::AvailableScans() const {
   std::int64_t available = FormDataAcquisition.ReadSampleNo();
   if (rules_ > 0) available = std::min(available, FormDataAcquisition.ReadOutputRuleSampleNo());
+  available = std::max<std::int64_t>(available - first_, 0);
   if (!runTillAborted_) available = std::min(available, NumberOfSamples);
   return available;
 }
@@ -450,14 +460,22 @@ void TStoringThread::StoreData() {
   batch_ = std::max<std::int64_t>(
       1, std::min<std::int64_t>({kScansPerPass, ringRows_ / 2,
                                  static_cast<std::int64_t>(std::min(SampleFreq * 0.05, 1000.0))}));
+  opened_.store(true, std::memory_order_release);
   FormDataAcquisition.FilesOpenedSuccesfully.store(true, std::memory_order_release);
 
   // Wait for the first scan; a stop ends the wait. The data is "sampled on" the time of the
-  // first scan.
-  while (FormDataAcquisition.ReadSampleNo() <= 0 && !StopRequested()) {
+  // first scan: a file that follows another without a stop finds its first scans already taken
+  // and dates them back by their count.
+  bool waited = false;
+  while (FormDataAcquisition.ReadSampleNo() <= first_ && !StopRequested()) {
     std::this_thread::sleep_for(kFirstScanPoll);
+    waited = true;
   }
-  if (DataFileType == "KVX" && FormDataAcquisition.ReadSampleNo() > 0) startTime_ = NowLocal();
+  const std::int64_t early = FormDataAcquisition.ReadSampleNo() - first_;
+  if (DataFileType == "KVX" && early > 0) {
+    startTime_ = NowLocal();
+    if (!waited) startTime_ -= static_cast<double>(early - 1) / SampleFreq / 86400.0;
+  }
 
   auto nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
   std::int64_t headerScans = 0;  // the scans the headers declare
@@ -519,8 +537,9 @@ void TStoringThread::StoreData() {
 
 bool TStoringThread::StorePass(std::int64_t n) {
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  const std::int64_t scan = first_ + stored;  // the run's number of the pass's first scan
   const std::int64_t published = FormDataAcquisition.ReadSampleNo();
-  if (published - stored > ringRows_) {
+  if (published - scan > ringRows_) {
     Fail(acquisition_error::StoringTooSlow,
          "Not enough time to store data: scans were overwritten before they were stored");
     return false;
@@ -528,7 +547,7 @@ bool TStoringThread::StorePass(std::int64_t n) {
   const TScanRing& raw = FormDataAcquisition.DataBuffer;
   const TScanRing& calibrated = FormDataAcquisition.DataBufferIncludingCalibFunction;
   // The row of scan s is s mod ring rows.
-  std::int64_t index = stored % ringRows_ - 1;
+  std::int64_t index = scan % ringRows_ - 1;
   if (DataFileType == "KVX") {
     // Codes and the pass's statistics straight from the ring; they are kept only when the
     // sampling side has not begun to overwrite the pass's rows meanwhile.
@@ -539,6 +558,7 @@ bool TStoringThread::StorePass(std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
       TAcquisitionRunState::BitCycle(index, ringRows_);
       raw.LoadRow(index, columns_, row);
+      MarkClipped(row);
       ConvertScanToKVXCodes(row, i);
       for (std::int32_t k = 0; k < columns_; ++k) {
         const double x = std::isfinite(row[k]) ? row[k] : 0.0;
@@ -552,13 +572,14 @@ bool TStoringThread::StorePass(std::int64_t n) {
     for (std::int64_t i = 0; i < n; ++i) {
       TAcquisitionRunState::BitCycle(index, ringRows_);
       raw.LoadRow(index, columns_, raw_.data() + i * columns_);
+      MarkClipped(raw_.data() + i * columns_);
       if (!calibrated_.empty()) {
         calibrated.LoadRow(index, NumberOfChannels, calibrated_.data() + i * columns_);
       }
     }
   }
   // Rows the sampling side began to overwrite during the copy would reach the file unnoticed.
-  if (FormDataAcquisition.ScansOverwritten(stored)) {
+  if (FormDataAcquisition.ScansOverwritten(scan)) {
     Fail(acquisition_error::StoringTooSlow,
          "Not enough time to store data: scans were overwritten while they were stored");
     return false;

@@ -26,6 +26,11 @@
 // the sampling side overwrote unstored scans. A failed zip keeps the data files, leaves no
 // partial archive, raises 9 and sets ZipFailed. Nothing is deleted unless the archive is
 // complete. The owner holds and joins the thread; StoreThreadFinished is set when it is done.
+//
+// A continuous series that splits its files without stopping the boards gives each file's thread
+// a part of the series' scans (TFilePart): the thread stores the scans FirstScan .. FirstScan +
+// Scans - 1 while the previous file's thread may still be closing its own; each thread then has
+// flags of its own (Opened, Finished) and tells the channels that reached their range in its part.
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -37,19 +42,36 @@
 #include "acquisition/run_state.h"
 #include "types/dynamic_arrays.h"
 
+// A part of a run's scans given to one file. Scans 0 takes the test's count (or none, until
+// stopped, when the test runs till aborted); RangeUpper/RangeLower, when given, are the raw
+// range marks of the stored channels (see ClippedChannels).
+struct TStoringFilePart {
+  std::int64_t FirstScan = 0;
+  std::int64_t Scans = 0;
+  std::vector<double> RangeUpper, RangeLower;
+};
+
 class TStoringThread {
  public:
   static constexpr std::int32_t kScansPerPass = 1000;
 
+  using TFilePart = TStoringFilePart;
+
   // Clears FilesOpenedSuccesfully and StoreThreadFinished, copies the test's set-up from the
   // run state and starts the thread.
-  explicit TStoringThread(TAcquisitionRunState& FormDataAcquisition);
+  explicit TStoringThread(TAcquisitionRunState& FormDataAcquisition, TFilePart Part = {});
   // Stops (storing what was sampled) and joins.
   ~TStoringThread();
   TStoringThread(const TStoringThread&) = delete;
   TStoringThread& operator=(const TStoringThread&) = delete;
 
   void Join();
+  // The files are open and the thread waits for (or stores) its scans; or it has finished.
+  bool Opened() const { return opened_.load(std::memory_order_acquire); }
+  bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // Per stored input channel, whether a raw value of this file's scans reached the range marks
+  // of the part (at least the upper, at most the lower); empty without marks. Read once Finished.
+  const std::vector<std::uint8_t>& ClippedChannels() const { return clipped_; }
   // Scans written to the data files so far.
   std::int64_t StoredScans() const { return stored_.load(std::memory_order_acquire); }
   // Why the thread failed or lost data, empty when it did not; read after StoreThreadFinished.
@@ -95,6 +117,12 @@ class TStoringThread {
   // Copies, checks and writes the scans stored .. stored + n - 1; false when storing must end.
   bool StorePass(std::int64_t n);
   void WriteASCIIRows(std::int64_t n);
+  // Marks the channels of a raw row that reached the part's range marks.
+  void MarkClipped(const double* Row) {
+    for (std::size_t c = 0; c < clipped_.size(); ++c) {
+      if (Row[c] >= rangeUpper_[c] || Row[c] <= rangeLower_[c]) clipped_[c] = 1;
+    }
+  }
   void ConvertScanToKVXCodes(const double* Row, std::int64_t Position);
   void WriteKVXBlock(std::int64_t Count);
   // Writes the KVX header declaring n scans per column.
@@ -168,6 +196,11 @@ class TStoringThread {
   std::atomic<std::int64_t> stored_{0};
   std::atomic<std::int64_t> headerRewrites_{0};
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> opened_{false};
+  std::atomic<bool> finished_{false};
+  std::int64_t first_ = 0;  // the run's number of this file's first scan
+  std::vector<double> rangeUpper_, rangeLower_;
+  std::vector<std::uint8_t> clipped_;
   std::atomic<bool> zipFailed_{false};
   std::atomic<double> cpuSeconds_{0.0};
   std::atomic<double> userCpuSeconds_{0.0};

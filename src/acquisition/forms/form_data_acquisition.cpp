@@ -730,7 +730,6 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.StatusChanged = [this] { ShowRunStatus(); };
     run_ = std::make_unique<TAcquisitionRun>(sv);
   }
-  testsSeen_ = run_->TestsFinished();
   if (!run_->Start(cfg) && run_->Idle()) {
     const std::string& refused = run_->RefusalText();
     if (refused == "Post analysis project file does not exists" ||
@@ -741,6 +740,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
   LockInputs(true);
   LastDataFile.clear();
   PrepareDisplay();
+  boardStartsSeen_ = run_->BoardStarts();
   if (!run_->StatusText().empty())
     LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   TimerUpdateGraphics.start();
@@ -1032,9 +1032,9 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
   } done{inTimer_};
   run_->Tick();
   SyncDelayedStartDialog();
-  if (run_->TestsFinished() != testsSeen_ && !run_->Idle()) {
-    // The next test of a series has started: a new display.
-    testsSeen_ = run_->TestsFinished();
+  if (run_->BoardStarts() != boardStartsSeen_ && !run_->Idle()) {
+    // The next test of a series has started its boards: a new display.
+    boardStartsSeen_ = run_->BoardStarts();
     PrepareDisplay();
   }
   if (run_->Phase() == TRunPhase::Running || run_->Phase() == TRunPhase::FinishOutputs ||
@@ -1056,10 +1056,16 @@ void TFormDataAcquisition::ShowTestProgress() {
   const TAcquisitionRunState& s = run_->State();
   // One count of scans for both fields, so that the time and the percentage agree.
   std::int64_t taken = s.ReadSampleNo();
-  if (!s.RunTillAbortedByUser) taken = std::min(taken, s.NumberOfSamples);
+  bool tillAborted = s.RunTillAbortedByUser;
+  if (run_->SplitsWithoutStop()) {
+    // A continuous file split while the boards run: the progress of the running file.
+    taken -= run_->FileFirstScan();
+    tillAborted = false;
+  }
+  if (!tillAborted) taken = std::clamp<std::int64_t>(taken, 0, s.NumberOfSamples);
   LabelStatusBar2->setText(QString::fromStdString(
-      ElapsedText(taken, s.SampleFreq, s.NumberOfSamples, s.RunTillAbortedByUser)));
-  if (s.RunTillAbortedByUser) {
+      ElapsedText(taken, s.SampleFreq, s.NumberOfSamples, tillAborted)));
+  if (tillAborted) {
     LabelStatusBar3->setText("Run Till Aborted by User");
     ProgressBarTotal->hide();
   } else {

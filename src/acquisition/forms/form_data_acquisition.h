@@ -198,7 +198,7 @@ class TFormDataAcquisition : public TWindowBase {
   TOnlineDisplayModel display_;
   TDynamicVectorString header_;
   std::optional<TAcquisitionOptions> pendingOptions_;
-  std::int32_t testsSeen_ = 0;
+  std::int32_t boardStartsSeen_ = 0;  // the run's board starts the display was built for
   bool running_ = false;
   bool closeRequested_ = false;
   bool closeAfterPostAnalyses_ = false;
