@@ -676,8 +676,7 @@ TEST(AcquisitionRun, ContinuousFilesWithoutABreakHoldEveryScanOfTheSeries) {
     ASSERT_TRUE(t.run->Idle());
     EXPECT_EQ(t.run->NoCriticalErrors(), 0) << t.Log();
     const std::string log = t.Log();
-    EXPECT_EQ(log.find("No scans are taken between two files") != std::string::npos,
-              c.pause > 0)
+    EXPECT_EQ(log.find("No scans are taken between two files") != std::string::npos, c.pause > 0)
         << log;
 
     const double rate = t.run->SampleFreq();

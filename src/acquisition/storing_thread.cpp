@@ -147,7 +147,8 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   for (const auto& rule : State.OutputRulesPumpControl) {
     if (rule.Enabled) ruleNames_.push_back(rule.RuleName);
   }
-  if (NumberOfChannels > 0 && Part.RangeUpper.size() >= static_cast<std::size_t>(NumberOfChannels) &&
+  if (NumberOfChannels > 0 &&
+      Part.RangeUpper.size() >= static_cast<std::size_t>(NumberOfChannels) &&
       Part.RangeLower.size() >= static_cast<std::size_t>(NumberOfChannels)) {
     rangeUpper_.assign(Part.RangeUpper.begin(), Part.RangeUpper.begin() + NumberOfChannels);
     rangeLower_.assign(Part.RangeLower.begin(), Part.RangeLower.begin() + NumberOfChannels);

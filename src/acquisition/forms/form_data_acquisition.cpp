@@ -1063,8 +1063,8 @@ void TFormDataAcquisition::ShowTestProgress() {
     tillAborted = false;
   }
   if (!tillAborted) taken = std::clamp<std::int64_t>(taken, 0, s.NumberOfSamples);
-  LabelStatusBar2->setText(QString::fromStdString(
-      ElapsedText(taken, s.SampleFreq, s.NumberOfSamples, tillAborted)));
+  LabelStatusBar2->setText(
+      QString::fromStdString(ElapsedText(taken, s.SampleFreq, s.NumberOfSamples, tillAborted)));
   if (tillAborted) {
     LabelStatusBar3->setText("Run Till Aborted by User");
     ProgressBarTotal->hide();
