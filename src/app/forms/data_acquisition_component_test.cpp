@@ -71,6 +71,18 @@ TDataAcquisitionComponent* OpenFromSideBar(TFormMain& main) {
 // Runs the test on the manual pacing: Count scans, a display tick after every Step of them.
 void Sample(TFormDataAcquisition* form, int Count, int Step) {
   for (int done = 0; done < Count; done += Step) {
+    // A step never laps scans the storing thread has not yet copied out of the ring (a ring of
+    // a short test holds just its scans), as real pacing would not.
+    const TAcquisitionRun* run = form->Run();
+    if (run && run->Phase() == TRunPhase::Running) {
+      EXPECT_TRUE(marelog::testing::QtWaitUntil(
+          [&] {
+            return run->Phase() != TRunPhase::Running ||
+                   run->State().ReadSampleNo() - run->StoredScans() + Step <
+                       run->State().SoftwareBufferSize;
+          },
+          "the storing thread to follow"));
+    }
     form->SampleScans(Step);
     form->TimerUpdateGraphicsTimer();
   }
@@ -413,7 +425,9 @@ TEST(DataAcquisitionComponent, AFreshHomeStartsABatchAndAContinuousRunOnTheDemoB
   EXPECT_TRUE(fs::exists(log));
   EXPECT_TRUE(fs::exists(job));
   // The status tells how the series ended.
-  EXPECT_EQ(form->LabelStatusBar1->text().toStdString(), "Sampling finished: 1 test");
+  EXPECT_EQ(form->LabelStatusBar1->text().toStdString(), "Sampling finished: 1 test")
+      << (shell.prompt.Messages.empty() ? "" : shell.prompt.Messages.back()) << "\n"
+      << marelog::testing::ReadFileIfAny(log);
 
   // A continuous series of files of 0.5 s, stopped during its second file.
   form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
