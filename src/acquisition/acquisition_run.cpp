@@ -280,6 +280,7 @@ TAcquisitionRun::~TAcquisitionRun() {
     StopNationalInstrumentsInputs();
     allBoardsStopped_ = true;
     rules_.ForceAllOff();
+    if (closing_) closing_->Join();
     if (storing_) storing_->Join();
   }
   CloseTrigger();
