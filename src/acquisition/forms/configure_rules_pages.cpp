@@ -268,6 +268,8 @@ TConfigureDataFilesPage::TConfigureDataFilesPage(TDynamicVectorString& Names,
   RebuildRows();
 }
 
+TConfigureDataFilesPage::~TConfigureDataFilesPage() { DetachEditExits(this); }
+
 void TConfigureDataFilesPage::SetMultipleFiles(bool MultipleFiles) {
   setEnabled(MultipleFiles);
   PageControlMultipleDataFiles->setVisible(MultipleFiles);
@@ -497,6 +499,8 @@ TConfigureDelayedStartPage::TConfigureDelayedStartPage(TDelayedStartConfig& Conf
           [this] { EditStartDelayAnalogStartValueExit(); });
   MoreOptionsStartDelayTrigger();
 }
+
+TConfigureDelayedStartPage::~TConfigureDelayedStartPage() { DetachEditExits(this); }
 
 void TConfigureDelayedStartPage::Show(const TDelayedStartView& v) {
   Fill(ComboBoxStartDelayTriggerBoard, v.BoardItems, v.Board);

@@ -77,6 +77,7 @@ class TConfigureDataFilesPage : public QWidget {
   TConfigureDataFilesPage(TDynamicVectorString& DataFileNames, TChannelsArray& Channels,
                           bool MultipleFiles, std::function<void()> RowsChanged,
                           QWidget* Parent = nullptr);
+  ~TConfigureDataFilesPage() override;
 
   // Usable only with the "ASCII (Multiple Files)" format; otherwise only a label shows.
   void SetMultipleFiles(bool MultipleFiles);
@@ -118,6 +119,7 @@ class TConfigureDelayedStartPage : public QWidget {
  public:
   TConfigureDelayedStartPage(TDelayedStartConfig& DelayedStartConfig, const TBoardArray& Board,
                              QWidget* Parent = nullptr);
+  ~TConfigureDelayedStartPage() override;
 
   // Sets every control from the configuration (the stored board, element and channel when they
   // are in their lists) and the enabled state of the trigger controls.

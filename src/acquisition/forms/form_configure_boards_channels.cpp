@@ -191,7 +191,9 @@ void TFormDataAcqConfigureBoardsAndChannels::HelpClick() {
                      (page ? page->objectName().toStdString() : std::string("boards")));
 }
 
-TFormDataAcqConfigureBoardsAndChannels::~TFormDataAcqConfigureBoardsAndChannels() = default;
+TFormDataAcqConfigureBoardsAndChannels::~TFormDataAcqConfigureBoardsAndChannels() {
+  DetachEditExits(this);
+}
 
 void TFormDataAcqConfigureBoardsAndChannels::BuildControls() {
   auto* top = new QVBoxLayout(this);

@@ -159,6 +159,7 @@ TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent
 }
 
 TFormDataAcquisition::~TFormDataAcquisition() {
+  DetachEditExits(this);
   TimerUpdateGraphics.stop();
   TimerPostAnalyses.stop();
   TimerDelayedStart.stop();

@@ -209,6 +209,8 @@ TFormDataAcqAddOutputRule::TFormDataAcqAddOutputRule(const TBoardArray& Board,
   ComboBoxPumpStopChannelChange();
 }
 
+TFormDataAcqAddOutputRule::~TFormDataAcqAddOutputRule() { DetachEditExits(this); }
+
 void TFormDataAcqAddOutputRule::ShowRow(QWidget* Field, bool Visible) {
   Field->setVisible(Visible);
   for (QLabel* l : findChildren<QLabel*>())

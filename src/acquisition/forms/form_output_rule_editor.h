@@ -21,6 +21,7 @@ class TFormDataAcqAddOutputRule : public QDialog {
   TFormDataAcqAddOutputRule(const TBoardArray& Board, const TChannelsArray& Channels,
                             TOutputRulePumpCtrlArray& OutputRulesPumpControl, std::int32_t RuleRows,
                             QWidget* Parent = nullptr);
+  ~TFormDataAcqAddOutputRule() override;
 
   // 1 add a new rule, 0 change rule EditIndex.
   std::int32_t Mode = 1;

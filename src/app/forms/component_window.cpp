@@ -14,6 +14,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/zip_members.h"
 #include "presentation/edit_rules.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 #include "ui/forms/window_base.h"
 
@@ -101,6 +102,8 @@ TComponentWindow::TComponentWindow(TComponentKind kind, QWidget* parent)
   setObjectName(ComponentInfo(kind).WindowClass);
   SetProjectFileName(kNonameProject);
 }
+
+TComponentWindow::~TComponentWindow() { DetachEditExits(this); }
 
 void TComponentWindow::SetProjectFileName(const std::string& FileName) {
   FProjectFileName = FileName;

@@ -26,6 +26,9 @@ class TComponentWindow : public QWidget {
   Q_OBJECT
  public:
   explicit TComponentWindow(TComponentKind kind, QWidget* parent = nullptr);
+  // The component's form inside outlives this part of the window: its focused edit loses the
+  // focus here, without running its check.
+  ~TComponentWindow() override;
 
   TComponentKind Kind() const { return FKind; }
   // The project file name exactly as it was given ("Noname" for a new window); the caption is

@@ -53,6 +53,7 @@
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/help_host.h"
 #include "ui/forms/qt_text.h"
 #include "ui/forms/sort_list_view.h"
@@ -270,7 +271,9 @@ TFormMain::TFormMain(TMainWindowOptions options, QWidget* parent)
 }
 
 TFormMain::~TFormMain() {
-  // The children outlive this part of the object: nothing they emit may reach it any more.
+  // The children outlive this part of the object: nothing they emit may reach it any more, and
+  // the focused edit of a component's window loses the focus now without running its check.
+  DetachEditExits(this);
   FClientArea->removeEventFilter(this);
   MdiArea->viewport()->removeEventFilter(this);
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);

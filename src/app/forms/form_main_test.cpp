@@ -34,6 +34,7 @@
 #include "testing/test_support.h"
 #include "types/project_stream.h"
 #include "ui/file_type_registration.h"
+#include "ui/forms/dying_form_test_support.h"
 #include "ui/forms/update_check.h"
 #include "ui/forms/update_check_test_support.h"
 #include "ui/report/report_document.h"
@@ -603,6 +604,16 @@ TEST_F(MainWindowTest, AStaleSocketIsReplaced) {
   WriteFileBytes(Dir / "stale.sock", "");  // left behind by a program that ended
   TCommandServer server;
   EXPECT_TRUE(server.Listen(name));
+}
+
+// The options dialog deleted with the focus in one of its checked edits, as quitting with the
+// dialog open does: the check runs while the dialog lives, not on the half-destroyed dialog.
+TEST_F(MainWindowTest, OptionsDialogDeletedWithAFocusedEditRunsNoCheck) {
+  TFormMain& m = Start();
+  ExpectNoExitCheckWhileDying({"Options", [&](QWidget* Owner) {
+                                 auto* f = new TFormOptions(&m, Owner);
+                                 return TDyingForm{f, f->EditConstants_GravityAcc};
+                               }});
 }
 
 TEST_F(MainWindowTest, OptionsApplyAllFieldsOrNone) {

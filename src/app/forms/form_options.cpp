@@ -195,6 +195,8 @@ TFormOptions::TFormOptions(TFormMain* main, QWidget* parent)
   FormShow();
 }
 
+TFormOptions::~TFormOptions() { DetachEditExits(this); }
+
 void TFormOptions::FormShow() {
   const TMainWindowSettings& s = FMain->Settings;
   EditConstants_GravityAcc->setText(Q(FloatToStrGeneral(GravityAcc.load())));

@@ -29,6 +29,7 @@ class TFormOptions : public QDialog {
   Q_OBJECT
  public:
   explicit TFormOptions(TFormMain* main, QWidget* parent = nullptr);
+  ~TFormOptions() override;
 
   QTabWidget* PageControl1;
   QLineEdit* EditReportHeader1;

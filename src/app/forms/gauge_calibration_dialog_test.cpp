@@ -27,6 +27,7 @@
 #include "numeric/calibration_expression.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/dying_form_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -137,6 +138,19 @@ TEST(CalibrateWaveGauges, OnlyOffsetsMeasuresOnePositionAndWritesOffsets) {
 
 // Points and order: two points fix the order to 1 and show the linearity hint; four allow 1 to
 // 3; fewer points lower the order.
+// Deleted with the focus in its number of points, as closing the acquisition window with the
+// dialog open does: the check runs while the dialog lives, not on the half-destroyed dialog.
+TEST(CalibrateWaveGauges, DeletedWithAFocusedEditRunsNoCheck) {
+  TBoardsInstalled boards_;
+  TChannelsArray ch = {Channel("A", true, true)};
+  ExpectNoExitCheckWhileDying({"Calibrate Wave Gauges", [&](QWidget* Owner) {
+                                 auto* f = new TFormDataAcqCalibrateWaveGauges(
+                                     ch, AcqCalibBoardSet(DemoBoards()), kManufacturerDemo, [] {},
+                                     Owner);
+                                 return TDyingForm{f, f->EditNoPoints};
+                               }});
+}
+
 TEST(CalibrateWaveGauges, PointsAndOrder) {
   TBoardsInstalled boards_;
   TRecordingPrompt prompt;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QTextBrowser>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 #include "analysis/directional/forms/form_wave_analysis_3d.h"
 #include "analysis/reflection/reflection_open_in.h"
@@ -219,6 +221,31 @@ TEST(TimeSeriesComponent, EscapeClosesTheSubWindowAfterTheSaveQuestion) {
   EXPECT_TRUE(main.MdiArea->subWindowList().empty());
   EXPECT_TRUE(main.ComponentWindows().empty());
   EXPECT_TRUE(main.isVisible());
+}
+
+// Quitting (the main window deleted) with a refused text in the focused edit of a component's
+// window: the main window takes the focus away before it goes, so the edit's check does not run
+// while the program's windows are destroyed.
+TEST(TimeSeriesComponent, QuittingWithARefusedTextInAnEditRunsNoCheck) {
+  TShell shell;
+  auto main = std::make_unique<TFormMain>(TMainWindowOptions{false});
+  main->show();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  TTimeSeriesComponent* component = OpenFromSideBar(*main);
+  ASSERT_NE(component, nullptr);
+  QLineEdit* edit = component->Form->Edit(C::EditNoHeadlines);
+  edit->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), edit);
+  // Left while the windows live, the refused text is told.
+  QTest::keyClicks(edit, "x");
+  edit->clearFocus();
+  EXPECT_TRUE(shell.prompt.Saw("Must be an integer"));
+  edit->setFocus();
+  QTest::keyClicks(edit, "x");
+  shell.prompt.Clear();
+  main.reset();
+  EXPECT_TRUE(shell.prompt.Messages.empty()) << shell.prompt.Messages.front();
 }
 
 TEST(TimeSeriesComponent, ActiveWindowsMenusJoinTheMainMenuBar) {

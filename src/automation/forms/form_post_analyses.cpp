@@ -23,6 +23,7 @@
 #include "types/main_settings.h"
 #include "types/project_stream.h"
 #include "types/rounding.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -84,6 +85,8 @@ TFormPostAnalyses::TFormPostAnalyses(QWidget* parent) : TWindowBase(parent) {
 }
 
 TFormPostAnalyses::~TFormPostAnalyses() {
+  DetachEditExits(this);
+  // Nor does any other control of the window reach it while it goes.
   for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
 }
 

@@ -101,7 +101,7 @@ TFormDataAcqCalibrateWaveGauges::TFormDataAcqCalibrateWaveGauges(
 }
 
 TFormDataAcqCalibrateWaveGauges::~TFormDataAcqCalibrateWaveGauges() {
-  for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
+  DetachEditExits(this);
   if (Measuring()) {
     CloseCalib = true;
     EndMeasurement();

@@ -23,6 +23,7 @@
 #include "types/number_text.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/chart_print.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -79,8 +80,7 @@ TFormShowSampledSignal::TFormShowSampledSignal(QWidget* parent) : TWindowBase(pa
 }
 
 TFormShowSampledSignal::~TFormShowSampledSignal() {
-  // Edits that lose the focus while the window goes must not run this window's exit handlers.
-  for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
+  DetachEditExits(this);
   // The worker is given up and joined before the window's fields go.
   RunTimer.stop();
   worker_.reset();

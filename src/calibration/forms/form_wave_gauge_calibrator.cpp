@@ -106,7 +106,7 @@ TFormWaveGaugeCalibrator::TFormWaveGaugeCalibrator(QWidget* parent)
 }
 
 TFormWaveGaugeCalibrator::~TFormWaveGaugeCalibrator() {
-  for (QLineEdit* e : findChildren<QLineEdit*>()) e->disconnect(this);
+  DetachEditExits(this);
   AbortMeasurement();
   if (unloadDrivers_) unloadDrivers_();
 }

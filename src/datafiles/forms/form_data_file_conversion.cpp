@@ -16,6 +16,7 @@
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_kvx_dtx_info.h"
 #include "types/main_settings.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -146,6 +147,8 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : TWindowBase(
   ProjectState.CloseWithoutSave = false;
   resize(640, 220);
 }
+
+TFormDataFileConversion::~TFormDataFileConversion() { DetachEditExits(this); }
 
 void TFormDataFileConversion::InputsChanged() {
   if (Calculating()) return;

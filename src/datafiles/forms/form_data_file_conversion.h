@@ -24,6 +24,7 @@ class TFormDataFileConversion : public TWindowBase {
   Q_OBJECT
  public:
   explicit TFormDataFileConversion(QWidget* parent = nullptr);
+  ~TFormDataFileConversion() override;
 
   QComboBox* ComboBoxParameterToConvert;
   QComboBox* ComboBoxDataFileFormatOut;

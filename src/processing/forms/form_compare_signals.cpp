@@ -312,6 +312,7 @@ TFormCompareSignals::TFormCompareSignals(QWidget* parent) : TAnalysisWindow(pare
 }
 
 TFormCompareSignals::~TFormCompareSignals() {
+  DetachEditExits(this);
   // A comparison still running is waited for: it reads only its own copies.
   if (running_.valid()) running_.wait();
 }

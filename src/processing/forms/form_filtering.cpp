@@ -111,6 +111,7 @@ TFormFiltering::TFormFiltering(QWidget* parent) : TAnalysisWindow(parent) {
 }
 
 TFormFiltering::~TFormFiltering() {
+  DetachEditExits(this);
   RunTimer.stop();
   run_.reset();
 }

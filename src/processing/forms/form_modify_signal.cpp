@@ -136,6 +136,7 @@ TFormModifySignal::TFormModifySignal(QWidget* parent) : TAnalysisWindow(parent) 
 }
 
 TFormModifySignal::~TFormModifySignal() {
+  DetachEditExits(this);
   // A window destroyed during a run gives its workers up; they end at their next stop check.
   run_.reset();
 }

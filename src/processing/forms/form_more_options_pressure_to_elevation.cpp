@@ -11,6 +11,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -85,6 +86,10 @@ TFormMoreOptionsPressureToElevation::TFormMoreOptionsPressureToElevation(
   connect(ButtonCancel, &QPushButton::clicked, this, &QDialog::reject);
   connect(ButtonDefault, &QPushButton::clicked, this, [this] { ButtonDefaultClick(); });
   SetMoreOptionsValues();
+}
+
+TFormMoreOptionsPressureToElevation::~TFormMoreOptionsPressureToElevation() {
+  DetachEditExits(this);
 }
 
 void TFormMoreOptionsPressureToElevation::SetMoreOptionsValues() {

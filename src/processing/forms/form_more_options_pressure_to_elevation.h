@@ -17,6 +17,7 @@ class TFormMoreOptionsPressureToElevation : public QDialog {
   // Options: the window's values. Changed: called once when Apply changes any of them.
   TFormMoreOptionsPressureToElevation(QWidget* Owner, TPressureOptions& Options,
                                       std::function<void()> Changed);
+  ~TFormMoreOptionsPressureToElevation() override;
 
   QLineEdit *EditPresConvDensity, *EditPresConvCutOffHValue, *EditDownSampleFrequency;
   QCheckBox *CheckBoxPresConvCutOffFreqResp, *CheckBoxDownSample;

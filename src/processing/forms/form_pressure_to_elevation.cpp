@@ -136,6 +136,7 @@ TFormConvertPressureToElevation::TFormConvertPressureToElevation(QWidget* parent
 }
 
 TFormConvertPressureToElevation::~TFormConvertPressureToElevation() {
+  DetachEditExits(this);
   RunTimer.stop();
   run_.reset();
 }

@@ -25,11 +25,7 @@ TCalculatorWindow::TCalculatorWindow(std::string TypeString, std::int32_t HelpCo
 
 TCalculatorWindow::~TCalculatorWindow() { DisconnectEdits(); }
 
-void TCalculatorWindow::DisconnectEdits() {
-  // The edits outlive this part of the window (children go with QWidget); a focus change while
-  // they are destroyed must not reach the checks.
-  for (auto& [edit, rule] : FEditRules) disconnect(edit, nullptr, this, nullptr);
-}
+void TCalculatorWindow::DisconnectEdits() { DetachEditExits(this); }
 
 void TCalculatorWindow::Tell(const std::string& Text, TPromptKind Kind) {
   UiPrompt().Tell(Text, Kind);

@@ -151,7 +151,8 @@ class TCalculatorWindow : public TWindowBase {
   // After a read that kept the window open (fully or partly).
   virtual void ProjectRead() {}
 
-  // Derived windows call it first in their destructor.
+  // Takes the focus out of the window and cuts its edits from its checks (DetachEditExits);
+  // derived windows call it first in their destructor.
   void DisconnectEdits();
 
  private:

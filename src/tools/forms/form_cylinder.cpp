@@ -908,6 +908,8 @@ TFormMoreOptionsCylinder::TFormMoreOptionsCylinder(TFormCylinder* Owner)
   PageControl->setCurrentIndex(0);
 }
 
+TFormMoreOptionsCylinder::~TFormMoreOptionsCylinder() { DetachEditExits(this); }
+
 bool TFormMoreOptionsCylinder::DialogValues(TCylinderOptions& o) {
   o = owner_->Options;
   const auto real = [](QLineEdit* e, double& v) {

@@ -124,6 +124,7 @@ class TFormMoreOptionsCylinder : public QDialog {
   Q_OBJECT
  public:
   explicit TFormMoreOptionsCylinder(TFormCylinder* Owner);
+  ~TFormMoreOptionsCylinder() override;
   QLineEdit *EditDensity = nullptr, *EditNodz = nullptr, *EditStreamFunctionTheoryOrder = nullptr,
             *EditShortCrestedAngleInterval = nullptr, *EditShortCrestedDirNo = nullptr;
   QComboBox* ComboBox1OrderStokeProfiles = nullptr;

@@ -290,6 +290,8 @@ TFormDataFitAddNewUserModel::TFormDataFitAddNewUserModel(QWidget* parent) : QDia
   resize(520, 260);
 }
 
+TFormDataFitAddNewUserModel::~TFormDataFitAddNewUserModel() { DetachEditExits(this); }
+
 bool TFormDataFitAddNewUserModel::CheckEquation(bool Visible) {
   Message.clear();
   const std::string eq = S(EditModelY->text());
@@ -853,9 +855,9 @@ TFormDataFit::TFormDataFit(QWidget* parent) : TCalculatorWindow(kCurveFittingTyp
 }
 
 TFormDataFit::~TFormDataFit() {
+  DisconnectEdits();
   FPoll.stop();
   FWorker.reset();
-  DisconnectEdits();
 }
 
 int TFormDataFit::VariableCount() const {

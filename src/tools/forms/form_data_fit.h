@@ -69,6 +69,7 @@ class TFormDataFitAddNewUserModel : public QDialog {
   Q_OBJECT
  public:
   explicit TFormDataFitAddNewUserModel(QWidget* parent);
+  ~TFormDataFitAddNewUserModel() override;
   QLineEdit *EditModelName = nullptr, *EditModelY = nullptr, *EditModelDescription = nullptr;
   QWidget* GroupBoxInitialEstimates = nullptr;
   std::vector<QLineEdit*> EditArrayParameterName, EditArrayParameterValue;

@@ -109,6 +109,8 @@ TFormGenerateTimeSeries::TFormGenerateTimeSeries(QWidget* parent)
 
 TFormGenerateTimeSeries::~TFormGenerateTimeSeries() {
   DisconnectEdits();
+  // An open options dialog goes while this window is whole: its destructor clears MoreOptions.
+  delete MoreOptions;
   RunTimer.stop();
   Worker.reset();  // a run still going is given up and joined
 }

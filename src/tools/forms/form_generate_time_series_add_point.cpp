@@ -74,6 +74,8 @@ TFormGenerateTimeSeriesAddPoint::TFormGenerateTimeSeriesAddPoint(TFormGenerateTi
   ComboBoxDataTypeChange();
 }
 
+TFormGenerateTimeSeriesAddPoint::~TFormGenerateTimeSeriesAddPoint() { DetachEditExits(this); }
+
 void TFormGenerateTimeSeriesAddPoint::FormShow() { ComboBoxDataTypeChange(); }
 
 void TFormGenerateTimeSeriesAddPoint::showEvent(QShowEvent* event) {

@@ -13,6 +13,7 @@ class TFormGenerateTimeSeriesAddPoint : public QDialog {
   Q_OBJECT
  public:
   explicit TFormGenerateTimeSeriesAddPoint(TFormGenerateTimeSeries* Window);
+  ~TFormGenerateTimeSeriesAddPoint() override;
 
   int Tag = 0;
   QComboBox *ComboBoxDataType = nullptr, *ComboBoxIncRefl = nullptr;

@@ -192,6 +192,7 @@ TFormMoreOptionsGenerateTimeSeries::TFormMoreOptionsGenerateTimeSeries(
 }
 
 TFormMoreOptionsGenerateTimeSeries::~TFormMoreOptionsGenerateTimeSeries() {
+  DetachEditExits(this);
   if (window_ && window_->MoreOptions == this) window_->MoreOptions = nullptr;
 }
 

@@ -106,9 +106,7 @@ TFormDurationConvertU::TFormDurationConvertU(TFormSPMHindcast* Owner)
   connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(); });
 }
 
-TFormDurationConvertU::~TFormDurationConvertU() {
-  for (QLineEdit* e : {EditGivenU, EditGivenT, EditWantedT}) disconnect(e, nullptr, this, nullptr);
-}
+TFormDurationConvertU::~TFormDurationConvertU() { DetachEditExits(this); }
 
 bool TFormDurationConvertU::EditExit(QLineEdit* Edit) {
   ValidateFloatEdit(Edit, false, true, false, false, false, 0, 0);

@@ -79,6 +79,10 @@ TFormAddWaveHeightDistributionFunction::TFormAddWaveHeightDistributionFunction(
   ComboBoxDistributionFunctionChange();
 }
 
+TFormAddWaveHeightDistributionFunction::~TFormAddWaveHeightDistributionFunction() {
+  DetachEditExits(this);
+}
+
 void TFormAddWaveHeightDistributionFunction::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();

@@ -43,6 +43,7 @@ class TFormAddWaveHeightDistributionFunction : public QDialog {
   Q_OBJECT
  public:
   TFormAddWaveHeightDistributionFunction(TDistributionOwner* Owner, QWidget* parent);
+  ~TFormAddWaveHeightDistributionFunction() override;
 
   QLabel *Label1, *Label2, *LabelSlope, *LabelHm0;
   QComboBox* ComboBoxDistributionFunction;

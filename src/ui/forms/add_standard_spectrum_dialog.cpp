@@ -237,7 +237,7 @@ TFormAddStandardSpectrum::TFormAddStandardSpectrum(QWidget* Owner) : QDialog(Own
   ComboBoxSpecTypeChange();
 }
 
-TFormAddStandardSpectrum::~TFormAddStandardSpectrum() = default;
+TFormAddStandardSpectrum::~TFormAddStandardSpectrum() { DetachEditExits(this); }
 
 QLineEdit* TFormAddStandardSpectrum::FieldEdit(TSpecField Field) const {
   for (const auto& [field, row] : rows_)

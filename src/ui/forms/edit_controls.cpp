@@ -1,10 +1,13 @@
 #include "ui/forms/edit_controls.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QDate>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QSignalBlocker>
 #include <vector>
 
 #include "presentation/edit_rules.h"
@@ -203,4 +206,21 @@ void ReadCalibrationListFromGridCell(TVelmarStringGrid* Grid, std::int32_t ACol,
 
 void SetControlHint(QWidget* Control, const std::string& hint) {
   Control->setToolTip(DisplayText(hint));
+}
+
+void DetachEditExits(QWidget* Form) {
+  if (QWidget* focus = QApplication::focusWidget()) {
+    // Its parent chain, across window boundaries: a dialog the form owns goes with it too.
+    for (const QWidget* w = focus; w; w = w->parentWidget()) {
+      if (w != Form) continue;
+      const QSignalBlocker quiet(focus);
+      focus->clearFocus();
+      break;
+    }
+  }
+  // A focus that comes back while the form goes runs nothing of it either.
+  for (QLineEdit* e : Form->findChildren<QLineEdit*>())
+    QObject::disconnect(e, nullptr, Form, nullptr);
+  for (QAbstractSpinBox* s : Form->findChildren<QAbstractSpinBox*>())
+    QObject::disconnect(s, nullptr, Form, nullptr);
 }

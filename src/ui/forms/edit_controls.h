@@ -65,6 +65,14 @@ void ReadCalibrationListFromGridCell(TVelmarStringGrid* Grid, std::int32_t ACol,
 
 void SetControlHint(QWidget* Control, const std::string& hint);
 
+// Called first in the destructor of a form whose edits run checks when they lose the focus, and of
+// a window that holds such forms. QWidget's destructor takes the focus from the focused edit only
+// after the form's (or the window's) own part is gone; the edit's editingFinished would then run a
+// check on a half-destroyed object (and may show a warning from it). This takes the focus out of
+// the form (and out of the windows it owns) now, with no signal, and cuts every line edit and spin
+// box of the form from the form's slots.
+void DetachEditExits(QWidget* Form);
+
 // ---- the forms that take the shared file records (any type with the fields named) ----
 
 template <typename TChannels>

@@ -242,6 +242,7 @@ TFormWaveAnalysis3D::TFormWaveAnalysis3D(QWidget* parent) : TAnalysisWindow(pare
 }
 
 TFormWaveAnalysis3D::~TFormWaveAnalysis3D() {
+  DetachEditExits(this);
   RunTimer.stop();
   run_.reset();  // every worker is given up and joined
 }

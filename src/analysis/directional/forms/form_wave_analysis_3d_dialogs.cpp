@@ -317,6 +317,8 @@ TFormMoreOptions3DWaveAnalysis::TFormMoreOptions3DWaveAnalysis(
   resize(hint.width() + std::max(0, missing), hint.height());
 }
 
+TFormMoreOptions3DWaveAnalysis::~TFormMoreOptions3DWaveAnalysis() { DetachEditExits(this); }
+
 void TFormMoreOptions3DWaveAnalysis::SetRangeEditsEnabled(bool Enabled) {
   for (QLineEdit* e :
        {EditMLM_Range_Dir_Start, EditMLM_Range_Dir_End, EditMLM_Range_S_Start, EditMLM_Range_S_End,
@@ -550,6 +552,10 @@ TFormAddStandardSpreadingDistribution::TFormAddStandardSpreadingDistribution(
   connect(EditSpreadingPar, &QLineEdit::editingFinished, this,
           &TFormAddStandardSpreadingDistribution::EditSpreadingParExit);
   ComboBoxDistributionTypeChange();
+}
+
+TFormAddStandardSpreadingDistribution::~TFormAddStandardSpreadingDistribution() {
+  DetachEditExits(this);
 }
 
 void TFormAddStandardSpreadingDistribution::EditMainDirExit() {

@@ -30,6 +30,7 @@ class TFormMoreOptions3DWaveAnalysis : public QDialog {
   TFormMoreOptions3DWaveAnalysis(QWidget* Owner, TDirectionalOptions& Options,
                                  std::function<void()> Invalidate,
                                  std::function<std::unique_ptr<TOptionsStore>()> OpenStore);
+  ~TFormMoreOptions3DWaveAnalysis() override;
   void SetMoreOptionsValues();
   TDirectionalOptionsControls Controls() const;
   void SetControls(const TDirectionalOptionsControls& C);
@@ -86,6 +87,7 @@ class TFormAddStandardSpreadingDistribution : public QDialog {
   TFormAddStandardSpreadingDistribution(QWidget* Owner,
                                         std::function<void(const TSeriesPoints&)> Draw,
                                         TPrefill Prefill = {});
+  ~TFormAddStandardSpreadingDistribution() override;
   void ComboBoxDistributionTypeChange();
   void ButtonAddStandardSpreadingDistributionClick();
   // The checks on leaving the edits: a main direction from 0 to 360 degrees, a parameter above 0.

@@ -99,6 +99,8 @@ TFormWaveGaugeSetupAddGauge::TFormWaveGaugeSetupAddGauge(TFormWaveGaugeSetUp* Ow
   ComboBoxGaugeTypeChange();
 }
 
+TFormWaveGaugeSetupAddGauge::~TFormWaveGaugeSetupAddGauge() { DetachEditExits(this); }
+
 void TFormWaveGaugeSetupAddGauge::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();

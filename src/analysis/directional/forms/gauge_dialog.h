@@ -19,6 +19,7 @@ class TFormWaveGaugeSetupAddGauge : public QDialog {
 
  public:
   explicit TFormWaveGaugeSetupAddGauge(TFormWaveGaugeSetUp* Owner);
+  ~TFormWaveGaugeSetupAddGauge() override;
 
   void FormShow();
   void ComboBoxGaugeTypeChange();

@@ -79,6 +79,8 @@ TFormSaveGaugeSetup::TFormSaveGaugeSetup(TFormWaveGaugeSetUp* Owner)
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
 
+TFormSaveGaugeSetup::~TFormSaveGaugeSetup() { DetachEditExits(this); }
+
 void TFormSaveGaugeSetup::ButtonBrowseFilesClick() {
   QFileDialog dialog(this, "Save Wave Gauge Setup to File", StartDir(owner_), kFilter);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -171,6 +173,8 @@ TFormLoadGaugeSetup::TFormLoadGaugeSetup(TFormWaveGaugeSetUp* Owner)
   connect(ButtonLoad, &QPushButton::clicked, this, [this] { ButtonLoadClick(); });
   connect(ButtonCancel, &QPushButton::clicked, this, [this] { reject(); });
 }
+
+TFormLoadGaugeSetup::~TFormLoadGaugeSetup() { DetachEditExits(this); }
 
 void TFormLoadGaugeSetup::ButtonBrowseFilesClick() {
   QFileDialog dialog(this, "Open Wave Gauge Setup from File", StartDir(owner_), kFilter);

@@ -14,6 +14,7 @@ class TFormSaveGaugeSetup : public QDialog {
 
  public:
   explicit TFormSaveGaugeSetup(TFormWaveGaugeSetUp* Owner);
+  ~TFormSaveGaugeSetup() override;
   void ButtonBrowseFilesClick();
   void EditFileNameExit();
   void ButtonSaveClick();
@@ -34,6 +35,7 @@ class TFormLoadGaugeSetup : public QDialog {
 
  public:
   explicit TFormLoadGaugeSetup(TFormWaveGaugeSetUp* Owner);
+  ~TFormLoadGaugeSetup() override;
   void ButtonBrowseFilesClick();
   void EditFileNameExit();
   void ButtonLoadClick();

@@ -213,7 +213,7 @@ TFormWaveGaugeSetUp::TFormWaveGaugeSetUp(QWidget* AOwner) : QDialog(AOwner) {
   resize(1100, 760);
 }
 
-TFormWaveGaugeSetUp::~TFormWaveGaugeSetUp() = default;
+TFormWaveGaugeSetUp::~TFormWaveGaugeSetUp() { DetachEditExits(this); }
 
 std::vector<std::string> TFormWaveGaugeSetUp::PageCaptions() const {
   std::vector<std::string> out{"All"};

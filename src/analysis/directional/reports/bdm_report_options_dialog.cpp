@@ -80,6 +80,8 @@ TFormQROptions3DWaveAnalysis::TFormQROptions3DWaveAnalysis(QWidget* Owner) : QDi
       QString::fromStdString(ReportDateText(today.year(), today.month(), today.day())));
 }
 
+TFormQROptions3DWaveAnalysis::~TFormQROptions3DWaveAnalysis() { DetachEditExits(this); }
+
 void TFormQROptions3DWaveAnalysis::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   FormShow();

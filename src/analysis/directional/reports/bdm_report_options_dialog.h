@@ -25,6 +25,7 @@ class TFormQROptions3DWaveAnalysis : public QDialog {
 
  public:
   explicit TFormQROptions3DWaveAnalysis(QWidget* Owner = nullptr);
+  ~TFormQROptions3DWaveAnalysis() override;
   void SetHost(TBDMReportOptionsHost Host) { host_ = std::move(Host); }
 
   void FormShow();

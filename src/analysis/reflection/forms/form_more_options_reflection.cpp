@@ -228,6 +228,8 @@ TFormMoreOptionsReflection::TFormMoreOptionsReflection(
   resize(hint.width() + std::max(0, missing), hint.height());
 }
 
+TFormMoreOptionsReflection::~TFormMoreOptionsReflection() { DetachEditExits(this); }
+
 TReflectionOptionsControls TFormMoreOptionsReflection::Controls() const {
   TReflectionOptionsControls c;
   for (int k = 0; k < 3; ++k)

@@ -22,6 +22,7 @@ class TFormMoreOptionsReflection : public QDialog {
   TFormMoreOptionsReflection(QWidget* Owner, TReflectionOptions& Options,
                              std::function<void()> Invalidate,
                              std::function<std::unique_ptr<TOptionsStore>()> OpenStore);
+  ~TFormMoreOptionsReflection() override;
 
   QTabWidget* PageControl1;
   QListWidget* CheckListBoxMoreOptionsTasks;

@@ -211,6 +211,7 @@ TFormReflectionMain::TFormReflectionMain(QWidget* parent) : TAnalysisWindow(pare
 }
 
 TFormReflectionMain::~TFormReflectionMain() {
+  DetachEditExits(this);
   FreeReport();
   // A window destroyed with a run alive gives its workers up and joins them.
   RunTimer.stop();

@@ -107,6 +107,8 @@ TFormQROptionsReflection::TFormQROptionsReflection(QWidget* Owner,
   connect(EditTestRangeEnd, &QLineEdit::editingFinished, this, [this] { EditTestRangeEndExit(); });
 }
 
+TFormQROptionsReflection::~TFormQROptionsReflection() { DetachEditExits(this); }
+
 void TFormQROptionsReflection::showEvent(QShowEvent* event) {
   FormShow();
   QDialog::showEvent(event);

@@ -31,6 +31,7 @@ class TFormQROptionsReflection : public QDialog {
   Q_OBJECT
  public:
   TFormQROptionsReflection(QWidget* Owner, TReflectionReportOptionsFields Fields);
+  ~TFormQROptionsReflection() override;
 
   QLineEdit *EditQROptionsProjectTitle, *EditQROptionsDrawnBy, *EditQROptionsDate,
       *EditQROptionsRemarks, *EditTestRangeStart, *EditTestRangeEnd;

@@ -18,6 +18,7 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/charts/chart.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace {
@@ -117,6 +118,10 @@ TFormGetEigenFreqAndDampRatioFromDataFile::TFormGetEigenFreqAndDampRatioFromData
     connect(e, &QLineEdit::textEdited, this,
             &TFormGetEigenFreqAndDampRatioFromDataFile::EditChange);
   resize(760, 640);
+}
+
+TFormGetEigenFreqAndDampRatioFromDataFile::~TFormGetEigenFreqAndDampRatioFromDataFile() {
+  DetachEditExits(this);
 }
 
 void TFormGetEigenFreqAndDampRatioFromDataFile::ButtonLoadFileClick() {

@@ -21,6 +21,7 @@ class TFormGetEigenFreqAndDampRatioFromDataFile : public QDialog {
   Q_OBJECT
  public:
   explicit TFormGetEigenFreqAndDampRatioFromDataFile(QWidget* parent = nullptr);
+  ~TFormGetEigenFreqAndDampRatioFromDataFile() override;
 
   std::string FileName;
   TDataFileTestParameters File;  // the loaded file's header

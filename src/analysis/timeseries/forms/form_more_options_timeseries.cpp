@@ -469,6 +469,8 @@ TFormMoreOptionsTimeSeries::TFormMoreOptionsTimeSeries(QWidget* parent) : QDialo
   resize(hint.width() + missing, hint.height());
 }
 
+TFormMoreOptionsTimeSeries::~TFormMoreOptionsTimeSeries() { DetachEditExits(this); }
+
 QLineEdit* TFormMoreOptionsTimeSeries::EditOf(const std::string& Name) const {
   return qobject_cast<QLineEdit*>(Controls.at(Name));
 }

@@ -26,6 +26,7 @@ class TFormMoreOptionsTimeSeries : public QDialog {
   Q_OBJECT
  public:
   explicit TFormMoreOptionsTimeSeries(QWidget* parent = nullptr);
+  ~TFormMoreOptionsTimeSeries() override;
 
   // The window's options that Apply changes; OnChange marks its results stale before a change.
   TTimeSeriesOptions* Options = nullptr;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "presentation/edit_rules.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -99,6 +100,8 @@ TFormQROptionsTimeSeries::TFormQROptionsTimeSeries(QWidget* parent) : QDialog(pa
   connect(EditTestRangeEnd, &QLineEdit::editingFinished, this, [this] { EditTestRangeEndExit(); });
   connect(ButtonOK, &QPushButton::clicked, this, [this] { ButtonOKClick(); });
 }
+
+TFormQROptionsTimeSeries::~TFormQROptionsTimeSeries() { DetachEditExits(this); }
 
 std::int32_t TFormQROptionsTimeSeries::DataFiles() const {
   return Inputs ? std::max<std::int32_t>(Inputs->NoDataFiles, 0) : 0;

@@ -24,6 +24,7 @@ class TFormQROptionsTimeSeries : public QDialog {
   Q_OBJECT
  public:
   explicit TFormQROptionsTimeSeries(QWidget* parent = nullptr);
+  ~TFormQROptionsTimeSeries() override;
 
   // The window's fields the dialog reads and writes; FreeReport releases a built report.
   TTimeSeriesFileInputs* Inputs = nullptr;

@@ -214,6 +214,7 @@ TFormTimeSeriesMain::TFormTimeSeriesMain(QWidget* parent) : TAnalysisWindow(pare
 }
 
 TFormTimeSeriesMain::~TFormTimeSeriesMain() {
+  DetachEditExits(this);
   // A window destroyed with a run alive gives its workers up and joins them.
   RunTimer.stop();
   driver_.reset();

@@ -285,6 +285,8 @@ TFormTimeSeriesTimeChart::TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, Q
   };
 }
 
+TFormTimeSeriesTimeChart::~TFormTimeSeriesTimeChart() { DetachEditExits(this); }
+
 TChartSeries* TFormTimeSeriesTimeChart::AddSeries(TSeriesKind Kind, const char* Title,
                                                   const QColor& Color, int Width, bool Right,
                                                   Qt::PenStyle Style) {

@@ -30,6 +30,7 @@ class TFormTimeSeriesTimeChart : public QWidget {
   Q_OBJECT
  public:
   TFormTimeSeriesTimeChart(TFormTimeSeriesMain* Owner, QWidget* Parent);
+  ~TFormTimeSeriesTimeChart() override;
 
   TFormTimeSeriesMain* Owner() const { return owner_; }
 

@@ -13,6 +13,7 @@
 
 #include "presentation/edit_rules.h"
 #include "types/number_text.h"
+#include "ui/forms/edit_controls.h"
 #include "ui/forms/help_host.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -121,6 +122,10 @@ TFormPositiveDirectionsForceAndMoments::TFormPositiveDirectionsForceAndMoments(Q
           &TFormPositiveDirectionsForceAndMoments::DrawTransducerSketch);
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   DrawTransducerSketch();
+}
+
+TFormPositiveDirectionsForceAndMoments::~TFormPositiveDirectionsForceAndMoments() {
+  DetachEditExits(this);
 }
 
 bool TFormPositiveDirectionsForceAndMoments::EditPosExit(QLineEdit* Edit) {

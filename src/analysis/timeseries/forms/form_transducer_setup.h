@@ -26,6 +26,7 @@ class TFormPositiveDirectionsForceAndMoments : public QDialog {
   Q_OBJECT
  public:
   explicit TFormPositiveDirectionsForceAndMoments(QWidget* parent = nullptr);
+  ~TFormPositiveDirectionsForceAndMoments() override;
 
   QLineEdit *EditPos1, *EditPos2, *EditPosResults;
   QComboBox* ComboBoxPosDirMoments;
