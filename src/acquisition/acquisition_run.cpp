@@ -1892,11 +1892,10 @@ void TAcquisitionRun::CompleteFinish() {
     }
     s_.RunTillAbortedByUser = false;
     // Out-of-range channels of this test: one warning line in the log per affected test of a
-    // series; the summary box of the series names the channels of every test.
-    if (SetUpInteractive()) {
-      showOutOfRange_ = false;
-      seriesOutOfRange_.clear();
-    }
+    // series. Only the latest test's text is kept: a series' line is counted among its logged
+    // errors, so its closing box names that count and the log, never the channels, and a
+    // series without end keeps no text of every file.
+    if (SetUpInteractive()) showOutOfRange_ = false;
     std::string T;
     for (std::size_t c = 0; c < channelsOutOfRange_.size(); ++c) {
       if (!ChannelOutOfRange(static_cast<std::int32_t>(c))) continue;
@@ -1919,8 +1918,7 @@ void TAcquisitionRun::CompleteFinish() {
       ShowOrLogMessage(false, T + " has been out of range during this file", TPromptKind::Warning,
                        TPromptButtons::OK);
     }
-    seriesOutOfRange_ += T;
-    outOfRange_ = batchFileNo_ == -1 ? T : seriesOutOfRange_;
+    outOfRange_ = T;
     // The channel list of a series ends its own line before " has been out of range".
     if ((showOutOfRange_ && cfg_.Mode == 1 &&
          batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
