@@ -3,7 +3,9 @@
 // normal test or of a user abort, and one warning line in the acquisition log per affected test
 // of a batch or continuous series.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +18,33 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MARELOG_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define MARELOG_ASAN 1
+#endif
+#ifdef MARELOG_ASAN
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 using marelog::testing::TempDir;
 using namespace std::chrono_literals;
 
 namespace {
+
+// Bytes the program holds allocated now (the sanitizer's allocator keeps its own count).
+double HeapInUse() {
+#ifdef MARELOG_ASAN
+  return static_cast<double>(__sanitizer_get_current_allocated_bytes());
+#else
+  const struct mallinfo2 m = mallinfo2();
+  return static_cast<double>(m.uordblks + m.hblkhd);
+#endif
+}
 
 // Demo-board channels on interface point 2, the constant 1.17 V, of a board of range Lower to
 // Upper: a channel is marked when 1.17 >= Upper x 0.9999 / gain or 1.17 <= Lower x 0.9999 / gain.
@@ -243,6 +267,40 @@ TEST(AcquisitionOutOfRange, AContinuousSeriesLogsEachClippedFileByName) {
   EXPECT_EQ(
       t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occured", 0), 0u)
       << t.prompt.Messages.back();
+}
+
+// A continuous series runs for days: what the run keeps of its clipped files must not grow with
+// their number. Every test of this series clips all 4 channels (each logs its line); from tests
+// 200-299 to tests 1900-1999 the memory the program holds may not grow by the bytes per file that
+// a text of every file's channels would take (4 channels: some 20 bytes per file and copy). The
+// least held over a hundred tests is compared: a block freed at one moment may still be in use at
+// another, and glibc's counts take the blocks its per-thread caches keep for reuse (a few kB at
+// most) as held.
+TEST(AcquisitionOutOfRange, AContinuousSeriesOfClippedFilesHoldsNoMoreMemoryPerFile) {
+  TRangeRun t(-1, 1, {1, 1, 1, 1});  // 1.17 V clips every channel
+  t.cfg.Mode = 2;
+  t.cfg.SampleDuration = 0.01;  // one scan per test
+  ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+  double early = 1e300, late = 1e300;
+  std::int32_t seen = 0;
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->TestsFinished() >= 2000; },
+                                          [&] {
+                                            if (t.run->Phase() == TRunPhase::Running)
+                                              t.run->Sample();
+                                            t.run->Tick();
+                                            const std::int32_t n = t.run->TestsFinished();
+                                            if (n == seen) return;
+                                            seen = n;
+                                            if (n >= 200 && n < 300)
+                                              early = std::min(early, HeapInUse());
+                                            if (n >= 1900) late = std::min(late, HeapInUse());
+                                          },
+                                          "2000 tests of the series"));
+  t.run->Stop();
+  ASSERT_TRUE(t.Drive());
+  EXPECT_EQ(t.run->Error(), 1);
+  EXPECT_GE(t.run->NoCriticalErrors(), 2000) << "every clipped file logs its line";
+  EXPECT_LT(late - early, 1700 * 8.0) << "bytes held more after 1700 further files";
 }
 
 }  // namespace

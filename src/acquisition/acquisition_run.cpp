@@ -752,7 +752,6 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     std::erase_if(postSeries_, [](const auto& series) { return series->Progress().Ended; });
     previousLastScanAt_.reset();
     showOutOfRange_ = false;
-    seriesOutOfRange_.clear();
     useSyncStartErrorAlreadyShown_ = false;
     mailLines_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
@@ -1955,7 +1954,7 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
                                             : main.string());
   }
   // Out-of-range channels of this file: one warning line in the log per affected test of a
-  // series; the summary box of the series names the channels of every test.
+  // series.
   std::string T;
   for (std::size_t c = 0; c < Clipped.size(); ++c) {
     if (Clipped[c] == 0) continue;
@@ -1977,8 +1976,10 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     ShowOrLogMessage(false, T + " has been out of range during this file", TPromptKind::Warning,
                      TPromptButtons::OK);
   }
-  seriesOutOfRange_ += T;
-  outOfRange_ = batchFileNo_ == -1 ? T : seriesOutOfRange_;
+  // Only this file's text is kept: in a series each clipped file logs its line and counts among
+  // the logged errors, so the closing box names that count and the log, and a series without end
+  // keeps no text of every file.
+  outOfRange_ = T;
   // The channel list of a series ends its own line before " has been out of range".
   if ((showOutOfRange_ && cfg_.Mode == 1 &&
        batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
@@ -2023,10 +2024,7 @@ void TAcquisitionRun::CompleteFinish() {
   ++testsFinished_;
   if (phase_ != TRunPhase::PauseBeforeNext) {
     s_.RunTillAbortedByUser = false;
-    if (SetUpInteractive()) {
-      showOutOfRange_ = false;
-      seriesOutOfRange_.clear();
-    }
+    if (SetUpInteractive()) showOutOfRange_ = false;
     // A file split without a stop has the clipped channels of its own scans; any other test
     // those of the test.
     std::vector<std::uint8_t> clipped;

@@ -380,8 +380,7 @@ class TAcquisitionRun {
   bool showOutOfRange_ = false;
   std::string status_;
   std::string refusal_;
-  std::string outOfRange_;        // the channel text of the summary box
-  std::string seriesOutOfRange_;  // the channel texts of every test of the series so far
+  std::string outOfRange_;  // the channel text of the summary box (the latest test's)
   // The second line of a summary box: the count of logged errors, else the channel text.
   std::string SummaryDetail() const;
   std::int32_t testsFinished_ = 0;

@@ -1,0 +1,458 @@
+// Memory of a long continuous acquisition series with post analyses on every stored file, as the
+// program runs it: the demo board paced by the multimedia timer, every test split into a file,
+// each file handed to the program's post-analysis service (its step kinds and its PDF report
+// exporter on the GUI thread), the run ticked from the event loop as the acquisition window does.
+// Each time a file's post analyses have ended (the runner waits for the next file, the next test
+// is being sampled: the same point of every cycle) it samples VmRSS and VmHWM (and of them the
+// anonymous and the file-backed pages), the heap in use and held (mallinfo2, less this program's
+// own table of samples), the open descriptors and the threads, into a CSV file. At the end it
+// prints the growth per analysed file over the second half of the run (least-squares line), the
+// first half being warm-up.
+//
+// Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
+//   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
+//                             [--range V] [--trim] [--dir FOLDER] [--csv FILE]
+// --range sets the board's input range to -V..V (10 by default); at 2.5 the noise channel (the
+// fourth) reaches it in every file, so that every test of the series logs an out-of-range line.
+// --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
+// the program never calls) and samples the anonymous pages again: what stays resident is held by
+// the program, what goes was kept by the allocator for reuse.
+// The files are ASCII, one column per channel. The post-analysis project: Filtering (a moving
+// average of 5 samples on every channel of the stored file) and a Time Series Analysis of wave
+// elevations on the filtered file's first channel with its frequency-domain table and a PDF report.
+// Without --dir the files go to a new temporary folder that is removed at the end; the samples go
+// to --csv (continuous_growth.csv in the working folder by default).
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "acquisition/acquisition_run.h"
+#include "analysis/timeseries/timeseries_streams.h"
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
+#include "automation/forms/acquisition_post_analysis.h"
+#include "automation/post_analysis_project.h"
+#include "processing/processing_streams.h"
+#include "types/heap_floor.h"
+#include "types/project_stream.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TOptions {
+  double Minutes = 25.0;
+  int Files = 0;  // 0: run for Minutes
+  double Split = 5.0;
+  double Rate = 500.0;
+  int Channels = 4;
+  double Range = 10.0;
+  bool Trim = false;
+  std::string Dir, Csv;
+};
+
+bool ParseOptions(int argc, char** argv, TOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--trim") {
+      o.Trim = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string v = argv[++i];
+    if (a == "--minutes") {
+      o.Minutes = std::atof(v.c_str());
+    } else if (a == "--files") {
+      o.Files = std::atoi(v.c_str());
+    } else if (a == "--split") {
+      o.Split = std::atof(v.c_str());
+    } else if (a == "--rate") {
+      o.Rate = std::atof(v.c_str());
+    } else if (a == "--channels") {
+      o.Channels = std::atoi(v.c_str());
+    } else if (a == "--range") {
+      o.Range = std::atof(v.c_str());
+    } else if (a == "--dir") {
+      o.Dir = v;
+    } else if (a == "--csv") {
+      o.Csv = v;
+    } else {
+      return false;
+    }
+  }
+  return o.Minutes > 0 && o.Files >= 0 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
+         o.Channels <= 16 && o.Range > 0;
+}
+
+// Answers every question Yes and keeps only the count and the last text (a list of every
+// message would itself grow with the series).
+struct TQuietPrompt : TUserPrompt {
+  std::size_t Count = 0;
+  std::string Last;
+  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
+    ++Count;
+    Last = m;
+    return TPromptAnswer::Yes;
+  }
+};
+
+struct TSample {
+  double Elapsed = 0;
+  int Tests = 0;
+  std::size_t Analysed = 0, Pending = 0;
+  long RssKb = 0, HwmKb = 0, AnonKb = 0, FileKb = 0;  // VmRSS, VmHWM, RssAnon, RssFile
+  long TrimmedAnonKb = -1;                            // RssAnon after malloc_trim (--trim)
+  double HeapInUse = 0, HeapHeld = 0;  // bytes: allocated to the program; taken from the system
+  int Fds = 0, Threads = 0;
+};
+
+long StatusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(f, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return -1;
+}
+
+int Entries(const char* folder) {
+  std::error_code ec;
+  int n = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) ++n;
+  return n;
+}
+
+// Own: heap bytes of this program's own records, left out of the heap figures.
+TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double own) {
+  TSample s;
+  s.Elapsed = elapsed;
+  s.Tests = tests;
+  s.Analysed = p.Done;
+  s.Pending = p.Pending();
+  s.RssKb = StatusKb("VmRSS:");
+  s.HwmKb = StatusKb("VmHWM:");
+  s.AnonKb = StatusKb("RssAnon:");
+  s.FileKb = StatusKb("RssFile:");
+  const struct mallinfo2 m = mallinfo2();
+  s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) - own;
+  s.HeapHeld = static_cast<double>(m.arena + m.hblkhd);
+  s.Fds = Entries("/proc/self/fd") - 1;  // the iterator's own descriptor
+  s.Threads = Entries("/proc/self/task");
+  return s;
+}
+
+// Least-squares slope and intercept of y over x, and the residuals' standard deviation.
+struct TFit {
+  double Slope = 0, Intercept = 0, Sd = 0;
+};
+TFit Fit(const std::vector<double>& x, const std::vector<double>& y) {
+  TFit f;
+  const double n = static_cast<double>(x.size());
+  if (x.size() < 2) return f;
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= n, my /= n;
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+  }
+  f.Slope = sxx > 0 ? sxy / sxx : 0;
+  f.Intercept = my - f.Slope * mx;
+  double ss = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double r = y[i] - (f.Intercept + f.Slope * x[i]);
+    ss += r * r;
+  }
+  f.Sd = x.size() > 2 ? std::sqrt(ss / (n - 2)) : 0;
+  return f;
+}
+
+void WriteBytes(const fs::path& file, const std::string& bytes) {
+  std::ofstream(file, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The step projects and the post-analysis project, made for the files the series stores:
+// Format, Columns channels at Rate Hz, no header, no time column.
+std::string WriteProjects(const fs::path& dir, const std::string& format, int columns,
+                          double rate) {
+  const fs::path out = dir / "analysed";
+  fs::create_directories(out);
+  TFilteringResultsInputRecord f;
+  f.FileName = "/made/on/run.dat";
+  f.FormatDataFile = format;
+  f.TotalChanNo = columns;
+  f.SampleFreq = rate;
+  f.FilterType = 0;   // moving average
+  f.ApplyMethod = 1;  // in the time domain
+  f.FilterLength = 5;
+  f.LowerBound = -1.0;
+  f.UpperBound = 1e99;
+  for (int c = 1; c <= columns; ++c) {
+    f.Gauge1ChannelNo.push_back(c);
+    f.Gauge1CalibFunction.push_back("X");
+    f.Offset.push_back(0.0);
+  }
+  f.StoreData = true;
+  f.OutFileName = (out / "run.dat.Filt.dat").string();
+  {
+    TMyFileStream s;
+    WriteProjectHeader(s, "Filtering", 0, (dir / "filter.MGP").string());
+    WriteTFilteringResultsInputArray(s, true, {f});
+    WriteBytes(dir / "filter.MGP", s.Bytes());
+  }
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord e;
+  e.DataType = 0;
+  e.WaveType = 0;
+  e.DoFreqDomainAnalysisElevation = true;
+  e.DoTimeDomainAnalysisElevation = true;
+  e.FileName = f.OutFileName;
+  e.FormatDataFile = format;
+  e.HeadLineNo = 0;
+  e.LengthScale = 1.0;
+  e.SampleFreq = rate;
+  e.Density = 1000.0;
+  e.Gauge1ChannelNo = {1};
+  e.Gauge1CalibFunction = {"X"};
+  e.WaterDepth = {1.0};
+  e.ElevationPressure = {0.0};
+  e.Offset = {0.0};
+  e.AutomaticDataNoInFFTBlock = true;
+  e.DataNoInFFTBlock = 1024;
+  e.Overlap = 0.5;
+  e.TaperWidth = 0.1;
+  e.AutomaticFilterConstElevation = true;
+  e.AutomaticGFWindowSize = true;
+  e.AutomaticHilbertFilterLength = true;
+  e.RegularAnalysisOrder = 5;
+  {
+    TMyFileStream s;
+    WriteProjectHeader(s, "Time Series Analysis", 0, (dir / "ts.MGP").string());
+    s.WriteInteger(0);  // wave elevations
+    WriteTTimeSeriesAnalysisResultsInputWaveElevationArray(s, true, {e});
+    WriteBytes(dir / "ts.MGP", s.Bytes());
+  }
+  TDataAcqPostAnalysisOptions filter =
+      NewPostAnalysisStep((dir / "filter.MGP").string(), post_step::kFiltering);
+  TDataAcqPostAnalysisOptions ts =
+      NewPostAnalysisStep((dir / "ts.MGP").string(), post_step::kElevationIrregular);
+  ts.InputFileIndex = 1;  // the filtered file
+  ts.ExportFreqDomain1 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  ts.ExportReport = true;
+  ts.ExportReportFormat = 1;  // PDF
+  ts.ExportReportFileNameExtension = ".PDF";
+  const std::string project = (dir / "growth.MGP").string();
+  SavePostAnalysisProject(project, 0, {filter, ts});
+  return project;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions o;
+  if (!ParseOptions(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: %s [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C] "
+                 "[--range V] [--trim] [--dir FOLDER] [--csv FILE]\n",
+                 argv[0]);
+    return 2;
+  }
+  KeepLargeArraysInTheHeap();  // as the program does at start
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  // A folder of its own is removed with everything in it when the program ends (after the run
+  // and the analyses, which are made later).
+  struct TRemoveOnExit {
+    fs::path Folder;
+    ~TRemoveOnExit() {
+      std::error_code ec;
+      if (!Folder.empty()) fs::remove_all(Folder, ec);
+    }
+  } removeOnExit;
+  if (o.Dir.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "marelog-growth-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    o.Dir = pattern;
+    removeOnExit.Folder = pattern;
+  }
+  const fs::path dir = o.Dir;
+  if (o.Csv.empty()) o.Csv = "continuous_growth.csv";
+  std::string project;
+  try {
+    fs::create_directories(dir / "series");
+    project = WriteProjects(dir, "ASCII", o.Channels, o.Rate);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the projects cannot be written in %s: %s\n", dir.c_str(), e.what());
+    return 1;
+  }
+
+  std::ofstream csv(o.Csv);
+  if (!csv) {
+    std::fprintf(stderr, "%s cannot be written\n", o.Csv.c_str());
+    return 1;
+  }
+  csv << "elapsed_s,tests,analysed,pending,rss_kb,hwm_kb,rss_anon_kb,rss_file_kb,heap_in_use_b,"
+         "heap_held_b,fds,threads,rss_anon_trimmed_kb\n";
+
+  TAcquisitionPostAnalysis post(
+      BuiltPostStepKinds(), &BuiltPostReportExporter(),
+      [](const std::string&, const std::vector<std::string>&) { return false; });
+  TQuietPrompt prompt;
+  TAcquisitionServices sv;
+  sv.Prompt = &prompt;
+  sv.PostAnalyses = post.Service();
+  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
+  TAcquisitionRun run(sv);
+
+  TAcquisitionRunConfig cfg;
+  cfg.DAQManufacturer = 0;
+  cfg.TriggerMode = "Software";
+  cfg.SoftwareTrigger = "MMTimer";
+  cfg.Mode = 2;
+  cfg.SampleFreq = o.Rate;
+  cfg.SampleDuration = o.Split;
+  cfg.NumberOfChannels = o.Channels;
+  cfg.AfterTestPause = 0.0;
+  cfg.DataFileFormat = 0;
+  cfg.DataFile = (dir / "series").string() + "/";
+  cfg.ShowWarningOnFileOverWrite = false;
+  cfg.ASCIIStoreHeader = false;
+  cfg.ASCIIStoreTimeAsFirstColumn = false;
+  cfg.LogFileName = (dir / "acquisition.log").string();
+  cfg.PostAnalysesProject = project;
+  cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
+  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
+  for (int c = 0; c < o.Channels; ++c) {
+    TChannelsElement e;
+    e.Name = "Gauge " + std::to_string(c + 1);
+    e.InterfacePoint = c % 4;  // wave, sine, constant, noise
+    e.Gain = 1.0;
+    e.CalibFunction = "X";
+    cfg.Channels.push_back(e);
+  }
+  if (!run.Start(cfg)) {
+    std::fprintf(stderr, "the series did not start: %s\n", run.RefusalText().c_str());
+    return 1;
+  }
+
+  std::vector<TSample> samples;
+  samples.reserve(static_cast<std::size_t>(o.Files > 0 ? o.Files : o.Minutes * 60.0 / o.Split) +
+                  16);
+  const auto t0 = std::chrono::steady_clock::now();
+  const auto elapsed = [&] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  };
+  const auto record = [&] {
+    TSample s = Measure(elapsed(), run.TestsFinished(), run.PostProgress(),
+                        static_cast<double>(samples.capacity() * sizeof(TSample)));
+    if (o.Trim) {
+      malloc_trim(0);
+      s.TrimmedAnonKb = StatusKb("RssAnon:");
+    }
+    samples.push_back(s);
+    csv << s.Elapsed << ',' << s.Tests << ',' << s.Analysed << ',' << s.Pending << ',' << s.RssKb
+        << ',' << s.HwmKb << ',' << s.AnonKb << ',' << s.FileKb << ','
+        << static_cast<long long>(s.HeapInUse) << ',' << static_cast<long long>(s.HeapHeld) << ','
+        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << std::endl;
+  };
+  record();
+
+  bool stopping = false;
+  std::size_t analysed = 0;
+  QTimer tick;  // the acquisition window's display timer
+  tick.setInterval(100);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    run.Tick();
+    const TPostRunnerProgress p = run.PostProgress();
+    if (p.Done != analysed && p.Pending() == 0) {
+      analysed = p.Done;
+      record();
+    }
+    const bool enough =
+        o.Files > 0 ? static_cast<int>(analysed) >= o.Files : elapsed() >= o.Minutes * 60.0;
+    if (enough && !stopping) {
+      stopping = true;
+      run.Stop();
+    }
+    if (stopping && run.Idle() && p.Ended) app.quit();
+  });
+  QTimer status;  // the window's post-analysis status line
+  status.setInterval(250);
+  QObject::connect(&status, &QTimer::timeout,
+                   [&] { (void)PostAnalysesStatusText(run.PostProgress()); });
+  tick.start();
+  status.start();
+  app.exec();
+  // Once the series and its analyses have ended (not part of the fit).
+  record();
+  const TSample after = samples.back();
+  samples.pop_back();
+  csv.close();
+
+  // The second half of the run, by files analysed.
+  std::vector<double> x, rss, anon, file, trimmed, heap, held;
+  const std::size_t last = samples.back().Analysed;
+  for (const TSample& s : samples) {
+    if (s.Analysed < last / 2 || s.Analysed == 0) continue;
+    x.push_back(static_cast<double>(s.Analysed));
+    rss.push_back(s.RssKb * 1024.0);
+    anon.push_back(s.AnonKb * 1024.0);
+    file.push_back(s.FileKb * 1024.0);
+    trimmed.push_back(s.TrimmedAnonKb * 1024.0);
+    heap.push_back(s.HeapInUse);
+    held.push_back(s.HeapHeld);
+  }
+  const TSample& a = samples.front();
+  const TSample& b = samples.back();
+  int fdMin = a.Fds, fdMax = a.Fds, thMin = a.Threads, thMax = a.Threads;
+  std::size_t pendingMax = 0;
+  for (const TSample& s : samples) {
+    fdMin = std::min(fdMin, s.Fds), fdMax = std::max(fdMax, s.Fds);
+    thMin = std::min(thMin, s.Threads), thMax = std::max(thMax, s.Threads);
+    pendingMax = std::max(pendingMax, s.Pending);
+  }
+  const auto line = [](const char* what, const TFit& f) {
+    std::printf("  %-22s %10.1f B/file  (residual sd %.1f kB)\n", what, f.Slope, f.Sd / 1024.0);
+  };
+  std::printf("continuous series: %d tests of %g s at %g Hz, %d channels, ASCII, %.1f min\n",
+              b.Tests, o.Split, o.Rate, o.Channels, b.Elapsed / 60.0);
+  std::printf("  files analysed %zu, most waiting at once %zu, prompts %zu%s%s\n", b.Analysed,
+              pendingMax, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
+  std::printf("  VmRSS  start %ld kB, end %ld kB (anonymous %ld kB, files %ld kB); VmHWM %ld kB\n",
+              a.RssKb, b.RssKb, b.AnonKb, b.FileKb, b.HwmKb);
+  std::printf(
+      "  heap in use  start %.0f kB, last file %.0f kB, after the series %.0f kB; held %.0f kB\n",
+      a.HeapInUse / 1024, b.HeapInUse / 1024, after.HeapInUse / 1024, b.HeapHeld / 1024);
+  std::printf("  fds %d..%d (after the series %d), threads %d..%d (after the series %d)\n", fdMin,
+              fdMax, after.Fds, thMin, thMax, after.Threads);
+  std::printf("  growth over files %zu..%zu analysed (%zu samples), least squares:\n",
+              x.empty() ? std::size_t{0} : static_cast<std::size_t>(x.front()), last, x.size());
+  line("VmRSS", Fit(x, rss));
+  line("  of it anonymous", Fit(x, anon));
+  line("  of it mapped files", Fit(x, file));
+  if (o.Trim) line("anonymous after trim", Fit(x, trimmed));
+  line("heap in use", Fit(x, heap));
+  line("heap held", Fit(x, held));
+  std::printf("  samples: %s\n", o.Csv.c_str());
+  return 0;
+}
