@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <utility>
 
 #include "automation/post_analysis_project.h"
@@ -136,6 +137,8 @@ std::string ResolvePostProgram(const std::string& Program) {
 std::vector<TPostProgramCall> PostProgramCalls(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   std::vector<TPostProgramCall> calls;
+  // A program named by many steps is read and hashed once.
+  std::map<std::string, TPostProgramIdentity> identities;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];
     if (s.MGPType != post_step::kExternalProgram) continue;
@@ -144,7 +147,10 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.Program = s.MGPFileName;
     c.ExeArguments = s.ExeArguments;
     c.ResolvedProgram = ResolvePostProgram(s.MGPFileName);
-    const TPostProgramIdentity id = PostProgramIdentity(c.ResolvedProgram);
+    auto known = identities.find(c.ResolvedProgram);
+    if (known == identities.end())
+      known = identities.emplace(c.ResolvedProgram, PostProgramIdentity(c.ResolvedProgram)).first;
+    const TPostProgramIdentity& id = known->second;
     c.RealProgram = id.RealProgram;
     c.ContentSha256 = id.ContentSha256;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
