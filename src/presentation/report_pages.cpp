@@ -145,6 +145,10 @@ std::string CaptionWithUnit(const std::string& caption, const std::string& unit)
   return caption + " " + unit;
 }
 
+std::string CalibrationWithUnit(const std::string& calibration) {
+  return calibration.empty() ? calibration : calibration + " m/V";
+}
+
 void TReportCaptions::Set(const std::string& name, const std::string& caption) {
   for (std::size_t i = 0; i < order_.size(); ++i) {
     if (order_[i] == name) {

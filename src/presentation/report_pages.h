@@ -81,6 +81,9 @@ std::string DotPaddedLine(const std::string& label, std::size_t width, const std
 // first word is one: "0.3", "0.6123 (Auto)"), so that texts ("Offset not modified", "0.05*X",
 // "ERR") are written as they stand.
 std::string CaptionWithUnit(const std::string& caption, const std::string& unit);
+// A channel's calibration as entered (a number, an expression in X, or several joined by " , ")
+// with " m/V" behind it, as every text report writes it; an empty text stays empty.
+std::string CalibrationWithUnit(const std::string& calibration);
 
 // The settings of the main window that reports print or obey.
 struct TReportSettings {

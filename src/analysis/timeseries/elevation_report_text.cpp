@@ -60,10 +60,8 @@ struct TLines {
   // The gauge rows of the input block: channel, calibration, offset (pressure only), skip.
   void Gauge(const TElevationPageFlags& f) {
     Line("Channel number....................... ", "QRLabelInputGauge1ChannelNumberValue");
-    // The calibration as entered, a number or an expression in X, with its unit behind it.
-    const std::string calibration = c.Caption("QRLabelInputGauge1CalibCoefValue");
-    out.push_back("Calibration coefficient.............. " + calibration +
-                  (calibration.empty() ? "" : " m/V"));
+    out.push_back("Calibration coefficient.............. " +
+                  CalibrationWithUnit(c.Caption("QRLabelInputGauge1CalibCoefValue")));
     if (f.FromPressure)
       Unit("Offset............................... ", "QRLabelInputGauge1OffsetValue", "V");
     Line("Skipped lines........................ ", "QRLabelInputSkipValue");

@@ -86,7 +86,7 @@ std::vector<std::string> ForceReportLines(const TForceReportValues& Values,
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel number................... " + p.ChannelNumber);
     out.Add("Offset in volt .................. " + p.Offset);
-    out.Add("Calibration coefficient.......... " + UnitBehindNumbers(p.CalibFunction, "m/V"));
+    out.Add("Calibration coefficient.......... " + CalibrationWithUnit(p.CalibFunction));
     out.Add("Skipped lines.................... " + p.Skip);
     CorrectionAndPeakSpacingLines(out, p);
     out.Empty(2);
@@ -116,7 +116,7 @@ std::vector<std::string> ForceMomentReportLines(const TForceMomentReportValues& 
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel numbers.................. " + p.ChannelNumbers);
     out.Add("Offsets in volt ................. " + p.Offsets);
-    out.Add("Calibration function............. " + UnitBehindNumbers(p.CalibFunctions, "m/V"));
+    out.Add("Calibration function............. " + CalibrationWithUnit(p.CalibFunctions));
     out.Add("Gauge positions ................. " + UnitBehindNumbers(p.GaugePositions, "m"));
     out.Add("Result position ................. " + UnitBehindNumbers(p.ResultsPosition, "m"));
     out.Add("Skipped lines.................... " + p.Skip);
@@ -165,9 +165,7 @@ std::vector<std::string> RunUpReportLines(const TRunUpReportValues& Values,
     out.Add("Length scale (Prototype/Model)... " + p.LengthScale);
     out.Add("Channel number................... " + p.ChannelNumber);
     out.Add("Offset in volt (still water)..... " + p.Offset);
-    // The calibration is written as entered (a number or an expression in X) with its unit.
-    out.Add("Calibration coefficient.......... " + p.CalibFunction +
-            (p.CalibFunction.empty() ? "" : " m/V"));
+    out.Add("Calibration coefficient.......... " + CalibrationWithUnit(p.CalibFunction));
     out.Add("Skipped lines........................ " + p.Skip);
     if (p.BandPass) {
       out.Add("Freq. lower bound................ " + p.LowerBound);
