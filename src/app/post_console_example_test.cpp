@@ -208,15 +208,15 @@ TEST(PostConsoleExample, AnotherProjectGivenForAPostAnalysisProjectIsNamed) {
 }
 
 TEST(PostConsoleExample, AStepTextOfSeveralParagraphsIsOneLineOfTheLog) {
-  // The step project fits the file's header, but its samples cannot be read: the worker's text
-  // names the file and then, as a paragraph of its own, why.
+  // The step project fits the file, but its calibration cannot be applied to the samples: the
+  // worker's text names the file and then, as a paragraph of its own, why.
   TempDir dir;
   const fs::path data = dir / "random.bin";
-  WriteFileBytes(data, ReadFileBytes(ExampleData()) + "7 x 9\r\n");
+  WriteFileBytes(data, ReadFileBytes(ExampleData()));
   const fs::path project = dir / "sum.MGP";
-  WriteFileBytes(project,
-                 ModifyProjectBytes(ModifyRecordFor(data.string(), {1, 2}, "X1+X2", ".Sum.dat"),
-                                    project.string()));
+  auto record = ModifyRecordFor(data.string(), {1, 2}, "X1+X2", ".Sum.dat");
+  record.Gauge1CalibFunction[0] = "div(X,0)";
+  WriteFileBytes(project, ModifyProjectBytes(record, project.string()));
   auto runner = TPostProcessDataAcquisition::Create(
       {Step(project, post_step::kModifySignals)}, BuiltPostStepKinds(), nullptr, {});
   std::vector<std::string> log;
@@ -228,7 +228,7 @@ TEST(PostConsoleExample, AStepTextOfSeveralParagraphsIsOneLineOfTheLog) {
     return l.find("failed: ") != std::string::npos;
   });
   ASSERT_NE(failed, log.end());
-  EXPECT_NE(failed->find("random.bin "), std::string::npos) << *failed;
+  EXPECT_NE(failed->find("random.bin Error"), std::string::npos) << *failed;
   for (const std::string& line : log)
     EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
 }
