@@ -217,8 +217,8 @@ TEST(PostConsoleExample, AStepTextOfSeveralParagraphsIsOneLineOfTheLog) {
   auto record = ModifyRecordFor(data.string(), {1, 2}, "X1+X2", ".Sum.dat");
   record.Gauge1CalibFunction[0] = "div(X,0)";
   WriteFileBytes(project, ModifyProjectBytes(record, project.string()));
-  auto runner = TPostProcessDataAcquisition::Create(
-      {Step(project, post_step::kModifySignals)}, BuiltPostStepKinds(), nullptr, {});
+  auto runner = TPostProcessDataAcquisition::Create({Step(project, post_step::kModifySignals)},
+                                                    BuiltPostStepKinds(), nullptr, {});
   std::vector<std::string> log;
   runner->OnLog = [&](const std::string& line) { log.push_back(line); };
   const auto outcome = runner->RunPostAnalyses(data.string());

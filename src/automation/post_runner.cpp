@@ -478,8 +478,8 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           const std::string difference =
               actual ? PostDataFileDifference(*stored, *actual) : std::string();
           if (!difference.empty()) {
-            so.Text =
-                PostStepMismatchText(title, step.MGPFileName, difference) + "; the step was not run";
+            so.Text = PostStepMismatchText(title, step.MGPFileName, difference) +
+                      "; the step was not run";
             notRun[i] = true;
             AddLog(DataFileName + ": " + title + " failed: " + so.Text);
             file.Steps.push_back(std::move(so));

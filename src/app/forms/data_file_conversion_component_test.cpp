@@ -94,8 +94,8 @@ TEST(DataFileConversionComponent, TheSampleFrequencyHintShowsWhole) {
   // margins a line edit keeps on each side.
   const QMargins text = edit->textMargins(), box = edit->contentsMargins();
   const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
-  const int room = edit->width() - 2 * frame - 4 - text.left() - text.right() - box.left() -
-                   box.right();
+  const int room =
+      edit->width() - 2 * frame - 4 - text.left() - text.right() - box.left() - box.right();
   EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->placeholderText()))
       << "the edit is " << edit->width() << " px wide";
 #ifdef MARELOG_TEST_ARTEFACT_DIR

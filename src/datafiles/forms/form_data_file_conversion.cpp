@@ -85,8 +85,8 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : TWindowBase(
     // side), its text and contents margins and the frame the style draws around them.
     QStyleOptionFrame frame;
     frame.initFrom(EditSampleFreq);
-    frame.lineWidth = EditSampleFreq->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame,
-                                                           EditSampleFreq);
+    frame.lineWidth =
+        EditSampleFreq->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, EditSampleFreq);
     const QMargins text = EditSampleFreq->textMargins(), box = EditSampleFreq->contentsMargins();
     const int inner =
         EditSampleFreq->fontMetrics().horizontalAdvance(EditSampleFreq->placeholderText()) + 4 +

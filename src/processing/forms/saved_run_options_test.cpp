@@ -310,7 +310,7 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
       f.ExecDialog = {};
     };
   };
-  const auto apply = [](QLineEdit* TFormMoreOptionsPressureToElevation::* Edit, const char* Text) {
+  const auto apply = [](QLineEdit* TFormMoreOptionsPressureToElevation::*Edit, const char* Text) {
     return [=](TFormMoreOptionsPressureToElevation& o) {
       (o.*Edit)->setText(Text);
       o.ButtonApply->click();
@@ -362,8 +362,7 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
        more(apply(&TFormMoreOptionsPressureToElevation::EditPresConvCutOffHValue, "5"))},
       {"down-sampling frequency applied", storing(true),
        more(apply(&TFormMoreOptionsPressureToElevation::EditDownSampleFrequency, "50"))},
-      {"cut-off switched off", storing(true),
-       more([](TFormMoreOptionsPressureToElevation& o) {
+      {"cut-off switched off", storing(true), more([](TFormMoreOptionsPressureToElevation& o) {
          o.CheckBoxPresConvCutOffFreqResp->click();
          o.ButtonApply->click();
        })},
@@ -372,8 +371,7 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
          o.CheckBoxDownSample->click();
          o.ButtonApply->click();
        })},
-      {"defaults then Cancel", nonDefault,
-       more([](TFormMoreOptionsPressureToElevation& o) {
+      {"defaults then Cancel", nonDefault, more([](TFormMoreOptionsPressureToElevation& o) {
          o.ButtonDefault->click();
          o.ButtonCancel->click();
        })},
@@ -394,8 +392,7 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
     ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the run's end"));
     ASSERT_TRUE(form.GroupBoxOutput->isVisibleTo(&form))
         << (prompt.Messages.empty() ? "" : prompt.Messages.back());
-    const std::string ran =
-        RecordBytes(form.PressureToElevationResultsInputArray);
+    const std::string ran = RecordBytes(form.PressureToElevationResultsInputArray);
     if (c.Change) c.Change(form);
     const std::string project = (dir / "p.mgp").string();
     ASSERT_TRUE(form.SaveProject(project, 0));
@@ -405,10 +402,9 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
     ReadPressureProject(marelog::testing::ReadFileBytes(project), 0, saved, open);
     TPressureModel shown = saved.Model;
     const bool runs = !CheckPressureInputs(shown).Error();
-    const std::string wouldRun =
-        runs ? RecordBytes(TPressureToElevationResultsInputArray{PressureFillInputRecord(
-                               shown, 0, form.Settings)})
-             : std::string();
+    const std::string wouldRun = runs ? RecordBytes(TPressureToElevationResultsInputArray{
+                                            PressureFillInputRecord(shown, 0, form.Settings)})
+                                      : std::string();
     if (c.Change)
       EXPECT_TRUE(wouldRun != ran) << "the change does not reach the input record";
     else

@@ -304,9 +304,8 @@ bool PrintPlot(QCustomPlot* Chart, QPrinter& Printer) {
   const QPageLayout layout = Printer.pageLayout();
   const QRectF paint = layout.paintRectPixels(Printer.resolution());
   const double margin = kPrintMarginMm / 25.4 * printerDpi;
-  const QRectF area =
-      paint.intersected(QRectF(layout.fullRectPixels(Printer.resolution()))
-                            .adjusted(margin, margin, -margin, -margin));
+  const QRectF area = paint.intersected(QRectF(layout.fullRectPixels(Printer.resolution()))
+                                            .adjusted(margin, margin, -margin, -margin));
   const QRectF page = area.isEmpty() ? paint : area;
   const double pageW = page.width() / printerDpi * layoutDpiX;
   const double pageH = page.height() / printerDpi * layoutDpiY;
