@@ -455,6 +455,12 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   cfg_ = Config;
   refusal_.clear();
   const bool started = GuardedStartTest(true);
+  if (!started && phase_ == TRunPhase::Idle) {
+    // Refused before anything ran: the status no longer tells how the previous series ended,
+    // nor its count of critical errors.
+    noCriticalErrors_ = 0;
+    SetStatus("Sampling not started");
+  }
   UpdateKeepAwake();
   return started;
 }

@@ -10,6 +10,7 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -164,7 +165,9 @@ TEST(PostConsoleExample, AStepMadeForAnotherFileFailsByNameAndTheStepsThatFitSti
     EXPECT_FALSE(fs::exists(output)) << c.What << ": no numbers from the wrong settings";
     ASSERT_LT(i - 1, mismatches.size());
     EXPECT_EQ(mismatches[i - 1].Index, i);
-    EXPECT_EQ(mismatches[i - 1].Text, s.Text) << "the series start says the same";
+    // The series start names the same mismatch before anything ran: it tells no outcome.
+    EXPECT_EQ(mismatches[i - 1].Text + "; the step was not run", s.Text);
+    EXPECT_EQ(mismatches[i - 1].Text.find("not run"), std::string::npos) << mismatches[i - 1].Text;
   }
   EXPECT_FALSE(outcome.Succeeded());
 }
@@ -202,4 +205,30 @@ TEST(PostConsoleExample, AnotherProjectGivenForAPostAnalysisProjectIsNamed) {
               std::string::npos)
         << text;
   }
+}
+
+TEST(PostConsoleExample, AStepTextOfSeveralParagraphsIsOneLineOfTheLog) {
+  // The step project fits the file, but its calibration cannot be applied to the samples: the
+  // worker's text names the file and then, as a paragraph of its own, why.
+  TempDir dir;
+  const fs::path data = dir / "random.bin";
+  WriteFileBytes(data, ReadFileBytes(ExampleData()));
+  const fs::path project = dir / "sum.MGP";
+  auto record = ModifyRecordFor(data.string(), {1, 2}, "X1+X2", ".Sum.dat");
+  record.Gauge1CalibFunction[0] = "div(X,0)";
+  WriteFileBytes(project, ModifyProjectBytes(record, project.string()));
+  auto runner = TPostProcessDataAcquisition::Create({Step(project, post_step::kModifySignals)},
+                                                    BuiltPostStepKinds(), nullptr, {});
+  std::vector<std::string> log;
+  runner->OnLog = [&](const std::string& line) { log.push_back(line); };
+  const auto outcome = runner->RunPostAnalyses(data.string());
+  ASSERT_EQ(outcome.Steps.size(), 1u);
+  ASSERT_FALSE(outcome.Steps[0].Succeeded);
+  const auto failed = std::find_if(log.begin(), log.end(), [](const std::string& l) {
+    return l.find("failed: ") != std::string::npos;
+  });
+  ASSERT_NE(failed, log.end());
+  EXPECT_NE(failed->find("random.bin Error"), std::string::npos) << *failed;
+  for (const std::string& line : log)
+    EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
 }

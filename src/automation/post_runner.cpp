@@ -7,6 +7,7 @@
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_step_fit.h"
+#include "types/console_text.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -308,12 +309,15 @@ TPostRunnerProgress TPostProcessDataAcquisition::Progress() const {
 }
 
 void TPostProcessDataAcquisition::AddLog(const std::string& line) {
+  // A step's text keeps its paragraph breaks ("file\r\rwhy") for message boxes; a log line is
+  // one line, so each break becomes one blank.
+  const std::string one = MessageOnOneLine(line);
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    log_.push_back(line);
+    log_.push_back(one);
     while (log_.size() > kKeptLogLines) log_.pop_front();
   }
-  if (OnLog) OnLog(line);
+  if (OnLog) OnLog(one);
 }
 
 void TPostProcessDataAcquisition::Execute() {
@@ -474,7 +478,8 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
           const std::string difference =
               actual ? PostDataFileDifference(*stored, *actual) : std::string();
           if (!difference.empty()) {
-            so.Text = PostStepMismatchText(title, step.MGPFileName, difference);
+            so.Text = PostStepMismatchText(title, step.MGPFileName, difference) +
+                      "; the step was not run";
             notRun[i] = true;
             AddLog(DataFileName + ": " + title + " failed: " + so.Text);
             file.Steps.push_back(std::move(so));

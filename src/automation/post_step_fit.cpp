@@ -69,7 +69,7 @@ std::optional<TPostDataFileLayout> StoredFileOfStepProject(const TPostStepKind& 
 std::string PostStepMismatchText(const std::string& Title, const std::string& Project,
                                  const std::string& Difference) {
   return Title + ": the step project " + Project + " was made for a data file of another layout (" +
-         Difference + "); the step was not run";
+         Difference + ")";
 }
 
 std::optional<TPostDataFileLayout> DataFileLayoutOfFile(const std::string& FileName) {

@@ -31,7 +31,8 @@ std::optional<TPostDataFileLayout> StoredFileOfStepProject(const TPostStepKind& 
                                                            TMyFileStream& Stream, double Version,
                                                            std::int32_t DataType);
 
-// The text of a step whose project does not fit the data file.
+// The text of a step whose project does not fit the data file. It tells no outcome: the series
+// start refuses with it before any step ran, the run of a file adds that the step was not run.
 std::string PostStepMismatchText(const std::string& Title, const std::string& Project,
                                  const std::string& Difference);
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QLineEdit>
+#include <QStyle>
 #include <QTest>
 #include <memory>
 
@@ -76,4 +79,27 @@ TEST(DataFileConversionComponent, CloseIsRefusedWhileAConversionRuns) {
   EXPECT_TRUE(w->close());
   RegisterComponentFactory(TComponentKind::DataFileConversion, {});
   DataFileHost() = TDataFileHost();
+}
+
+// The sample-frequency edit shows its whole hint when the window opens at its own size.
+TEST(DataFileConversionComponent, TheSampleFrequencyHintShowsWhole) {
+  TRecordingPrompt prompt;
+  TFormDataFileConversion form;
+  form.resize(form.sizeHint());
+  form.show();
+  QCoreApplication::processEvents();
+  QLineEdit* edit = form.EditSampleFreq;
+  ASSERT_FALSE(edit->placeholderText().isEmpty());
+  // The room the edit gives its text: its width less its frame, margins and the 2 px inner
+  // margins a line edit keeps on each side.
+  const QMargins text = edit->textMargins(), box = edit->contentsMargins();
+  const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+  const int room =
+      edit->width() - 2 * frame - 4 - text.left() - text.right() - box.left() - box.right();
+  EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->placeholderText()))
+      << "the edit is " << edit->width() << " px wide";
+#ifdef MARELOG_TEST_ARTEFACT_DIR
+  QDir().mkpath(MARELOG_TEST_ARTEFACT_DIR);
+  EXPECT_TRUE(form.grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) + "/data-file-conversion.png"));
+#endif
 }

@@ -1475,6 +1475,9 @@ void TFormMain::ShowHelpPage(QWidget* Caller, const std::string& Page) {
   if (!viewer) {
     viewer = new TFormHelp(modal ? modal : static_cast<QWidget*>(this));
     viewer->setAttribute(Qt::WA_DeleteOnClose);
+    // A dialog that stays on top would cover a viewer that does not.
+    if (modal && modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+      viewer->setWindowFlag(Qt::WindowStaysOnTopHint);
     viewer->ShowPage(Q(HelpFile));
   }
   viewer->show();

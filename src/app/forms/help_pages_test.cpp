@@ -55,6 +55,8 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/test_support.h"
 #include "tools/forms/calculator_window.h"
+#include "tools/forms/form_generate_time_series.h"
+#include "tools/forms/form_more_options_generate_time_series.h"
 
 namespace {
 
@@ -398,6 +400,43 @@ TEST(HelpPages, F1InConfigureBoardsAndChannelsOpensTheAcquisitionHelpAtThePageSh
   EXPECT_EQ(main.HelpWindow(), nullptr);  // the main window's viewer was not used
   dialog->PageControl1->setCurrentIndex(TFormDataAcqConfigureBoardsAndChannels::PageBoards);
   dialog->ButtonCancel->click();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(main.DialogHelpWindow(), nullptr) << "the viewer closes with its dialog";
+}
+
+}  // namespace
+
+namespace {
+
+// The Generate Time Series More Options dialog is modal and stays on top of the other windows:
+// F1 there opens a viewer of the dialog's own that stays on top as well, so the dialog does not
+// cover it.
+TEST(HelpPages, F1InAModalDialogThatStaysOnTopOpensItsViewerInFront) {
+  TAllComponents shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.HelpFile = MARELOG_INSTALLED_HELP;
+  main.show();
+  main.NewCalcActions[static_cast<std::size_t>(TComponentKind::GenerateTimeSeries)]->trigger();
+  QCoreApplication::processEvents();
+  auto* gts = dynamic_cast<TGenerateTimeSeriesComponent*>(main.ActiveComponentWindow());
+  ASSERT_NE(gts, nullptr);
+  gts->Form->ButtonAdvancedOptionsClick();
+  QDialog* dialog = gts->Form->MoreOptions;
+  ASSERT_NE(dialog, nullptr);
+  ASSERT_NE(dialog->windowModality(), Qt::NonModal);
+  ASSERT_TRUE(dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  dialog->activateWindow();
+  QApplication::setActiveWindow(dialog);
+  QTest::keyClick(dialog, Qt::Key_F1);
+  TFormHelp* help = main.DialogHelpWindow();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->isVisible());
+  EXPECT_EQ(help->parentWidget(), dialog);
+  EXPECT_TRUE(help->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+  EXPECT_EQ(help->TextBrowserHelp->source().fileName(), "generate.html");
+  EXPECT_EQ(main.HelpWindow(), nullptr);
+  dialog->close();
   QCoreApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(main.DialogHelpWindow(), nullptr) << "the viewer closes with its dialog";

@@ -6,6 +6,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <initializer_list>
@@ -78,6 +80,23 @@ TFormDataFileConversion::TFormDataFileConversion(QWidget* parent) : TWindowBase(
   EditSampleFreq = new QLineEdit(this);
   EditSampleFreq->setObjectName("EditSampleFreq");
   EditSampleFreq->setPlaceholderText("for files that give none");
+  {
+    // Wide enough for the whole placeholder: its text, the line edit's inner margins (2 px a
+    // side), its text and contents margins and the frame the style draws around them.
+    QStyleOptionFrame frame;
+    frame.initFrom(EditSampleFreq);
+    frame.lineWidth =
+        EditSampleFreq->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, EditSampleFreq);
+    const QMargins text = EditSampleFreq->textMargins(), box = EditSampleFreq->contentsMargins();
+    const int inner =
+        EditSampleFreq->fontMetrics().horizontalAdvance(EditSampleFreq->placeholderText()) + 4 +
+        text.left() + text.right() + box.left() + box.right();
+    EditSampleFreq->setMinimumWidth(
+        EditSampleFreq->style()
+            ->sizeFromContents(QStyle::CT_LineEdit, &frame,
+                               QSize(inner, EditSampleFreq->sizeHint().height()), EditSampleFreq)
+            .width());
+  }
   EditSampleFreq->setToolTip(
       "Sample frequency in Hz of the input files whose header gives none (plain ASCII columns). "
       "Files with their own sample frequency keep it.");

@@ -652,14 +652,22 @@ void TFormFiltering::ComboBoxFilterTypeChange() {
 
 void TFormFiltering::ComboBoxApplyMethodChange() { ComboBoxFilterTypeChange(); }
 
-void TFormFiltering::CheckBoxStoreDataClick() { ShowInputs(); }
+// The three boxes are part of every input record, as the other inputs are: a click marks the
+// shown results, and with them the records a saved project hands to its post-analysis step, as
+// out of date, so that a step never runs with a box the project no longer shows.
+void TFormFiltering::CheckBoxStoreDataClick() {
+  EditChange();
+  ShowInputs();
+}
 
 void TFormFiltering::CheckBoxIncludeCalibClick() {
+  EditChange();
   ShowInputs();
   if (CheckBoxIncludeCalib->isChecked()) EditGauge1CalibCoefExit();
 }
 
 void TFormFiltering::CheckBoxCustomOffsetClick() {
+  EditChange();
   ShowInputs();
   if (CheckBoxCustomOffset->isChecked()) EditOffsetExit();
 }
@@ -712,7 +720,9 @@ void TFormFiltering::ButtonBrowseOutDirClick() {
           ? ChooseFolder(start)
           : QFileDialog::getExistingDirectory(this, "Output folder", QString::fromStdString(start))
                 .toStdString();
-  if (!folder.empty()) EditOutputFolder->setText(QString::fromStdString(folder));
+  if (folder.empty() || folder == Text(EditOutputFolder)) return;
+  EditOutputFolder->setText(QString::fromStdString(folder));
+  EditChange();
 }
 
 // ---- user filters, viewer, decay test ----------------------------------------------------------
@@ -729,6 +739,7 @@ std::string TFormFiltering::ChooseFilterFile(const std::string& Caption) {
 void TFormFiltering::ButtonLoadFilterCoefsFileClick() {
   const std::string name = ChooseFilterFile("Load Filter Coefficients File");
   if (name.empty()) return;
+  EditChange();
   try {
     LoadFIRFilterFromFile(name, Model.FilterLoaded, Model.FilterLength, Model.FilterCoefs);
     EditFilterLength->setText(QString::number(Model.FilterLength));
@@ -744,6 +755,7 @@ void TFormFiltering::ButtonLoadFilterCoefsFileClick() {
 void TFormFiltering::ButtonLoadFreqRespFileClick() {
   const std::string name = ChooseFilterFile("Load Frequency Response File");
   if (name.empty()) return;
+  EditChange();
   try {
     LoadFrequencyResponseFromFile(name, Model.FilterLoaded, Model.FreqRespFileData);
   } catch (const std::exception& e) {
@@ -784,6 +796,9 @@ bool TFormFiltering::ComboBoxViewFiltersDataFileChange(TFormViewFilters* Viewer,
 void TFormFiltering::ButtonCalcEigenFreqAndDampingRatioFromFileClick() {
   TFormGetEigenFreqAndDampRatioFromDataFile dialog(this);
   connect(dialog.ButtonSetValue, &QPushButton::clicked, this, [this, &dialog] {
+    if (EditEigenFreq->text() != dialog.EditUnDampedEigenFreq->text() ||
+        EditDampingRatio->text() != dialog.EditDampingRatio->text())
+      EditChange();
     EditEigenFreq->setText(dialog.EditUnDampedEigenFreq->text());
     EditDampingRatio->setText(dialog.EditDampingRatio->text());
     ReadEdits();

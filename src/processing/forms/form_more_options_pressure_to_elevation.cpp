@@ -164,7 +164,11 @@ void TFormMoreOptionsPressureToElevation::ButtonSaveClick() {
 }
 
 void TFormMoreOptionsPressureToElevation::ButtonDefaultClick() {
+  // The window takes the defaults at once; when they differ from its values its shown results
+  // (and the records a saved project keeps of them) are out of date, as after Apply.
+  const bool changed = !(options_ == TPressureOptions{});
   options_ = TPressureOptions{};
+  if (changed && changed_) changed_();
   SetMoreOptionsValues();
 }
 

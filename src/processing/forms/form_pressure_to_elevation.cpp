@@ -512,7 +512,12 @@ void TFormConvertPressureToElevation::CheckBoxStoreDataClick() {
   LabelOutputFolder->setEnabled(store);
   EditOutputFolder->setEnabled(store);
   ButtonBrowseOutDir->setEnabled(store);
-  Model.CheckBoxStoreData = store;
+  // Storing is part of every input record: a changed box marks the shown results, and the
+  // records a saved project hands to its post-analysis step, as out of date.
+  if (Model.CheckBoxStoreData != store) {
+    Model.CheckBoxStoreData = store;
+    EditChange();
+  }
 }
 
 void TFormConvertPressureToElevation::ComboBoxOffsetAdjustmentChange() {

@@ -298,13 +298,27 @@ bool PrintPlot(QCustomPlot* Chart, QPrinter& Printer) {
   const double layoutDpiX = std::max(1, screen.logicalDpiX());
   const double layoutDpiY = std::max(1, screen.logicalDpiY());
   const double printerDpi = std::max(1, Printer.resolution());
-  const QRectF page = Printer.pageLayout().paintRectPixels(Printer.resolution());
+  // The chart keeps a margin of kPrintMarginMm from the sheet's edges also where the printer
+  // (a PDF file, say) would print up to them; within that it is centred across the page and
+  // starts at the top of the printable part.
+  const QPageLayout layout = Printer.pageLayout();
+  const QRectF paint = layout.paintRectPixels(Printer.resolution());
+  const double margin = kPrintMarginMm / 25.4 * printerDpi;
+  const QRectF area = paint.intersected(QRectF(layout.fullRectPixels(Printer.resolution()))
+                                            .adjusted(margin, margin, -margin, -margin));
+  const QRectF page = area.isEmpty() ? paint : area;
   const double pageW = page.width() / printerDpi * layoutDpiX;
   const double pageH = page.height() / printerDpi * layoutDpiY;
   const int w = std::max(1, Chart->width()), h = std::max(1, Chart->height());
   const double fit = std::min(pageW / w, pageH / h);
   const int width = std::max(1, static_cast<int>(std::floor(w * fit)));
   const int height = std::max(1, static_cast<int>(std::floor(h * fit)));
+  // The painter's origin is the top left corner of the printable part (or of the sheet when
+  // the printer prints the full page).
+  const QPointF origin = Printer.fullPage() ? QPointF(0, 0) : paint.topLeft();
+  const double spare = page.width() - width * printerDpi / layoutDpiX;
+  const QPointF offset(page.left() - origin.x() + std::max(0.0, spare / 2),
+                       page.top() - origin.y());
   QCPPainter painter;
   if (!painter.begin(&Printer)) return false;
   QPicture picture;
@@ -317,6 +331,7 @@ bool PrintPlot(QCustomPlot* Chart, QPrinter& Printer) {
     Chart->toPainter(&recorder, width, height);
     recorder.end();
   }
+  painter.translate(offset);
   painter.scale(printerDpi / layoutDpiX, printerDpi / layoutDpiY);
   // A picture played on a device of another resolution is scaled by the ratio of the two; the
   // transform above already maps layout pixels to printer pixels, so that is undone.

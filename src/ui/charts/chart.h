@@ -158,7 +158,9 @@ class TMarelogChart : public QCustomPlot {
 // with the look it has on screen: the chart is laid out anew at the page's size in screen
 // pixels, so its fonts keep their point size and its pens and ticks their width, and drawn as a
 // vector picture at the printer's resolution (long lines reduced to what the printer can show).
-// False when the printer cannot be drawn on. Every chart's Print goes through it.
+// False when the printer cannot be drawn on. Every chart's Print goes through it. The chart
+// stays at least kPrintMarginMm from the sheet's edges.
+inline constexpr double kPrintMarginMm = 15.0;
 bool PrintPlot(QCustomPlot* Chart, class QPrinter& Printer);
 // The same for a chart of the windows and reports (its marks as they would be drawn now).
 bool PrintChart(TMarelogChart* Chart, class QPrinter& Printer);

@@ -1,5 +1,5 @@
 // Printing a chart: the page shows the chart with the fonts it has on screen, whatever the
-// printer's resolution, as large as the page allows.
+// printer's resolution, as large as the page allows within margins.
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
@@ -64,14 +64,18 @@ int TopBandHeight(const QImage& Image) {
   return 0;
 }
 
-// Width in pixels between the leftmost and the rightmost dark pixel.
-int DarkWidth(const QImage& Image) {
-  int left = Image.width(), right = -1;
+// The smallest rectangle that holds every dark pixel (empty when there is none).
+QRect DarkBounds(const QImage& Image) {
+  int left = Image.width(), right = -1, top = Image.height(), bottom = -1;
   for (int y = 0; y < Image.height(); ++y)
     for (int x = 0; x < Image.width(); ++x)
-      if (Dark(Image.pixel(x, y))) left = std::min(left, x), right = std::max(right, x);
-  return right >= left ? right - left + 1 : 0;
+      if (Dark(Image.pixel(x, y))) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  return right >= left ? QRect(QPoint(left, top), QPoint(right, bottom)) : QRect();
 }
+int DarkWidth(const QImage& Image) { return DarkBounds(Image).width(); }
 
 TEST(ChartPrint, TextKeepsItsScreenSizeInPointsAndTheChartFillsThePage) {
   const QString toppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
@@ -123,6 +127,16 @@ TEST(ChartPrint, TextKeepsItsScreenSizeInPointsAndTheChartFillsThePage) {
     // width, the axis line nearly all of it.
     EXPECT_GT(DarkWidth(page), 0.85 * paint.width());
     EXPECT_LE(DarkWidth(page), paint.width() + 2);
+    // Margins on the sheet also where the PDF printer prints up to its edges: the chart starts
+    // at the top margin and is centred across.
+    const double margin = std::max(paint.top(), kPrintMarginMm / 25.4 * 72.0);
+    const QRect ink = DarkBounds(page);
+    EXPECT_GE(ink.top(), margin - 1.5) << "the chart touches the top of the sheet";
+    EXPECT_LE(ink.top(), margin + 12) << "the chart starts at the top margin";
+    EXPECT_GE(ink.left(), kPrintMarginMm / 25.4 * 72.0 - 1.5);
+    EXPECT_LE(ink.right(), page.width() - kPrintMarginMm / 25.4 * 72.0 + 1.5);
+    EXPECT_NEAR(ink.left(), page.width() - 1 - ink.right(), 12) << "the chart is centred across";
+    EXPECT_LE(ink.bottom(), page.height() - kPrintMarginMm / 25.4 * 72.0 + 1.5);
   }
 }
 
