@@ -292,7 +292,8 @@ std::map<std::string, std::string> Listing(const TTree& t) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(t.dir.path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), t.dir.path()).string();
+    // Taken as written: fs::relative would follow the links of the tree.
+    const std::string rel = it->path().lexically_relative(t.dir.path()).string();
     const auto st = it->symlink_status();
     std::string what;
     if (fs::is_symlink(st))
