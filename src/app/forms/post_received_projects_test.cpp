@@ -194,6 +194,17 @@ const TCase kCases[] = {
        return TSteps{t.Table("[FILENAME].fd.txt")};
      },
      TAnswer::No, {}, {}, {}, {"@/data/run.dat.fd.txt is a symbolic link"}},
+    {"a report that is a link to a file of the user",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/thesis.tex", t("data/run.dat.PDF"));
+       auto s = t.Table("[FILENAME].fd.txt");
+       s.ExportReport = true;
+       s.ExportReportFormat = 1;
+       s.ExportReportFileNameExtension = ".PDF";
+       return TSteps{s};
+     },
+     TAnswer::AllowAll, {"data/run.dat.fd.txt"}, {"data/run.dat.fd.txt"}, {},
+     {"@/data/run.dat.PDF is a symbolic link"}},
     {"a confirmed export outside the folder that is a link",
      [](TTree& t) -> std::optional<TSteps> {
        fs::create_symlink("thesis.tex", t("victims/results.txt"));
