@@ -87,8 +87,8 @@ TEST(BuiltPostSteps, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
       Step(t.dir / "nostore.MGP", post_step::kFiltering)};
   auto runner = TPostProcessDataAcquisition::Create(
       steps, BuiltPostStepKinds(), nullptr,
-      [&](const std::string&, const std::vector<std::string>& a) {
-        started.push_back(a);
+      [&](const TPostProgramLaunch& l) {
+        started.push_back(l.Arguments);
         return true;
       });
   runner->AllowPrograms(PermitPostPrograms(steps));

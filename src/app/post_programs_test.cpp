@@ -42,8 +42,8 @@ struct TProgramRun {
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
     return TPostProcessDataAcquisition::Create(
-        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
-          started.emplace_back(p, a);
+        steps, kinds, &reports, [this](const TPostProgramLaunch& l) {
+          started.emplace_back(l.Program, l.Arguments);
           return true;
         });
   }
@@ -160,12 +160,12 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   // at run time; one that resolves nowhere is reported and not started.
   TPostProgramPermit permit;
   permit.Confirmed = true;
-  TPostProgramCall tool{1,  "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"},
-                        {}, {}};
+  TPostProgramCall tool{
+      1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}, {}, {}, {}};
   const TPostProgramIdentity id = PostProgramIdentity(tool.ResolvedProgram);
   tool.RealProgram = id.RealProgram;
   tool.ContentSha256 = id.ContentSha256;
-  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}}};
+  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}, {}}};
   auto runner = t.Runner({Program("tool", "[FILENAME]"), Program("nowhere", "")});
   runner->AllowPrograms(permit);
   const auto r = runner->RunPostAnalyses(data);
@@ -321,7 +321,8 @@ TEST(PostPrograms, ALinkPointedAtAnotherProgramOrAChangedProgramAsksAgainAndIsNo
     EXPECT_TRUE(t.started.empty()) << c.What;
     ASSERT_EQ(outcome.Steps.size(), 1u);
     EXPECT_FALSE(outcome.Steps[0].Succeeded) << c.What;
-    EXPECT_NE(outcome.Steps[0].Text.find("is not the program that was confirmed"),
+    EXPECT_NE(outcome.Steps[0].Text.find("was changed after this post-analysis project was "
+                                         "confirmed"),
               std::string::npos)
         << outcome.Steps[0].Text;
     // The next confirmation asks again.

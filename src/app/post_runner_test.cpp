@@ -29,8 +29,8 @@ struct TRun {
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
     auto runner = TPostProcessDataAcquisition::Create(
-        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
-          programs.emplace_back(p, a);
+        steps, kinds, &reports, [this](const TPostProgramLaunch& l) {
+          programs.emplace_back(l.Program, l.Arguments);
           return true;
         });
     if (confirmPrograms) runner->AllowPrograms(PermitPostPrograms(steps));
