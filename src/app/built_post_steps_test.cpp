@@ -207,7 +207,7 @@ TEST(BuiltPostSteps, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) 
        Step(t.dir / "p2e.MGP", post_step::kPressureToElevation),
        Step(t.dir / "nostore.MGP", post_step::kPressureToElevation)},
       BuiltPostStepKinds(), nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      [](const TPostProgramLaunch&) { return true; });
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
   ASSERT_EQ(r.Steps.size(), 3u);

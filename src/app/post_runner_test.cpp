@@ -227,7 +227,7 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
       Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
   auto runner = TPostProcessDataAcquisition::Create(
       steps, kinds, nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      [](const TPostProgramLaunch&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
@@ -427,7 +427,7 @@ TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
   WritePressureProject(t.dir / "p2e.MGP", t.out);
   auto runner = TPostProcessDataAcquisition::Create(
       {Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)}, kinds, nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      [](const TPostProgramLaunch&) { return true; });
   const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Succeeded()) << r.Error;
   EXPECT_NE(r.Steps[0].Text.find("from 2.5 Hz on"), std::string::npos) << r.Steps[0].Text;
@@ -447,7 +447,7 @@ TEST(PostRunner, AStepOfAKindTheTableDoesNotHoldFailsAndTheRunGoesOn) {
   const TPostStepKinds programsOnly;  // the external program alone
   auto runner = TPostProcessDataAcquisition::Create(
       steps, programsOnly, nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      [](const TPostProgramLaunch&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
