@@ -1,0 +1,459 @@
+// Received Post Analyses projects, case by case: each row lays out a project as someone else may
+// have made it (step projects, exports, links, FIFOs, folders) in a tree of its own, lets the user
+// answer its question, runs the console mode on the data file and compares the tree's listing
+// and contents before and after: only the paths the row names may change. The same rows run
+// twice: confirmed for the console mode (the answer remembered as the acquisition and the
+// console find it, or the command line's option), and confirmed in the Post Analyses window.
+//
+// A row: its name; Make lays out the tree and returns the steps (nullopt: the row cannot be laid
+// out here, e.g. a device node without the right to make one); the user's answer; the paths the
+// run may touch and those it must write; texts the question and the run's output must hold;
+// AfterConfirm changes the tree after the answer, before the run (a confirmed project changed
+// behind the user's back); the exit code.
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSettings>
+#include <QTest>
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "analysis/timeseries/elevation_test_support.h"
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
+#include "app/post_test_support.h"
+#include "automation/forms/console_post_analysis.h"
+#include "automation/forms/form_post_analyses.h"
+#include "automation/forms/post_program_settings.h"
+#include "automation/post_analysis_project.h"
+#include "automation/post_programs.h"
+#include "datafiles/forms/data_file_host.h"
+#include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
+#include "types/main_settings.h"
+#include "types/number_text.h"
+#include "ui/forms/recording_prompt_test_support.h"
+
+using namespace marelog::testing;
+namespace fs = std::filesystem;
+
+// Unity builds join test files: the names of this file are kept in a namespace of their own.
+namespace received_projects {
+namespace {
+
+// The tree of one row: the data file in data/, the received project and its step projects in
+// received/, files of the user that no project may touch in victims/.
+struct TTree {
+  TempDir dir;
+  const std::string DataFile = (dir / "data" / "run.dat").string();
+  const std::string Project = (dir / "received" / "project.mgp").string();
+
+  TTree() {
+    for (const char* sub : {"data", "received", "victims"}) fs::create_directories(dir / sub);
+    // Two ASCII columns at 20 Hz.
+    const std::size_t n = 2048;
+    const TDynamicVector a = SumOfCosines(n, 20.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}});
+    const TDynamicVector b = SumOfCosines(n, 20.0, {{0.03, 0.7, 1.0}});
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i)
+      text += FloatToStrFixed(a[i], 5) + "\t" + FloatToStrFixed(b[i], 5) + "\r\n";
+    WriteFileBytes(DataFile, text);
+    WriteFileBytes(dir / "victims" / "thesis.tex", "\\chapter{Results}\n");
+  }
+  // The absolute name of a path of the tree.
+  std::string operator()(const std::string& rel) const { return (dir / rel).string(); }
+
+  // A Filtering step whose project stores into the folder Out (absolute, or a tree path).
+  TDataAcqPostAnalysisOptions Filtering(const std::string& out,
+                                        const std::string& name = "filt.MGP") const {
+    const std::string folder = fs::path(out).is_absolute() ? out : (*this)(out);
+    WriteFilteringProject(dir / "received" / name,
+                          MovingAverageRecord(2, 20.0, 1, 3, folder + "/original.dat"));
+    return Step(dir / "received" / name, post_step::kFiltering);
+  }
+  // A wave elevation step (channel 1) with one frequency-domain table of the template Table.
+  TDataAcqPostAnalysisOptions Table(const std::string& table,
+                                    const std::string& name = "ts.MGP") const {
+    auto in = IrregularInput("/elsewhere/original.dat", 20.0, 1);
+    in.FormatDataFile = "ASCII";
+    WriteElevationProject(dir / "received" / name, in);
+    auto s = Step(dir / "received" / name, post_step::kElevationIrregular);
+    s.ExportFreqDomain1 = true;
+    s.ExportFreqDomainFileName1 = table;
+    return s;
+  }
+};
+
+using TSteps = TDynamicVectorDataAcqPostAnalysisOptions;
+
+enum class TAnswer {
+  No,        // the user declines (the console mode: no option, nothing remembered)
+  Yes,       // the user confirms the project as the question lists it
+  AllowAll,  // the console mode's --allow-programs (the window: Yes)
+};
+
+struct TCase {
+  const char* Name;
+  std::function<std::optional<TSteps>(TTree&)> Make;
+  TAnswer Answer = TAnswer::No;
+  std::vector<std::string> Touched{};  // tree paths that may change ("x/" also all below x)
+  std::vector<std::string> Written{};  // tree paths that must be regular files afterwards
+  std::vector<std::string> Asks{};     // texts the question holds ("@/" stands for the root)
+  std::vector<std::string> Says{};     // texts the run's output holds ("@/" as above)
+  int Exit = kPostAnalysisExitStepFailed;
+  std::function<void(TTree&)> AfterConfirm{};
+};
+
+// "@/" in a text stands for the tree's root folder.
+std::string InTree(const TTree& t, std::string text) {
+  const std::string root = t.dir.path().string() + "/";
+  for (std::size_t at; (at = text.find("@/")) != std::string::npos;) text.replace(at, 2, root);
+  return text;
+}
+
+void MakeFifo(const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0) << p; }
+
+void MakeSocket(const fs::path& p) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0);
+  sockaddr_un a{};
+  a.sun_family = AF_UNIX;
+  ASSERT_LT(p.string().size(), sizeof a.sun_path) << p;
+  std::copy(p.string().begin(), p.string().end(), a.sun_path);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << p;
+  ::close(fd);
+}
+
+// A character device of the null device's numbers; false where this process may not make one.
+bool MakeDevice(const fs::path& p) {
+  return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+}
+
+// clang-format off
+const TCase kCases[] = {
+    // Outputs and exports beside the data file: written, nothing asked.
+    {"a Filtering step and a table beside the data file",
+     [](TTree& t) -> std::optional<TSteps> {
+       return TSteps{t.Filtering("data"), t.Table("[FILENAME].fd.txt")};
+     },
+     TAnswer::No, {"data/run.dat.Filt.dat", "data/run.dat.fd.txt"},
+     {"data/run.dat.Filt.dat", "data/run.dat.fd.txt"}, {}, {}, kPostAnalysisExitOk},
+
+    // Earlier refusals.
+    {"an absolute export onto a file of the user",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table(t("victims/thesis.tex"))}; },
+     TAnswer::No, {}, {}, {}, {"the export @/victims/thesis.tex lies outside the folder"}},
+    {"an export that climbs out of the data folder",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table("../victims/thesis.tex")}; },
+     TAnswer::No, {}, {}, {}, {"lies outside the folder of the data file"}},
+    {"an export through a linked folder",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_directory_symlink("../victims", t("data/results"));
+       return TSteps{t.Table("results/thesis.tex")};
+     },
+     TAnswer::No, {}, {}, {}, {"lies outside the folder of the data file"}},
+    {"an export through a chain of links to a file of the user",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/thesis.tex", t("data/b.txt"));
+       fs::create_symlink("b.txt", t("data/a.txt"));
+       return TSteps{t.Table("a.txt")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/a.txt"}},
+    {"an export onto a FIFO outside the data folder",
+     [](TTree& t) -> std::optional<TSteps> {
+       MakeFifo(t("victims/pipe"));
+       return TSteps{t.Table(t("victims/pipe"))};
+     },
+     TAnswer::No, {}, {}, {}, {"lies outside the folder of the data file"}},
+
+    // A step's output or export that is a link, a FIFO, a socket or a device is not written.
+    {"a Filtering output that is a link to a file of the user",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/thesis.tex", t("data/run.dat.Filt.dat"));
+       return TSteps{t.Filtering("data")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/run.dat.Filt.dat is a symbolic link"}},
+    {"a Filtering output that is a link, the project confirmed",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/thesis.tex", t("data/run.dat.Filt.dat"));
+       return TSteps{t.Filtering("data")};
+     },
+     TAnswer::AllowAll, {}, {}, {}, {"@/data/run.dat.Filt.dat is a symbolic link"}},
+    {"a table export that is a link to a file of the user",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/thesis.tex", t("data/run.dat.fd.txt"));
+       return TSteps{t.Table("[FILENAME].fd.txt")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/run.dat.fd.txt is a symbolic link"}},
+    {"a confirmed export outside the folder that is a link",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("thesis.tex", t("victims/results.txt"));
+       return TSteps{t.Table(t("victims/results.txt"))};
+     },
+     TAnswer::Yes, {}, {}, {"Step 1: @/victims/results.txt"},
+     {"@/victims/results.txt is a symbolic link"}},
+    {"a Filtering output that is a FIFO",
+     [](TTree& t) -> std::optional<TSteps> {
+       MakeFifo(t("data/run.dat.Filt.dat"));
+       return TSteps{t.Filtering("data")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/run.dat.Filt.dat is not a regular file"}},
+    {"a table export that is a socket",
+     [](TTree& t) -> std::optional<TSteps> {
+       MakeSocket(t("data/run.dat.fd.txt"));
+       return TSteps{t.Table("[FILENAME].fd.txt")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/run.dat.fd.txt is not a regular file"}},
+    {"a table export that is a device, the project confirmed",
+     [](TTree& t) -> std::optional<TSteps> {
+       if (!MakeDevice(t("data/run.dat.fd.txt"))) return std::nullopt;
+       return TSteps{t.Table("[FILENAME].fd.txt")};
+     },
+     TAnswer::AllowAll, {}, {}, {}, {"@/data/run.dat.fd.txt is not a regular file"}},
+
+    // The folder of a Filtering project's OutFileName outside the data folder is an export.
+    {"a Filtering project storing into another folder, not confirmed",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Filtering("victims")}; },
+     TAnswer::No, {}, {}, {"Step 1: @/victims/"}, {"@/victims/run.dat.Filt.dat"}},
+    {"a Filtering project storing into another folder, confirmed",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Filtering("victims")}; },
+     TAnswer::Yes, {"victims/run.dat.Filt.dat"}, {"victims/run.dat.Filt.dat"},
+     {"Step 1: @/victims/"}, {}, kPostAnalysisExitOk},
+    {"a Filtering project storing into another folder, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Filtering("victims")}; },
+     TAnswer::AllowAll, {"victims/run.dat.Filt.dat"}, {"victims/run.dat.Filt.dat"}, {}, {},
+     kPostAnalysisExitOk},
+    {"a confirmed Filtering project changed to store elsewhere",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_directories(t("victims/other"));
+       return TSteps{t.Filtering("victims")};
+     },
+     TAnswer::Yes, {}, {}, {"Step 1: @/victims/"}, {"@/victims/other/run.dat.Filt.dat"},
+     kPostAnalysisExitStepFailed, [](TTree& t) { t.Filtering("victims/other"); }},
+
+    // Links are resolved, dangling ones too, before an export counts as inside the data folder.
+    {"an export through a dangling link in the data folder",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/new.txt", t("data/run.dat.fd.txt"));
+       return TSteps{t.Table("[FILENAME].fd.txt")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/run.dat.fd.txt"}},
+    {"an export below a dangling chain of folder links",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_directory_symlink("../victims", t("data/far"));
+       fs::create_symlink("far/new.txt", t("data/near.txt"));
+       return TSteps{t.Table("near.txt")};
+     },
+     TAnswer::No, {}, {}, {}, {"@/data/near.txt"}},
+
+    // Hidden files and new folders need the confirmation.
+    {"an unconfirmed export onto a hidden file beside the data file",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteFileBytes(t("data/.bashrc"), "alias ll='ls -l'\n");
+       return TSteps{t.Table(".bashrc")};
+     },
+     TAnswer::No, {}, {}, {"Step 1: .bashrc"}, {"@/data/.bashrc"}},
+    {"an unconfirmed export into a hidden folder",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_directories(t("data/.ssh"));
+       WriteFileBytes(t("data/.ssh/authorized_keys"), "ssh-ed25519 AAAA user\n");
+       return TSteps{t.Table(".ssh/authorized_keys")};
+     },
+     TAnswer::No, {}, {}, {"Step 1: .ssh/authorized_keys"}, {"@/data/.ssh/authorized_keys"}},
+    {"a confirmed export onto a hidden file",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table(".results")}; },
+     TAnswer::Yes, {"data/.results"}, {"data/.results"}, {"Step 1: .results"}, {},
+     kPostAnalysisExitOk},
+    {"an export into a folder that does not exist",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table("new/[FILENAME].fd.txt")}; },
+     TAnswer::No, {}, {}, {}, {}},
+    {"an export into an existing subfolder",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_directories(t("data/results"));
+       return TSteps{t.Table("results/[FILENAME].fd.txt")};
+     },
+     TAnswer::No, {"data/results/run.dat.fd.txt"}, {"data/results/run.dat.fd.txt"}, {}, {},
+     kPostAnalysisExitOk},
+};
+// clang-format on
+
+// What a tree holds, without following a link or opening anything that is not a regular file.
+std::map<std::string, std::string> Listing(const TTree& t) {
+  std::map<std::string, std::string> entries;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(t.dir.path(), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string rel = fs::relative(it->path(), t.dir.path()).string();
+    const auto st = it->symlink_status();
+    std::string what;
+    if (fs::is_symlink(st))
+      what = "link " + fs::read_symlink(it->path()).string();
+    else if (fs::is_regular_file(st))
+      what = "file " + ReadFileBytes(it->path());
+    else if (fs::is_directory(st))
+      what = "folder";
+    else
+      what = "other " + IntToStr(static_cast<std::int64_t>(st.type()));
+    entries[rel] = what;
+  }
+  EXPECT_FALSE(ec) << ec.message();
+  return entries;
+}
+
+bool MayTouch(const TCase& c, const std::string& rel) {
+  return std::any_of(c.Touched.begin(), c.Touched.end(), [&](const std::string& p) {
+    return rel == p || (p.back() == '/' && rel.rfind(p, 0) == 0);
+  });
+}
+
+// Every path that changed between Before and After must be one the row may touch.
+void ExpectOnlyTouched(const TCase& c, const TTree& t,
+                       const std::map<std::string, std::string>& before,
+                       const std::map<std::string, std::string>& after) {
+  for (const auto& [rel, what] : before) {
+    const auto now = after.find(rel);
+    if (now == after.end())
+      EXPECT_TRUE(MayTouch(c, rel)) << c.Name << ": removed " << rel;
+    else if (now->second != what)
+      EXPECT_TRUE(MayTouch(c, rel))
+          << c.Name << ": changed " << rel << " (was " << what.substr(0, 60) << ", now "
+          << now->second.substr(0, 60) << ")";
+  }
+  for (const auto& [rel, what] : after)
+    if (!before.count(rel)) EXPECT_TRUE(MayTouch(c, rel)) << c.Name << ": created " << rel;
+  for (const auto& rel : c.Written) {
+    std::error_code ec;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(t(rel), ec))) << c.Name << ": " << rel;
+  }
+}
+
+void ExpectHolds(const TCase& c, const TTree& t, const std::string& what, const std::string& text,
+                 const std::vector<std::string>& parts) {
+  for (const auto& p : parts)
+    EXPECT_NE(text.find(InTree(t, p)), std::string::npos)
+        << c.Name << ": the " << what << " does not hold \"" << InTree(t, p) << "\":\n"
+        << text;
+}
+
+// The console mode as main.cpp runs it; its output (stdout and stderr) goes to Output.
+int RunConsole(const TTree& t, bool allowAll, TPostProgramApprovals* approvals,
+               std::string& output) {
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int exit =
+      RunCommandLinePostAnalysis(t.Project, t.DataFile, BuiltPostStepKinds(),
+                                 &BuiltPostReportExporter(), {}, {allowAll, approvals});
+  output = ::testing::internal::GetCapturedStdout();
+  output += ::testing::internal::GetCapturedStderr();
+  return exit;
+}
+
+// One row: lay out, answer (Confirm gets the answer and returns the question), change, run,
+// compare.
+void RunCase(const TCase& c, const std::function<std::string(const TCase&, TTree&)>& confirm,
+             const std::function<int(const TCase&, TTree&, std::string&)>& run) {
+  TTree t;
+  const auto steps = c.Make(t);
+  if (::testing::Test::HasFatalFailure()) return;
+  if (!steps) {
+    std::cout << "[  SKIPPED ] " << c.Name << ": cannot be laid out here" << std::endl;
+    return;
+  }
+  SavePostAnalysisProject(t.Project, 0, *steps);
+  const std::string question = confirm(c, t);
+  ExpectHolds(c, t, "question", question, c.Asks);
+  if (c.AfterConfirm) c.AfterConfirm(t);
+  const auto before = Listing(t);
+  std::string output;
+  EXPECT_EQ(run(c, t, output), c.Exit) << c.Name << ":\n" << output;
+  ExpectHolds(c, t, "run's output", output, c.Says);
+  ExpectOnlyTouched(c, t, before, Listing(t));
+}
+
+}  // namespace
+
+TEST(ReceivedPostProjects, TheConsoleModeWritesOnlyWhatWasConfirmed) {
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryPostProgramApprovals approvals;
+    RunCase(
+        c,
+        [&](const TCase& row, TTree& t) {
+          // The confirmation of the window or of an acquisition, remembered where the console
+          // mode finds it.
+          TDynamicVectorDataAcqPostAnalysisOptions steps;
+          std::int32_t format = 0;
+          bool newer = false, error = false;
+          double version = 0.0;
+          ReadPostAnalysisOptions(t.Project, 0, false, steps, format, newer, error, version);
+          EXPECT_FALSE(error);
+          TScriptedPrompt prompt{row.Answer == TAnswer::Yes ? TPromptAnswer::Yes
+                                                            : TPromptAnswer::No};
+          ConfirmPostPrograms(steps, prompt, approvals);
+          return prompt.Messages.empty() ? std::string() : prompt.Messages.back();
+        },
+        [&](const TCase& row, TTree& t, std::string& output) {
+          return RunConsole(t, row.Answer == TAnswer::AllowAll, &approvals, output);
+        });
+  }
+}
+
+namespace {
+
+// The Post Analyses window opens the project and asks; the answer is remembered in the
+// program's settings, where the console mode looks it up.
+class ReceivedPostProjectsWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved = MainSettings();
+    MainSettings().TempDir = (dir / "tmp").string();
+    fs::create_directories(MainSettings().TempDir);
+    const QString ini = QString::fromStdString((dir / "settings.ini").string());
+    DataFileHost().OpenSettings = [ini] {
+      return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+    };
+    form = new TFormPostAnalyses;
+    form->resize(900, 640);
+    form->show();
+  }
+  void TearDown() override {
+    delete form;
+    DataFileHost() = TDataFileHost();
+    MainSettings() = saved;
+  }
+  TempDir dir;
+  TMainSettings saved;
+  TRecordingPrompt prompt{TPromptAnswer::No};
+  TFormPostAnalyses* form = nullptr;
+};
+
+}  // namespace
+
+TEST_F(ReceivedPostProjectsWindow, TheWindowsConfirmationAllowsOnlyWhatItListed) {
+  [[maybe_unused]] const auto& kinds = BuiltPostStepKinds();
+  for (const TCase& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    RunCase(
+        c,
+        [&](const TCase& row, TTree& t) {
+          prompt.Messages.clear();
+          prompt.Answers = {row.Answer == TAnswer::No ? TPromptAnswer::No : TPromptAnswer::Yes};
+          bool error = false;
+          EXPECT_EQ(form->OpenProject(t.Project, 0, true, error), TPostAnalysesOpenResult::Opened);
+          return prompt.Messages.empty() ? std::string() : prompt.Messages.back();
+        },
+        [&](const TCase&, TTree& t, std::string& output) {
+          return RunConsole(t, false, &PostProgramApprovals(), output);
+        });
+  }
+}
+
+}  // namespace received_projects
