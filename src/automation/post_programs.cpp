@@ -376,7 +376,9 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
       continue;
     }
     text += c.ResolvedProgram;
-    if (!c.RealProgram.empty() && c.RealProgram != c.ResolvedProgram)
+    if (c.RealProgram.empty())
+      text += " (cannot be read now)";
+    else if (c.RealProgram != c.ResolvedProgram)
       text += " (" + c.RealProgram + ")";
     for (const auto& a : c.Arguments) text += " \"" + a + "\"";
     for (const auto& f : c.ArgumentFiles)

@@ -27,8 +27,8 @@ void RunExternalProgramStep(TPostStepRun& run) {
         });
     so.Text = known ? "The program " + step.MGPFileName + " was not found; it was not started"
                     : "The program " + step.MGPFileName +
-                          " was not confirmed for this post-analysis project; it was not "
-                          "started";
+                          ", as it and the files its arguments name are now, was not confirmed "
+                          "for this post-analysis project; it was not started";
     if (!known && !programs.HowToPermit.empty()) so.Text += ". " + programs.HowToPermit;
     return;
   }
