@@ -16,6 +16,8 @@
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_runner.h"
+#include "automation/post_step_fit.h"
+#include "automation/post_step_kinds.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "types/sha256.h"
@@ -44,10 +46,31 @@ std::vector<std::pair<bool, const std::string*>> TableExports(
 }
 
 // Whether a template leaves the data file's folder, for any data file: tried on a data file
-// whose folder does not exist, so that only the template's own text decides.
+// whose folder does not exist, so that only the template's own text decides. A hidden file or
+// folder counts as leaving it.
 bool TemplateLeavesDataFolder(const std::string& Template) {
   static const std::string data = "/nonexistent-marelog-data-folder/sub/data.dat";
-  return !PostExportStaysWithDataFile(PostExportPath(Template, data, data), data);
+  return !PostExportStaysWithDataFile(PostExportPath(Template, data, data), data) ||
+         PostTemplateNamesHidden(Template);
+}
+
+// The folder a data-file step writes its output into, read from its step project by the
+// installed kind; empty when the kind writes beside its input or the project cannot be read.
+std::string OutputFolderOfStep(const TDataAcqPostAnalysisOptions& step) {
+  const TPostStepKind* kind = InstalledPostStepKinds().Find(step.MGPType);
+  if (!kind || !kind->CheckProject || kind->ProjectType.empty()) return {};
+  try {
+    TMyFileStream s(ReadStepProjectFile(step.MGPFileName));
+    const TProjectHeader header = ReadProjectHeader(s);
+    if (header.Version <= kOldestStepProjectVersion || header.ComponentName != kind->ProjectType)
+      return {};
+    std::int32_t dataType = -1;
+    if (InstalledPostStepKinds().HasDataType(header.ComponentName)) s.ReadInteger(dataType);
+    const TStepProjectCheck check = kind->CheckProject(s, header.Version, dataType);
+    return check.OutputFolder.value_or(std::string());
+  } catch (const std::exception&) {
+    return {};
+  }
 }
 
 }  // namespace
@@ -65,7 +88,20 @@ const TPostProgramCall* TPostProgramPermit::Find(std::size_t i,
 bool TPostProgramPermit::AllowsExport(std::size_t i, const std::string& Template) const {
   if (!Confirmed) return false;
   return std::any_of(Exports.begin(), Exports.end(), [&](const TPostExportTarget& e) {
-    return static_cast<std::size_t>(e.Step) == i + 1 && e.Template == Template;
+    return !e.OutputFolder && static_cast<std::size_t>(e.Step) == i + 1 && e.Template == Template;
+  });
+}
+
+bool TPostProgramPermit::AllowsOutputFolder(const std::string& Folder) const {
+  if (!Confirmed) return false;
+  const auto normal = [](const std::string& f) {
+    std::string n = fs::path(f).lexically_normal().string();
+    while (n.size() > 1 && n.back() == '/') n.pop_back();
+    return n;
+  };
+  const std::string folder = normal(Folder);
+  return std::any_of(Exports.begin(), Exports.end(), [&](const TPostExportTarget& e) {
+    return e.OutputFolder && normal(e.Template) == folder;
   });
 }
 
@@ -251,6 +287,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
 std::vector<TPostExportTarget> PostExportTargets(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   std::vector<TPostExportTarget> targets;
+  std::map<std::pair<std::string, std::int32_t>, std::string> folders;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];
     if (s.MGPType == post_step::kExternalProgram) continue;
@@ -260,6 +297,13 @@ std::vector<TPostExportTarget> PostExportTargets(
         targets.push_back({step, *tmpl});
     const std::string report = kFileNamePlaceholder + s.ExportReportFileNameExtension;
     if (s.ExportReport && TemplateLeavesDataFolder(report)) targets.push_back({step, report});
+    if (s.MGPType < 0) continue;
+    // A step project named by many steps is read once.
+    auto known = folders.find({s.MGPFileName, s.MGPType});
+    if (known == folders.end())
+      known =
+          folders.emplace(std::make_pair(s.MGPFileName, s.MGPType), OutputFolderOfStep(s)).first;
+    if (!known->second.empty()) targets.push_back({step, known->second, true});
   }
   return targets;
 }
@@ -359,6 +403,13 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
         content += f.ContentSha256;
       }
   }
+  // The output folders are read from the step projects: a project changed to store elsewhere
+  // asks again.
+  for (const auto& e : PostExportTargets(Steps))
+    if (e.OutputFolder) {
+      content += '\0';
+      content += "output folder of step " + IntToStr(e.Step) + ": " + e.Template;
+    }
   return Sha256Hex(content);
 }
 
@@ -389,7 +440,9 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
     text += std::string(Calls.empty() ? "" : "\r\r") +
             "This post-analysis project writes its results to these files outside the folder of "
             "the data file:\r";
-    for (const auto& e : Exports) text += "\rStep " + IntToStr(e.Step) + ": " + e.Template;
+    for (const auto& e : Exports)
+      text += "\rStep " + IntToStr(e.Step) + ": " + e.Template +
+              (e.OutputFolder ? " (its data file, where this is not the data file's folder)" : "");
   }
   text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.";
   if (!Calls.empty())

@@ -89,11 +89,17 @@ class TPostProgramFile {
 // folder: an absolute template, or one that climbs out of the folder ("../x", "[FILENAME]/../x").
 // Exports of a project stay beside the data file (or below its folder) unless the user confirmed
 // the project's content with these files listed.
+// A template that names a hidden file or folder (a part that begins with a dot) is listed too.
+// So is the folder of a Filtering or Pressure to Elevation step project's OutFileName
+// (OutputFolder set), into which the step writes its data file: outside the data file's folder
+// that needs the confirmation as well.
 struct TPostExportTarget {
-  std::int32_t Step = 0;  // 1-based
-  std::string Template;   // as it names the file ("[FILENAME]" + the extension for the report)
+  std::int32_t Step = 0;      // 1-based
+  std::string Template;       // as it names the file ("[FILENAME]" + the extension for the report)
+  bool OutputFolder = false;  // Template is the folder of the step's output data file
 };
-// The exports of the steps that leave the data file's folder.
+// The exports of the steps that leave the data file's folder, and the output folders of the
+// data-file steps (read from their step projects by the installed step kinds).
 std::vector<TPostExportTarget> PostExportTargets(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
@@ -115,6 +121,9 @@ struct TPostProgramPermit {
   // Whether step i (0-based) may write the export of Template outside the data file's folder:
   // the permit is confirmed and lists it.
   bool AllowsExport(std::size_t i, const std::string& Template) const;
+  // Whether a data-file step may write into Folder outside the data file's folder: the permit
+  // is confirmed and lists it as the output folder of a step.
+  bool AllowsOutputFolder(const std::string& Folder) const;
 };
 
 // What a program step starts: the checked program file by its descriptor, with its argument

@@ -7,6 +7,7 @@
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_step_fit.h"
+#include "types/atomic_file.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -25,6 +26,19 @@ fs::path CanonicalName(const std::string& name) {
   std::error_code ec;
   fs::path p = fs::weakly_canonical(fs::absolute(name, ec), ec);
   return ec ? fs::path(name).lexically_normal() : p;
+}
+
+// Whether the resolved folder Folder is hidden below the data file's folder (a part of its path
+// below that folder begins with a dot).
+bool HiddenBelowDataFolder(const std::string& Folder, const std::string& DataFileName) {
+  const std::string data = ResolvedPostPath(fs::path(DataFileName).parent_path().string());
+  const std::string folder = ResolvedPostPath(Folder);
+  if (data.empty() || folder.empty()) return true;
+  for (const auto& part : fs::path(folder).lexically_relative(data)) {
+    const std::string s = part.string();
+    if (s.size() > 1 && s[0] == '.' && s != "..") return true;
+  }
+  return false;
 }
 
 // The step project's header as the run reads it, positioned at its input-record array.
@@ -95,7 +109,11 @@ class TStepRun final : public TPostStepRun {
     outputs_[Index] = Output;
     Outcome.Output = Output;
     std::string warnings;
-    Outcome.Succeeded = CheckOutput(Output) && RunWorker([&] { return Worker(warnings); });
+    if (!CheckOutput(Output)) return;
+    // Every file the worker writes under the output's name (a KVX set: the header and one file
+    // per channel) is written only as a regular file.
+    const TRegularFilesOnly regular(fs::path(Output).replace_extension());
+    Outcome.Succeeded = RunWorker([&] { return Worker(warnings); });
     AddPostStepText(Outcome.Text, warnings);
   }
 
@@ -126,12 +144,19 @@ class TStepRun final : public TPostStepRun {
     if (!Step.ExportReport) return;
     const std::string reportTemplate = kFileNamePlaceholder + Step.ExportReportFileNameExtension;
     const std::string reportFile = DataFileName + Step.ExportReportFileNameExtension;
-    if (!PostExportStaysWithDataFile(reportFile, DataFileName) &&
+    const bool outside = !PostExportStaysWithDataFile(reportFile, DataFileName);
+    if ((outside || PostTemplateNamesHidden(reportTemplate)) &&
         !programs_.AllowsExport(Index, reportTemplate)) {
       Outcome.Succeeded = false;
-      std::string text = PostExportOutsideText("Export Report", reportFile);
+      std::string text = outside ? PostExportOutsideText("Export Report", reportFile)
+                                 : PostExportHiddenText("Export Report", reportFile);
       if (!programs_.HowToPermit.empty()) text += ". " + programs_.HowToPermit;
       AddPostStepText(Outcome.Text, text);
+      return;
+    }
+    if (const std::string why = PostTargetProblem(reportFile); !why.empty()) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, "Export Report: " + why);
       return;
     }
     runner_.ReportExportFileName = reportFile;
@@ -155,6 +180,7 @@ class TStepRun final : public TPostStepRun {
     request.ExportReportFormat = runner_.ExportReportFormat;
     request.FailureText = failure;
     try {
+      const TRegularFilesOnly regular(reportFile);
       runner_.Reports->SaveReport(request);
     } catch (const std::exception& e) {
       throw TEndOfFile{Title + ": the report " + runner_.ReportExportFileName +
@@ -163,7 +189,8 @@ class TStepRun final : public TPostStepRun {
   }
 
   // The output name of a data-file step: refused when it is the step's input or an earlier
-  // output; the folder must exist.
+  // output, a link or anything but a regular file; the folder must exist. Outside the data
+  // file's folder, or in a hidden folder below it, the folder must have been confirmed.
   bool CheckOutput(const std::string& output) {
     const fs::path out = CanonicalName(output);
     if (out == CanonicalName(Input)) {
@@ -178,6 +205,21 @@ class TStepRun final : public TPostStepRun {
         return false;
       }
     const fs::path folder = fs::path(output).parent_path();
+    if ((!PostExportStaysWithDataFile(output, DataFileName) ||
+         HiddenBelowDataFolder(folder.string(), DataFileName)) &&
+        !programs_.AllowsOutputFolder(folder.string())) {
+      std::string text = Title + ": the output " + output +
+                         " lies outside the folder of the data file or in a hidden folder, and "
+                         "its folder was not confirmed for this post-analysis project; nothing "
+                         "was written there";
+      if (!programs_.HowToPermit.empty()) text += ". " + programs_.HowToPermit;
+      AddPostStepText(Outcome.Text, text);
+      return false;
+    }
+    if (const std::string why = PostTargetProblem(output); !why.empty()) {
+      AddPostStepText(Outcome.Text, Title + ": " + why);
+      return false;
+    }
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
       AddPostStepText(Outcome.Text, "Output folder does not exist: " + folder.string());

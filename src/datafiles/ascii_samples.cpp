@@ -523,7 +523,7 @@ void AppendAsciiValue(std::string& Out, double Value, int Decimals, std::size_t 
 
 void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,
                         const TDynamicVectorString& HeaderLines, const TDynamicMatrix& Data,
-                        std::atomic<double>& Progress, bool& Error) {
+                        std::atomic<double>& Progress, bool& Error, std::string* Why) {
   Error = false;
   try {
     if (Data.empty()) {
@@ -584,6 +584,9 @@ void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool Tim
     }
     writer.Write(out);
     writer.Commit();
+  } catch (const std::exception& e) {
+    Error = true;
+    if (Why) *Why = e.what();
   } catch (...) {
     Error = true;
   }

@@ -46,10 +46,11 @@ void AppendAsciiValue(std::string& Out, double Value, int Decimals, std::size_t 
 // line ended by CR LF. D is AsciiTimeDecimals(SampleFreq). The file is written beside the target
 // and renamed over it when complete. Error is set (and the target left as it was) when Data has no
 // row, a row is shorter than the first, a value is not finite, the time step is not a positive
-// finite number, or the file cannot be written. Never raises.
+// finite number, or the file cannot be written; Why (when given) then receives the writer's text
+// (the file and the system's reason) when there is one. Never raises.
 void WriteAsciiDataFile(const std::string& FileName, double SampleFreq, bool TimeColumn,
                         const TDynamicVectorString& HeaderLines, const TDynamicMatrix& Data,
-                        std::atomic<double>& Progress, bool& Error);
+                        std::atomic<double>& Progress, bool& Error, std::string* Why = nullptr);
 
 // The decimals of a time column at SampleFreq: the characters after the '.' of the period
 // 1 / SampleFreq written in plain decimal notation with at most 15 significant digits (the

@@ -332,7 +332,7 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreAscii() {
     if (HeadLineNo > 0)
       header = ReadDataFileHeaderLines(FileName, static_cast<std::size_t>(HeadLineNo), settings_);
   } catch (const std::exception& e) {
-    Fail(std::string(kWritingDataError) + "\r\r" + e.what());
+    Fail(std::string(kWritingDataError) + " " + OutFileName + "\r\r" + e.what());
     return false;
   }
   const std::string offsetError = RewriteFilteringHeader(
@@ -343,9 +343,11 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreAscii() {
     return false;
   }
   bool error = false;
-  WriteAsciiDataFile(OutFileName, SampleFreq, false, header, FiltData, ProgressThisFileSave, error);
+  std::string why;
+  WriteAsciiDataFile(OutFileName, SampleFreq, false, header, FiltData, ProgressThisFileSave, error,
+                     &why);
   if (error) {
-    Fail(kWritingDataError);
+    Fail(std::string(kWritingDataError) + " " + OutFileName + (why.empty() ? "" : "\r\r" + why));
     return false;
   }
   return true;
@@ -370,7 +372,7 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreKVX() {
       if (!skip) header.push_back(l);
     }
   } catch (const std::exception& e) {
-    Fail(std::string(kWritingDataError) + "\r\r" + e.what());
+    Fail(std::string(kWritingDataError) + " " + OutFileName + "\r\r" + e.what());
     return false;
   }
   const TDynamicVectorInteger nos = FilteringReadChannels(Channel, TotalChanNo);
@@ -397,7 +399,7 @@ bool TCalcSingleFileInSeparateThreadFiltering::StoreKVX() {
     WriteKVXDataFile(OutFileName, "filtered", SampleFreq, header, table, FiltData, clipped,
                      ProgressThisFileSave);
   } catch (const std::exception& e) {
-    Fail(std::string(kWritingDataError) + "\r\r" + e.what());
+    Fail(std::string(kWritingDataError) + " " + OutFileName + "\r\r" + e.what());
     return false;
   }
   return true;

@@ -186,11 +186,13 @@ TModifySignalOutcome ModifySignalFile(const TModifySignalResultsInputRecord& In,
         ModifiedSignalHeader(In.SampleFreq, static_cast<std::int64_t>(result[0].size()),
                              In.ModificationFunction, In.FileName);
     bool writeError = false;
+    std::string why;
     // The writer replaces the file only when it is complete.
     WriteAsciiDataFile(r.OutFileName, In.SampleFreq, false, header, result, ProgressSave,
-                       writeError);
+                       writeError, &why);
     if (writeError) {
-      r.ErrorStr = kModifyWriteError;
+      r.ErrorStr =
+          std::string(kModifyWriteError) + " " + r.OutFileName + (why.empty() ? "" : "\r\r" + why);
       return r;
     }
     r.Written = true;

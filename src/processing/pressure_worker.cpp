@@ -338,8 +338,9 @@ bool TCalcSingleFileInSeparateThreadConvertPressureToElevation::Store() {
       f.WriteLine(line);
     TextWriteMatrixSingleAsColumns(f, EtaArray);
     f.Commit();
-  } catch (const std::exception&) {
-    for (std::string& e : ErrorStrConversion) e = kPressureWriteError;
+  } catch (const std::exception& error) {
+    for (std::string& e : ErrorStrConversion)
+      e = std::string(kPressureWriteError) + " " + OutFileName + "\r\r" + error.what();
     return false;
   }
   FileWritten = true;

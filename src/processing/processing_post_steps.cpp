@@ -51,6 +51,7 @@ TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
     ReadTFilteringResultsInputArray(s, a, v);
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kFiltering);
     c.Valid = c.Valid && a[0].StoreData;
+    if (c.Valid) c.OutputFolder = PostOutputFolder(a[0].OutFileName);
     return c;
   };
   k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {
@@ -84,6 +85,7 @@ TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
     ReadTPressureToElevationResultsInputArray(s, a, v);
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kPressureToElevation);
     c.Valid = c.Valid && a[0].StoreData;
+    if (c.Valid) c.OutputFolder = PostOutputFolder(a[0].OutFileName);
     return c;
   };
   k.StoredFile = [](TMyFileStream& s, double v, std::int32_t) {

@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <random>
@@ -33,7 +35,7 @@ std::filesystem::path FileToReplace(const std::filesystem::path& target) {
     const auto status = std::filesystem::symlink_status(path, ec);
     if (ec || !std::filesystem::is_symlink(status)) return path;
     const std::filesystem::path next = std::filesystem::read_symlink(path, ec);
-    if (ec) throw EFileIOError("Cannot create file " + target.string());
+    if (ec) throw EFileIOError("Cannot create file " + target.string() + ": " + ec.message());
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
   throw EFileIOError("Cannot create file " + target.string() + " (too many links)");
@@ -118,27 +120,88 @@ void RemoveStaleTemps(const std::filesystem::path& replaced) {
   }
 }
 
+// The full name of a file as the prefixes of TRegularFilesOnly are compared.
+std::string ComparedName(const std::filesystem::path& p) {
+  std::error_code ec;
+  const std::filesystem::path a = std::filesystem::absolute(p, ec);
+  return (ec ? p : a).lexically_normal().string();
+}
+
+std::mutex& RegularOnlyMutex() {
+  static std::mutex m;
+  return m;
+}
+std::vector<std::string>& RegularOnlyPrefixes() {
+  static std::vector<std::string> prefixes;
+  return prefixes;
+}
+
+bool RegularFileOnly(const std::filesystem::path& target) {
+  const std::string name = ComparedName(target);
+  const std::lock_guard<std::mutex> lock(RegularOnlyMutex());
+  const auto& prefixes = RegularOnlyPrefixes();
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](const std::string& p) { return name.rfind(p, 0) == 0; });
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
 }  // namespace
+
+TRegularFilesOnly::TRegularFilesOnly(const std::filesystem::path& Prefix)
+    : prefix_(ComparedName(Prefix)) {
+  const std::lock_guard<std::mutex> lock(RegularOnlyMutex());
+  RegularOnlyPrefixes().push_back(prefix_);
+}
+
+TRegularFilesOnly::~TRegularFilesOnly() {
+  const std::lock_guard<std::mutex> lock(RegularOnlyMutex());
+  auto& prefixes = RegularOnlyPrefixes();
+  const auto at = std::find(prefixes.begin(), prefixes.end(), prefix_);
+  if (at != prefixes.end()) prefixes.erase(at);
+}
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target) : target_(target) {
-  replace_ = FileToReplace(target);
+TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkTarget links)
+    : target_(target) {
+  if (links == TLinkTarget::Follow && RegularFileOnly(target)) links = TLinkTarget::Refuse;
+  replace_ = links == TLinkTarget::Follow ? FileToReplace(target) : target;
   std::filesystem::path dir = replace_.parent_path();
   if (dir.empty()) dir = ".";
+  name_ = replace_.filename().string();
+  if (name_.empty() || name_ == "." || name_ == "..")
+    throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(EISDIR));
+  // The folder is held open: the temporary file is made and renamed in it, whatever its name
+  // comes to stand for meanwhile.
+  dir_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_ < 0) throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(errno));
+  try {
+    CheckEntry(false);
+  } catch (...) {
+    ::close(dir_);
+    dir_ = -1;
+    throw;
+  }
   // A file that is replaced keeps its permission bits; a new one gets what the umask leaves of
   // 0666, as any other program's new file would (the kernel applies the umask on create).
   struct stat old {};
-  const bool replacing = ::stat(replace_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing =
+      ::fstatat(dir_, name_.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(old.st_mode);
   int fd = -1;
+  int error = 0;
   std::string name;
   for (int i = 0; i < kMaxTempNameTries && fd < 0; ++i) {
-    name = (dir / ("." + replace_.filename().string() + std::string(kTempInfix) + RandomSuffix()))
-               .string();
-    fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+    name = "." + name_ + std::string(kTempInfix) + RandomSuffix();
+    fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    error = errno;
+    if (fd < 0 && error != EEXIST) break;
   }
-  if (fd < 0) throw EFileIOError("Cannot create file " + target.string());
+  if (fd < 0) {
+    ::close(dir_);
+    dir_ = -1;
+    throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(error));
+  }
   if (replacing) {
     // A file on a shared folder stays shared: it keeps its group where this process may set it
     // (a member of that group), and its owner where the process runs as root. Where it may not,
@@ -149,60 +212,87 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target) : targ
       (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)::fchmod(fd, old.st_mode & 07777);
   }
+  temp_ = name;
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
+    error = errno;
     ::close(fd);
-    std::remove(name.c_str());
-    throw EFileIOError("Cannot create file " + target.string());
+    Discard();
+    throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(error));
   }
-  temp_ = name;
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() { Discard(); }
+
+void TAtomicFileWriter::CheckEntry(bool atCommit) const {
+  struct stat st {};
+  if (::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return;  // a new file
+  if (S_ISLNK(st.st_mode))
+    throw EFileIOError(target_.string() + " is a symbolic link; nothing is written through it");
+  if (!S_ISREG(st.st_mode))
+    throw EFileIOError(replace_.string() + " is not a regular file; it was left as it is" +
+                       (atCommit ? " and nothing was written" : ""));
+}
 
 void TAtomicFileWriter::Discard() {
   if (file_ != nullptr) {
     std::fclose(file_);
     file_ = nullptr;
   }
-  if (!temp_.empty()) {
-    std::error_code ec;
-    std::filesystem::remove(temp_, ec);
-    temp_.clear();
+  if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
+  temp_.clear();
+  if (dir_ >= 0) {
+    ::close(dir_);
+    dir_ = -1;
   }
 }
 
 void TAtomicFileWriter::Write(const void* data, std::size_t size) {
-  if (file_ == nullptr) throw EFileIOError("Error writing file " + target_.string());
+  if (file_ == nullptr)
+    throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
   if (size == 0) return;
+  errno = 0;
   if (std::fwrite(data, 1, size, file_) != size) {
+    const int error = errno != 0 ? errno : EIO;
     Discard();
-    throw EFileIOError("Error writing file " + target_.string());
+    throw EFileIOError("Error writing file " + target_.string() + ": " + Reason(error));
   }
   written_ += size;
 }
 
 void TAtomicFileWriter::Commit() {
-  if (file_ == nullptr) throw EFileIOError("Error writing file " + target_.string());
-  const bool flushed = std::fflush(file_) == 0 && ::fsync(fileno(file_)) == 0;
-  const bool closed = std::fclose(file_) == 0;
+  if (file_ == nullptr)
+    throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
+  int error = 0;
+  if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) error = errno != 0 ? errno : EIO;
+  if (std::fclose(file_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   file_ = nullptr;
-  if (!flushed || !closed) {
+  if (error != 0) {
     Discard();
-    throw EFileIOError("Error writing file " + target_.string());
+    throw EFileIOError("Error writing file " + target_.string() + ": " + Reason(error));
   }
-  std::error_code ec;
-  std::filesystem::rename(temp_, replace_, ec);
-  if (ec) {
+  // What came to stand at the name meanwhile is checked again; the rename itself replaces the
+  // entry of the folder and never follows a link.
+  try {
+    CheckEntry(true);
+  } catch (...) {
     Discard();
-    throw EFileIOError("Cannot rename temporary file to " + target_.string());
+    throw;
+  }
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
+    error = errno;
+    Discard();
+    throw EFileIOError("Cannot rename temporary file to " + target_.string() + ": " +
+                       Reason(error));
   }
   temp_.clear();
+  Discard();
   RemoveStaleTemps(replace_);
 }
 
-void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes) {
-  TAtomicFileWriter writer(target);
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         TLinkTarget links) {
+  TAtomicFileWriter writer(target, links);
   writer.Write(bytes);
   writer.Commit();
 }

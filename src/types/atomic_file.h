@@ -5,6 +5,11 @@
 // the permission bits 0666 less the umask, a replaced file keeps its own and its group (where the
 // process may set that group) and, written by root, its owner; a target that is a
 // symbolic link is followed: the file it names is replaced in its own folder, the link stays.
+// A target that exists and is not a regular file (a folder, FIFO, socket or device) is refused,
+// naming it, and left as it is. The temporary file is made in a descriptor of the folder
+// (O_CREAT | O_EXCL | O_NOFOLLOW) and renamed over the target in that folder (renameat), so that
+// the bytes never go through a link that appears meanwhile. Errors name the file and the
+// system's reason ("Error writing file /x/a.txt: No space left on device").
 // A writer killed outright leaves its temporary file ".<name>.tmpXXXXXX" behind; the next commit
 // to the same target removes such files of that target that are older than this process.
 #include <cstdio>
@@ -12,15 +17,24 @@
 #include <string>
 #include <string_view>
 
+// What a writer does with a target that is a symbolic link.
+enum class TLinkTarget {
+  Follow,  // the file it names is replaced in its own folder (a save the user chose)
+  Refuse,  // refused, naming it: the file is written only as a regular file of its own
+};
+
 class TAtomicFileWriter {
  public:
-  // Raises EFileIOError "Cannot create file <target>" when the temporary file cannot be made.
-  explicit TAtomicFileWriter(const std::filesystem::path& target);
+  // Raises EFileIOError "Cannot create file <target>: <reason>" when the temporary file cannot be
+  // made, and names the target when it is refused. Links takes TLinkTarget::Refuse also when a
+  // TRegularFilesOnly of the target lives.
+  explicit TAtomicFileWriter(const std::filesystem::path& target,
+                             TLinkTarget links = TLinkTarget::Follow);
   ~TAtomicFileWriter();
   TAtomicFileWriter(const TAtomicFileWriter&) = delete;
   TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
 
-  // Raises EFileIOError "Error writing file <target>" when the bytes cannot be written.
+  // Raises EFileIOError "Error writing file <target>: <reason>" when the bytes cannot be written.
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
   // Flushes, syncs, closes and renames over the target; raises EFileIOError on any failure, in
@@ -32,15 +46,34 @@ class TAtomicFileWriter {
 
  private:
   void Discard();
+  // Refuses the entry Name of the folder when it is a link or not a regular file.
+  void CheckEntry(bool atCommit) const;
   std::filesystem::path target_;
   std::filesystem::path replace_;  // the target with its links followed
-  std::filesystem::path temp_;
+  std::string name_;               // the file name of replace_
+  std::string temp_;               // the temporary file's name in the folder
+  int dir_ = -1;                   // the folder of replace_
   std::FILE* file_ = nullptr;
   std::size_t written_ = 0;
 };
 
 // Writes `bytes` to `target` through a TAtomicFileWriter.
-void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes);
+void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+                         TLinkTarget links = TLinkTarget::Follow);
+
+// While it lives, every writer in this process (any thread) of a file whose full name begins
+// with Prefix refuses links (TLinkTarget::Refuse): the files that a worker writes for a
+// post-analysis step, named after its output, are written only as regular files.
+class TRegularFilesOnly {
+ public:
+  explicit TRegularFilesOnly(const std::filesystem::path& Prefix);
+  ~TRegularFilesOnly();
+  TRegularFilesOnly(const TRegularFilesOnly&) = delete;
+  TRegularFilesOnly& operator=(const TRegularFilesOnly&) = delete;
+
+ private:
+  std::string prefix_;
+};
 
 // Ignores SIGXFSZ, so that a write beyond the file-size limit (ulimit -f) fails with EFBIG and
 // the writer removes its temporary file and reports the error, instead of the process being

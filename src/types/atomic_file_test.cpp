@@ -3,7 +3,10 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -91,7 +94,7 @@ TEST(AtomicFile, AFileSizeLimitEndsTheWriteWithAMessageAndNoTemporaryFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     if (ignore) {
       ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-      EXPECT_EQ(message, "Error writing file " + target.string());
+      EXPECT_EQ(message, "Error writing file " + target.string() + ": File too large");
       EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"project.mgp"});
     } else {
       ASSERT_TRUE(WIFSIGNALED(status));
@@ -227,6 +230,106 @@ TEST(AtomicFile, SavingThroughALinkUpdatesTheLinkedFile) {
   const auto loop = dir / "loop.mgp";
   std::filesystem::create_symlink("loop.mgp", loop);
   EXPECT_THROW(WriteFileAtomically(loop, "x"), EFileIOError);
+}
+
+// A save target that exists and is not a regular file is refused by name and left as it is,
+// whether named directly or through a link; a read-only folder says why.
+TEST(AtomicFile, ATargetThatIsNoRegularFileIsRefusedByNameAndLeftAsItIs) {
+  TempDir dir;
+  const auto fifo = dir / "pipe.mgp";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const auto socket = dir / "socket.mgp";
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const std::string name = socket.string();
+    ASSERT_LT(name.size(), sizeof a.sun_path);
+    std::copy(name.begin(), name.end(), a.sun_path);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
+  }
+  std::filesystem::create_directory(dir / "folder.mgp");
+  std::filesystem::create_symlink("pipe.mgp", dir / "link.mgp");
+  std::vector<std::pair<std::filesystem::path, std::filesystem::path>> targets = {
+      {fifo, fifo},
+      {socket, socket},
+      {dir / "folder.mgp", dir / "folder.mgp"},
+      {dir / "link.mgp", fifo}};
+  const auto device = dir / "null.mgp";
+  if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+    targets.emplace_back(device, device);
+  for (const auto& [target, refused] : targets) {
+    SCOPED_TRACE(target.string());
+    const auto type = std::filesystem::symlink_status(refused).type();
+    std::string message;
+    try {
+      WriteFileAtomically(target, "project");
+    } catch (const EFileIOError& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(refused.string() + " is not a regular file"), std::string::npos)
+        << message;
+    EXPECT_EQ(std::filesystem::symlink_status(refused).type(), type);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.mgp"));
+  EXPECT_EQ(FileNames(dir.path()).size(), targets.size()) << "no temporary file is left";
+
+  if (::geteuid() == 0) return;  // root writes into any folder
+  std::filesystem::create_directory(dir / "locked");
+  std::filesystem::permissions(
+      dir / "locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  try {
+    WriteFileAtomically(dir / "locked" / "x.mgp", "x");
+    ADD_FAILURE() << "written into a read-only folder";
+  } catch (const EFileIOError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file " + (dir / "locked" / "x.mgp").string() + ": Permission denied");
+  }
+  std::filesystem::permissions(dir / "locked", std::filesystem::perms::owner_all);
+}
+
+// A writer that refuses links (the outputs and exports of a post-analysis step, or any file
+// under a TRegularFilesOnly prefix) neither writes through a link nor replaces it.
+TEST(AtomicFile, AWriterThatRefusesLinksLeavesTheLinkAndItsFile) {
+  TempDir dir;
+  const auto thesis = dir / "thesis.tex";
+  WriteFileAtomically(thesis, "text");
+  const auto link = dir / "run.dat.Filt.dat";
+  std::filesystem::create_symlink("thesis.tex", link);
+  const auto dangling = dir / "new.txt";
+  std::filesystem::create_symlink("elsewhere/new.txt", dangling);
+  std::filesystem::create_directory(dir / "elsewhere");
+  for (const auto& target : {link, dangling}) {
+    SCOPED_TRACE(target.string());
+    for (const bool scoped : {false, true}) {
+      std::string message;
+      try {
+        if (scoped) {
+          const TRegularFilesOnly regular(dir / "run.dat.Filt");
+          const TRegularFilesOnly alsoNew(dangling);
+          TMyFileStream s(target, TMyFileStream::fmCreate);
+          s.WriteInteger(1);
+          s.Commit();
+        } else {
+          WriteFileAtomically(target, "samples", TLinkTarget::Refuse);
+        }
+      } catch (const EFileIOError& e) {
+        message = e.what();
+      }
+      EXPECT_EQ(message, target.string() + " is a symbolic link; nothing is written through it");
+      EXPECT_TRUE(std::filesystem::is_symlink(target));
+    }
+  }
+  EXPECT_EQ(ReadFileBytes(thesis), "text");
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere" / "new.txt"));
+  // Once the scope has gone, a save through the link replaces the linked file as before.
+  WriteFileAtomically(link, "saved");
+  EXPECT_EQ(ReadFileBytes(thesis), "saved");
+  // A regular file is replaced as usual.
+  WriteFileAtomically(dir / "plain.txt", "one", TLinkTarget::Refuse);
+  WriteFileAtomically(dir / "plain.txt", "two", TLinkTarget::Refuse);
+  EXPECT_EQ(ReadFileBytes(dir / "plain.txt"), "two");
 }
 
 namespace {

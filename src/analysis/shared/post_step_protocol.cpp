@@ -1,7 +1,10 @@
 #include "analysis/shared/post_step_protocol.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
+#include <deque>
 #include <filesystem>
 #include <utility>
 
@@ -28,26 +31,96 @@ std::string PostExportPath(std::string_view Template, std::string_view Name,
   return (fs::path(DataFileName).parent_path() / p).string();
 }
 
-bool PostExportStaysWithDataFile(const std::string& Path, const std::string& DataFileName) {
+std::string ResolvedPostPath(const std::string& Path) {
+  constexpr int kMaxLinks = 40;
   std::error_code ec;
-  const auto canonical = [&](const fs::path& p) {
-    fs::path a = fs::absolute(p, ec);
-    if (ec) a = p;
-    fs::path c = fs::weakly_canonical(a, ec);
-    return (ec ? a : c).lexically_normal();
-  };
-  const fs::path folder = canonical(fs::path(DataFileName).parent_path());
-  const fs::path file = canonical(Path);
+  fs::path start = fs::absolute(fs::path(Path), ec);
+  if (ec) start = fs::path(Path);
+  std::deque<std::string> rest;
+  for (const auto& part : start.relative_path()) rest.push_back(part.string());
+  fs::path resolved = start.root_path();
+  bool missing = false;  // a part did not exist: the rest is taken as written
+  int links = 0;
+  while (!rest.empty()) {
+    const std::string part = rest.front();
+    rest.pop_front();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      resolved = resolved.parent_path();
+      continue;
+    }
+    const fs::path next = resolved / part;
+    if (missing) {
+      resolved = next;
+      continue;
+    }
+    struct stat st {};
+    if (::lstat(next.c_str(), &st) != 0) {
+      missing = true;
+      resolved = next;
+      continue;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      resolved = next;
+      continue;
+    }
+    if (++links > kMaxLinks) return {};
+    const fs::path target = fs::read_symlink(next, ec);
+    if (ec) return {};
+    std::deque<std::string> parts;
+    for (const auto& p : target.relative_path()) parts.push_back(p.string());
+    rest.insert(rest.begin(), parts.begin(), parts.end());
+    if (target.is_absolute()) resolved = target.root_path();
+  }
+  return resolved.lexically_normal().string();
+}
+
+bool PostExportStaysWithDataFile(const std::string& Path, const std::string& DataFileName) {
+  // The file's own name is not followed: a writer of a step refuses a link there.
+  const fs::path path(Path);
+  const std::string folder = ResolvedPostPath(fs::path(DataFileName).parent_path().string());
+  const std::string parent = ResolvedPostPath(path.parent_path().string());
+  if (folder.empty() || parent.empty()) return false;
+  const std::string file = (fs::path(parent) / path.filename()).lexically_normal().string();
   // The file must have a name of its own below the folder.
-  const fs::path rel = file.lexically_relative(folder);
+  const fs::path rel = fs::path(file).lexically_relative(folder);
   if (rel.empty() || rel == ".") return false;
   return *rel.begin() != "..";
+}
+
+bool PostTemplateNamesHidden(std::string_view Template) {
+  const fs::path p = fs::path(ReplaceFileNamePlaceholder(Template, "data")).lexically_normal();
+  for (const auto& part : p.relative_path()) {
+    const std::string s = part.string();
+    if (s.size() > 1 && s[0] == '.' && s != "..") return true;
+  }
+  return false;
 }
 
 std::string PostExportOutsideText(const std::string& Caption, const std::string& Path) {
   return Caption + ": the export " + Path +
          " lies outside the folder of the data file and was not confirmed for this "
          "post-analysis project; nothing was written there";
+}
+
+std::string PostExportHiddenText(const std::string& Caption, const std::string& Path) {
+  return Caption + ": the export " + Path +
+         " names a hidden file or folder and was not confirmed for this post-analysis project; "
+         "nothing was written there";
+}
+
+std::string PostTargetProblem(const std::string& Path) {
+  struct stat st {};
+  if (::lstat(Path.c_str(), &st) != 0) return {};
+  if (S_ISLNK(st.st_mode)) return Path + " is a symbolic link; nothing is written through it";
+  if (!S_ISREG(st.st_mode)) return Path + " is not a regular file; it was left as it is";
+  return {};
+}
+
+std::string PostOutputFolder(const std::string& ProjectOut) {
+  std::string folder = fs::path(ProjectOut).parent_path().string();
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
 }
 
 std::int32_t PostDownSamplingStep(bool Enable, double SampleFreq, double Target) {
@@ -91,10 +164,8 @@ void AddPostStepText(std::string& All, const std::string& Text) {
 
 std::string TPostStepRun::ProcessedName(const std::string& ProjectOut, const std::string& Suffix,
                                         bool Extension) const {
-  std::string folder = fs::path(ProjectOut).parent_path().string();
-  if (folder.empty() || folder.back() != '/') folder += '/';
   const fs::path data(DataFileName);
-  return folder + data.filename().string() + Suffix +
+  return PostOutputFolder(ProjectOut) + data.filename().string() + Suffix +
          (Extension ? data.extension().string() : std::string());
 }
 

@@ -116,11 +116,28 @@ std::string ReplaceFileNamePlaceholder(std::string_view Template, std::string_vi
 // in the folder of DataFileName.
 std::string PostExportPath(std::string_view Template, std::string_view Name,
                            const std::string& DataFileName);
-// Whether Path lies in the folder of DataFileName or below it, after normalising both names and
-// following the links of the parts that exist.
+// The absolute name Path stands for with every link followed, part by part, dangling links
+// included (the parts after a missing one are taken as written); empty for a chain of links
+// that does not end.
+std::string ResolvedPostPath(const std::string& Path);
+// Whether Path lies in the folder of DataFileName or below it, both folders resolved
+// (ResolvedPostPath); Path's own name is taken as it is (the writers of a step refuse a link
+// there, PostTargetProblem).
 bool PostExportStaysWithDataFile(const std::string& Path, const std::string& DataFileName);
+// Whether a template names a hidden file or folder (a part that begins with a dot) of the data
+// file's folder or below it, "[FILENAME]" taken as a plain name.
+bool PostTemplateNamesHidden(std::string_view Template);
 // The text of an export that was refused because it leaves the data file's folder.
 std::string PostExportOutsideText(const std::string& Caption, const std::string& Path);
+// The text of an export that was refused because it names a hidden file or folder.
+std::string PostExportHiddenText(const std::string& Caption, const std::string& Path);
+// Why Path cannot take a step's output or export: it is a symbolic link (a link is never
+// written through), or it exists and is not a regular file (a folder, FIFO, socket or device,
+// left as it is). Empty when it is a regular file or does not exist.
+std::string PostTargetProblem(const std::string& Path);
+// The folder into which a Filtering or Pressure to Elevation step whose project names ProjectOut
+// writes, with its trailing path delimiter.
+std::string PostOutputFolder(const std::string& ProjectOut);
 // The down-sampling step of irregular analyses: 1 when off; else r = SampleFreq / Target, r
 // itself when whole, floor(r) + 1 otherwise (never below 1; 1 when r is not a finite positive
 // number).
@@ -203,6 +220,9 @@ struct TStepProjectCheck {
   bool Valid = false;
   std::optional<std::int32_t> MGPType;
   std::int64_t Records = -1;
+  // The folder into which the step writes its data file when it is not the input's folder
+  // (Filtering, Pressure to Elevation: PostOutputFolder of the project's OutFileName).
+  std::optional<std::string> OutputFolder;
 };
 
 // The check of a step project that fits when it holds exactly one data file (Count records),

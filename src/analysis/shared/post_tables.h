@@ -1,11 +1,15 @@
 #pragma once
 // The pieces the post-analysis exports of every analysis component build their text tables from
 // (see post_step_protocol.h for the rules of the tables).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,25 +27,50 @@ namespace post_tables {
 
 inline bool HasPlaceholder(std::string_view t) { return t.find(kFileNamePlaceholder) != t.npos; }
 
-// One table: built in memory, written through a temporary file at Commit. An appended table
-// keeps the bytes of the existing file before its own.
+// One table: built in memory, written through a temporary file at Commit, only as a regular file
+// (a link at its name is refused, never written through). An appended table keeps the bytes of
+// the existing file before its own; that file is read only when it is a regular file (a link or
+// a FIFO is never opened).
 class TPostTable {
  public:
   TPostTable(std::filesystem::path name, bool append) : name_(std::move(name)) {
-    std::error_code ec;
-    if (append && std::filesystem::exists(name_, ec)) {
-      std::ifstream in(name_, std::ios::binary);
-      if (!in) throw EFileIOError("Cannot open file " + name_.string());
-      existing_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      if (in.bad()) throw EFileIOError("Error reading file " + name_.string());
-    }
+    if (append) existing_ = ReadExisting(name_);
   }
   TTextFile& Text() { return text_; }
   void Line(const std::string& line) { text_.WriteLine(line); }
   bool Empty() const { return text_.Bytes().empty(); }
-  void Commit() { WriteFileAtomically(name_, existing_ + text_.Bytes()); }
+  void Commit() { WriteFileAtomically(name_, existing_ + text_.Bytes(), TLinkTarget::Refuse); }
 
  private:
+  static std::string ReadExisting(const std::filesystem::path& name) {
+    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno == ENOENT) return {};
+      if (errno == ELOOP)
+        throw EFileIOError(name.string() + " is a symbolic link; nothing is written through it");
+      throw EFileIOError("Cannot open file " + name.string() + ": " + std::strerror(errno));
+    }
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      throw EFileIOError(name.string() + " is not a regular file; it was left as it is");
+    }
+    char buffer[1 << 14];
+    for (;;) {
+      const ssize_t got = ::read(fd, buffer, sizeof buffer);
+      if (got == 0) break;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        const int error = errno;
+        ::close(fd);
+        throw EFileIOError("Error reading file " + name.string() + ": " + std::strerror(error));
+      }
+      bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return bytes;
+  }
   std::filesystem::path name_;
   std::string existing_;
   TTextFile text_;
@@ -71,11 +100,17 @@ inline std::optional<std::string> ExportName(const TPostExportContext& ctx, cons
     return std::nullopt;
   }
   std::string path = PostExportPath(tmpl, name, ctx.DataFileName);
-  if (!PostExportStaysWithDataFile(path, ctx.DataFileName) &&
+  const bool outside = !PostExportStaysWithDataFile(path, ctx.DataFileName);
+  if ((outside || PostTemplateNamesHidden(tmpl)) &&
       !(ctx.MayLeaveDataFolder && ctx.MayLeaveDataFolder(tmpl))) {
-    std::string text = PostExportOutsideText(caption, path);
+    std::string text =
+        outside ? PostExportOutsideText(caption, path) : PostExportHiddenText(caption, path);
     if (!ctx.HowToPermit.empty()) text += ". " + ctx.HowToPermit;
     ctx.Failures.push_back(text);
+    return std::nullopt;
+  }
+  if (const std::string why = PostTargetProblem(path); !why.empty()) {
+    ctx.Failures.push_back(caption + ": " + why);
     return std::nullopt;
   }
   return path;

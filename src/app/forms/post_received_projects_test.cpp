@@ -126,8 +126,9 @@ void MakeSocket(const fs::path& p) {
   ASSERT_GE(fd, 0);
   sockaddr_un a{};
   a.sun_family = AF_UNIX;
-  ASSERT_LT(p.string().size(), sizeof a.sun_path) << p;
-  std::copy(p.string().begin(), p.string().end(), a.sun_path);
+  const std::string name = p.string();
+  ASSERT_LT(name.size(), sizeof a.sun_path) << p;
+  std::copy(name.begin(), name.end(), a.sun_path);
   ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << p;
   ::close(fd);
 }
@@ -291,9 +292,9 @@ const TCase kCases[] = {
     {"an export into an existing subfolder",
      [](TTree& t) -> std::optional<TSteps> {
        fs::create_directories(t("data/results"));
-       return TSteps{t.Table("results/[FILENAME].fd.txt")};
+       return TSteps{t.Table("results/spectra.txt")};
      },
-     TAnswer::No, {"data/results/run.dat.fd.txt"}, {"data/results/run.dat.fd.txt"}, {}, {},
+     TAnswer::No, {"data/results/spectra.txt"}, {"data/results/spectra.txt"}, {}, {},
      kPostAnalysisExitOk},
 
     // Programs run as they, and the files their arguments name, were confirmed.
@@ -535,6 +536,33 @@ TEST_F(ReceivedPostProjectsWindow, TheWindowsConfirmationAllowsOnlyWhatItListed)
         [&](const TCase&, TTree& t, std::string& output) {
           return RunConsole(t, false, &PostProgramApprovals(), output);
         });
+  }
+}
+
+// A save of the window onto a FIFO, a socket or a device is refused by name, and the file stays
+// what it was (not replaced by a regular file).
+TEST_F(ReceivedPostProjectsWindow, SavingOntoAFileThatIsNoRegularFileIsRefusedByName) {
+  TTree t;
+  form->Steps.SetSteps({t.Table("[FILENAME].fd.txt")});
+  form->RefreshRows();
+  form->PageControlProject->setCurrentIndex(0);
+  std::vector<fs::path> targets = {t("data/pipe.mgp"), t("data/socket.mgp")};
+  MakeFifo(targets[0]);
+  MakeSocket(targets[1]);
+  if (MakeDevice(t("data/null.mgp"))) targets.push_back(t("data/null.mgp"));
+  for (const fs::path& target : targets) {
+    SCOPED_TRACE(target.string());
+    const auto type = fs::symlink_status(target).type();
+    // The window's save raises; its menu action shows the text.
+    std::string message;
+    try {
+      form->SaveProject(target.string(), 0);
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_NE(message.find(target.string() + " is not a regular file"), std::string::npos)
+        << message;
+    EXPECT_EQ(fs::symlink_status(target).type(), type);
   }
 }
 

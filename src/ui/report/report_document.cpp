@@ -172,7 +172,7 @@ void ExportReportToPdf(const TPreparedReport& report, const std::string& fileNam
   std::filesystem::rename(temp.toStdString(), target, ec);
   if (ec) {
     QFile::remove(temp);
-    throw EFileIOError("Cannot create file " + fileName);
+    throw EFileIOError("Cannot create file " + fileName + ": " + ec.message());
   }
 }
 
