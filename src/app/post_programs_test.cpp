@@ -44,11 +44,11 @@ struct TProgramRun {
   std::vector<std::pair<std::string, std::vector<std::string>>> started;
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
-    return TPostProcessDataAcquisition::Create(
-        steps, kinds, &reports, [this](const TPostProgramLaunch& l) {
-          started.emplace_back(l.Program, l.Arguments);
-          return true;
-        });
+    return TPostProcessDataAcquisition::Create(steps, kinds, &reports,
+                                               [this](const TPostProgramLaunch& l) {
+                                                 started.emplace_back(l.Program, l.Arguments);
+                                                 return true;
+                                               });
   }
 };
 
@@ -429,8 +429,7 @@ TEST(PostPrograms, TheFilesThatTheArgumentsNameArePinnedAndListedAndAChangeAsksA
   ASSERT_EQ(prompt.Messages.size(), 1u);
   EXPECT_NE(prompt.Messages[0].find("reads " + fs::canonical(script).string()), std::string::npos)
       << prompt.Messages[0];
-  EXPECT_NE(prompt.Messages[0].find("reads " + fs::canonical(settings).string()),
-            std::string::npos)
+  EXPECT_NE(prompt.Messages[0].find("reads " + fs::canonical(settings).string()), std::string::npos)
       << prompt.Messages[0];
   ASSERT_EQ(permit.Calls.size(), 1u);
   EXPECT_EQ(permit.Calls[0].ArgumentFiles.size(), 2u);

@@ -225,9 +225,8 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   auto exe = Step("/bin/true", post_step::kExternalProgram);
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
       Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
-  auto runner = TPostProcessDataAcquisition::Create(
-      steps, kinds, nullptr,
-      [](const TPostProgramLaunch&) { return true; });
+  auto runner = TPostProcessDataAcquisition::Create(steps, kinds, nullptr,
+                                                    [](const TPostProgramLaunch&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
@@ -445,9 +444,8 @@ TEST(PostRunner, AStepOfAKindTheTableDoesNotHoldFailsAndTheRunGoesOn) {
       Step(t.dir / "filt.MGP", post_step::kFiltering),
       Step("/bin/true", post_step::kExternalProgram)};
   const TPostStepKinds programsOnly;  // the external program alone
-  auto runner = TPostProcessDataAcquisition::Create(
-      steps, programsOnly, nullptr,
-      [](const TPostProgramLaunch&) { return true; });
+  auto runner = TPostProcessDataAcquisition::Create(steps, programsOnly, nullptr,
+                                                    [](const TPostProgramLaunch&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;

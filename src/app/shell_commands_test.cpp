@@ -105,9 +105,9 @@ TEST(ShellCommands, StartModeFollowsTheArgumentCount) {
   const std::string usage = CommandLineUsage();
   const auto from = usage.find("--allow-programs PROJECT DATAFILE");
   const std::string option = usage.substr(from, usage.find("marelog3 --help") - from);
-  for (const char* allowed : {"starts every external program", "the files its arguments name",
-                              "every result table, report and data file",
-                              "outside the data file's folder"})
+  for (const char* allowed :
+       {"starts every external program", "the files its arguments name",
+        "every result table, report and data file", "outside the data file's folder"})
     EXPECT_NE(option.find(allowed), std::string::npos) << allowed << " in\n" << option;
 }
 

@@ -132,7 +132,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
     error_ = ErrnoText(errno);
     return;
   }
-  struct stat st{};
+  struct stat st {};
   if (fstat(fd_, &st) != 0) {
     error_ = ErrnoText(errno);
     return;
@@ -175,7 +175,7 @@ TPostProgramFile::~TPostProgramFile() {
 }
 
 bool TPostProgramFile::ChangedSinceRead() const {
-  struct stat st{};
+  struct stat st {};
   if (fd_ < 0 || fstat(fd_, &st) != 0) return true;
   return st.st_size != size_ || Nanoseconds(st.st_mtim) != mtimeNs_ ||
          Nanoseconds(st.st_ctim) != ctimeNs_;
@@ -191,7 +191,8 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
     if (a.empty() || a.find(kFileNamePlaceholder) != std::string::npos) continue;
     names.push_back(a);
     const auto eq = a.find('=');
-    if (a[0] == '-' && eq != std::string::npos && eq + 1 < a.size()) names.push_back(a.substr(eq + 1));
+    if (a[0] == '-' && eq != std::string::npos && eq + 1 < a.size())
+      names.push_back(a.substr(eq + 1));
   }
   std::vector<TPostArgumentFile> files;
   for (const auto& name : names) {
@@ -258,7 +259,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
     const pid_t program = fork();
     if (program < 0) tell(errno);
     if (program > 0) _exit(0);
-    struct sigaction dfl{};
+    struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
@@ -445,8 +446,7 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
               (e.OutputFolder ? " (its data file, where this is not the data file's folder)" : "");
   }
   text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.";
-  if (!Calls.empty())
-    text += " If a program or a file it reads changes, the project asks again.";
+  if (!Calls.empty()) text += " If a program or a file it reads changes, the project asks again.";
   text += "\r";
   text += Calls.empty()     ? "Allow these files to be written?"
           : Exports.empty() ? "Allow these programs to run?"

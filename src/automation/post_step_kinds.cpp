@@ -37,7 +37,7 @@ void RunExternalProgramStep(TPostStepRun& run) {
   // asks again. The program is started through the descriptor that was read and hashed here.
   const std::string since = programs.ByOption ? " after the post analysis started"
                                               : " after this post-analysis project was confirmed";
-  const std::string again = programs.ByOption             ? std::string()
+  const std::string again = programs.ByOption              ? std::string()
                             : programs.HowToPermit.empty() ? "; confirm the project again to run it"
                                                            : ". " + programs.HowToPermit;
   const TPostProgramFile program(call->ResolvedProgram);
@@ -65,9 +65,8 @@ void RunExternalProgramStep(TPostStepRun& run) {
     };
     std::string changed = firstMissing(call->ArgumentFiles, files);
     if (changed.empty()) changed = firstMissing(files, call->ArgumentFiles);
-    so.Text = "The file " + changed + " named in the arguments of the program " +
-              step.MGPFileName + " was changed" + since + ", so the program was not started" +
-              again;
+    so.Text = "The file " + changed + " named in the arguments of the program " + step.MGPFileName +
+              " was changed" + since + ", so the program was not started" + again;
     return;
   }
   if (program.ChangedSinceRead()) {
