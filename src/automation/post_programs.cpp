@@ -350,6 +350,8 @@ std::vector<TPostProgramCall> PostProgramCalls(
   std::vector<TPostProgramCall> calls;
   // A program named by many steps is read and hashed once.
   std::map<std::string, TPostProgramIdentity> identities;
+  // So are the files of the same arguments.
+  std::map<std::vector<std::string>, std::vector<TPostArgumentFile>> argumentFiles;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];
     if (s.MGPType != post_step::kExternalProgram) continue;
@@ -365,7 +367,10 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.RealProgram = id.RealProgram;
     c.ContentSha256 = id.ContentSha256;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
-    c.ArgumentFiles = PostArgumentFiles(c.Arguments);
+    auto files = argumentFiles.find(c.Arguments);
+    if (files == argumentFiles.end())
+      files = argumentFiles.emplace(c.Arguments, PostArgumentFiles(c.Arguments)).first;
+    c.ArgumentFiles = files->second;
     calls.push_back(std::move(c));
   }
   return calls;
