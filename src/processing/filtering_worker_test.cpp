@@ -280,6 +280,21 @@ TEST_P(FilteringWorkerFailure, FailsWithItsTextAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, FilteringWorkerFailure, ::testing::ValuesIn(kFailures),
                          [](const auto& info) { return std::string(info.param.Name); });
 
+// The text of a file that cannot be written names it and gives the system's reason.
+TEST(FilteringWorker, AWriteErrorNamesTheFileAndTheSystemsReason) {
+  TempDir dir;
+  WriteFileBytes(dir / "f.dat", AsciiFile({}, 4, 300));
+  TFilteringResultsInputRecord r = AsciiRecord(dir / "f.dat", 4, 0);
+  r.Gauge1ChannelNo = {2};
+  r.StoreData = true;
+  const std::string out = (dir / "gone" / "f.dat").string();
+  r.OutFileName = out;
+  const TRun run = RunWorker(r);
+  EXPECT_FALSE(run.Written);
+  EXPECT_EQ(run.Error, "Error writing data to file " + out + "\r\rCannot create file " + out +
+                           ": No such file or directory");
+}
+
 TEST(FilteringWorker, OwnHeaderIsRewrittenForTheFilteredChannelsAndForeignHeaderCopied) {
   const TDynamicVectorString own = {"Marelog 3.863 data file",
                                     "Calibration Function: 2*X",

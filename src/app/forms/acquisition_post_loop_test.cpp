@@ -28,6 +28,8 @@
 #include "app/forms/shell_test_support.h"
 #include "app/post_test_support.h"
 #include "automation/forms/acquisition_post_analysis.h"
+#include "automation/forms/post_program_settings.h"
+#include "automation/post_programs.h"
 #include "automation/reports/post_reports.h"
 #include "datafiles/forms/data_file_host.h"
 #include "processing/processing_streams.h"
@@ -104,8 +106,12 @@ struct TLoop {
     auto lost = ts;  // its report folder does not exist
     lost.ExportFreqDomain1 = false;
     lost.ExportReportFileNameExtension = "/missing folder/report.PDF";
-    SavePostAnalysisProject(project, 0,
-                            {Step(dir / "filter.MGP", post_step::kFiltering), ts, lost});
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+        Step(dir / "filter.MGP", post_step::kFiltering), ts, lost};
+    SavePostAnalysisProject(project, 0, steps);
+    // The filtered files go to a folder of their own, outside the folders of the stored files:
+    // the user confirmed that folder for this project before.
+    PostProgramApprovals().Approve(PostProgramsFingerprint(steps, PostProgramCalls(steps)));
     form->EditPostAnalysesProject->setText(QString::fromStdString(project));
   }
   ~TLoop() {

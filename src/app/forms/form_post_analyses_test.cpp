@@ -419,9 +419,15 @@ TEST_F(PostAnalysesWindow, OpeningAsksForMovedStepFilesAndShowsEveryStep) {
   prompt.Answers = {TPromptAnswer::No};
   bool error = false;
   ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
-  EXPECT_EQ(prompt.Messages,
-            std::vector<std::string>{"Project file: " + P("moved.MGP") +
-                                     " has been moved or no longer exists. Select new location?"});
+  // The Filtering step stores into a folder of its own: the confirmation lists it.
+  const std::string folderQuestion =
+      "This post-analysis project writes its results to these files outside the folder of the "
+      "data file:\r\rStep 2: " +
+      (dir / "out").string() + "/ (its data file, where this is not the data file's folder)";
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  EXPECT_EQ(prompt.Messages[0], "Project file: " + P("moved.MGP") +
+                                    " has been moved or no longer exists. Select new location?");
+  EXPECT_EQ(prompt.Messages[1].rfind(folderQuestion, 0), 0u) << prompt.Messages[1];
   ASSERT_EQ(form->PostAnalyses.size(), 3u);
   EXPECT_EQ(form->PostAnalyses[2].MGPFileName, P("ts.MGP"));
   EXPECT_EQ(form->PostAnalyses[2].InputFileIndex, 2);
@@ -433,7 +439,7 @@ TEST_F(PostAnalysesWindow, OpeningAsksForMovedStepFilesAndShowsEveryStep) {
   prompt.Answers = {TPromptAnswer::Yes};
   chosen = {QString::fromStdString(P("ts.MGP"))};
   ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
-  EXPECT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_EQ(prompt.Messages.size(), 2u);
   ASSERT_EQ(form->PostAnalyses.size(), 4u);
   EXPECT_EQ(form->PostAnalyses[2].MGPFileName, P("ts.MGP"));
   ASSERT_EQ(form->ListViewFiles->topLevelItemCount(), 4);
