@@ -207,6 +207,17 @@ const TCase kCases[] = {
        return TSteps{t.Table("[FILENAME].fd.txt")};
      },
      TAnswer::No, {}, {}, {}, {"@/data/run.dat.fd.txt is a symbolic link"}},
+    {"a report that is a link to a file of the user",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_symlink("../victims/thesis.tex", t("data/run.dat.PDF"));
+       auto s = t.Table("[FILENAME].fd.txt");
+       s.ExportReport = true;
+       s.ExportReportFormat = 1;
+       s.ExportReportFileNameExtension = ".PDF";
+       return TSteps{s};
+     },
+     TAnswer::AllowAll, {"data/run.dat.fd.txt"}, {"data/run.dat.fd.txt"}, {},
+     {"@/data/run.dat.PDF is a symbolic link"}},
     {"a confirmed export outside the folder that is a link",
      [](TTree& t) -> std::optional<TSteps> {
        fs::create_symlink("thesis.tex", t("victims/results.txt"));
@@ -374,7 +385,8 @@ std::map<std::string, std::string> Listing(const TTree& t) {
   std::error_code ec;
   for (fs::recursive_directory_iterator it(t.dir.path(), ec), end; !ec && it != end;
        it.increment(ec)) {
-    const std::string rel = fs::relative(it->path(), t.dir.path()).string();
+    // Taken as written: fs::relative would follow the links of the tree.
+    const std::string rel = it->path().lexically_relative(t.dir.path()).string();
     const auto st = it->symlink_status();
     std::string what;
     if (fs::is_symlink(st))
