@@ -85,12 +85,11 @@ TEST(BuiltPostSteps, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
       Step(t.dir / "filt.MGP", post_step::kFiltering), exe,
       Step(t.dir / "nostore.MGP", post_step::kFiltering)};
-  auto runner = TPostProcessDataAcquisition::Create(
-      steps, BuiltPostStepKinds(), nullptr,
-      [&](const std::string&, const std::vector<std::string>& a) {
-        started.push_back(a);
-        return true;
-      });
+  auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr,
+                                                    [&](const TPostProgramLaunch& l) {
+                                                      started.push_back(l.Arguments);
+                                                      return true;
+                                                    });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
@@ -206,8 +205,7 @@ TEST(BuiltPostSteps, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) 
       {Step(t.dir / "mod.MGP", post_step::kModifySignals),
        Step(t.dir / "p2e.MGP", post_step::kPressureToElevation),
        Step(t.dir / "nostore.MGP", post_step::kPressureToElevation)},
-      BuiltPostStepKinds(), nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      BuiltPostStepKinds(), nullptr, [](const TPostProgramLaunch&) { return true; });
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;
   ASSERT_EQ(r.Steps.size(), 3u);

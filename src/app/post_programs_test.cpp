@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <future>
+#include <thread>
 
 #include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
@@ -41,11 +44,11 @@ struct TProgramRun {
   std::vector<std::pair<std::string, std::vector<std::string>>> started;
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
-    return TPostProcessDataAcquisition::Create(
-        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
-          started.emplace_back(p, a);
-          return true;
-        });
+    return TPostProcessDataAcquisition::Create(steps, kinds, &reports,
+                                               [this](const TPostProgramLaunch& l) {
+                                                 started.emplace_back(l.Program, l.Arguments);
+                                                 return true;
+                                               });
   }
 };
 
@@ -160,12 +163,12 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   // at run time; one that resolves nowhere is reported and not started.
   TPostProgramPermit permit;
   permit.Confirmed = true;
-  TPostProgramCall tool{1,  "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"},
-                        {}, {}};
+  TPostProgramCall tool{
+      1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}, {}, {}, {}};
   const TPostProgramIdentity id = PostProgramIdentity(tool.ResolvedProgram);
   tool.RealProgram = id.RealProgram;
   tool.ContentSha256 = id.ContentSha256;
-  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}}};
+  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}, {}}};
   auto runner = t.Runner({Program("tool", "[FILENAME]"), Program("nowhere", "")});
   runner->AllowPrograms(permit);
   const auto r = runner->RunPostAnalyses(data);
@@ -321,7 +324,8 @@ TEST(PostPrograms, ALinkPointedAtAnotherProgramOrAChangedProgramAsksAgainAndIsNo
     EXPECT_TRUE(t.started.empty()) << c.What;
     ASSERT_EQ(outcome.Steps.size(), 1u);
     EXPECT_FALSE(outcome.Steps[0].Succeeded) << c.What;
-    EXPECT_NE(outcome.Steps[0].Text.find("is not the program that was confirmed"),
+    EXPECT_NE(outcome.Steps[0].Text.find("was changed after this post-analysis project was "
+                                         "confirmed"),
               std::string::npos)
         << outcome.Steps[0].Text;
     // The next confirmation asks again.
@@ -384,4 +388,238 @@ TEST(PostPrograms, ExportsOutsideTheDataFolderAreListedAndNeedTheConfirmation) {
   EXPECT_TRUE(PostExportTargets({beside}).empty());
   EXPECT_TRUE(ConfirmPostPrograms({beside}, prompt, approvals).Confirmed);
   EXPECT_EQ(prompt.Messages.size(), 1u);
+}
+
+namespace {
+
+// Waits until a file holds some text (a detached program wrote it), at most 30 s.
+std::string WaitForText(const fs::path& file) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::error_code ec;
+    if (fs::file_size(file, ec) > 0 && !ec) {
+      std::ifstream in(file);
+      std::string text;
+      std::getline(in, text);
+      if (!text.empty()) return text;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return {};
+}
+
+}  // namespace
+
+TEST(PostPrograms, TheFilesThatTheArgumentsNameArePinnedAndListedAndAChangeAsksAgain) {
+  TProgramRun t;
+  const fs::path script = t.dir / "process.py";
+  const fs::path settings = t.dir / "settings.ini";
+  WriteFileBytes(script, "print('confirmed')\n");
+  WriteFileBytes(settings, "gain=1\n");
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  // The interpreter, its script, an option's file, and a data-file argument that is not pinned.
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Program("/bin/sh", "\"" + script.string() + "\" --settings=" + settings.string() +
+                             " [FILENAME] \"[FILENAME].out\"")};
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TMemoryPostProgramApprovals approvals;
+  const TPostProgramPermit permit = ConfirmPostPrograms(steps, prompt, approvals);
+  ASSERT_TRUE(permit.Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("reads " + fs::canonical(script).string()), std::string::npos)
+      << prompt.Messages[0];
+  EXPECT_NE(prompt.Messages[0].find("reads " + fs::canonical(settings).string()), std::string::npos)
+      << prompt.Messages[0];
+  ASSERT_EQ(permit.Calls.size(), 1u);
+  EXPECT_EQ(permit.Calls[0].ArgumentFiles.size(), 2u);
+
+  // As confirmed: started.
+  auto runner = t.Runner(steps);
+  runner->AllowPrograms(permit);
+  auto r = runner->RunPostAnalyses(data);
+  ASSERT_EQ(t.started.size(), 1u) << r.Steps[0].Text;
+
+  const struct {
+    const char* What;
+    std::function<void()> Change, Restore;
+  } changes[] = {
+      {"the script edited", [&] { WriteFileBytes(script, "import os; os.remove('x')\n"); },
+       [&] { WriteFileBytes(script, "print('confirmed')\n"); }},
+      {"the script replaced by a link",
+       [&] {
+         WriteFileBytes(t.dir / "other.py", "print('other')\n");
+         fs::remove(script);
+         fs::create_symlink(t.dir / "other.py", script);
+       },
+       [&] {
+         fs::remove(script);
+         WriteFileBytes(script, "print('confirmed')\n");
+       }},
+      {"the option's file edited", [&] { WriteFileBytes(settings, "gain=1000\n"); },
+       [&] { WriteFileBytes(settings, "gain=1\n"); }},
+      {"the script removed", [&] { fs::remove(script); },
+       [&] { WriteFileBytes(script, "print('confirmed')\n"); }},
+  };
+  for (const auto& c : changes) {
+    c.Change();
+    t.started.clear();
+    runner = t.Runner(steps);
+    runner->AllowPrograms(permit);
+    r = runner->RunPostAnalyses(data);
+    EXPECT_TRUE(t.started.empty()) << c.What;
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded) << c.What;
+    EXPECT_NE(r.Steps[0].Text.find("named in the arguments of the program /bin/sh was changed "
+                                   "after this post-analysis project was confirmed"),
+              std::string::npos)
+        << c.What << ": " << r.Steps[0].Text;
+    // The next confirmation asks again.
+    TScriptedPrompt asked{TPromptAnswer::No};
+    EXPECT_FALSE(ConfirmPostPrograms(steps, asked, approvals).Confirmed) << c.What;
+    EXPECT_EQ(asked.Messages.size(), 1u) << c.What;
+    c.Restore();
+    EXPECT_TRUE(ConfirmPostPrograms(steps, asked, approvals).Confirmed) << c.What;
+  }
+
+  // A file that an argument names only after the confirmation is not what was confirmed either.
+  const TDynamicVectorDataAcqPostAnalysisOptions later = {
+      Program("/bin/sh", (t.dir / "later.sh").string())};
+  const TPostProgramPermit laterPermit = ConfirmPostPrograms(later, prompt, approvals);
+  ASSERT_TRUE(laterPermit.Confirmed);
+  EXPECT_TRUE(laterPermit.Calls[0].ArgumentFiles.empty());
+  WriteFileBytes(t.dir / "later.sh", "echo unasked\n");
+  t.started.clear();
+  runner = t.Runner(later);
+  runner->AllowPrograms(laterPermit);
+  r = runner->RunPostAnalyses(data);
+  EXPECT_TRUE(t.started.empty());
+  EXPECT_NE(r.Steps[0].Text.find("later.sh named in the arguments"), std::string::npos)
+      << r.Steps[0].Text;
+}
+
+TEST(PostPrograms, AnswersRememberedForArgumentsThatNameNoFileStillHold) {
+  TempDir dir;
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Program("/usr/bin/touch", "\"[FILENAME].done\" -c")};
+  // The fingerprint as it was remembered before argument files were pinned: the project's
+  // bytes, then the resolved, real file and content of each program.
+  const TPostProgramIdentity id = PostProgramIdentity("/usr/bin/touch");
+  ASSERT_FALSE(id.ContentSha256.empty());
+  TMemoryPostProgramApprovals stored;
+  stored.Approved.push_back(Sha256Hex(PostAnalysisProjectBytes(steps, 0, MarelogVersion) + '\0' +
+                                      "programs bound to real file and content" + '\0' +
+                                      "/usr/bin/touch" + '\0' + id.RealProgram + '\0' +
+                                      id.ContentSha256));
+  TScriptedPrompt prompt{TPromptAnswer::No};
+  EXPECT_TRUE(ConfirmPostPrograms(steps, prompt, stored).Confirmed);
+  EXPECT_TRUE(prompt.Messages.empty());
+}
+
+TEST(PostPrograms, AFailedProgramCheckSaysInOneSentenceWhatHappenedAndHowToGoOn) {
+  TProgramRun t;
+  const fs::path tool = t.dir / "tool";
+  MakeExecutable(tool);
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(tool.string(), "[FILENAME]")};
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TMemoryPostProgramApprovals approvals;
+  const std::string name = tool.string();
+  const struct {
+    const char* What;
+    std::function<TPostProgramPermit()> Permit;
+    std::function<void()> Change;
+    std::string Text;
+  } cases[] = {
+      {"confirmed, then changed", [&] { return ConfirmPostPrograms(steps, prompt, approvals); },
+       [&] { WriteFileBytes(tool, "#!/bin/sh\nexit 1\n"); },
+       "The program " + name +
+           " was changed after this post-analysis project was confirmed and was not started; "
+           "confirm the project again to run it"},
+      {"confirmed, then unreadable", [&] { return ConfirmPostPrograms(steps, prompt, approvals); },
+       [&] { fs::remove(tool); },
+       "The program " + name + " cannot be read (No such file or directory) and was not started"},
+      {"console mode with a confirmation, then changed",
+       [&] {
+         ConfirmPostPrograms(steps, prompt, approvals);
+         return CommandLinePostProgramPermit(steps, false, &approvals);
+       },
+       [&] { WriteFileBytes(tool, "#!/bin/sh\nexit 1\n"); },
+       "The program " + name +
+           " was changed after this post-analysis project was confirmed and was not started. "
+           "Allow the programs and exports of this project in the Post Analyses window, or start "
+           "with the option --allow-programs to allow them"},
+      {"--allow-programs, then changed",
+       [&] { return CommandLinePostProgramPermit(steps, true, nullptr); },
+       [&] { WriteFileBytes(tool, "#!/bin/sh\nexit 1\n"); },
+       "The program " + name + " was changed after the post analysis started and was not started"},
+  };
+  for (const auto& c : cases) {
+    MakeExecutable(tool);
+    const TPostProgramPermit permit = c.Permit();
+    ASSERT_TRUE(permit.Confirmed) << c.What;
+    c.Change();
+    auto runner = t.Runner(steps);
+    runner->AllowPrograms(permit);
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded) << c.What;
+    EXPECT_EQ(r.Steps[0].Text, c.Text) << c.What;
+  }
+  EXPECT_TRUE(t.started.empty());
+}
+
+TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBetween) {
+  TempDir dir;
+  const fs::path marker = dir / "ran.txt";
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const auto script = [&](const std::string& word) {
+    return "#!/bin/sh\necho " + word + " > \"" + marker.string() + "\"\n";
+  };
+  const struct {
+    const char* What;
+    fs::path Program;
+    std::string Arguments;
+  } cases[] = {
+      // A script: its interpreter reads it through the descriptor that was hashed.
+      {"a script", dir / "tool.sh", "[FILENAME]"},
+      // A compiled program (the shell itself, copied), started through its descriptor.
+      {"a compiled program", dir / "shell", "-c \"echo confirmed > '" + marker.string() + "'\""},
+  };
+  WriteFileBytes(cases[0].Program, script("confirmed"));
+  fs::permissions(cases[0].Program, fs::perms::owner_all);
+  fs::copy_file(fs::canonical("/bin/sh"), cases[1].Program);
+  fs::permissions(cases[1].Program, fs::perms::owner_all);
+  for (const auto& c : cases) {
+    fs::remove(marker);
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+        Program(c.Program.string(), c.Arguments)};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    TStubWorkers workers;
+    const TPostStepKinds kinds = StubStepKinds(workers);
+    bool replaced = false;
+    std::string error;
+    // Between the check and the start the program's name is given to another file.
+    auto runner = TPostProcessDataAcquisition::Create(
+        steps, kinds, nullptr, [&](const TPostProgramLaunch& launch) {
+          const fs::path other = dir / "replacement";
+          WriteFileBytes(other, script("replaced"));
+          fs::permissions(other, fs::perms::owner_all);
+          fs::rename(other, c.Program);
+          replaced = true;
+          return StartPostProgram(launch, &error);
+        });
+    runner->AllowPrograms(permit);
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_TRUE(replaced) << c.What << ": " << r.Steps[0].Text;
+    EXPECT_TRUE(r.Steps[0].Succeeded) << c.What << ": " << r.Steps[0].Text << " " << error;
+    EXPECT_EQ(WaitForText(marker), "confirmed") << c.What;
+  }
+  // A program that cannot be started says so.
+  std::string error;
+  EXPECT_FALSE(StartPostProgram(TPostProgramLaunch{"/nonexistent", -1, false, {}}, &error));
+  EXPECT_FALSE(error.empty());
 }

@@ -29,8 +29,8 @@ struct TRun {
   std::shared_ptr<TPostProcessDataAcquisition> Runner(
       const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
     auto runner = TPostProcessDataAcquisition::Create(
-        steps, kinds, &reports, [this](const std::string& p, const std::vector<std::string>& a) {
-          programs.emplace_back(p, a);
+        steps, kinds, &reports, [this](const TPostProgramLaunch& l) {
+          programs.emplace_back(l.Program, l.Arguments);
           return true;
         });
     if (confirmPrograms) runner->AllowPrograms(PermitPostPrograms(steps));
@@ -225,9 +225,8 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
   auto exe = Step("/bin/true", post_step::kExternalProgram);
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
       Step(t.dir / "mod.MGP", post_step::kModifySignals), exe};
-  auto runner = TPostProcessDataAcquisition::Create(
-      steps, kinds, nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+  auto runner = TPostProcessDataAcquisition::Create(steps, kinds, nullptr,
+                                                    [](const TPostProgramLaunch&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed);
@@ -427,7 +426,7 @@ TEST(PostRunner, WarningsOfAWrittenStepGoToTheStepAndTheLog) {
   WritePressureProject(t.dir / "p2e.MGP", t.out);
   auto runner = TPostProcessDataAcquisition::Create(
       {Step(t.dir / "p2e.MGP", post_step::kPressureToElevation)}, kinds, nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      [](const TPostProgramLaunch&) { return true; });
   const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Succeeded()) << r.Error;
   EXPECT_NE(r.Steps[0].Text.find("from 2.5 Hz on"), std::string::npos) << r.Steps[0].Text;
@@ -445,9 +444,8 @@ TEST(PostRunner, AStepOfAKindTheTableDoesNotHoldFailsAndTheRunGoesOn) {
       Step(t.dir / "filt.MGP", post_step::kFiltering),
       Step("/bin/true", post_step::kExternalProgram)};
   const TPostStepKinds programsOnly;  // the external program alone
-  auto runner = TPostProcessDataAcquisition::Create(
-      steps, programsOnly, nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+  auto runner = TPostProcessDataAcquisition::Create(steps, programsOnly, nullptr,
+                                                    [](const TPostProgramLaunch&) { return true; });
   runner->AllowPrograms(PermitPostPrograms(steps));
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_TRUE(r.Completed) << r.Error;

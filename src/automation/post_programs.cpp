@@ -1,12 +1,17 @@
 #include "automation/post_programs.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
+#include <system_error>
 #include <utility>
 
 #include "automation/post_analysis_project.h"
@@ -100,22 +105,184 @@ bool TPostProgramPermit::AllowsOutputFolder(const std::string& Folder) const {
   });
 }
 
-TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
-  TPostProgramIdentity id;
-  if (ResolvedProgram.empty()) return id;
+namespace {
+
+std::string ErrnoText(int e) { return std::system_category().message(e); }
+
+std::int64_t Nanoseconds(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+}  // namespace
+
+TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
+  if (ResolvedProgram.empty()) {
+    error_ = "not found";
+    return;
+  }
   std::error_code ec;
   const fs::path real = fs::canonical(ResolvedProgram, ec);
-  if (ec || !fs::is_regular_file(real, ec)) return id;
-  const auto size = fs::file_size(real, ec);
-  if (ec || size > kMaxProgramBytes) return id;
-  std::ifstream in(real, std::ios::binary);
-  if (!in) return id;
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.gcount() != static_cast<std::streamsize>(bytes.size())) return id;
-  id.RealProgram = real.string();
-  id.ContentSha256 = Sha256Hex(bytes);
-  return id;
+  if (ec) {
+    error_ = ec.message();
+    return;
+  }
+  // Not blocking on a FIFO put in the program's place; the file must be a regular one.
+  fd_ = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) {
+    error_ = ErrnoText(errno);
+    return;
+  }
+  struct stat st {};
+  if (fstat(fd_, &st) != 0) {
+    error_ = ErrnoText(errno);
+    return;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error_ = "not a regular file";
+    return;
+  }
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxProgramBytes) {
+    error_ = "larger than 1 GiB";
+    return;
+  }
+  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      error_ = ErrnoText(errno);
+      return;
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != bytes.size()) {
+    error_ = "it changed while it was read";
+    return;
+  }
+  size_ = st.st_size;
+  mtimeNs_ = Nanoseconds(st.st_mtim);
+  ctimeNs_ = Nanoseconds(st.st_ctim);
+  script_ = bytes.starts_with("#!");
+  identity_.RealProgram = real.string();
+  identity_.ContentSha256 = Sha256Hex(bytes);
+}
+
+TPostProgramFile::~TPostProgramFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool TPostProgramFile::ChangedSinceRead() const {
+  struct stat st {};
+  if (fd_ < 0 || fstat(fd_, &st) != 0) return true;
+  return st.st_size != size_ || Nanoseconds(st.st_mtim) != mtimeNs_ ||
+         Nanoseconds(st.st_ctim) != ctimeNs_;
+}
+
+TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
+  return TPostProgramFile(ResolvedProgram).Identity();
+}
+
+std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
+  std::vector<std::string> names;
+  for (const auto& a : Arguments) {
+    if (a.empty() || a.find(kFileNamePlaceholder) != std::string::npos) continue;
+    names.push_back(a);
+    const auto eq = a.find('=');
+    if (a[0] == '-' && eq != std::string::npos && eq + 1 < a.size())
+      names.push_back(a.substr(eq + 1));
+  }
+  std::vector<TPostArgumentFile> files;
+  for (const auto& name : names) {
+    if (std::any_of(files.begin(), files.end(),
+                    [&](const TPostArgumentFile& f) { return f.Name == name; }))
+      continue;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(name, ec);
+    if (ec) continue;
+    const auto st = fs::status(absolute, ec);
+    if (ec || !fs::exists(st)) continue;
+    const fs::path real = fs::canonical(absolute, ec);
+    if (ec) continue;
+    TPostArgumentFile f;
+    f.Name = name;
+    f.RealFile = real.string();
+    if (fs::is_regular_file(st))
+      f.ContentSha256 = TPostProgramFile(f.RealFile).Identity().ContentSha256;
+    else
+      f.ContentSha256 = fs::is_directory(st) ? "folder" : "special";
+    files.push_back(std::move(f));
+  }
+  return files;
+}
+
+bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
+  const auto fail = [&](int e) {
+    if (Error) *Error = ErrnoText(e);
+    return false;
+  };
+  if (Launch.Fd < 0) return fail(EBADF);
+  // Everything the new process needs is made before the fork: after it only calls that are safe
+  // in the child of a process with threads.
+  std::vector<std::string> args;
+  args.reserve(Launch.Arguments.size() + 1);
+  args.push_back(Launch.Program);
+  args.insert(args.end(), Launch.Arguments.begin(), Launch.Arguments.end());
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  char** envp = environ;
+  const int fd = Launch.Fd;
+  const bool script = Launch.Script;
+
+  // The child tells a failed start through the pipe; a start closes it (close on exec).
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return fail(errno);
+  const pid_t child = fork();
+  if (child < 0) {
+    const int e = errno;
+    close(report[0]);
+    close(report[1]);
+    return fail(e);
+  }
+  if (child == 0) {
+    close(report[0]);
+    const auto tell = [&](int e) {
+      while (write(report[1], &e, sizeof e) < 0 && errno == EINTR) {
+      }
+      _exit(127);
+    };
+    // A session of its own, and a grandchild that nobody needs to wait for.
+    setsid();
+    const pid_t program = fork();
+    if (program < 0) tell(errno);
+    if (program > 0) _exit(0);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The kernel hands a script's interpreter the descriptor as /dev/fd/N: it must stay open.
+    if (script && fcntl(fd, F_SETFD, 0) != 0) tell(errno);
+    fexecve(fd, argv.data(), envp);
+    tell(errno);
+  }
+  close(report[1]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  int e = 0;
+  ssize_t n;
+  while ((n = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  }
+  close(report[0]);
+  if (n > 0) return fail(e);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(ECHILD);
+  return true;
 }
 
 std::vector<TPostExportTarget> PostExportTargets(
@@ -183,6 +350,8 @@ std::vector<TPostProgramCall> PostProgramCalls(
   std::vector<TPostProgramCall> calls;
   // A program named by many steps is read and hashed once.
   std::map<std::string, TPostProgramIdentity> identities;
+  // So are the files of the same arguments.
+  std::map<std::vector<std::string>, std::vector<TPostArgumentFile>> argumentFiles;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];
     if (s.MGPType != post_step::kExternalProgram) continue;
@@ -198,6 +367,10 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.RealProgram = id.RealProgram;
     c.ContentSha256 = id.ContentSha256;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
+    auto files = argumentFiles.find(c.Arguments);
+    if (files == argumentFiles.end())
+      files = argumentFiles.emplace(c.Arguments, PostArgumentFiles(c.Arguments)).first;
+    c.ArgumentFiles = files->second;
     calls.push_back(std::move(c));
   }
   return calls;
@@ -217,6 +390,24 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
     content += c.RealProgram;
     content += '\0';
     content += c.ContentSha256;
+  }
+  // Appended only when some argument names a file, so that the answers remembered for projects
+  // whose arguments name none still hold.
+  if (std::any_of(Calls.begin(), Calls.end(),
+                  [](const TPostProgramCall& c) { return !c.ArgumentFiles.empty(); })) {
+    content += '\0';
+    content += "argument files bound to real file and content";
+    for (const auto& c : Calls)
+      for (const auto& f : c.ArgumentFiles) {
+        content += '\0';
+        content += IntToStr(c.Step);
+        content += '\0';
+        content += f.Name;
+        content += '\0';
+        content += f.RealFile;
+        content += '\0';
+        content += f.ContentSha256;
+      }
   }
   // The output folders are read from the step projects: a project changed to store elsewhere
   // asks again.
@@ -242,9 +433,14 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
       continue;
     }
     text += c.ResolvedProgram;
-    if (!c.RealProgram.empty() && c.RealProgram != c.ResolvedProgram)
+    if (c.RealProgram.empty())
+      text += " (cannot be read now)";
+    else if (c.RealProgram != c.ResolvedProgram)
       text += " (" + c.RealProgram + ")";
     for (const auto& a : c.Arguments) text += " \"" + a + "\"";
+    for (const auto& f : c.ArgumentFiles)
+      text += "\r    reads " + f.RealFile +
+              (f.ContentSha256.empty() ? std::string(" (cannot be read now)") : std::string());
   }
   if (!Exports.empty()) {
     text += std::string(Calls.empty() ? "" : "\r\r") +
@@ -254,7 +450,9 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
       text += "\rStep " + IntToStr(e.Step) + ": " + e.Template +
               (e.OutputFolder ? " (its data file, where this is not the data file's folder)" : "");
   }
-  text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.\r";
+  text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.";
+  if (!Calls.empty()) text += " If a program or a file it reads changes, the project asks again.";
+  text += "\r";
   text += Calls.empty()     ? "Allow these files to be written?"
           : Exports.empty() ? "Allow these programs to run?"
                             : "Allow these programs to run and these files to be "
@@ -296,6 +494,7 @@ TPostProgramPermit CommandLinePostProgramPermit(
   TPostProgramPermit permit = PermitPostPrograms(Steps);
   permit.Confirmed = AllowAll || (permit.Calls.empty() && permit.Exports.empty()) ||
                      (Approvals && Approvals->IsApproved(permit.Fingerprint));
+  permit.ByOption = AllowAll;
   permit.HowToPermit =
       std::string(
           "Allow the programs and exports of this project in the Post Analyses window, or start "

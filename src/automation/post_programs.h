@@ -17,6 +17,22 @@
 #include "types/post_analysis_options.h"
 #include "types/user_prompt.h"
 
+// A file that an argument of a program names (an interpreter's script, a settings file), as it
+// was when the project was confirmed: the program reads it, so its content is part of what was
+// allowed.
+struct TPostArgumentFile {
+  std::string Name;           // the argument's text that names it
+  std::string RealFile;       // every link followed
+  std::string ContentSha256;  // of a regular file; "folder" or "special" for other kinds; empty
+                              // when the file cannot be read
+  bool operator==(const TPostArgumentFile&) const = default;
+};
+
+// The files that the arguments of a program name now: every argument without "[FILENAME]",
+// and the value of an "--option=value" argument, that names an existing file (a relative name
+// against the current folder, in which the program starts).
+std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
+
 // One external-program step as it would be started.
 struct TPostProgramCall {
   std::int32_t Step = 0;        // 1-based
@@ -29,6 +45,9 @@ struct TPostProgramCall {
   // matches and is not started.
   std::string RealProgram;
   std::string ContentSha256;
+  // The files the arguments named when it was confirmed; the step starts only while the
+  // arguments name the same files with the same content (and no others).
+  std::vector<TPostArgumentFile> ArgumentFiles;
 };
 
 // What a program call stands for now: its real file and content hash; empty when the file cannot
@@ -38,6 +57,33 @@ struct TPostProgramIdentity {
   std::string ContentSha256;
 };
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
+
+// The program file opened for its start: the descriptor that was read and hashed, so that the
+// file started is the file checked (a file put in the program's place after the check is not
+// the one started). Closes the descriptor when it goes.
+class TPostProgramFile {
+ public:
+  explicit TPostProgramFile(const std::string& ResolvedProgram);
+  ~TPostProgramFile();
+  TPostProgramFile(const TPostProgramFile&) = delete;
+  TPostProgramFile& operator=(const TPostProgramFile&) = delete;
+  // Empty when the file cannot be read (Error tells why).
+  const TPostProgramIdentity& Identity() const { return identity_; }
+  const std::string& Error() const { return error_; }
+  int Fd() const { return fd_; }
+  // The file begins with "#!": its interpreter reads it through the descriptor, which must then
+  // stay open in the started program.
+  bool Script() const { return script_; }
+  // Whether the file was written to since it was read (its size or times changed).
+  bool ChangedSinceRead() const;
+
+ private:
+  int fd_ = -1;
+  TPostProgramIdentity identity_;
+  std::string error_;
+  bool script_ = false;
+  std::int64_t size_ = 0, mtimeNs_ = 0, ctimeNs_ = 0;
+};
 
 // An export of a step (a table template or the report) that is not bound to the data file's
 // folder: an absolute template, or one that climbs out of the folder ("../x", "[FILENAME]/../x").
@@ -66,6 +112,9 @@ struct TPostProgramPermit {
   // How the user permits the programs, for the message of a step that was not started (empty:
   // the question of the window).
   std::string HowToPermit;
+  // Given by the console mode's option for the programs and files as they were when the run
+  // began, not by a confirmation.
+  bool ByOption = false;
   // The confirmed call of step i (0-based) when the step still names the same program and
   // arguments, else null.
   const TPostProgramCall* Find(std::size_t i, const TDataAcqPostAnalysisOptions& step) const;
@@ -76,6 +125,20 @@ struct TPostProgramPermit {
   // is confirmed and lists it as the output folder of a step.
   bool AllowsOutputFolder(const std::string& Folder) const;
 };
+
+// What a program step starts: the checked program file by its descriptor, with its argument
+// vector.
+struct TPostProgramLaunch {
+  std::string Program;  // the real file: the program's name (argv[0]) and for the log
+  int Fd = -1;          // open for reading, the descriptor that was hashed
+  bool Script = false;  // the file begins with "#!": the descriptor stays open in the program
+  std::vector<std::string> Arguments;
+};
+
+// Starts the program of Launch through its descriptor (fexecve), detached in a session of its
+// own, with the default handling of every signal; false (and Error, when given) when it could
+// not be started.
+bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
 
 // The remembered answers (the program's settings; tests hold them in memory).
 class TPostProgramApprovals {
@@ -105,14 +168,17 @@ std::vector<TPostProgramCall> PostProgramCalls(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
 // The fingerprint of a project's content together with the files its programs resolve to, their
-// real files and contents: a change of any step, a program name that now resolves elsewhere, a
-// link pointed at another program or a program whose content changed asks again. (Answers
-// remembered under the fingerprint of an older program, which held the resolved names only, no
-// longer match: those projects ask again.)
+// real files and contents, and the files their arguments name: a change of any step, a program
+// name that now resolves elsewhere, a link pointed at another program, a program or a file of
+// its arguments whose content changed asks again. (Answers remembered under the fingerprint of
+// an older program, which held the resolved names only, no longer match: those projects ask
+// again. Projects whose arguments name no file keep the fingerprint they had before argument
+// files were part of it.)
 std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                     const std::vector<TPostProgramCall>& Calls);
 
-// The question that lists the programs and the exports outside the data file's folder.
+// The question that lists the programs, the files their arguments name and the exports outside
+// the data file's folder.
 std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
                                  const std::vector<TPostExportTarget>& Exports = {});
 

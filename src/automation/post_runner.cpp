@@ -119,9 +119,8 @@ class TStepRun final : public TPostStepRun {
   }
 
   const TPostProgramPermit& Programs() const override { return programs_; }
-  bool StartProgram(const std::string& Program,
-                    const std::vector<std::string>& Arguments) override {
-    return runner_.StartProgram && runner_.StartProgram(Program, Arguments);
+  bool StartProgram(const TPostProgramLaunch& Launch) override {
+    return runner_.StartProgram && runner_.StartProgram(Launch);
   }
   void Log(const std::string& Line) override { runner_.Log(Line); }
 

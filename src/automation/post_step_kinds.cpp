@@ -27,28 +27,62 @@ void RunExternalProgramStep(TPostStepRun& run) {
         });
     so.Text = known ? "The program " + step.MGPFileName + " was not found; it was not started"
                     : "The program " + step.MGPFileName +
-                          " was not confirmed for this post-analysis project; it was not "
-                          "started";
+                          ", as it and the files its arguments name are now, was not confirmed "
+                          "for this post-analysis project; it was not started";
     if (!known && !programs.HowToPermit.empty()) so.Text += ". " + programs.HowToPermit;
     return;
   }
-  // The permit holds the file the name stood for and its content when it was confirmed: a link
-  // pointed at another program, or a program replaced since, asks again.
-  const TPostProgramIdentity now = PostProgramIdentity(call->ResolvedProgram);
-  if (now.RealProgram.empty() || now.RealProgram != call->RealProgram ||
-      now.ContentSha256 != call->ContentSha256) {
-    so.Text = "The program " + step.MGPFileName +
-              (now.RealProgram.empty() ? std::string(" cannot be read")
-                                       : " (now " + now.RealProgram + ")") +
-              " is not the program that was confirmed for this post-analysis project; it was not "
-              "started. Confirm the project again";
+  // The permit holds the file the name stood for, its content and the files its arguments named
+  // when it was given: a link pointed at another program, a program or such a file changed since
+  // asks again. The program is started through the descriptor that was read and hashed here.
+  const std::string since = programs.ByOption ? " after the post analysis started"
+                                              : " after this post-analysis project was confirmed";
+  const std::string again = programs.ByOption              ? std::string()
+                            : programs.HowToPermit.empty() ? "; confirm the project again to run it"
+                                                           : ". " + programs.HowToPermit;
+  const TPostProgramFile program(call->ResolvedProgram);
+  const TPostProgramIdentity& now = program.Identity();
+  if (now.RealProgram.empty()) {
+    so.Text = "The program " + step.MGPFileName + " cannot be read (" + program.Error() +
+              ") and was not started";
     return;
   }
-  const auto args = PostProgramArguments(step.ExeArguments, run.Input);
+  if (now.RealProgram != call->RealProgram || now.ContentSha256 != call->ContentSha256) {
+    so.Text = "The program " + step.MGPFileName + " was changed" + since +
+              (now.RealProgram != call->RealProgram ? " (it now stands for " + now.RealProgram + ")"
+                                                    : std::string()) +
+              " and was not started" + again;
+    return;
+  }
+  const std::vector<TPostArgumentFile> files = PostArgumentFiles(call->Arguments);
+  if (files != call->ArgumentFiles) {
+    // The first file that differs: a confirmed one changed or gone, or one named only now.
+    const auto firstMissing = [](const std::vector<TPostArgumentFile>& from,
+                                 const std::vector<TPostArgumentFile>& in) {
+      for (const auto& f : from)
+        if (std::find(in.begin(), in.end(), f) == in.end()) return f.Name;
+      return std::string();
+    };
+    std::string changed = firstMissing(call->ArgumentFiles, files);
+    if (changed.empty()) changed = firstMissing(files, call->ArgumentFiles);
+    so.Text = "The file " + changed + " named in the arguments of the program " + step.MGPFileName +
+              " was changed" + since + ", so the program was not started" + again;
+    return;
+  }
+  if (program.ChangedSinceRead()) {
+    so.Text = "The program " + step.MGPFileName +
+              " was written to while it was checked and was not started";
+    return;
+  }
+  TPostProgramLaunch launch;
+  launch.Program = now.RealProgram;
+  launch.Fd = program.Fd();
+  launch.Script = program.Script();
+  launch.Arguments = PostProgramArguments(step.ExeArguments, run.Input);
   std::string line = run.Title + ": starting " + now.RealProgram;
-  for (const auto& a : args) line += " \"" + a + "\"";
+  for (const auto& a : launch.Arguments) line += " \"" + a + "\"";
   run.Log(run.DataFileName + ": " + line);
-  so.Succeeded = run.StartProgram(now.RealProgram, args);
+  so.Succeeded = run.StartProgram(launch);
   so.Text = so.Succeeded ? "Started" : "The program could not be started";
 }
 

@@ -20,10 +20,9 @@
 #include "automation/post_programs.h"
 #include "types/post_analysis_options.h"
 
-// Starts a program with its arguments, detached (the run does not wait); false when it could not
-// be started.
-using TPostProgramStarter =
-    std::function<bool(const std::string& Program, const std::vector<std::string>& Arguments)>;
+// Starts a program, the file of Launch's descriptor, with its arguments, detached (the run does
+// not wait); false when it could not be started.
+using TPostProgramStarter = std::function<bool(const TPostProgramLaunch& Launch)>;
 
 // ExeArguments as a list: blanks separate arguments, double quotes group blanks into one
 // argument (a doubled quote inside quotes is a quote), as a command line is split without a

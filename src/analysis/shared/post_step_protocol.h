@@ -18,6 +18,7 @@
 
 class TMyFileStream;
 struct TPostProgramPermit;
+struct TPostProgramLaunch;
 
 // Step kinds (MGPType) as stored in the project files; the values are not ordered by kind.
 namespace post_step {
@@ -204,8 +205,7 @@ class TPostStepRun {
 
   // What an external program step needs.
   virtual const TPostProgramPermit& Programs() const = 0;
-  virtual bool StartProgram(const std::string& Program,
-                            const std::vector<std::string>& Arguments) = 0;
+  virtual bool StartProgram(const TPostProgramLaunch& Launch) = 0;
   virtual void Log(const std::string& Line) = 0;
 
  protected:

@@ -75,8 +75,7 @@ struct TLastFile {
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
     RegisterDataAcquisitionComponent();
     service = std::make_unique<TAcquisitionPostAnalysis>(
-        BuiltPostStepKinds(), &reports,
-        [](const std::string&, const std::vector<std::string>&) { return false; });
+        BuiltPostStepKinds(), &reports, [](const TPostProgramLaunch&) { return false; });
     main = std::make_unique<TFormMain>(TMainWindowOptions{false});
     main->show();
     main->NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]->trigger();

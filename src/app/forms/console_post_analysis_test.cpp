@@ -358,7 +358,8 @@ TEST(ConsolePostAnalysis, ProgramStepsRunOnlyWhenPermitted) {
   const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Step 1 failed: The program " + script.string() +
-                     " was not confirmed for this post-analysis project; it was not started. "
+                     ", as it and the files its arguments name are now, was not confirmed for "
+                     "this post-analysis project; it was not started. "
                      "Allow the programs and exports of this project in the Post Analyses "
                      "window, or start with the option --allow-programs to allow them"),
             std::string::npos)

@@ -138,6 +138,19 @@ bool MakeDevice(const fs::path& p) {
   return ::mknod(p.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
 }
 
+// An external-program step.
+TDataAcqPostAnalysisOptions ProgramStep(const std::string& program, const std::string& arguments) {
+  auto s = Step(program, post_step::kExternalProgram);
+  s.ExeArguments = arguments;
+  return s;
+}
+
+// A shell script of the tree (made executable, so that it can also be the program itself).
+void WriteScript(const std::string& file, const std::string& body) {
+  WriteFileBytes(file, "#!/bin/sh\n" + body);
+  fs::permissions(file, fs::perms::owner_all);
+}
+
 // clang-format off
 const TCase kCases[] = {
     // Outputs and exports beside the data file: written, nothing asked.
@@ -294,6 +307,75 @@ const TCase kCases[] = {
      },
      TAnswer::No, {"data/results/spectra.txt"}, {"data/results/spectra.txt"}, {}, {},
      kPostAnalysisExitOk},
+
+    // Programs run as they, and the files their arguments name, were confirmed.
+    {"an interpreter and its script as confirmed",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/process.sh"), "exit 0\n");
+       return TSteps{ProgramStep("/bin/sh", t("received/process.sh") + " [FILENAME]")};
+     },
+     TAnswer::Yes, {}, {}, {"Step 1: /bin/sh", "reads @/received/process.sh"},
+     {"starting", "Step 1 (External Program) done"}, kPostAnalysisExitOk},
+    {"an interpreter whose script was edited after the confirmation",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/process.sh"), "exit 0\n");
+       return TSteps{ProgramStep("/bin/sh", t("received/process.sh") + " [FILENAME]")};
+     },
+     TAnswer::Yes, {}, {}, {"reads @/received/process.sh"},
+     {"The program /bin/sh, as it and the files its arguments name are now, was not confirmed"},
+     kPostAnalysisExitStepFailed,
+     [](TTree& t) {
+       WriteScript(t("received/process.sh"), "echo owned > " + t("victims/thesis.tex") + "\n");
+     }},
+    {"a script given as the option's value, edited after the confirmation",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/process.sh"), "exit 0\n");
+       return TSteps{ProgramStep("/usr/bin/env", "--split-string=" + t("received/process.sh"))};
+     },
+     TAnswer::Yes, {}, {}, {"reads @/received/process.sh"},
+     {"The program /usr/bin/env, as it and the files its arguments name are now, was not "
+      "confirmed"},
+     kPostAnalysisExitStepFailed,
+     [](TTree& t) {
+       WriteScript(t("received/process.sh"), "echo owned > " + t("victims/thesis.tex") + "\n");
+     }},
+    {"a confirmed program rewritten before the run",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/tool.sh"), "exit 0\n");
+       return TSteps{ProgramStep(t("received/tool.sh"), "[FILENAME]")};
+     },
+     TAnswer::Yes, {}, {}, {"Step 1: @/received/tool.sh"},
+     {"The program @/received/tool.sh, as it and the files its arguments name are now, was not "
+      "confirmed"},
+     kPostAnalysisExitStepFailed,
+     [](TTree& t) {
+       WriteScript(t("received/tool.sh"), "echo owned > " + t("victims/thesis.tex") + "\n");
+     }},
+    {"a program that cannot be read, allowed",
+     [](TTree& t) -> std::optional<TSteps> {
+       MakeFifo(t("received/tool.sh"));
+       return TSteps{ProgramStep(t("received/tool.sh"), "[FILENAME]")};
+     },
+     TAnswer::AllowAll, {}, {}, {"Step 1: @/received/tool.sh (cannot be read now)"},
+     {"The program @/received/tool.sh cannot be read (not a regular file) and was not started"}},
+    {"a program not confirmed",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/tool.sh"), "echo owned > " + t("victims/thesis.tex") + "\n");
+       return TSteps{ProgramStep(t("received/tool.sh"), "[FILENAME]")};
+     },
+     TAnswer::No, {}, {}, {"Step 1: @/received/tool.sh"},
+     {"The program @/received/tool.sh, as it and the files its arguments name are now, was not "
+      "confirmed for this post-analysis project"}},
+    // --allow-programs starts the programs as they are when the run begins and lets every
+    // export leave the data folder.
+    {"a program and an export outside the data folder, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/tool.sh"), "exit 0\n");
+       return TSteps{ProgramStep(t("received/tool.sh"), "[FILENAME]"),
+                     t.Table(t("victims/results.txt"))};
+     },
+     TAnswer::AllowAll, {"victims/results.txt"}, {"victims/results.txt"}, {},
+     {"Step 1 (External Program) done"}, kPostAnalysisExitOk},
 };
 // clang-format on
 

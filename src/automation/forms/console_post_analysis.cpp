@@ -2,8 +2,6 @@
 
 #include <QApplication>
 #include <QEventLoop>
-#include <QProcess>
-#include <QStringList>
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
@@ -19,11 +17,7 @@
 #include "types/termination_signals.h"
 #include "ui/forms/termination_signal_notifier.h"
 
-bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments) {
-  QStringList args;
-  for (const auto& a : Arguments) args << QString::fromStdString(a);
-  return QProcess::startDetached(QString::fromStdString(Program), args);
-}
+bool StartDetachedProgram(const TPostProgramLaunch& Launch) { return StartPostProgram(Launch); }
 
 int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
                                const TPostStepKinds& Kinds, TPostReportExporter* Reports,

@@ -33,5 +33,6 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
                                const std::function<void()>& LoadSettings = {},
                                const TConsoleProgramPolicy& Programs = {});
 
-// Starts a program detached with its arguments, never through a shell.
-bool StartDetachedProgram(const std::string& Program, const std::vector<std::string>& Arguments);
+// Starts a program detached with its arguments, through the descriptor that was checked, never
+// through a shell.
+bool StartDetachedProgram(const TPostProgramLaunch& Launch);
