@@ -371,7 +371,8 @@ TDynamicEnhancementGain KernelLargestGain(const TDynamicVector& Kernel, double S
   // The zero-padded transform finds the highest lobe; direct sums place its top between the
   // points of that grid. Very long kernels get a coarser grid to bound the memory.
   const std::size_t L = Kernel.size();
-  const std::size_t factor = L <= (std::size_t{1} << 17) ? 16 : (L <= (std::size_t{1} << 20) ? 4 : 2);
+  const std::size_t factor =
+      L <= (std::size_t{1} << 17) ? 16 : (L <= (std::size_t{1} << 20) ? 4 : 2);
   const std::size_t P = std::bit_ceil(factor * L);
   TDynamicVector padded(P, 0.0);
   std::copy(Kernel.begin(), Kernel.end(), padded.begin());
@@ -403,11 +404,10 @@ TDynamicEnhancementGain KernelLargestGain(const TDynamicVector& Kernel, double S
 }
 
 double LoadEnergyShareAbove(const TDynamicVector& ReadingSpectrum, std::int32_t Bins,
-                            double BinWidth, double EigenFreq, double DampingRatio,
-                            double CutOff) {
+                            double BinWidth, double EigenFreq, double DampingRatio, double CutOff) {
   double total = 0.0, above = 0.0;
-  const auto end = std::min<std::size_t>(static_cast<std::size_t>(std::max(Bins, 0)),
-                                         ReadingSpectrum.size());
+  const auto end =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(Bins, 0)), ReadingSpectrum.size());
   for (std::size_t j = 1; j < end; ++j) {
     const double f = static_cast<double>(j) * BinWidth;
     const double r = f / EigenFreq;

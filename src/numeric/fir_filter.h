@@ -91,8 +91,7 @@ TDynamicEnhancementGain KernelLargestGain(const TDynamicVector& Kernel, double S
 // tell little of it. Noise of the reading counts as load: with noise above the cut-off the
 // figure is an upper bound. 0 when the spectrum holds no energy.
 double LoadEnergyShareAbove(const TDynamicVector& ReadingSpectrum, std::int32_t Bins,
-                            double BinWidth, double EigenFreq, double DampingRatio,
-                            double CutOff);
+                            double BinWidth, double EigenFreq, double DampingRatio, double CutOff);
 
 // Runs the kernel over the series in place; samples before the start count as StartPad and
 // after the end as EndPad. Returns early, partly filtered, when Cancel is set. A kernel of 64 or

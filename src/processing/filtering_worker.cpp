@@ -46,8 +46,7 @@ double LoadShareAbove(const TDynamicVector& Row, double SampleFreq, double Frequ
   const bool never = false;
   CalcSpectrumWelch({true, SampleFreq, 0.5, 0.1, 0.0, 1e99, static_cast<std::int32_t>(n), B}, Row,
                     spectrum, failed, never);
-  return LoadEnergyShareAbove(spectrum, B / 2, SampleFreq / B, EigenFreq, DampingRatio,
-                              Frequency);
+  return LoadEnergyShareAbove(spectrum, B / 2, SampleFreq / B, EigenFreq, DampingRatio, Frequency);
 }
 
 void AppendNote(const std::string& Text, std::string& Note) {

@@ -252,7 +252,7 @@ std::string CellReadingFile(double High, int samples, std::vector<double>& Load)
 
 TEST(FilteringWorker, DynamicAmplificationNoteGivesTheLoadsShareAboveTheCutOff) {
   // Loads with 20.6 % and 67 % of their energy above the cut-off (20 Hz, twice fn), which the
-  // reading shows as 0.5 % and 7 %: the note gives the load's share, in either domain, and it is
+  // reading shows as 0.3 % and 2 %: the note gives the load's share, in either domain, and it is
   // what the filtered load misses (its relative RMS error squared).
   TempDir dir;
   for (const double high : {0.206, 0.67}) {

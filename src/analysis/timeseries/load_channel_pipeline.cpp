@@ -159,11 +159,11 @@ TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio, double Idea
     Ratio = IdealRatio;
   }
   if (!(Gain > kDynamicEnhancementGainBound)) return remark;
-  const std::string what = ripple ? "the correction filter's gain; 1/|H| of the load cell is " +
-                                        FloatToStrFixed(IdealGain, 1) + " at " +
-                                        FloatToStrGeneral(IdealRatio, 3) +
-                                        " times the eigenfrequency"
-                                  : std::string("1/|H| of the load cell");
+  const std::string what = ripple
+                               ? "the correction filter's gain; 1/|H| of the load cell is " +
+                                     FloatToStrFixed(IdealGain, 1) + " at " +
+                                     FloatToStrGeneral(IdealRatio, 3) + " times the eigenfrequency"
+                               : std::string("1/|H| of the load cell");
   remark.Comment = "The dynamic amplification correction multiplies the load at " +
                    FloatToStrGeneral(Ratio, 3) + " times the eigenfrequency by " +
                    FloatToStrFixed(Gain, 1) + " (" + what +

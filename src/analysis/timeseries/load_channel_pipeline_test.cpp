@@ -349,7 +349,8 @@ TEST(LoadChannelPipeline, CorrectionGainAboveTheBoundIsToldAndNoiseGrowsWithIt) 
     }
     const double share = noiseAbove / (loadG2 + noiseBelow + noiseAbove);
     EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, share, 0.1 * share + 1e-3);
-    EXPECT_EQ(reliability, std::max(c.level, CheckEnergyAboveCorrectionCutOff(share, c.factor).Level));
+    EXPECT_EQ(reliability,
+              std::max(c.level, CheckEnergyAboveCorrectionCutOff(share, c.factor).Level));
     TLoadPipelineHooks quiet;
     RunLoadChannelPipeline({&clean}, s, quiet, out);
     // The corrected noise against the closed-form RMS gain of white noise (to 15 %: the kernel's
@@ -413,11 +414,11 @@ TEST(LoadChannelPipeline, LoadShareAboveTheCorrectionCutOffIsTheLoadsNotTheReadi
     int level;
   };
   for (const TCase& c : {
-           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.206, 2},   // 0.5 % of the reading's energy
-           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.67, 2},    // 7 % of the reading's
-           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.0, 0},     // below the cut-off only
-           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.05, 1},    // level 1 below 15 %
-           TCase{20, 1, 0.1, 2, 0.3, 1, 2.5, 4, 0.3, 2},     // a slow cell, a slow load
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.206, 2},  // 0.3 % of the reading's energy
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.67, 2},   // 2 % of the reading's
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.0, 0},    // below the cut-off only
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.05, 1},   // level 1 below 15 %
+           TCase{20, 1, 0.1, 2, 0.3, 1, 2.5, 4, 0.3, 2},    // a slow cell, a slow load
            TCase{20, 1, 0.1, 2, 0.3, 1, 2.5, 4, 0.0, 0},
        }) {
     SCOPED_TRACE(testing::Message() << c.fn << " Hz cell, share " << c.high);
