@@ -347,10 +347,10 @@ namespace {
 // |sum of Kernel[k] exp(-i w k)|, the rotation re-seeded every 1024 terms.
 double KernelGainAt(const TDynamicVector& Kernel, double w) {
   double re = 0.0, im = 0.0;
+  const double dc = std::cos(w), ds = -std::sin(w);
   for (std::size_t start = 0; start < Kernel.size(); start += 1024) {
     const double a = -w * static_cast<double>(start);
     double c = std::cos(a), s = std::sin(a);
-    const double dc = std::cos(-w), ds = std::sin(-w);
     const std::size_t stop = std::min(Kernel.size(), start + 1024);
     for (std::size_t k = start; k < stop; ++k) {
       re += Kernel[k] * c;
