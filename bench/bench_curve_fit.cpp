@@ -2,7 +2,8 @@
 // under 10 s); the details of a fit of 5000 points (tables and the 1001-point curve, aim under
 // 100 ms); and the nonlinear models of the group "Two Parameter Convex/Concave" started from 1
 // against scipy.optimize.curve_fit (method "lm", the same starts) when python3 with scipy is
-// found: both times, their ratio and the largest relative RSS difference where both converge.
+// found: both times, their ratio, which side solved each model (reached the smaller of the two
+// RSS within 1e-4) and the largest relative RSS difference where both did.
 // Then the NIST reference problems of testdata/nist from both certified starts through the
 // window's fit (FitCurveFitJob, default options): the table of log relative errors and the
 // time against scipy.optimize.least_squares (method "lm", tight tolerances), then the same
@@ -146,35 +147,52 @@ void CompareWithScipy() {
       python + " " +
       (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "curve_fit_scipy.py").string() + " " +
       dataFile.string() + " " + modelFile.string();
+  // A fit counts as solved when it reaches the best RSS known for the model (the smaller of the
+  // two sides' RSS) within kSolvedTolerance relative, as the NIST table below takes a fit above
+  // the certified RSS: an end at a larger RSS is a failed fit, whatever the fitter said. The
+  // printout says which side solved each model.
+  constexpr double kSolvedTolerance = 1e-4;
   double scipy = NAN, worst = 0;
-  int both = 0;
+  int both = 0, oursOnly = 0, scipyOnly = 0, neither = 0;
+  std::vector<double> theirRss(ourRss.size(), NAN);
   if (FILE* pipe = popen(command.c_str(), "r")) {
     if (std::fscanf(pipe, " seconds %lf", &scipy) != 1) scipy = NAN;
     char word[32];
     for (std::size_t i = 0; i < ourRss.size() && std::fscanf(pipe, " %31s", word) == 1; ++i) {
-      if (std::string(word) != "rss") continue;
-      double r = NAN;
-      if (std::fscanf(pipe, " %lf", &r) != 1) break;
-      if (std::isfinite(ourRss[i]) && std::isfinite(r)) {
-        ++both;
-        const double rel = std::fabs(ourRss[i] - r) / std::max(std::fabs(r), 1e-300);
-        worst = std::max(worst, rel);
-        std::printf(
-            "  %-24s %.3f ms %3d iterations  RSS ours %.10g scipy %.10g  relative difference "
-            "%.2g\n",
-            nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourIterations[i], ourRss[i], r,
-            rel);
-      } else if (!std::isfinite(ourRss[i])) {
-        std::printf("  %-24s %.3f ms  not solved by us (%s); scipy RSS %.10g\n",
-                    nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourMessage[i].c_str(), r);
-      }
+      if (std::string(word) != "rss") continue;  // "failed"
+      if (std::fscanf(pipe, " %lf", &theirRss[i]) != 1) break;
     }
     pclose(pipe);
   }
+  for (std::size_t i = 0; i < ourRss.size(); ++i) {
+    const double o = ourRss[i], r = theirRss[i];
+    const double best = std::fmin(o, r);  // NaN only when neither gave an RSS
+    const auto reaches = [&](double v) {
+      return std::isfinite(v) && v <= best + kSolvedTolerance * std::fabs(best);
+    };
+    const bool ourSolved = reaches(o), theirSolved = reaches(r);
+    const char* who = ourSolved && theirSolved ? "both solved"
+                      : ourSolved              ? "ours solved, scipy not"
+                      : theirSolved            ? "scipy solved, ours not"
+                                               : "neither solved";
+    if (ourSolved && theirSolved) {
+      ++both;
+      worst = std::max(worst, std::fabs(o - r) / std::max(std::fabs(r), 1e-300));
+    }
+    oursOnly += ourSolved && !theirSolved;
+    scipyOnly += theirSolved && !ourSolved;
+    neither += !ourSolved && !theirSolved;
+    std::printf("  %-24s %.3f ms %3d iterations  RSS ours %.10g scipy %.10g  %s%s%s\n",
+                nonlinear[i].Equation.c_str(), 1e3 * ourSeconds[i], ourIterations[i], o, r, who,
+                ourMessage[i].empty() ? "" : "; ours: ", ourMessage[i].c_str());
+  }
+  std::printf(
+      "  solved (RSS within %.0e of the best of both): both %d, ours only %d, scipy only %d, "
+      "neither %d\n",
+      kSolvedTolerance, both, oursOnly, scipyOnly, neither);
   std::printf(
       "  scipy %.3f s  ratio ours/scipy %.2f (aim <= 1)  largest relative RSS difference %.3g over "
-      "%d models "
-      "both solved (aim 1e-6)\n",
+      "%d models both solved (aim 1e-6)\n",
       scipy, ours / scipy, worst, both);
   std::filesystem::remove(dataFile);
   std::filesystem::remove(modelFile);

@@ -2,16 +2,17 @@
 // file, each filter stage over all channels (FIR average of 101, running median of 501,
 // frequency-domain band-pass), and whole files through the filtering worker on one and on eight
 // workers. The same stages are then run by bench/filtering_stages.py with scipy
-// (uniform_filter1d, median_filter, an rfft band-pass) when a python3 with scipy is found, on
-// glibc's default heap and on the program's, interleaved with ours, both sides warm; the ratios
-// scipy / ours of both are printed, and the average also through the FFT as it ran before the
-// running sum.
+// (uniform_filter1d, median_filter, an rfft band-pass) when a python3 with scipy is found, as
+// this program's child on glibc's default heap and on the program's, both sides warm and timed
+// in CPU seconds; the ratios scipy / ours of both are printed, and the average also through the
+// FFT as it ran before the running sum.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -169,10 +170,11 @@ void BM_Workers(benchmark::State& state) {
 }
 BENCHMARK(BM_Workers)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
-double Seconds(const std::function<void()>& stage) {
-  const auto t0 = std::chrono::steady_clock::now();
+// The CPU seconds of this process that Stage takes (the stages run on this thread alone).
+double CpuSeconds(const std::function<void()>& stage) {
+  const std::clock_t t0 = std::clock();
   stage();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  return static_cast<double>(std::clock() - t0) / CLOCKS_PER_SEC;
 }
 
 void CompareWithScipy() {
@@ -181,7 +183,7 @@ void CompareWithScipy() {
   TDynamicVector kernel;
   MovingAverageKernel(101, false, 0.0, kernel);
   const auto each = [](auto f) {
-    return Seconds([&] {
+    return CpuSeconds([&] {
       for (const auto& row : Channels()) {
         TDynamicVector x = row;
         bool cancel = false;
@@ -196,22 +198,15 @@ void CompareWithScipy() {
   const auto averageByFFT = [&](TDynamicVector& x, bool& c) {
     ApplyFIRFilterByFFT(kernel, x.front(), x.back(), x, c);
   };
-  const std::string command =
-      python.empty()
-          ? std::string()
-          : python + " " +
-                (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "filtering_stages.py").string() +
-                " " + (BenchFolder() / "sixteen.f64").string() + " " + std::to_string(kChannels) +
-                " " + std::to_string(kSamples) + " " + std::to_string(kSampleFreq) + " 0.1 2.0 " +
-                std::to_string(kPeerCalls) + " ";
-  // Ours and scipy on both heaps one after the other in each round (the machine may be shared:
-  // a slow spell hits all alike); medians over the rounds. Ours is one pass over the channels
-  // per stage and round, warm from the benchmark's runs; scipy is timed warm too: each round's
-  // process makes kPeerCalls passes per stage and gives the median of the passes after the first.
-  // scipy's median filter takes a minute per pass: it runs in the first round only, one pass
-  // after a short call that sets it up.
+  // Both sides in CPU seconds, which another load on a shared machine leaves nearly alone (the
+  // wall clock of two processes does not). Ours: std::clock in this process around one pass over
+  // the channels per stage, kRounds passes warm from the benchmark's runs, the median. scipy:
+  // this program runs filtering_stages.py once as its child per heap, which times each of
+  // kRounds + 1 calls per stage with time.process_time in its own process and gives the median
+  // of the calls after the first (the first apart). Both median filters take a minute a pass and
+  // run once.
   constexpr int kRounds = 5;
-  std::vector<double> oAvg, oAvgFFT, oMed, oFre, avg[2], med[2], fre[2], firstAvg[2], firstFre[2];
+  std::vector<double> oAvg, oAvgFFT, oMed, oFre;
   for (int round = 0; round < kRounds; ++round) {
     oAvg.push_back(each(average));
     oAvgFFT.push_back(each(averageByFFT));
@@ -221,47 +216,42 @@ void CompareWithScipy() {
     oFre.push_back(each([](TDynamicVector& x, bool& c) {
       BandPassFilterFFT(x, 0, true, kSampleFreq, 0.1, 2.0, c);
     }));
-    if (python.empty()) continue;
-    for (int heap = 0; heap < 2; ++heap) {
-      const std::string out =
-          RunPeer(PeerHeaps()[heap],
-                  command + (round == 0 ? "average,median,frequency" : "average,frequency"));
-      const double a = PeerValue(out, "average"), f = PeerValue(out, "frequency");
-      if (!std::isfinite(a) || !std::isfinite(f)) continue;
-      avg[heap].push_back(a);
-      fre[heap].push_back(f);
-      firstAvg[heap].push_back(PeerValue(out, "average_first"));
-      firstFre[heap].push_back(PeerValue(out, "frequency_first"));
-      if (round == 0) med[heap].push_back(PeerValue(out, "median"));
-    }
   }
   const double ourAvg = MedianOf(oAvg), ourAvgFFT = MedianOf(oAvgFFT), ourMed = MedianOf(oMed),
                ourFre = MedianOf(oFre);
   std::printf(
-      "filtering, 16 x 10^6 samples, medians of %d rounds; average 101 as a running sum %.3f s, "
-      "through the FFT (as before) %.3f s\n",
+      "filtering, 16 x 10^6 samples, CPU seconds, medians of %d passes; average 101 as a running "
+      "sum %.3f s, through the FFT (as before) %.3f s\n",
       kRounds, ourAvg, ourAvgFFT);
   if (python.empty()) {
     std::printf("filtering: no python3 with numpy and scipy, no ratios\n");
     return;
   }
+  const std::string command =
+      python + " " +
+      (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "filtering_stages.py").string() + " " +
+      (BenchFolder() / "sixteen.f64").string() + " " + std::to_string(kChannels) + " " +
+      std::to_string(kSamples) + " " + std::to_string(kSampleFreq) + " 0.1 2.0 " +
+      std::to_string(kRounds + 1) + " average,median,frequency";
   std::printf(
-      "ours and scipy interleaved (timed: ours one pass over the channels per stage and round, "
-      "warm; scipy %s per round)\n",
-      PeerTimingText().c_str());
+      "ours: std::clock in this process; scipy: time.process_time in its process (this "
+      "program's child, once per heap), the median of calls 2-%d of %d\n",
+      kRounds + 1, kRounds + 1);
   for (int heap = 0; heap < 2; ++heap) {
-    const double sa = MedianOf(avg[heap]), sm = MedianOf(med[heap]), sf = MedianOf(fre[heap]);
+    const std::string out = RunPeer(PeerHeaps()[heap], command);
+    const double sa = PeerValue(out, "average"), sm = PeerValue(out, "median"),
+                 sf = PeerValue(out, "frequency");
     std::printf("scipy on the %s%s: scipy / ours\n", PeerHeaps()[heap].Name,
                 heap == 1 ? " (like for like)" : "");
     std::printf(
         "  average 101:   ours %.3f s  scipy %.3f s  ratio %.2f (through the FFT %.2f); scipy's "
-        "first pass %.3f s\n",
-        ourAvg, sa, sa / ourAvg, sa / ourAvgFFT, MedianOf(firstAvg[heap]));
-    std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f (one pass, first round)\n",
-                ourMed, sm, sm / ourMed);
+        "first call %.3f s\n",
+        ourAvg, sa, sa / ourAvg, sa / ourAvgFFT, PeerValue(out, "average_first"));
+    std::printf("  median 501:    ours %.3f s  scipy %.3f s  ratio %.2f (one pass)\n", ourMed, sm,
+                sm / ourMed);
     std::printf(
-        "  band-pass FFT: ours %.3f s  numpy %.3f s  ratio %.2f%s; numpy's first pass %.3f s\n",
-        ourFre, sf, sf / ourFre, heap == 1 ? " (aim >= 3)" : "", MedianOf(firstFre[heap]));
+        "  band-pass FFT: ours %.3f s  numpy %.3f s  ratio %.2f%s; numpy's first call %.3f s\n",
+        ourFre, sf, sf / ourFre, heap == 1 ? " (aim >= 3)" : "", PeerValue(out, "frequency_first"));
   }
 }
 

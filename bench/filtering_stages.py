@@ -3,8 +3,8 @@
 
 Reads the channels written by the benchmark (little-endian float64, channel after channel) and
 times, over every channel: uniform_filter1d of 101, median_filter of 501, and an rfft band-pass
-(zero outside the pass band, irfft back). The average and the band-pass are called CALLS times
-each; their figure is the median of the calls after the first (bench/peer_timing.py), and the
+(zero outside the pass band, irfft back), in CPU seconds of this process (time.process_time).
+The average and the band-pass are called CALLS times each; their figure is the median of the calls after the first (bench/peer_timing.py), and the
 first calls are printed apart. The median filter takes about a minute a pass: it runs once over
 the channels, after a call on a short piece of each that sets it up. Prints
     average <t> median <t> frequency <t> average_first <t> frequency_first <t>
@@ -13,6 +13,7 @@ STAGES (default average,median,frequency) names the stages to time; the others p
 usage: filtering_stages.py DATA_FILE CHANNELS SAMPLES SAMPLE_FREQ FLOW FHIGH CALLS [STAGES]
 """
 import sys
+import time
 
 import numpy as np
 from scipy import ndimage
@@ -38,7 +39,7 @@ def main():
             for row in data:
                 stage(row)
 
-        return warm_seconds(every_channel, calls)
+        return warm_seconds(every_channel, calls, time.process_time)
 
     def median(x):
         return ndimage.median_filter(x, size=501, mode="nearest")

@@ -18,12 +18,13 @@ def median(values):
     return v[n // 2] if n % 2 == 1 else 0.5 * (v[n // 2 - 1] + v[n // 2])
 
 
-def warm_seconds(stage, calls):
+def warm_seconds(stage, calls, clock=time.perf_counter):
     """(median seconds of the calls after the first, seconds of the first call) of calling
-    stage() CALLS times; with one call both are that call's."""
+    stage() CALLS times; with one call both are that call's. CLOCK is the wall clock unless a
+    caller passes another (time.process_time: the CPU time of this process)."""
     times = []
     for _ in range(max(1, calls)):
-        t0 = time.perf_counter()
+        t0 = clock()
         stage()
-        times.append(time.perf_counter() - t0)
+        times.append(clock() - t0)
     return median(times[1:] if len(times) > 1 else times), times[0]

@@ -344,6 +344,84 @@ TDynamicEnhancementGain DynamicEnhancementLargestGain(double SampleFreq, double 
 
 namespace {
 
+// |sum of Kernel[k] exp(-i w k)|, the rotation re-seeded every 1024 terms.
+double KernelGainAt(const TDynamicVector& Kernel, double w) {
+  double re = 0.0, im = 0.0;
+  const double dc = std::cos(w), ds = -std::sin(w);
+  for (std::size_t start = 0; start < Kernel.size(); start += 1024) {
+    const double a = -w * static_cast<double>(start);
+    double c = std::cos(a), s = std::sin(a);
+    const std::size_t stop = std::min(Kernel.size(), start + 1024);
+    for (std::size_t k = start; k < stop; ++k) {
+      re += Kernel[k] * c;
+      im += Kernel[k] * s;
+      const double nc = c * dc - s * ds;
+      s = s * dc + c * ds;
+      c = nc;
+    }
+  }
+  return std::hypot(re, im);
+}
+
+}  // namespace
+
+TDynamicEnhancementGain KernelLargestGain(const TDynamicVector& Kernel, double SampleFreq) {
+  TDynamicEnhancementGain g;
+  if (Kernel.empty() || !(SampleFreq > 0.0)) return g;
+  // The zero-padded transform finds the highest lobe; direct sums place its top between the
+  // points of that grid. Very long kernels get a coarser grid to bound the memory.
+  const std::size_t L = Kernel.size();
+  const std::size_t factor =
+      L <= (std::size_t{1} << 17) ? 16 : (L <= (std::size_t{1} << 20) ? 4 : 2);
+  const std::size_t P = std::bit_ceil(factor * L);
+  TDynamicVector padded(P, 0.0);
+  std::copy(Kernel.begin(), Kernel.end(), padded.begin());
+  TDynamicVectorComplex x(P / 2 + 1);
+  fft_engine::ExecuteRealForward(*fft_engine::GetRealPlan(P), padded.data(), x.data(), 1.0);
+  std::size_t best = 0;
+  double top = -1.0;
+  for (std::size_t j = 0; j <= P / 2; ++j) {
+    const double a = std::hypot(x[j].re, x[j].im);
+    if (a > top) {
+      top = a;
+      best = j;
+    }
+  }
+  const double step = 2.0 * std::numbers::pi / static_cast<double>(P);
+  double w = static_cast<double>(best) * step;
+  for (int k = -16; k <= 16; ++k) {
+    const double v = static_cast<double>(best) * step + k * step / 16.0;
+    if (v < 0.0 || v > std::numbers::pi) continue;
+    const double a = KernelGainAt(Kernel, v);
+    if (a > top) {
+      top = a;
+      w = v;
+    }
+  }
+  g.Gain = top;
+  g.Frequency = w / (2.0 * std::numbers::pi) * SampleFreq;
+  return g;
+}
+
+double LoadEnergyShareAbove(const TDynamicVector& ReadingSpectrum, std::int32_t Bins,
+                            double BinWidth, double EigenFreq, double DampingRatio, double CutOff) {
+  double total = 0.0, above = 0.0;
+  const auto end =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(Bins, 0)), ReadingSpectrum.size());
+  for (std::size_t j = 1; j < end; ++j) {
+    const double f = static_cast<double>(j) * BinWidth;
+    const double r = f / EigenFreq;
+    const double a = 1.0 - r * r;
+    const double b = 2.0 * DampingRatio * r;
+    const double load = ReadingSpectrum[j] * (a * a + b * b);
+    total += load;
+    if (f >= CutOff) above += load;
+  }
+  return total > 0.0 && std::isfinite(total) ? above / total : 0.0;
+}
+
+namespace {
+
 // Kernels from this length on are applied block by block: one of equal weights as a running sum,
 // any other through the FFT (overlap-save); both give the direct sum's result to rounding.
 constexpr std::size_t kLongKernelLength = 64;

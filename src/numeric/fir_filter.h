@@ -79,6 +79,20 @@ struct TDynamicEnhancementGain {
 TDynamicEnhancementGain DynamicEnhancementLargestGain(double SampleFreq, double EigenFreq,
                                                       double DampingRatio, double CutOff);
 
+// The largest gain of Kernel applied at SampleFreq, from 0 to SampleFreq / 2, and where: its
+// response on a grid sixteen times finer than its own bins. A kernel cut off sharply overshoots
+// its designed response between those bins (the Gibbs ripple), most just below the cut-off.
+TDynamicEnhancementGain KernelLargestGain(const TDynamicVector& Kernel, double SampleFreq);
+
+// The share of the load's energy at or above CutOff estimated from the spectrum of the
+// transducer's reading: bins 1 .. Bins - 1 (bin j at j BinWidth Hz), each weighted by
+// G^2 = 1 / |H|^2, which turns the reading's spectrum into the load's. Above the resonance the
+// reading hides the load's high band (|H| falls as 1 / r^2), so the reading's own share would
+// tell little of it. Noise of the reading counts as load: with noise above the cut-off the
+// figure is an upper bound. 0 when the spectrum holds no energy.
+double LoadEnergyShareAbove(const TDynamicVector& ReadingSpectrum, std::int32_t Bins,
+                            double BinWidth, double EigenFreq, double DampingRatio, double CutOff);
+
 // Runs the kernel over the series in place; samples before the start count as StartPad and
 // after the end as EndPad. Returns early, partly filtered, when Cancel is set. A kernel of 64 or
 // more coefficients over a finite series of at least twice its length runs as a running sum when

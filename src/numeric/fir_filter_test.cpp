@@ -434,6 +434,41 @@ TEST(FIRFilter, DynamicAmplificationCorrectionGivesTheLoadBack) {
   }
 }
 
+TEST(FIRFilter, KernelLargestGainFindsTheTopBetweenTheBins) {
+  // Closed forms: the difference kernel 1, -1 has gain 2 sin(w / 2), largest (2) at Nyquist;
+  // the ideal low-pass sinc truncated to 2001 coefficients overshoots by Gibbs' 8.95 % (peak of
+  // 1/2 + Si(pi) / pi = 1.0895) just below its cut-off, between the kernel's own bins.
+  const TDynamicEnhancementGain d = KernelLargestGain({1.0, -1.0}, 100.0);
+  EXPECT_NEAR(d.Gain, 2.0, 1e-12);
+  EXPECT_NEAR(d.Frequency, 50.0, 1e-9);
+  const int M = 1000;
+  const double fc = 0.1;  // of the sample frequency
+  TDynamicVector sinc(2 * M + 1);
+  for (int k = -M; k <= M; ++k)
+    sinc[static_cast<std::size_t>(k + M)] =
+        k == 0 ? 2 * fc : std::sin(2 * std::numbers::pi * fc * k) / (std::numbers::pi * k);
+  const TDynamicEnhancementGain g = KernelLargestGain(sinc, 1.0);
+  EXPECT_NEAR(g.Gain, 1.08949, 1e-3);
+  EXPECT_LT(g.Frequency, fc);
+  EXPECT_GT(g.Frequency, fc - 2.0 / (2 * M + 1));
+}
+
+TEST(FIRFilter, LoadEnergyShareWeighsTheReadingBy1OverHSquared) {
+  // A flat reading spectrum (bins of 0.1 Hz to 50 Hz) of a cell of 5 Hz, damping 0.1: the load's
+  // share above 30 Hz is the integral of G^2 = (1 - r^2)^2 + (2 zeta r)^2 above it over the
+  // integral to 50 Hz, in closed form with r^4 - 2 (1 - 2 zeta^2) r^2 + 1. The reading's own
+  // share (unweighted) would be 40 %; a spectrum without energy gives 0.
+  const double fn = 5.0, zeta = 0.1;
+  TDynamicVector flat(501, 1.0);
+  const auto integral = [&](double f) {  // of G^2 from 0 to f, in Hz
+    const double r = f / fn;
+    return fn * (std::pow(r, 5) / 5 - 2 * (1 - 2 * zeta * zeta) * std::pow(r, 3) / 3 + r);
+  };
+  const double closed = (integral(50.0) - integral(30.0)) / integral(50.0);
+  EXPECT_NEAR(LoadEnergyShareAbove(flat, 501, 0.1, fn, zeta, 30.0), closed, 5e-3);
+  EXPECT_EQ(LoadEnergyShareAbove(TDynamicVector(501, 0.0), 501, 0.1, fn, zeta, 30.0), 0.0);
+}
+
 TEST(FIRFilter, FrequencyResponseFilter) {
   // Every sample is kept; gain 1 and phase 0 give the series back, ends included.
   for (int n : {1031, 1000, 5, 2}) {

@@ -32,9 +32,11 @@ double RangeMean(const TDynamicVector& Row, std::int64_t first, std::int64_t las
   return sum / static_cast<double>(last - first + 1);
 }
 
-// The share of the energy of Row at or above Frequency, from a Welch spectrum of blocks of up to
-// 4096 samples (at least four blocks where the series allows); 0 for a series too short for it.
-double EnergyShareAbove(const TDynamicVector& Row, double SampleFreq, double Frequency) {
+// The share of the load's energy at or above Frequency, from a Welch spectrum of the load cell's
+// reading Row (blocks of up to 4096 samples, at least four where the series allows) weighted by
+// 1 / |H|^2; 0 for a series too short for it.
+double LoadShareAbove(const TDynamicVector& Row, double SampleFreq, double Frequency,
+                      double EigenFreq, double DampingRatio) {
   const auto n = static_cast<std::int64_t>(Row.size());
   std::int32_t B = 16;
   while (B < 4096 && 4 * static_cast<std::int64_t>(B) * 2 <= n) B *= 2;
@@ -44,13 +46,7 @@ double EnergyShareAbove(const TDynamicVector& Row, double SampleFreq, double Fre
   const bool never = false;
   CalcSpectrumWelch({true, SampleFreq, 0.5, 0.1, 0.0, 1e99, static_cast<std::int32_t>(n), B}, Row,
                     spectrum, failed, never);
-  double total = 0.0, above = 0.0;
-  for (std::int32_t j = 1; j < B / 2 && static_cast<std::size_t>(j) < spectrum.size(); ++j) {
-    const double v = spectrum[static_cast<std::size_t>(j)];
-    total += v;
-    if (j * SampleFreq / B >= Frequency) above += v;
-  }
-  return total > 0.0 ? above / total : 0.0;
+  return LoadEnergyShareAbove(spectrum, B / 2, SampleFreq / B, EigenFreq, DampingRatio, Frequency);
 }
 
 void AppendNote(const std::string& Text, std::string& Note) {
@@ -275,12 +271,13 @@ bool TCalcSingleFileInSeparateThreadFiltering::FilterChannels(
     try {
       if (FilterType == 3) {
         // The correction drops what lies above its cut-off: a real part of the load, not noise,
-        // where the load reaches there.
-        const double share = EnergyShareAbove(row, SampleFreq, UpperBound);
+        // where the load reaches there. The reading hides it above the resonance; the share is
+        // the load's.
+        const double share = LoadShareAbove(row, SampleFreq, UpperBound, EigenFreq, DampingRatio);
         if (share >= 0.01)
           AppendNote("channel " + IntToStr(Gauge1ChannelNo[k]) + ": " +
                          FloatToStrFixed(share * 100.0, 1) +
-                         " % of the signal's energy lies above the cut-off frequency (" +
+                         " % of the load's energy lies above the cut-off frequency (" +
                          FloatToStrGeneral(UpperBound, 4) + " Hz) and is removed by the filter.",
                      FilterNote);
       }
@@ -439,14 +436,24 @@ void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
   FilterNote = filter.Note;
   if (FilterType == 3) {
     // Above the resonance the correction's gain 1 / |H| rises with frequency up to its cut-off
-    // (or Nyquist): noise of the load cell there comes out multiplied by as much.
-    const TDynamicEnhancementGain g =
+    // (or Nyquist): noise of the load cell there comes out multiplied by as much. A kernel (the
+    // time domain) overshoots it just below the cut-off; the frequency domain applies 1 / |H|.
+    const TDynamicEnhancementGain ideal =
         DynamicEnhancementLargestGain(SampleFreq, EigenFreq, DampingRatio, UpperBound);
+    const TDynamicEnhancementGain applied =
+        ApplyMethod == 1 ? KernelLargestGain(FilterCoefs, SampleFreq) : ideal;
+    const bool ripple = applied.Gain > ideal.Gain &&
+                        FloatToStrFixed(applied.Gain, 1) != FloatToStrFixed(ideal.Gain, 1);
+    const TDynamicEnhancementGain g = ripple ? applied : ideal;
     if (g.Gain > kDynamicEnhancementGainBound)
       AppendNote("the dynamic amplification filter multiplies the signal at " +
                      FloatToStrGeneral(g.Frequency, 4) + " Hz by " + FloatToStrFixed(g.Gain, 1) +
-                     " (1/|H| of the load cell): noise in the measured load grows as much. A "
-                     "lower cut-off frequency limits it.",
+                     (ripple ? " (the filter's gain; 1/|H| of the load cell is " +
+                                   FloatToStrFixed(ideal.Gain, 1) + " at " +
+                                   FloatToStrGeneral(ideal.Frequency, 4) + " Hz)"
+                             : std::string(" (1/|H| of the load cell)")) +
+                     ": noise in the measured load grows as much. A lower cut-off frequency "
+                     "limits it.",
                  FilterNote);
   }
   const TDynamicVector &gain = filter.Gain, &phase = filter.Phase;

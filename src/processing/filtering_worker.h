@@ -67,7 +67,7 @@ class TCalcSingleFileInSeparateThreadFiltering : public TWorkerThread {
   std::string ErrorStr;
   // What the filter design changed of the settings (for example an even filter length raised to
   // an odd one) and, for the dynamic amplification filter, a gain above 5 in its band and the
-  // share of each channel's energy above its cut-off (from 1 %), for the run's notes; empty
+  // share of each channel's load energy above its cut-off (from 1 %), for the run's notes; empty
   // when it built what was asked and dropped nothing of note.
   std::string FilterNote;
   TDynamicMatrix Data;      // every channel as read; the channels to filter calibrated

@@ -4,16 +4,21 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "datafiles/binary_test_support.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
+#include "numeric/fir_filter.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
 
@@ -161,12 +166,20 @@ TEST(FilteringWorker, FrequencyDomainStoresEveryColumnAtTheTransformLength) {
   EXPECT_LT(maxStep, 2 * kPi * 0.5 / 50.0 * 1.1);
 }
 
+// G^2 = 1 / |H|^2 of a load cell at r = f / fn: the load's spectrum over its reading's.
+double CellG2(double f, double fn, double zeta) {
+  const double r = f / fn;
+  return std::pow(1 - r * r, 2) + std::pow(2 * zeta * r, 2);
+}
+
 TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveItsCutOff) {
-  // The filtered column holds a 0.5 Hz sine of amplitude 1 and a 20 Hz one of 0.3 at 50 Hz: the
-  // 20 Hz part is 0.045 / 0.545 = 8.3 % of the energy. A load cell of 5 Hz (damping 0.05) with
-  // the cut-off at 10 Hz drops it and says so (its gain at 10 Hz is 3); with no cut-off (1e99)
-  // the gain sqrt((1 - r^2)^2 + (2 zeta r)^2) reaches 24.0 at Nyquist (r = 5) and is told; a
-  // load cell of 15 Hz whose cut-off lies above Nyquist (gain 1.8) says nothing.
+  // The filtered column, a load cell's reading, holds a 0.5 Hz sine of amplitude 1 and a 20 Hz
+  // one of 0.3 at 50 Hz. A load cell of 5 Hz (damping 0.05) read the 20 Hz part of the load
+  // G^2(20 Hz) = 225 times weaker: it is 0.045 G^2(20) / (0.5 G^2(0.5) + 0.045 G^2(20)) = 95 %
+  // of the load's energy. With the cut-off at 10 Hz the filter drops it and says so (its gain
+  // at 10 Hz is 3); with no cut-off (1e99) the gain sqrt((1 - r^2)^2 + (2 zeta r)^2) reaches
+  // 24.0 at Nyquist (r = 5) and is told; a load cell of 15 Hz whose cut-off lies above Nyquist
+  // (gain 1.8) says nothing.
   TempDir dir;
   WriteFileBytes(dir / "load.dat", AsciiFile({}, 2, 8000));
   struct TCase {
@@ -194,14 +207,139 @@ TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveIts
     w.MarkResultsPicked();
     EXPECT_EQ(note.find("multiplies the signal at 25 Hz by 24.0") != std::string::npos, c.gainNote)
         << note;
-    const std::size_t share = note.find(" % of the signal's energy lies above the cut-off");
+    const std::size_t share = note.find(" % of the load's energy lies above the cut-off");
     EXPECT_EQ(share != std::string::npos, c.shareNote) << note;
     if (share != std::string::npos) {
       const std::size_t start = note.rfind(' ', share - 1) + 1;
-      EXPECT_NEAR(std::stod(note.substr(start, share - start)), 100 * 0.045 / 0.545, 0.3) << note;
+      const double high = 0.045 * CellG2(20, c.fn, 0.05);
+      EXPECT_NEAR(std::stod(note.substr(start, share - start)),
+                  100 * high / (0.5 * CellG2(0.5, c.fn, 0.05) + high), 0.3)
+          << note;
       EXPECT_NE(note.find("channel 2: "), std::string::npos) << note;
     }
     if (!c.gainNote && !c.shareNote) EXPECT_EQ(note, "");
+  }
+}
+
+// A load cell's reading (fn 10 Hz, damping 0.2, at 200 Hz) of a load of 20 cosines in 1 to
+// 8 Hz and 20 in 22 to 40 Hz, the second band carrying the share High of its variance; the load
+// itself into Load.
+std::string CellReadingFile(double High, int samples, std::vector<double>& Load) {
+  const double fs = 200, fn = 10, zeta = 0.2;
+  std::vector<double> reading(static_cast<std::size_t>(samples), 0.0);
+  Load.assign(reading.size(), 0.0);
+  std::uint64_t state = 777;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int c = 0; c < 40; ++c) {
+    const bool low = c < 20;
+    const double f = low ? 1 + 7 * next() : 22 + 18 * next();
+    const double a = std::sqrt(2.0 * (low ? 1.0 - High : High) / 20.0);
+    const double phi = 2 * kPi * next(), r = f / fn;
+    const double h = 1.0 / std::sqrt(CellG2(f, fn, zeta));
+    const double lag = std::atan2(2 * zeta * r, 1 - r * r);
+    for (std::size_t k = 0; k < reading.size(); ++k) {
+      Load[k] += a * std::cos(2 * kPi * f * static_cast<double>(k) / fs + phi);
+      reading[k] += a * h * std::cos(2 * kPi * f * static_cast<double>(k) / fs + phi - lag);
+    }
+  }
+  std::string text;
+  for (const double v : reading) text += FloatToStrFixed(v, 6) + "\r\n";
+  return text;
+}
+
+TEST(FilteringWorker, DynamicAmplificationNoteGivesTheLoadsShareAboveTheCutOff) {
+  // Loads with 20.6 % and 67 % of their energy above the cut-off (20 Hz, twice fn), which the
+  // reading shows as 0.3 % and 2 %: the note gives the load's share, in either domain, and it is
+  // what the filtered load misses (its relative RMS error squared).
+  TempDir dir;
+  for (const double high : {0.206, 0.67}) {
+    std::vector<double> load;
+    WriteFileBytes(dir / "cell.dat", CellReadingFile(high, 40000, load));
+    for (const int method : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << high << " method " << method);
+      TFilteringResultsInputRecord r = AsciiRecord(dir / "cell.dat", 1, 0);
+      r.SampleFreq = 200;
+      r.FilterType = 3;
+      r.ApplyMethod = method;
+      r.FilterLength = 1001;
+      r.EigenFreq = 10;
+      r.DampingRatio = 0.2;
+      r.UpperBound = 20;
+      r.Gauge1ChannelNo = {1};
+      TCalcSingleFileInSeparateThreadFiltering w;
+      w.PassParametersToThread(r);
+      w.Start();
+      ASSERT_TRUE(
+          marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
+      ASSERT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
+      const std::string note = w.FilterNote;
+      const std::size_t share = note.find(" % of the load's energy lies above the cut-off");
+      ASSERT_NE(share, std::string::npos) << note;
+      const std::size_t start = note.rfind(' ', share - 1) + 1;
+      EXPECT_NEAR(std::stod(note.substr(start, share - start)), 100 * high, 1.0) << note;
+      const std::vector<double> out = w.FiltData[0];
+      w.MarkResultsPicked();
+      double e2 = 0.0, l2 = 0.0;
+      for (std::size_t k = 2000; k + 2000 < out.size(); ++k) {
+        e2 += (out[k] - load[k]) * (out[k] - load[k]);
+        l2 += load[k] * load[k];
+      }
+      EXPECT_NEAR(e2 / l2, high, 0.02);
+    }
+  }
+}
+
+TEST(FilteringWorker, DynamicAmplificationGainNoteIsTheAppliedFiltersLargest) {
+  // With the cut-off at 23.6 Hz 1/|H| reaches 4.7 there (fn 10 Hz, damping 0.2, at 200 Hz),
+  // under the bound of 5. A kernel of 401 coefficients overshoots it just below the cut-off:
+  // its largest gain, from its response summed directly on a fine grid, is told. The frequency
+  // domain applies 1/|H| at its bins and says nothing.
+  TempDir dir;
+  std::vector<double> load;
+  WriteFileBytes(dir / "cell.dat", CellReadingFile(0.0, 8000, load));
+  TDynamicVector kernel;
+  DesignDynamicEnhancementFilter(401, false, 0.0, 200, 10, 0.2, 23.6, kernel);
+  double largest = 0.0;
+  for (int g = 0; g <= 20000; ++g) {
+    const double wg = kPi * g / 20000;
+    double re = 0.0, im = 0.0;
+    for (std::size_t k = 0; k < kernel.size(); ++k) {
+      re += kernel[k] * std::cos(wg * static_cast<double>(k));
+      im -= kernel[k] * std::sin(wg * static_cast<double>(k));
+    }
+    largest = std::max(largest, std::hypot(re, im));
+  }
+  ASSERT_GT(largest, 5.0);
+  for (const int method : {0, 1}) {
+    SCOPED_TRACE(method);
+    TFilteringResultsInputRecord r = AsciiRecord(dir / "cell.dat", 1, 0);
+    r.SampleFreq = 200;
+    r.FilterType = 3;
+    r.ApplyMethod = method;
+    r.FilterLength = 401;
+    r.EigenFreq = 10;
+    r.DampingRatio = 0.2;
+    r.UpperBound = 23.6;
+    r.Gauge1ChannelNo = {1};
+    TCalcSingleFileInSeparateThreadFiltering w;
+    w.PassParametersToThread(r);
+    w.Start();
+    ASSERT_TRUE(
+        marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
+    ASSERT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
+    const std::string note = w.FilterNote;
+    w.MarkResultsPicked();
+    if (method == 1) {
+      EXPECT_NE(note.find(" Hz by " + FloatToStrFixed(largest, 1) +
+                          " (the filter's gain; 1/|H| of the load cell is 4.7 at 23.6 Hz)"),
+                std::string::npos)
+          << note;
+    } else {
+      EXPECT_EQ(note.find("multiplies"), std::string::npos) << note;
+    }
   }
 }
 

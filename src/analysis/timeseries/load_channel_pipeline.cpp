@@ -147,13 +147,27 @@ TLoadRemark CheckLoadBandPassEnergy(double Ratio) {
 }
 
 TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio) {
+  return CheckDynamicAmplificationGain(Gain, Ratio, Gain, Ratio);
+}
+
+TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio, double IdealGain,
+                                          double IdealRatio) {
   TLoadRemark remark;
+  const bool ripple = Gain > IdealGain && FloatToStrFixed(Gain, 1) != FloatToStrFixed(IdealGain, 1);
+  if (!ripple) {
+    Gain = IdealGain;
+    Ratio = IdealRatio;
+  }
   if (!(Gain > kDynamicEnhancementGainBound)) return remark;
+  const std::string what = ripple
+                               ? "the correction filter's gain; 1/|H| of the load cell is " +
+                                     FloatToStrFixed(IdealGain, 1) + " at " +
+                                     FloatToStrGeneral(IdealRatio, 3) + " times the eigenfrequency"
+                               : std::string("1/|H| of the load cell");
   remark.Comment = "The dynamic amplification correction multiplies the load at " +
                    FloatToStrGeneral(Ratio, 3) + " times the eigenfrequency by " +
-                   FloatToStrFixed(Gain, 1) +
-                   " (1/|H| of the load cell): noise in the measured load grows as much. A lower "
-                   "cut-off level limits it.";
+                   FloatToStrFixed(Gain, 1) + " (" + what +
+                   "): noise in the measured load grows as much. A lower cut-off level limits it.";
   remark.Level = Gain > 20.0 ? 2 : 1;
   return remark;
 }
@@ -252,11 +266,14 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
                                          cutOffP, kernel);
           // The correction's gain grows with frequency above the resonance, and noise with it;
           // what lies above its cut-off it drops. Both are told, as the corrected load hides them.
-          const TDynamicEnhancementGain gain =
+          // The kernel overshoots 1 / |H| just below the cut-off (its ripple): the larger of the
+          // two is what noise is multiplied by.
+          const TDynamicEnhancementGain ideal =
               DynamicEnhancementLargestGain(fsP, eigenP, Settings.DampingRatio, cutOffP);
-          Outcome.CorrectionLargestGain = gain.Gain;
-          const TLoadRemark gainRemark =
-              CheckDynamicAmplificationGain(gain.Gain, gain.Frequency / eigenP);
+          const TDynamicEnhancementGain applied = KernelLargestGain(kernel, fsP);
+          Outcome.CorrectionLargestGain = std::max(applied.Gain, ideal.Gain);
+          const TLoadRemark gainRemark = CheckDynamicAmplificationGain(
+              applied.Gain, applied.Frequency / eigenP, ideal.Gain, ideal.Frequency / eigenP);
           if (!gainRemark.Comment.empty()) Remark(Hooks, gainRemark.Comment);
           RaiseLevel(Hooks, gainRemark.Level);
           const int h = static_cast<int>(kernel.size() / 2);
@@ -274,17 +291,13 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
                                   " coefficients is longer than the series.");
             }
             if (B >= 4 && cutOffP < fsP / 2.0) {
+              // The share is the load's: the reading's spectrum weighted by 1 / |H|^2.
               Welch(*x, fsP, B, Hooks, spectrum);
               if (Stop(Hooks)) return;
-              const double total = BandSum(spectrum, B);
-              double above = 0.0;
-              for (std::int32_t j = 1; j < B / 2; ++j) {
-                if (j * fsP / B >= cutOffP) above += spectrum[static_cast<std::size_t>(j)];
-              }
-              if (total > 0.0) {
-                Outcome.EnergyAboveCorrectionCutOff =
-                    std::max(Outcome.EnergyAboveCorrectionCutOff, above / total);
-              }
+              Outcome.EnergyAboveCorrectionCutOff =
+                  std::max(Outcome.EnergyAboveCorrectionCutOff,
+                           LoadEnergyShareAbove(spectrum, B / 2, fsP / B, eigenP,
+                                                Settings.DampingRatio, cutOffP));
             }
             const double startPad = VectorMeanRange(*x, 0, h - 1);
             const double endPad = VectorMeanRange(*x, n - 1 - h, n - 1);

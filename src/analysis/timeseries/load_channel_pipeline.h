@@ -76,15 +76,22 @@ TLoadRemark CheckRunUpWaveCount(std::int32_t NumOfWaves);
 // zero." for a ratio that is not a number.
 TLoadRemark CheckLoadBandPassEnergy(double Ratio);
 
-// The largest gain of the dynamic amplification correction (1 / |H| of the load cell) in the
-// band it corrects, reached at Ratio times the eigenfrequency: above kDynamicEnhancementGainBound
-// (5) the comment "The dynamic amplification correction multiplies the load at <Ratio> times the
-// eigenfrequency by <Gain> (1/|H| of the load cell): noise in the measured load grows as much.
-// A lower cut-off level limits it." and level 1, above 20 level 2.
+// The largest gain of the dynamic amplification correction, reached at Ratio times the
+// eigenfrequency: above kDynamicEnhancementGainBound (5) the comment "The dynamic amplification
+// correction multiplies the load at <Ratio> times the eigenfrequency by <Gain> (1/|H| of the load
+// cell): noise in the measured load grows as much. A lower cut-off level limits it." and level 1,
+// above 20 level 2. The four-argument form takes the applied kernel's largest gain (Gain at
+// Ratio) and that of 1/|H| of the load cell in the corrected band (IdealGain at IdealRatio):
+// where the kernel's exceeds it by a printed digit the comment is on the kernel's, its brackets
+// "(the correction filter's gain; 1/|H| of the load cell is <IdealGain> at <IdealRatio> times
+// the eigenfrequency)"; otherwise it is on 1/|H|. The two-argument form is 1/|H| itself.
 TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio);
+TLoadRemark CheckDynamicAmplificationGain(double Gain, double Ratio, double IdealGain,
+                                          double IdealRatio);
 
-// The share of the measured load's energy at or above the correction's cut-off (Factor times the
-// eigenfrequency), which the correction drops: from 1 % the comment "<p> % of the load's energy
+// The share of the load's energy at or above the correction's cut-off (Factor times the
+// eigenfrequency), which the correction drops, as LoadEnergyShareAbove estimates it from the
+// reading: from 1 % the comment "<p> % of the load's energy
 // lies above the cut-off of the dynamic amplification correction (<Factor> times the
 // eigenfrequency) and is removed by it." (p with one decimal) and level 1, from 15 % level 2.
 TLoadRemark CheckEnergyAboveCorrectionCutOff(double Share, double Factor);
@@ -181,8 +188,9 @@ struct TLoadPipelineOutcome {
   double PeakFrequency = 0.0;       // Hz, prototype; 0 without a positive bin
   bool PeakFrequencyKnown = false;  // the spectral peak pass has run
   double EnergyRatio = 1.0;         // kept share of the band energy (the worse series)
-  // The dynamic amplification correction: its largest gain in the corrected band, and the share
-  // of the measured energy above its cut-off (the worse series); 1 and 0 without it.
+  // The dynamic amplification correction: its largest gain (the larger of 1 / |H| in the
+  // corrected band and the applied kernel's), and the share of the load's energy above its
+  // cut-off (the worse series); 1 and 0 without it.
   double CorrectionLargestGain = 1.0;
   double EnergyAboveCorrectionCutOff = 0.0;
   bool Stopped = false;   // a stop was seen; the series are to be discarded

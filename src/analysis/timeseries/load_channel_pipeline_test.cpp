@@ -8,6 +8,7 @@
 #include <numbers>
 #include <string>
 
+#include "numeric/fir_filter.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 
@@ -292,9 +293,12 @@ TEST(LoadChannelPipeline, CorrectionGainAboveTheBoundIsToldAndNoiseGrowsWithIt) 
   // A load cell of 5 Hz, damping 0.05, sampled at 100 Hz, under a slow load (0.3 to 1 Hz) with
   // white sensor noise of 1 % of the load's RMS. The correction's largest gain is the closed form
   // sqrt((1 - r^2)^2 + (2 zeta r)^2) at the top of the corrected band, r = min(cut-off, fs / 2)
-  // / fn; white noise leaves it with the RMS gain sqrt(mean of G^2 over 0 .. fs / 2), here many
-  // times the input noise. A cut-off of twice the eigenfrequency (gain 3) says nothing; four
-  // times (15) raises level 1; no cut-off (1e99, gain 24 at Nyquist) level 2.
+  // / fn, or the kernel's overshoot just below the cut-off where that is higher (within 15 % of
+  // it); white noise leaves it with the RMS gain sqrt(mean of G^2 over 0 .. fs / 2), here many
+  // times the input noise. A cut-off of twice the eigenfrequency (gain 3) says nothing of the
+  // gain; four times (15) raises level 1; no cut-off (1e99, gain 24 at Nyquist) level 2. The
+  // noise above a cut-off counts as load there: its share is the closed form of white noise
+  // weighted by G^2 against the load's energy.
   const double fs = 100.0, fn = 5.0, zeta = 0.05;
   const std::size_t n = 40000;
   const TDynamicVector load = Sea(n, fs, 1.0);
@@ -329,11 +333,24 @@ TEST(LoadChannelPipeline, CorrectionGainAboveTheBoundIsToldAndNoiseGrowsWithIt) 
     TLoadPipelineOutcome out;
     RunLoadChannelPipeline({&noisy}, s, hooks, out);
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
-    EXPECT_NEAR(out.CorrectionLargestGain, closed, 1e-9 * closed);
-    EXPECT_EQ(reliability, c.level);
+    EXPECT_GE(out.CorrectionLargestGain, closed * (1 - 1e-9));
+    EXPECT_LE(out.CorrectionLargestGain, 1.15 * closed);
     EXPECT_EQ(comments.find("1/|H| of the load cell") != std::string::npos, c.level > 0)
         << comments;
-    EXPECT_EQ(comments.find("above the cut-off"), std::string::npos) << comments;
+    // G^2 of the noise (variance 1e-4, flat to fs / 2) below and above the cut-off, against the
+    // load's (variance 1 at 0.3 to 1 Hz, where G^2 is 0.92 to 1).
+    double noiseBelow = 0.0, noiseAbove = 0.0, loadG2 = 0.0;
+    for (int b = 0; b < 2000; ++b) {
+      const double f = (b + 0.5) * (fs / 2) / 2000, q = f / fn;
+      const double g2 = std::pow(1 - q * q, 2) + std::pow(2 * zeta * q, 2);
+      (f < c.factor * fn ? noiseBelow : noiseAbove) += 1e-4 * g2 / 2000;
+      const double fl = 0.3 + 0.7 * (b + 0.5) / 2000, ql = fl / fn;
+      loadG2 += (std::pow(1 - ql * ql, 2) + std::pow(2 * zeta * ql, 2)) / 2000;
+    }
+    const double share = noiseAbove / (loadG2 + noiseBelow + noiseAbove);
+    EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, share, 0.1 * share + 1e-3);
+    EXPECT_EQ(reliability,
+              std::max(c.level, CheckEnergyAboveCorrectionCutOff(share, c.factor).Level));
     TLoadPipelineHooks quiet;
     RunLoadChannelPipeline({&clean}, s, quiet, out);
     // The corrected noise against the closed-form RMS gain of white noise (to 15 %: the kernel's
@@ -354,24 +371,127 @@ TEST(LoadChannelPipeline, CorrectionGainAboveTheBoundIsToldAndNoiseGrowsWithIt) 
   }
 }
 
-TEST(LoadChannelPipeline, LoadAboveTheCorrectionCutOffIsTold) {
-  // A load cell of 1 Hz with its cut-off at 2 Hz under a load with a share of its energy between
-  // 2.5 and 4 Hz: that share is what the correction drops, and the comment gives it. A load
-  // entirely below the cut-off says nothing.
+// A load of known spectrum and the reading a load cell (eigenfrequency fn, damping zeta) gives
+// of it: 20 cosines of random phase in each of two bands, the high band carrying the share High
+// of the variance. The transducer multiplies a cosine of r = f / fn by
+// |H| = 1 / sqrt((1 - r^2)^2 + (2 zeta r)^2) and delays it by atan2(2 zeta r, 1 - r^2).
+struct TCellLoad {
+  TDynamicVector Load, Reading;
+};
+
+TCellLoad LoadThroughCell(std::size_t n, double fs, double fn, double zeta, double Low0,
+                          double Low1, double High0, double High1, double High) {
+  TCellLoad out{TDynamicVector(n, 0.0), TDynamicVector(n, 0.0)};
+  std::uint64_t state = 777;
+  const auto next = [&] {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  for (int c = 0; c < 40; ++c) {
+    const bool low = c < 20;
+    const double f = low ? Low0 + (Low1 - Low0) * next() : High0 + (High1 - High0) * next();
+    const double a = std::sqrt(2.0 * (low ? 1.0 - High : High) / 20.0);
+    const double phi = 2 * std::numbers::pi * next();
+    const double r = f / fn;
+    const double h = 1.0 / std::hypot(1 - r * r, 2 * zeta * r);
+    const double lag = std::atan2(2 * zeta * r, 1 - r * r);
+    const double w = 2 * std::numbers::pi * f / fs;
+    for (std::size_t k = 0; k < n; ++k) {
+      out.Load[k] += a * std::cos(w * static_cast<double>(k) + phi);
+      out.Reading[k] += a * h * std::cos(w * static_cast<double>(k) + phi - lag);
+    }
+  }
+  return out;
+}
+
+TEST(LoadChannelPipeline, LoadShareAboveTheCorrectionCutOffIsTheLoadsNotTheReadings) {
+  // Loads of known spectrum read through the load cell: the comment gives the load's share
+  // above the cut-off (the reading's own is a small part of it above the resonance), and that
+  // share is what the corrected load misses: its relative RMS error squared. A load below the
+  // cut-off says nothing.
   struct TCase {
-    double below;  // share of the variance between 0.3 and 1 Hz
+    double fs, fn, zeta, factor, low0, low1, high0, high1, high;
     int level;
   };
-  for (const TCase c : {TCase{1.0, 0}, TCase{0.95, 1}, TCase{0.7, 2}}) {
-    SCOPED_TRACE(c.below);
-    TDynamicVector x = Sea(20000, 20.0, c.below);
+  for (const TCase& c : {
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.206, 2},  // 0.3 % of the reading's energy
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.67, 2},   // 2 % of the reading's
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.0, 0},    // below the cut-off only
+           TCase{200, 10, 0.2, 2, 1, 8, 22, 40, 0.05, 1},   // level 1 below 15 %
+           TCase{20, 1, 0.1, 2, 0.3, 1, 2.5, 4, 0.3, 2},    // a slow cell, a slow load
+           TCase{20, 1, 0.1, 2, 0.3, 1, 2.5, 4, 0.0, 0},
+       }) {
+    SCOPED_TRACE(testing::Message() << c.fn << " Hz cell, share " << c.high);
+    const std::size_t n = static_cast<std::size_t>(200 * c.fs);
+    TCellLoad x = LoadThroughCell(n, c.fs, c.fn, c.zeta, c.low0, c.low1, c.high0, c.high1, c.high);
     TLoadPipelineSettings s;
-    s.SampleFreq = 20.0;
+    s.SampleFreq = c.fs;
     s.DynamicalAmpCorrection = true;
-    s.FilterLengthDefault = 201;
-    s.EigenFreq = 1.0;
-    s.DampingRatio = 0.1;
-    s.CutOffFactor = 2.0;
+    s.FilterLengthDefault = 1001;
+    s.EigenFreq = c.fn;
+    s.DampingRatio = c.zeta;
+    s.CutOffFactor = c.factor;
+    std::string comments;
+    std::int32_t reliability = 0;
+    TLoadPipelineHooks hooks;
+    hooks.Comments = {&comments};
+    hooks.Reliabilities = {&reliability};
+    TLoadPipelineOutcome out;
+    RunLoadChannelPipeline({&x.Reading}, s, hooks, out);
+    ASSERT_FALSE(out.Failed()) << out.ErrorText;
+    EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, c.high, 0.01);
+    EXPECT_EQ(reliability, c.level);
+    EXPECT_EQ(comments,
+              CheckEnergyAboveCorrectionCutOff(out.EnergyAboveCorrectionCutOff, c.factor).Comment);
+    if (c.level > 0) {
+      EXPECT_NE(comments.find(FloatToStrFixed(100 * out.EnergyAboveCorrectionCutOff, 1) +
+                              " % of the load's energy lies above the cut-off"),
+                std::string::npos)
+          << comments;
+    }
+    double e2 = 0.0, l2 = 0.0;
+    for (std::size_t k = 1000; k < n - 1000; ++k) {
+      e2 += (x.Reading[k] - x.Load[k]) * (x.Reading[k] - x.Load[k]);
+      l2 += x.Load[k] * x.Load[k];
+    }
+    EXPECT_NEAR(e2 / l2, c.high, 0.02);
+  }
+}
+
+TEST(LoadChannelPipeline, CorrectionGainIsTheAppliedKernelsLargest) {
+  // A kernel cut off sharply overshoots 1 / |H| just below its cut-off. Its gain, from the
+  // kernel's own response summed directly on a fine grid, is told: here 1 / |H| is 4.7 at the
+  // cut-off (under the bound of 5) while the kernel multiplies by more than 5. Tapered, the
+  // kernel stays under 1 / |H| and the larger of the two is 1 / |H|.
+  const double fs = 200.0, fn = 10.0, zeta = 0.2, factor = 2.36;
+  const double ideal = std::hypot(1 - factor * factor, 2 * zeta * factor);
+  for (const bool taper : {false, true}) {
+    SCOPED_TRACE(taper);
+    TLoadPipelineSettings s;
+    s.SampleFreq = fs;
+    s.DynamicalAmpCorrection = true;
+    s.FilterLengthDefault = 401;
+    s.TaperFilter = taper;
+    s.TaperWidth = 0.5;
+    s.EigenFreq = fn;
+    s.DampingRatio = zeta;
+    s.CutOffFactor = factor;
+    TDynamicVector kernel;
+    DesignDynamicEnhancementFilter(401, taper, 0.5, fs, fn, zeta, factor * fn, kernel);
+    double largest = 0.0, at = 0.0;
+    for (int g = 0; g <= 20000; ++g) {
+      const double w = std::numbers::pi * g / 20000;
+      double re = 0.0, im = 0.0;
+      for (std::size_t k = 0; k < kernel.size(); ++k) {
+        re += kernel[k] * std::cos(w * static_cast<double>(k));
+        im -= kernel[k] * std::sin(w * static_cast<double>(k));
+      }
+      if (std::hypot(re, im) > largest) {
+        largest = std::hypot(re, im);
+        at = w / (2 * std::numbers::pi) * fs;
+      }
+    }
+    TDynamicVector x = LoadThroughCell(20000, fs, fn, zeta, 1, 8, 22, 40, 0.0).Reading;
     std::string comments;
     std::int32_t reliability = 0;
     TLoadPipelineHooks hooks;
@@ -380,15 +500,21 @@ TEST(LoadChannelPipeline, LoadAboveTheCorrectionCutOffIsTold) {
     TLoadPipelineOutcome out;
     RunLoadChannelPipeline({&x}, s, hooks, out);
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
-    EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, 1.0 - c.below, 0.01);
-    EXPECT_EQ(reliability, c.level);
-    EXPECT_EQ(comments,
-              CheckEnergyAboveCorrectionCutOff(out.EnergyAboveCorrectionCutOff, 2.0).Comment);
-    if (c.level > 0) {
-      EXPECT_NE(comments.find(FloatToStrFixed(100 * out.EnergyAboveCorrectionCutOff, 1) +
-                              " % of the load's energy lies above the cut-off"),
+    if (!taper) {
+      ASSERT_GT(largest, 5.0);
+      EXPECT_NEAR(out.CorrectionLargestGain, largest, 1e-4 * largest);
+      EXPECT_LT(at, factor * fn);
+      EXPECT_EQ(reliability, 1);
+      EXPECT_NE(comments.find("by " + FloatToStrFixed(largest, 1) +
+                              " (the correction filter's gain; 1/|H| of the load cell is " +
+                              FloatToStrFixed(ideal, 1) + " at 2.36 times the eigenfrequency)"),
                 std::string::npos)
           << comments;
+    } else {
+      ASSERT_LT(largest, ideal);
+      EXPECT_NEAR(out.CorrectionLargestGain, ideal, 1e-9 * ideal);
+      EXPECT_EQ(reliability, 0);
+      EXPECT_EQ(comments, "");
     }
   }
 }
