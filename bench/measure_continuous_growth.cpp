@@ -316,7 +316,7 @@ int main(int argc, char** argv) {
 
   TAcquisitionPostAnalysis post(
       BuiltPostStepKinds(), &BuiltPostReportExporter(),
-      [](const std::string&, const std::vector<std::string>&) { return false; });
+      [](const TPostProgramLaunch&) { return false; });
   TQuietPrompt prompt;
   TAcquisitionServices sv;
   sv.Prompt = &prompt;
