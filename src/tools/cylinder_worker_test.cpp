@@ -260,7 +260,7 @@ TEST(CylinderWorker, SlammingBandProgressIsReportedAndTheBandIsIntegrated) {
   const double h = 8.0;
   int banded = 0;
   for (std::size_t i = 0; i < r.Eta.size(); ++i) {
-    const TDynamicVectorSingle& f = r.ForcePerUnitLength[i];
+    const auto f = r.ForcePerUnitLength[i];
     ASSERT_EQ(f.size(), static_cast<std::size_t>(Nz + Ns + 1));
     const double step = (h + r.Eta[i]) / Nz;
     double F = 0.0, scale = 0.0;
