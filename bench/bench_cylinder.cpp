@@ -108,8 +108,9 @@ void Scaling() {
 std::string PeerArguments(const TCylinderInputRecord& in, std::size_t n) {
   const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
   char args[512];
-  std::snprintf(args, sizeof args, " %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g",
-                n, in.SampleFreq, in.No_dz_Steps, in.WaveHeight, in.WavePeriod, in.WaterDepth, L,
+  std::snprintf(args, sizeof args,
+                " %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", n,
+                in.SampleFreq, in.No_dz_Steps, in.WaveHeight, in.WavePeriod, in.WaterDepth, L,
                 GravityAcc.load(), in.Density, in.CM, in.CD, in.Diameter);
   return args;
 }

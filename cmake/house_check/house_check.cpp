@@ -111,7 +111,8 @@ TSource Lex(const fs::path& file, const std::string& rel) {
       }
     }
     if (c == 'R' && i + 1 < n && text[i + 1] == '"' &&
-        (i == 0 || !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
+        (i == 0 ||
+         !(std::isalnum(static_cast<unsigned char>(text[i - 1])) || text[i - 1] == '_'))) {
       const std::size_t open = text.find('(', i + 2);
       if (open != std::string::npos) {
         const std::string close = ")" + text.substr(i + 2, open - i - 2) + "\"";
@@ -123,8 +124,9 @@ TSource Lex(const fs::path& file, const std::string& rel) {
         continue;
       }
     }
-    if (c == '"' || (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1])) &&
-                                     i + 1 < n && std::isxdigit(static_cast<unsigned char>(text[i + 1]))))) {
+    if (c == '"' ||
+        (c == '\'' && !(i > 0 && std::isxdigit(static_cast<unsigned char>(text[i - 1])) &&
+                        i + 1 < n && std::isxdigit(static_cast<unsigned char>(text[i + 1]))))) {
       // A literal to its closing quote (a digit separator such as 1'000 is no literal).
       std::size_t k = i + 1;
       while (k < n && text[k] != c && text[k] != '\n') k += text[k] == '\\' ? 2 : 1;
@@ -399,20 +401,27 @@ const std::set<std::string> kExceptions = {
     "dynamic_arrays.h",
     // The stream machinery: archives, section readers, field tables and the versioned writer,
     // whose helper types serve the shared readers and writers of every component's sections.
-    "project_archive.h", "project_section_reader.h", "record_fields.h", "versioned_writer.h",
+    "project_archive.h",
+    "project_section_reader.h",
+    "record_fields.h",
+    "versioned_writer.h",
     // Test support of the shared band-pass fields, which the program's tests use too, and of the
     // record streams, which the stream tests of every folder use.
-    "band_pass_fields_test_support.h", "record_stream_tests.h",
+    "band_pass_fields_test_support.h",
+    "record_stream_tests.h",
     // The stored mode codes of the analysis records, kept in one table of codes.
     "mode_codes.h",
     // The gauge set-up record of 3D Wave Analysis, its array and their list form: the field
     // tables' gauge set-up encoding names them, so they stay until those tables take encodings
     // that a component defines.
-    "WaveGaugeRecord", "WaveGaugeRecordArray", "WaveGaugeArray",
+    "WaveGaugeRecord",
+    "WaveGaugeRecordArray",
+    "WaveGaugeArray",
     // What the project stream's detection of a project file returns; the program reads it too.
     "TProjectType",
     // The mail service that the program implements and acquisition calls.
-    "TEMailSender", "TNoEMailSender",
+    "TEMailSender",
+    "TNoEMailSender",
     // The refusal that the shared input ranges give (input_ranges.h, used by presentation too).
     "TInputRefusal",
 };
@@ -492,13 +501,14 @@ int TypesOwners(const fs::path& root, const std::vector<TSource>& sources) {
     for (const auto& f : failures) std::cerr << "  " << f << "\n";
     return 1;
   }
-  std::cout << "Each of the " << types.size() << " types of types/ is shared or a stated exception\n";
+  std::cout << "Each of the " << types.size()
+            << " types of types/ is shared or a stated exception\n";
   return 0;
 }
 
 const std::vector<std::string> kComponents = {
-    "acquisition",         "calibration",         "processing",           "automation", "tools",
-    "analysis/timeseries", "analysis/reflection", "analysis/directional"};
+    "acquisition", "calibration",         "processing",          "automation",
+    "tools",       "analysis/timeseries", "analysis/reflection", "analysis/directional"};
 const std::vector<std::string> kSharedLayers = {"types", "numeric",      "datafiles",
                                                 "ui",    "presentation", "analysis/shared"};
 

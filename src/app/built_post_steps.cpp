@@ -4,8 +4,8 @@
 #include <thread>
 
 #include "analysis/directional/directional_worker.h"
-#include "analysis/shared/post_step_protocol.h"
 #include "analysis/reflection/reflection_worker.h"
+#include "analysis/shared/post_step_protocol.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "analysis/timeseries/force_moment_worker.h"
 #include "analysis/timeseries/force_worker.h"

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "processing/filtering_worker.h"
 #include "analysis/shared/post_step_protocol.h"
 #include "app/post_worker_wait.h"
+#include "processing/filtering_worker.h"
 #include "types/errors.h"
 
 bool RunFilteringWorker(const TFilteringResultsInputRecord& In, std::string& Warnings) {

@@ -65,7 +65,8 @@ TEST(PostWorkerWait, AStopEndsTheWaitAndStopsTheWorker) {
 
 TEST(PostWorkerWait, AWorkerThatEndsByItselfEndsTheWait) {
   const std::atomic<bool> notStopped{false};
-  for (const std::atomic<bool>* stop : {static_cast<const std::atomic<bool>*>(nullptr), &notStopped}) {
+  for (const std::atomic<bool>* stop :
+       {static_cast<const std::atomic<bool>*>(nullptr), &notStopped}) {
     auto worker = MakeWorker<TLongWorker>(std::chrono::milliseconds(20));
     EXPECT_TRUE(StartAndWaitForWorker(*worker, stop));
     EXPECT_TRUE(worker->IsFinished());

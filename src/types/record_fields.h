@@ -69,11 +69,10 @@ struct TPartMember {
 template <class Rec, class... T>
 using TFieldMemberOf = std::variant<std::monostate, T Rec::*..., TPartMember<Rec, T>...>;
 template <class Rec>
-using TFieldMember =
-    TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string, TDynamicVector,
-                   TDynamicVectorSingle, TDynamicVectorInteger, TDynamicVectorString,
-                   TDynamicMatrix, TDynamicMatrixSingle, TSingleMatrixBlock, ChannelArray,
-                   WaveGaugeRecordArray>;
+using TFieldMember = TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string,
+                                    TDynamicVector, TDynamicVectorSingle, TDynamicVectorInteger,
+                                    TDynamicVectorString, TDynamicMatrix, TDynamicMatrixSingle,
+                                    TSingleMatrixBlock, ChannelArray, WaveGaugeRecordArray>;
 
 template <class Rec>
 struct TRecordField {
