@@ -128,10 +128,11 @@ struct TChildUse {
   double Cpu() const { return UserSeconds + SystemSeconds; }
 };
 
-// Runs Command by /bin/sh (which execs it, so the use is the command's own) and waits for it.
-TChildUse RunChild(const std::string& Command) {
+// Runs Command under Environment ("NAME=value ...", may be empty) by /bin/sh and env, which
+// both exec it (the use is the command's own), and waits for it.
+TChildUse RunChild(const std::string& Environment, const std::string& Command) {
   TChildUse use;
-  const std::string line = "exec " + Command + " >/dev/null";
+  const std::string line = "exec env " + Environment + Command + " >/dev/null";
   const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
   pid_t pid = 0;
   if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
@@ -154,14 +155,15 @@ void FirstRunAgainstNumpy(const std::string& python) {
   const auto n = static_cast<std::size_t>(std::llround(in.SampleFreq * in.SampleDuration));
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const auto file = BenchTempFolder() / "cylinder-first-run.f64";
-  const std::string peer = PeerHeaps()[1].Environment + python + " " + PeerScript() + " " +
-                           file.string() + PeerArguments(in, n) + " 1";
+  const std::string peer =
+      python + " " + PeerScript() + " " + file.string() + PeerArguments(in, n) + " 1";
+  const std::string& heap = PeerHeaps()[1].Environment;
   constexpr int kRounds = 3;
   std::vector<double> cpu[3], user[3], peak[3];
   int failed = 0;
   for (int round = 0; round < kRounds; ++round) {
-    const TChildUse use[3] = {RunChild("'" + self + "' --first-run"), RunChild(peer + " 1"),
-                              RunChild(peer + " 0")};
+    const TChildUse use[3] = {RunChild("", "'" + self + "' --first-run"),
+                              RunChild(heap, peer + " 1"), RunChild(heap, peer + " 0")};
     for (int k = 0; k < 3; ++k) {
       if (!use[k].Ok) {
         ++failed;

@@ -29,6 +29,8 @@ bool StartAndWaitForWorker(TWorkerThread& Worker, const std::atomic<bool>* Stop)
   // The worker sets its end before it calls OnFinished: the end is what the loop asks.
   while (!Worker.IsFinished()) {
     if (!stopped && Stop != nullptr && Stop->load()) {
+      // The stop of the worker protocol; the owner's pointer sets ResultsPicked when it goes.
+      Worker.Terminate();
       Worker.StopWhenPossible.store(true);
       stopped = true;
     }
