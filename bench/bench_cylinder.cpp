@@ -3,10 +3,10 @@
 // 251 levels, 90 directions), each on one thread and on all processors; the ratio of the two
 // times is the multi-core scaling. Then the first-order case of the same samples and levels on
 // one thread against bench/cylinder_morison.py (numpy), when a python3 with numpy is found: the
-// ratio ours / numpy and the largest difference of the overall forces. Last, the first run of
-// that case in a fresh process, ours beside numpy's (each its own child process, measured by
-// wait4's resource use): CPU time and peak memory, against numpy that keeps the per-level table
-// as our record does (like for like) and against numpy that drops it.
+// ratio ours / numpy and the largest difference of the overall forces. Before all that, the
+// first run of that case in a fresh process, ours beside numpy's (each its own child process,
+// measured by wait4's resource use): CPU time and peak memory, against numpy that keeps the
+// per-level table as our record does (like for like) and against numpy that drops it.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -240,7 +240,6 @@ void CompareWithNumpy() {
   std::printf("  overall force: largest difference %.3g relative to the largest force\n",
               scale > 0 ? diff / scale : NAN);
   std::filesystem::remove(file);
-  FirstRunAgainstNumpy(python);
 }
 
 }  // namespace
@@ -253,6 +252,10 @@ int main(int argc, char** argv) {
     Run(DefaultRegular(0), 1, &out);
     return out.Succesfull ? 0 : 1;
   }
+  // The first runs come first, while this process is small: a child's peak memory counts the
+  // memory of the process it was started from until its program is loaded.
+  const std::string python = FindPeerPython("numpy");
+  if (!python.empty()) FirstRunAgainstNumpy(python);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Scaling();
