@@ -3,12 +3,20 @@
 // 251 levels, 90 directions), each on one thread and on all processors; the ratio of the two
 // times is the multi-core scaling. Then the first-order case of the same samples and levels on
 // one thread against bench/cylinder_morison.py (numpy), when a python3 with numpy is found: the
-// ratio ours / numpy and the largest difference of the overall forces.
+// ratio ours / numpy and the largest difference of the overall forces. Before all that, the
+// first run of that case in a fresh process, ours beside numpy's (each its own child process,
+// measured by wait4's resource use): CPU time and peak memory, against numpy that keeps the
+// per-level table as our record does (like for like) and against numpy that drops it.
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,6 +29,8 @@
 #include "tools/cylinder_project.h"
 #include "tools/cylinder_worker.h"
 #include "types/main_settings.h"
+
+extern char** environ;  // the environment a child process inherits
 
 namespace {
 
@@ -94,6 +104,97 @@ void Scaling() {
       i1, Cores(), in, i1 / in, 0.8 * Cores());
 }
 
+// The arguments of bench/cylinder_morison.py for the first-order case (after OUT_FILE).
+std::string PeerArguments(const TCylinderInputRecord& in, std::size_t n) {
+  const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
+  char args[512];
+  std::snprintf(args, sizeof args,
+                " %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g", n,
+                in.SampleFreq, in.No_dz_Steps, in.WaveHeight, in.WavePeriod, in.WaterDepth, L,
+                GravityAcc.load(), in.Density, in.CM, in.CD, in.Diameter);
+  return args;
+}
+
+std::string PeerScript() {
+  return (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string();
+}
+
+// What one child process used, from wait4.
+struct TChildUse {
+  bool Ok = false;
+  double UserSeconds = 0;
+  double SystemSeconds = 0;
+  double PeakMB = 0;
+  double Cpu() const { return UserSeconds + SystemSeconds; }
+};
+
+// Runs Command under Environment ("NAME=value ...", may be empty) by /bin/sh and env, which
+// both exec it (the use is the command's own), and waits for it.
+TChildUse RunChild(const std::string& Environment, const std::string& Command) {
+  TChildUse use;
+  const std::string line = "exec env " + Environment + Command + " >/dev/null";
+  const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0)
+    return use;
+  int status = 0;
+  rusage r{};
+  if (wait4(pid, &status, 0, &r) != pid) return use;
+  use.Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  use.UserSeconds = static_cast<double>(r.ru_utime.tv_sec) + r.ru_utime.tv_usec * 1e-6;
+  use.SystemSeconds = static_cast<double>(r.ru_stime.tv_sec) + r.ru_stime.tv_usec * 1e-6;
+  use.PeakMB = static_cast<double>(r.ru_maxrss) / 1024.0;  // ru_maxrss is in KiB
+  return use;
+}
+
+// The first run of the first-order case in a fresh process: this program started again with
+// --first-run (the one run, nothing before it), and numpy's script with one repeat, under the
+// program's heap setting; rounds interleaved, medians.
+void FirstRunAgainstNumpy(const std::string& python) {
+  const TCylinderInputRecord in = DefaultRegular(0);
+  const auto n = static_cast<std::size_t>(std::llround(in.SampleFreq * in.SampleDuration));
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto file = BenchTempFolder() / "cylinder-first-run.f64";
+  const std::string peer =
+      python + " " + PeerScript() + " " + file.string() + PeerArguments(in, n) + " 1";
+  const std::string& heap = PeerHeaps()[1].Environment;
+  constexpr int kRounds = 3;
+  std::vector<double> cpu[3], user[3], peak[3];
+  int failed = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    const TChildUse use[3] = {RunChild("", "'" + self + "' --first-run"),
+                              RunChild(heap, peer + " 1"), RunChild(heap, peer + " 0")};
+    for (int k = 0; k < 3; ++k) {
+      if (!use[k].Ok) {
+        ++failed;
+        continue;
+      }
+      cpu[k].push_back(use[k].Cpu());
+      user[k].push_back(use[k].UserSeconds);
+      peak[k].push_back(use[k].PeakMB);
+    }
+  }
+  std::filesystem::remove(file);
+  if (failed) std::printf("  %d child runs failed\n", failed);
+  const double c[3] = {MedianOf(cpu[0]), MedianOf(cpu[1]), MedianOf(cpu[2])};
+  const double u[3] = {MedianOf(user[0]), MedianOf(user[1]), MedianOf(user[2])};
+  const double m[3] = {MedianOf(peak[0]), MedianOf(peak[1]), MedianOf(peak[2])};
+  std::printf(
+      "cylinder, first run in a fresh process (1080000 samples x 251 levels, one thread, "
+      "numpy on the program's heap), medians of %d rounds; CPU = user + system:\n",
+      kRounds);
+  std::printf("  ours:                          CPU %.2f s (user %.2f s)  peak %.0f MB\n", c[0],
+              u[0], m[0]);
+  const char* names[3] = {"", "numpy keeping the table", "numpy dropping the table"};
+  for (int k = 1; k < 3; ++k) {
+    std::printf(
+        "  %-30s CPU %.2f s (user %.2f s)  peak %.0f MB   ratio ours/numpy: CPU %.2f%s, peak "
+        "memory %.2f%s\n",
+        (std::string(names[k]) + ":").c_str(), c[k], u[k], m[k], c[0] / c[k],
+        k == 1 ? " (aim <= 1.2)" : "", m[0] / m[k], k == 1 ? " (aim <= 2)" : "");
+  }
+}
+
 void CompareWithNumpy() {
   const std::string python = FindPeerPython("numpy");
   if (python.empty()) {
@@ -102,7 +203,6 @@ void CompareWithNumpy() {
   }
   const TCylinderInputRecord in = DefaultRegular(0);
   const auto file = BenchTempFolder() / "cylinder-force.f64";
-  const double L = LinearWaveLengthInCurrent(in.WavePeriod, in.WaterDepth, 0.0);
   TCylinderResultsOutputRecord ours;
   // Ours and numpy on both heaps one after the other in each round (the machine may be shared:
   // a slow spell hits all alike); medians over the rounds.
@@ -111,15 +211,8 @@ void CompareWithNumpy() {
   double scale = 0, diff = 0;
   for (int round = 0; round < kRounds; ++round) {
     own.push_back(Run(in, 1, &ours));
-    char args[512];
-    std::snprintf(args, sizeof args,
-                  " %s %zu %.17g %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g %.17g 1",
-                  file.string().c_str(), ours.OverallForce.size(), in.SampleFreq, in.No_dz_Steps,
-                  in.WaveHeight, in.WavePeriod, in.WaterDepth, L, GravityAcc.load(), in.Density,
-                  in.CM, in.CD, in.Diameter);
-    const std::string command =
-        python + " " +
-        (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "cylinder_morison.py").string() + args;
+    const std::string command = python + " " + PeerScript() + " " + file.string() +
+                                PeerArguments(in, ours.OverallForce.size()) + " 1";
     for (int heap = 0; heap < 2; ++heap) {
       double numpy = NAN;
       if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "seconds %lf", &numpy) == 1)
@@ -153,6 +246,16 @@ void CompareWithNumpy() {
 
 int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();  // as the program does at start
+  if (argc == 2 && std::strcmp(argv[1], "--first-run") == 0) {
+    // The child of the first-run measurement: one run of the first-order case, then out.
+    TCylinderResultsOutputRecord out;
+    Run(DefaultRegular(0), 1, &out);
+    return out.Succesfull ? 0 : 1;
+  }
+  // The first runs come first, while this process is small: a child's peak memory counts the
+  // memory of the process it was started from until its program is loaded.
+  const std::string python = FindPeerPython("numpy");
+  if (!python.empty()) FirstRunAgainstNumpy(python);
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Scaling();

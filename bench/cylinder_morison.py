@@ -18,6 +18,7 @@ import numpy as np
 def main():
     out, n, fs, nz, H, T, h, L, g, rho, cm, cd, D, repeats = sys.argv[1:15]
     n, nz, repeats = int(n), int(nz), int(repeats)
+    keep_table = len(sys.argv) > 15 and sys.argv[15] == "1"
     fs, H, T, h, L, g, rho, cm, cd, D = map(float, (fs, H, T, h, L, g, rho, cm, cd, D))
     k = 2 * np.pi / L
     omega = 2 * np.pi / T
@@ -31,6 +32,7 @@ def main():
     w[0] = w[-1] = 0.5
     force = np.empty(n)
     block = 8192
+    table = np.empty((n, nz + 1), dtype=np.float32) if keep_table else None
 
     def run():
         for first in range(0, n, block):
@@ -45,6 +47,8 @@ def main():
             u = np.where(wet, a * omega * C * cp[:, None], 0.0)
             ax = np.where(wet, -a * omega * omega * C * sp[:, None], 0.0)
             f = inertia * ax + drag * u * np.abs(u)
+            if table is not None:
+                table[first:first + len(t)] = f
             force[first:first + len(t)] = (f @ w) * ((h + eta[:, 0]) / nz)
 
     times = []

@@ -1,11 +1,11 @@
 #include "app/built_post_steps.h"
 
 #include <algorithm>
-#include <chrono>
 #include <thread>
 
 #include "analysis/directional/directional_worker.h"
 #include "analysis/reflection/reflection_worker.h"
+#include "analysis/shared/post_step_protocol.h"
 #include "analysis/timeseries/elevation_worker.h"
 #include "analysis/timeseries/force_moment_worker.h"
 #include "analysis/timeseries/force_worker.h"
@@ -13,22 +13,19 @@
 #include "app/post_filtering_worker.h"
 #include "app/post_modify_worker.h"
 #include "app/post_pressure_worker.h"
+#include "app/post_worker_wait.h"
 #include "types/worker_thread.h"
 
 namespace {
 
-// The runner waits for one worker at a time; a short poll keeps its share of a step small.
-constexpr auto kPoll = std::chrono::milliseconds(5);
-
 // Runs a worker of type W to its end: Pass before Start, Pick after ThreadFinishedCalc, then
 // ResultsPicked. The worker always finishes (an error in its body fails the calculation), and
-// the worker pointer joins its thread.
+// the worker pointer joins its thread. A worker stopped by the run is not picked: its step fails.
 template <typename W, typename Pass, typename Pick>
 bool Drive(Pass pass, Pick pick) {
   auto worker = MakeWorker<W>();
   pass(*worker);
-  worker->Start();
-  while (!worker->IsFinished()) std::this_thread::sleep_for(kPoll);
+  if (!StartAndWaitForWorker(*worker, PostRunStopFlag())) return false;
   pick(*worker);
   const bool ok = worker->CalcSuccesFull.load();
   worker->MarkResultsPicked();

@@ -1,17 +1,17 @@
 #include "app/post_filtering_worker.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
+#include "analysis/shared/post_step_protocol.h"
+#include "app/post_worker_wait.h"
 #include "processing/filtering_worker.h"
 #include "types/errors.h"
 
 bool RunFilteringWorker(const TFilteringResultsInputRecord& In, std::string& Warnings) {
   auto worker = MakeWorker<TCalcSingleFileInSeparateThreadFiltering>();
   worker->PassParametersToThread(In);
-  worker->Start();
-  while (!worker->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!StartAndWaitForWorker(*worker, PostRunStopFlag()))
+    throw EMarelogError("The post analyses were stopped during the filtering");
   const bool ok = worker->CalcSuccesFull.load();
   std::string error = worker->ErrorStr;
   for (std::size_t at; (at = error.find("\r\r")) != std::string::npos;) error.replace(at, 2, ": ");

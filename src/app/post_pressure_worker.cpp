@@ -1,9 +1,9 @@
 #include "app/post_pressure_worker.h"
 
-#include <chrono>
 #include <string>
-#include <thread>
 
+#include "analysis/shared/post_step_protocol.h"
+#include "app/post_worker_wait.h"
 #include "processing/pressure_worker.h"
 #include "types/errors.h"
 #include "types/number_text.h"
@@ -15,8 +15,8 @@ bool RunPressureToElevationWorker(const TPressureToElevationResultsInputRecord& 
     throw EMarelogError("The Pressure to Elevation project does not store the elevations");
   auto worker = MakeWorker<TCalcSingleFileInSeparateThreadConvertPressureToElevation>();
   worker->PassParametersToThread(In);
-  worker->Start();
-  while (!worker->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!StartAndWaitForWorker(*worker, PostRunStopFlag()))
+    throw EMarelogError("The post analyses were stopped during the conversion");
   const bool ok = worker->CalcSuccesFull.load();
   const bool written = worker->FileWritten;
   // A log line holds one line of text: the blank lines inside a channel's text become ": ".

@@ -405,6 +405,8 @@ void TPostProcessDataAcquisition::Execute() {
 }
 
 TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string& DataFileName) {
+  // The workers of the steps stop on Terminate.
+  const TPostRunStopScope stopScope(&terminated_);
   TPostFileOutcome file;
   file.DataFileName = DataFileName;
   const std::size_t n = PostAnalyses.size();

@@ -82,8 +82,9 @@ class TPostProcessDataAcquisition
   bool AddFile(const std::string& DataFileName, bool Last = false);
   // The series ends: the runner processes what is queued and ends.
   void EndSeries();
-  // The remaining steps and files are skipped; a running worker completes its step first. The
-  // log names every file left unanalysed, and the one left partly analysed.
+  // The remaining steps and files are skipped; a running worker is told to stop (its step fails
+  // once it has stopped). The log names every file left unanalysed, and the one left partly
+  // analysed.
   void Terminate();
   bool Terminated() const { return terminated_.load(); }
   bool Ended() const;

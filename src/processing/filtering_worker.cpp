@@ -192,7 +192,7 @@ void TCalcSingleFileInSeparateThreadFiltering::Fail(std::string Text) {
 }
 
 bool TCalcSingleFileInSeparateThreadFiltering::ReadData(std::int32_t& N) {
-  SetJob(kJobReadingData);
+  SetJob(filtering_jobs::kJobReadingData);
   const TDynamicVectorInteger nos = FilteringReadChannels(Channel, TotalChanNo);
   const TDynamicVectorString calib(nos.size(), "X");
   TDynamicVector offsets(nos.size(), 0.0);
@@ -415,7 +415,7 @@ void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
   std::int32_t N = 0;
   if (!ReadData(N)) return;
 
-  SetJob(kJobGeneratingFilter);
+  SetJob(filtering_jobs::kJobGeneratingFilter);
   // The length and kernel are the worker's, swapped in and back (also when the design raises).
   TFilterKernel filter;
   const auto swapFilter = [&] {
@@ -463,12 +463,12 @@ void TCalcSingleFileInSeparateThreadFiltering::CalcBody() {
   if (!CalibrateChannels(readChannels)) return;
 
   ProgressThisFileFiltering = 0.15;
-  SetJob(kJobFiltering);
+  SetJob(filtering_jobs::kJobFiltering);
   FiltData = Data;
   if (!FilterChannels(readChannels, gain, phase)) return;
 
   if (StoreData && FormatDataFile != "Binary") {
-    SetJob(kJobStoringData);
+    SetJob(filtering_jobs::kJobStoringData);
     const bool stored = FormatDataFile == "ASCII" ? StoreAscii() : StoreKVX();
     if (!stored) return;
     FileWritten = true;

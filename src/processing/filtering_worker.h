@@ -12,11 +12,13 @@
 #include "types/main_settings.h"
 #include "types/worker_thread.h"
 
-// Job texts of the steps.
+// Job texts of the steps (in the worker's namespace: other workers name their steps alike).
+namespace filtering_jobs {
 inline constexpr const char* kJobReadingData = "Reading data";
 inline constexpr const char* kJobGeneratingFilter = "Generating Filter";
 inline constexpr const char* kJobFiltering = "Filtering";
 inline constexpr const char* kJobStoringData = "Storing data to file";
+}  // namespace filtering_jobs
 inline constexpr const char* kFilterGenerationError = "Error in filter generation. ";
 inline constexpr const char* kCalibrationChannelError =
     "Error in applying calibration function for channel number ";

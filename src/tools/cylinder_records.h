@@ -59,7 +59,7 @@ struct TCylinderResultsOutputRecord {
   TDynamicVector EtaFront;      // the surface elevation at the front of the cylinder (m)
   TDynamicVector OverallForce;  // the total force on the cylinder as a signal (N)
   TDynamicVector OverallOverturningMoment;  // the overturning moment as a signal (Nm)
-  TDynamicMatrixSingle ForcePerUnitLength;  // force per unit length (N/m) over the water column
+  TSingleMatrixBlock ForcePerUnitLength;    // force per unit length (N/m) over the water column
   double MaxForcePerUnitLength = 0.0;       // largest force per unit length (N/m)
   TDynamicMatrix EtaMaxDist;                // distribution of the surface elevation maxima
   TDynamicMatrix FMaxDist;                  // distribution of the force maxima

@@ -13,6 +13,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -330,8 +331,8 @@ std::int32_t CylinderSlammingLevels(std::int32_t Nz) {
 }
 
 std::uint64_t CylinderForceMatrixBytes(std::int64_t N, std::int64_t Columns) {
-  // Each row is its own array: the values plus the array's bookkeeping and allocation header.
-  return static_cast<std::uint64_t>(N) * (static_cast<std::uint64_t>(Columns) * 4u + 40u);
+  // One block of N x Columns singles.
+  return static_cast<std::uint64_t>(N) * static_cast<std::uint64_t>(Columns) * 4u;
 }
 
 TCalcSingleFileCylinder::TCalcSingleFileCylinder(std::uint32_t Seed) : generator_(Seed) {}
@@ -532,7 +533,7 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
   R.EtaFront.assign(N, 0.0);
   R.OverallForce.assign(N, 0.0);
   R.OverallOverturningMoment.assign(N, 0.0);
-  R.ForcePerUnitLength.assign(N, TDynamicVectorSingle());
+  R.ForcePerUnitLength.assign(static_cast<std::size_t>(N), static_cast<std::size_t>(columns), 0.0f);
 
   const double fs = SampleFreq;
   const double inertia = rho * CM * Pi / 4.0 * D * D, drag = 0.5 * rho * CD * D;
@@ -618,8 +619,7 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
                 f[j] += 0.5 * rho * CylinderSlammingCoefficient(D, p.s) * D * p.v * std::fabs(p.v);
             }
           }
-          TDynamicVectorSingle& row = R.ForcePerUnitLength[i];
-          row.assign(columns, 0.0f);
+          const std::span<float> row = R.ForcePerUnitLength[static_cast<std::size_t>(i)];
           double sumF = 0.0, sumM = 0.0;
           for (int j = 0; j <= Nz; ++j) {
             row[j] = static_cast<float>(f[j]);
@@ -669,7 +669,7 @@ bool TCalcSingleFileCylinder::Regular(std::int32_t N, double L, double Epsilon) 
             }
             const double ti = static_cast<double>(i) / fs;
             const double eta = R.Eta[i], front = R.EtaFront[i];
-            TDynamicVectorSingle& row = R.ForcePerUnitLength[i];
+            const std::span<float> row = R.ForcePerUnitLength[static_cast<std::size_t>(i)];
             f[0] = surfaceForce[i];
             for (int k = 1; k <= Ns; ++k) {
               const double zj = eta + (front - eta) / Ns * k;
@@ -768,7 +768,7 @@ bool TCalcSingleFileCylinder::Irregular(std::int32_t N) {
   R.EtaFront.assign(N, 0.0);
   R.OverallForce.assign(N, 0.0);
   R.OverallOverturningMoment.assign(N, 0.0);
-  R.ForcePerUnitLength.assign(N, TDynamicVectorSingle(columns, 0.0f));
+  R.ForcePerUnitLength.assign(static_cast<std::size_t>(N), static_cast<std::size_t>(columns), 0.0f);
   const double inertia = rho * CM * Pi / 4.0 * D * D, drag = 0.5 * rho * CD * D;
   TDynamicVector wz;
   TrapezoidWeights(Nz, wz);
@@ -797,7 +797,8 @@ bool TCalcSingleFileCylinder::Irregular(std::int32_t N) {
       const double wj = wz[j], wjj = wz[j] * static_cast<double>(j);
       for (std::int32_t i = 0; i < N; ++i) {
         const double f = inertia * a[i] + drag * u[i] * std::fabs(u[i]);
-        R.ForcePerUnitLength[i][j] = static_cast<float>(f);
+        R.ForcePerUnitLength[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+            static_cast<float>(f);
         localMax = std::max(localMax, std::fabs(f));
         sF[i] += wj * f;
         sM[i] += wjj * f;
@@ -852,15 +853,14 @@ void TCalcSingleFileCylinder::Statistics(std::int32_t N) {
         crest = i;
       }
     }
-    // new[i] = old[(i + crest - N div 2) mod N]: a rotation, done in place (rows are moved,
-    // not copied).
+    // new[i] = old[(i + crest - N div 2) mod N]: a rotation, done in place.
     std::int64_t m = static_cast<std::int64_t>(crest) - N / 2;
     if (m < 0) m += N;
     const auto rotate = [m](auto& v) { std::rotate(v.begin(), v.begin() + m, v.end()); };
     rotate(R.Eta);
     rotate(R.OverallForce);
     rotate(R.OverallOverturningMoment);
-    rotate(R.ForcePerUnitLength);
+    R.ForcePerUnitLength.RotateRows(static_cast<std::size_t>(m));
     R.FmaxIndex = firstOfMax();
   }
   const double period = T * SampleFreq;

@@ -260,7 +260,7 @@ TEST(CylinderWorker, SlammingBandProgressIsReportedAndTheBandIsIntegrated) {
   const double h = 8.0;
   int banded = 0;
   for (std::size_t i = 0; i < r.Eta.size(); ++i) {
-    const TDynamicVectorSingle& f = r.ForcePerUnitLength[i];
+    const auto f = r.ForcePerUnitLength[i];
     ASSERT_EQ(f.size(), static_cast<std::size_t>(Nz + Ns + 1));
     const double step = (h + r.Eta[i]) / Nz;
     double F = 0.0, scale = 0.0;
@@ -339,6 +339,16 @@ TEST(CylinderWorker, StopOversizeAndBadInputEndWithoutResults) {
   EXPECT_NE(big.error.find("needs"), std::string::npos) << big.error;
   EXPECT_NE(big.error.find("half of the physical memory"), std::string::npos);
   EXPECT_TRUE(big.r.ForcePerUnitLength.empty());
+  // The force table is one block of samples x levels singles: a limit of exactly its size
+  // runs, one byte less is refused.
+  const std::uint64_t table = 1000u * 41u * 4u;
+  const TRun fits = RunWorker(Regular(10, 100, 1, 4, 10), 2, table);
+  EXPECT_TRUE(fits.success) << fits.error;
+  EXPECT_EQ(fits.r.ForcePerUnitLength.size(), 1000u);
+  EXPECT_EQ(fits.r.ForcePerUnitLength.Columns(), 41u);
+  const TRun over = RunWorker(Regular(10, 100, 1, 4, 10), 2, table - 1);
+  EXPECT_FALSE(over.success);
+  EXPECT_NE(over.error.find("needs"), std::string::npos) << over.error;
   // The size check comes before any allocation: a request beyond the machine is refused too.
   const TRun huge = RunWorker(Regular(100000, 20000, 1, 4, 10), 2);
   EXPECT_FALSE(huge.success);

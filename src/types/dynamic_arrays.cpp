@@ -1,5 +1,7 @@
 #include "types/dynamic_arrays.h"
 
+#include <stdexcept>
+
 namespace {
 template <typename T>
 void CopyVector(const std::vector<T>& source, std::vector<T>& dest) {
@@ -55,4 +57,20 @@ bool CompareDynamicMatrix(const TDynamicMatrix& a, const TDynamicMatrix& b) {
 }
 bool CompareDynamicVectorString(const TDynamicVectorString& a, const TDynamicVectorString& b) {
   return CompareVector(a, b);
+}
+
+TSingleMatrixBlock::TSingleMatrixBlock(std::initializer_list<std::initializer_list<float>> rows) {
+  rows_ = rows.size();
+  columns_ = rows_ ? rows.begin()->size() : 0;
+  values_.reserve(rows_ * columns_);
+  for (const auto& row : rows) {
+    if (row.size() != columns_) throw std::invalid_argument("rows of different lengths");
+    values_.insert(values_.end(), row.begin(), row.end());
+  }
+}
+
+void TSingleMatrixBlock::assign(std::size_t Rows, std::size_t Columns, float Value) {
+  values_.assign(Rows * Columns, Value);
+  rows_ = Rows;
+  columns_ = Columns;
 }

@@ -1,7 +1,11 @@
 #pragma once
 // The dynamic arrays shared by every component: zero-based, value semantics (a copy is deep),
 // rows of a matrix may differ in length.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,47 @@ using TDynamicVectorAnsiString = std::vector<std::string>;
 using TDynamicMatrixString = std::vector<TDynamicVectorString>;
 using TDynamicMatrixAnsiString = std::vector<TDynamicVectorAnsiString>;
 using RangesArray = std::vector<TRange>;
+
+// A matrix of Singles whose rows all have one length, held in one block: a table of a million
+// rows is one allocation, not a million. Streamed as a TDynamicMatrixSingle; a row reads as a
+// span of its values.
+class TSingleMatrixBlock {
+ public:
+  TSingleMatrixBlock() = default;
+  // Rows of one length (rows of different lengths raise std::invalid_argument).
+  TSingleMatrixBlock(std::initializer_list<std::initializer_list<float>> rows);
+
+  // Rows x Columns values, each Value.
+  void assign(std::size_t Rows, std::size_t Columns, float Value);
+  std::size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
+  std::size_t Columns() const { return columns_; }
+  std::span<float> operator[](std::size_t row) {
+    return {values_.data() + row * columns_, columns_};
+  }
+  std::span<const float> operator[](std::size_t row) const {
+    return {values_.data() + row * columns_, columns_};
+  }
+  void clear() {
+    rows_ = columns_ = 0;
+    values_.clear();
+  }
+  void shrink_to_fit() { values_.shrink_to_fit(); }
+  // Moves row First to the front, the rows before it to the end, in place.
+  void RotateRows(std::size_t First) {
+    std::rotate(values_.begin(), values_.begin() + static_cast<std::ptrdiff_t>(First * columns_),
+                values_.end());
+  }
+  // Elements compared with ==, so NaN equals nothing.
+  bool operator==(const TSingleMatrixBlock& other) const {
+    return rows_ == other.rows_ && columns_ == other.columns_ && values_ == other.values_;
+  }
+
+ private:
+  std::size_t rows_ = 0;
+  std::size_t columns_ = 0;
+  std::vector<float> values_;
+};
 
 // Copy routines: the destination gets exactly the source's length and elements.
 void CopyDynamicVector(const TDynamicVector& source, TDynamicVector& dest);

@@ -525,6 +525,37 @@ void TMyFileStream::WriteArrayOfArrayOfSingle(const TDynamicMatrixSingle& v) {
 void TMyFileStream::ReadArrayOfArrayOfSingle(TDynamicMatrixSingle& v) {
   ReadRows(*this, v, [this](auto& r) { ReadArrayOfSingle(r); });
 }
+void TMyFileStream::WriteArrayOfArrayOfSingle(const TSingleMatrixBlock& v) {
+  WriteInt64(static_cast<std::int64_t>(v.size()));
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const std::span<const float> row = v[i];
+    WriteInt64(static_cast<std::int64_t>(row.size()));
+    Write(row.data(), row.size_bytes());
+  }
+}
+void TMyFileStream::ReadArrayOfArrayOfSingle(TSingleMatrixBlock& v) {
+  const std::int64_t rows = ReadCount64(kCountSize);
+  if (rows == 0) {
+    v.clear();
+    return;
+  }
+  // The first row's count gives the columns; every row must fit in what is left before the
+  // block is sized.
+  const std::int64_t columns = ReadCount64(4);
+  if (rows - 1 > (BytesLeft() - 4 * columns) / (kCountSize + 4 * columns)) {
+    FormatError("count " + std::to_string(rows) + " beyond the end of the file");
+  }
+  v.assign(static_cast<std::size_t>(rows), static_cast<std::size_t>(columns), 0.0f);
+  for (std::int64_t i = 0; i < rows; ++i) {
+    if (i > 0) {
+      std::int64_t n = 0;
+      ReadRaw(n);
+      if (n != columns) FormatError("rows of different lengths in a table of one row length");
+    }
+    const std::span<float> row = v[static_cast<std::size_t>(i)];
+    ReadBuffer(row.data(), row.size_bytes());
+  }
+}
 void TMyFileStream::WriteArrayOfArrayOfExtended(const TDynamicMatrix& v) {
   WriteRows(*this, v, [this](const auto& r) { WriteArrayOfExtended(r); });
 }

@@ -135,6 +135,10 @@ class TMyFileStream {
   void ReadArrayOfAnsiString(TDynamicVectorAnsiString& v);
   void WriteArrayOfArrayOfSingle(const TDynamicMatrixSingle& v);
   void ReadArrayOfArrayOfSingle(TDynamicMatrixSingle& v);
+  // The same bytes as a TDynamicMatrixSingle; rows of different lengths in a file raise
+  // EFileFormatError.
+  void WriteArrayOfArrayOfSingle(const TSingleMatrixBlock& v);
+  void ReadArrayOfArrayOfSingle(TSingleMatrixBlock& v);
   void WriteArrayOfArrayOfExtended(const TDynamicMatrix& v);
   void ReadArrayOfArrayOfExtended(TDynamicMatrix& v, double Version);
   void WriteArrayOfArrayOfInteger(const TDynamicMatrixInteger& v);

@@ -333,6 +333,74 @@ TLargeSample MakeLargeSample() {
 }
 }  // namespace
 
+TEST(ProjectStream, SingleMatrixBlockKeepsTheBytesOfAMatrixOfRows) {
+  // The block is written and read in the bytes of a matrix of rows: both ways, and through a
+  // file read window by window.
+  const TDynamicMatrixSingle rows = {{1.5f, -2.0f, 3.25f}, {4.0f, 5.0f, -0.0f}, {7.0f, 8.0f, 9.0f}};
+  TMyFileStream a;
+  a.WriteArrayOfArrayOfSingle(rows);
+  TSingleMatrixBlock block;
+  TMyFileStream readA(a.Bytes());
+  readA.ReadArrayOfArrayOfSingle(block);
+  EXPECT_EQ(readA.BytesLeft(), 0);
+  ASSERT_EQ(block.size(), 3u);
+  ASSERT_EQ(block.Columns(), 3u);
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) EXPECT_EQ(block[i][j], rows[i][j]) << i << " " << j;
+  TMyFileStream b;
+  b.WriteArrayOfArrayOfSingle(block);
+  EXPECT_EQ(b.Bytes(), a.Bytes());
+  TempDir dir;
+  WriteFileBytes(dir / "block.bin", a.Bytes());
+  TMyFileStream file(dir / "block.bin", TMyFileStream::fmOpenRead);
+  TSingleMatrixBlock fromFile;
+  file.ReadArrayOfArrayOfSingle(fromFile);
+  EXPECT_EQ(fromFile, block);
+  // No rows, and rows of no values.
+  for (const TDynamicMatrixSingle& edge : {TDynamicMatrixSingle{}, TDynamicMatrixSingle(4)}) {
+    TMyFileStream e;
+    e.WriteArrayOfArrayOfSingle(edge);
+    TMyFileStream r(e.Bytes());
+    TSingleMatrixBlock got;
+    r.ReadArrayOfArrayOfSingle(got);
+    EXPECT_EQ(got.size(), edge.size());
+    EXPECT_EQ(got.Columns(), 0u);
+    TMyFileStream again;
+    again.WriteArrayOfArrayOfSingle(got);
+    EXPECT_EQ(again.Bytes(), e.Bytes());
+  }
+  // Rotating the rows moves whole rows.
+  block.RotateRows(1);
+  EXPECT_EQ(block,
+            (TSingleMatrixBlock{{4.0f, 5.0f, -0.0f}, {7.0f, 8.0f, 9.0f}, {1.5f, -2.0f, 3.25f}}));
+}
+
+TEST(ProjectStream, SingleMatrixBlockRefusesRaggedCutAndOversizedTables) {
+  TMyFileStream ragged;
+  ragged.WriteArrayOfArrayOfSingle(TDynamicMatrixSingle{{1.0f, 2.0f}, {3.0f}});
+  TMyFileStream r(ragged.Bytes());
+  TSingleMatrixBlock block;
+  EXPECT_THROW(r.ReadArrayOfArrayOfSingle(block), EFileFormatError);
+  TMyFileStream whole;
+  whole.WriteArrayOfArrayOfSingle(TDynamicMatrixSingle(3, TDynamicVectorSingle(5, 1.0f)));
+  const std::string bytes = whole.Bytes();
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    TMyFileStream c(bytes.substr(0, cut));
+    EXPECT_THROW(c.ReadArrayOfArrayOfSingle(block), EFileFormatError) << cut;
+  }
+  // Counts that the bytes left cannot hold are refused before the block is sized.
+  for (const std::int64_t rows : {std::int64_t{-1}, std::int64_t{1} << 40, INT64_MAX}) {
+    TMyFileStream c(Int64Bytes(rows) + Int64Bytes(2) + std::string(8, '\0'));
+    EXPECT_THROW(c.ReadArrayOfArrayOfSingle(block), EFileFormatError) << rows;
+  }
+  for (const std::int64_t columns : {std::int64_t{-1}, std::int64_t{1} << 40, INT64_MAX}) {
+    TMyFileStream c(Int64Bytes(2) + Int64Bytes(columns) + std::string(16, '\0'));
+    EXPECT_THROW(c.ReadArrayOfArrayOfSingle(block), EFileFormatError) << columns;
+  }
+  TMyFileStream many(Int64Bytes(1000) + Int64Bytes(1) + std::string(4 + 12 * 10, '\0'));
+  EXPECT_THROW(many.ReadArrayOfArrayOfSingle(block), EFileFormatError);
+}
+
 TEST(ProjectStream, FilesAreReadThroughAWindowExactly) {
   TempDir dir;
   const auto file = dir / "large.mgp";

@@ -44,6 +44,9 @@ void WriteValue(TMyFileStream& s, TFieldEncoding, const TDynamicMatrix& v) {
 void WriteValue(TMyFileStream& s, TFieldEncoding, const TDynamicMatrixSingle& v) {
   s.WriteArrayOfArrayOfSingle(v);
 }
+void WriteValue(TMyFileStream& s, TFieldEncoding, const TSingleMatrixBlock& v) {
+  s.WriteArrayOfArrayOfSingle(v);
+}
 void WriteValue(TMyFileStream& s, TFieldEncoding, const ChannelArray& v) {
   WriteChannelArray(s, v);
 }
@@ -80,6 +83,9 @@ void ReadValue(TMyFileStream& s, TFieldEncoding, double version, TDynamicMatrix&
   s.ReadArrayOfArrayOfExtended(v, version);
 }
 void ReadValue(TMyFileStream& s, TFieldEncoding, double, TDynamicMatrixSingle& v) {
+  s.ReadArrayOfArrayOfSingle(v);
+}
+void ReadValue(TMyFileStream& s, TFieldEncoding, double, TSingleMatrixBlock& v) {
   s.ReadArrayOfArrayOfSingle(v);
 }
 void ReadValue(TMyFileStream& s, TFieldEncoding, double version, ChannelArray& v) {
@@ -217,6 +223,7 @@ bool ValuesEqual(const TDynamicMatrixSingle& a, const TDynamicMatrixSingle& b) {
   }
   return true;
 }
+bool ValuesEqual(const TSingleMatrixBlock& a, const TSingleMatrixBlock& b) { return a == b; }
 bool ValuesEqual(const ChannelArray& a, const ChannelArray& b) { return CompareChannelArray(a, b); }
 bool ValuesEqual(const WaveGaugeRecordArray& a, const WaveGaugeRecordArray& b) {
   return CompareWaveGaugeRecordArray(a, b);

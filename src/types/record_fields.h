@@ -35,7 +35,7 @@ enum class TFieldEncoding : std::uint8_t {
   VectorInteger,  // TDynamicVectorInteger
   VectorString,   // TDynamicVectorString
   Matrix,         // TDynamicMatrix
-  MatrixSingle,   // TDynamicMatrixSingle
+  MatrixSingle,   // TDynamicMatrixSingle (and TSingleMatrixBlock, in the same bytes)
   ChannelTable,   // ChannelArray
   GaugeSetup,     // WaveGaugeRecordArray
 };
@@ -69,10 +69,10 @@ struct TPartMember {
 template <class Rec, class... T>
 using TFieldMemberOf = std::variant<std::monostate, T Rec::*..., TPartMember<Rec, T>...>;
 template <class Rec>
-using TFieldMember =
-    TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string, TDynamicVector,
-                   TDynamicVectorSingle, TDynamicVectorInteger, TDynamicVectorString,
-                   TDynamicMatrix, TDynamicMatrixSingle, ChannelArray, WaveGaugeRecordArray>;
+using TFieldMember = TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string,
+                                    TDynamicVector, TDynamicVectorSingle, TDynamicVectorInteger,
+                                    TDynamicVectorString, TDynamicMatrix, TDynamicMatrixSingle,
+                                    TSingleMatrixBlock, ChannelArray, WaveGaugeRecordArray>;
 
 template <class Rec>
 struct TRecordField {
@@ -168,7 +168,8 @@ constexpr TFieldEncoding EncodingOf() {
     return TFieldEncoding::VectorString;
   else if constexpr (std::is_same_v<T, TDynamicMatrix>)
     return TFieldEncoding::Matrix;
-  else if constexpr (std::is_same_v<T, TDynamicMatrixSingle>)
+  else if constexpr (std::is_same_v<T, TDynamicMatrixSingle> ||
+                     std::is_same_v<T, TSingleMatrixBlock>)
     return TFieldEncoding::MatrixSingle;
   else if constexpr (std::is_same_v<T, ChannelArray>)
     return TFieldEncoding::ChannelTable;
@@ -191,6 +192,7 @@ void WriteValue(TMyFileStream& s, TFieldEncoding e, const TDynamicVectorInteger&
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const TDynamicVectorString& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const TDynamicMatrix& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const TDynamicMatrixSingle& v);
+void WriteValue(TMyFileStream& s, TFieldEncoding e, const TSingleMatrixBlock& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const ChannelArray& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const WaveGaugeRecordArray& v);
 
@@ -205,6 +207,7 @@ void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TDynamicVecto
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TDynamicVectorString& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TDynamicMatrix& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TDynamicMatrixSingle& v);
+void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TSingleMatrixBlock& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, ChannelArray& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, WaveGaugeRecordArray& v);
 
@@ -226,6 +229,7 @@ bool ValuesEqual(const TDynamicVectorInteger& a, const TDynamicVectorInteger& b)
 bool ValuesEqual(const TDynamicVectorString& a, const TDynamicVectorString& b);
 bool ValuesEqual(const TDynamicMatrix& a, const TDynamicMatrix& b);
 bool ValuesEqual(const TDynamicMatrixSingle& a, const TDynamicMatrixSingle& b);
+bool ValuesEqual(const TSingleMatrixBlock& a, const TSingleMatrixBlock& b);
 bool ValuesEqual(const ChannelArray& a, const ChannelArray& b);
 bool ValuesEqual(const WaveGaugeRecordArray& a, const WaveGaugeRecordArray& b);
 

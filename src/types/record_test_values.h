@@ -21,6 +21,7 @@ inline void Fill(TDynamicVectorInteger& v, int k) { v = {k, -k, 7}; }
 inline void Fill(TDynamicVectorString& v, int k) { v = {"s" + std::to_string(k), ""}; }
 inline void Fill(TDynamicMatrix& v, int k) { v = {{1.0 * k}, {}, {2.5, -0.125}}; }
 inline void Fill(TDynamicMatrixSingle& v, int k) { v = {{1.0f * k, 2.0f}, {}}; }
+inline void Fill(TSingleMatrixBlock& v, int k) { v = {{1.0f * k, 2.0f}, {-0.5f, 4.0f}}; }
 inline void Fill(ChannelArray& v, int k) {
   v.assign(2, ChannelRecord{});
   for (std::size_t i = 0; i < v.size(); ++i) {
@@ -55,6 +56,7 @@ inline void Change(std::int32_t& v) { v += 1; }
 inline void Change(std::int64_t& v) { v += 1; }
 inline void Change(double& v) { v += 1.0; }
 inline void Change(std::string& v) { v += "x"; }
+inline void Change(TSingleMatrixBlock& v) { v.assign(v.size() + 1, v.Columns() + 1, 0.5f); }
 template <class T>
 void Change(std::vector<T>& v) {
   v.push_back(T{});

@@ -194,3 +194,15 @@ TPostStepKind TimeSeriesPostStepKind(std::vector<std::int32_t> Types, const char
   };
   return k;
 }
+
+namespace {
+thread_local const std::atomic<bool>* tPostRunStop = nullptr;
+}  // namespace
+
+const std::atomic<bool>* PostRunStopFlag() { return tPostRunStop; }
+
+TPostRunStopScope::TPostRunStopScope(const std::atomic<bool>* Stop) : previous_(tPostRunStop) {
+  tPostRunStop = Stop;
+}
+
+TPostRunStopScope::~TPostRunStopScope() { tPostRunStop = previous_; }

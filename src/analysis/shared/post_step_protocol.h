@@ -4,6 +4,7 @@
 // program registers them) reads the project's one input record, runs its worker, writes its
 // tables and asks for its report through TPostStepRun. The records a kind reads and fills are its
 // own (a TPostStepRecords of its component); the runner lends them to the report of the step.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -147,6 +148,21 @@ std::int32_t PostDownSamplingStep(bool Enable, double SampleFreq, double Target)
 // harmonics. False (no rows) when the grid is not defined (Bins 0, n 0, a value not finite).
 bool PostLineSpectrum(const TDynamicVector& Amplitudes, double WavePeriod, double SampleFreq,
                       double LengthScale, std::size_t Bins, TDynamicMatrix& Rows);
+
+// The stop request of the post-analysis run on the calling thread (its runner's Terminate), or
+// null outside a run: the worker of a step is stopped once it turns true.
+const std::atomic<bool>* PostRunStopFlag();
+// Makes Stop the calling thread's PostRunStopFlag while it lives.
+class TPostRunStopScope {
+ public:
+  explicit TPostRunStopScope(const std::atomic<bool>* Stop);
+  ~TPostRunStopScope();
+  TPostRunStopScope(const TPostRunStopScope&) = delete;
+  TPostRunStopScope& operator=(const TPostRunStopScope&) = delete;
+
+ private:
+  const std::atomic<bool>* previous_;
+};
 
 // Adds Text to All, separated by a blank, unless it is empty or All holds it already.
 void AddPostStepText(std::string& All, const std::string& Text);

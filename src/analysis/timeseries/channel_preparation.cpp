@@ -88,7 +88,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
   CommentsTimeDomain[i].clear();
   PointsToSkipStartUsed[i] = PointsToSkipStartInput;
   PointsToSkipEndUsed[i] = PointsToSkipEndInput;
-  SetChannelJob(i, kJobReadingData);
+  SetChannelJob(i, elevation_jobs::kJobReadingData);
 
   // Reading.
   TChannelReadResult read = TChannelReadResult::Failed;
@@ -126,7 +126,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
       FailChannel(i, kWaterDepthNotPositiveText);
       return;
     }
-    SetChannelJob(i, kJobConvertingPressure);
+    SetChannelJob(i, elevation_jobs::kJobConvertingPressure);
     try {
       if (i >= ElevationPressure.size()) {
         throw EMarelogError("no height of the pressure transducer is given for the channel");
@@ -178,7 +178,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
     CutOffLowBound[i] = 0.0;
     CutOffTopBound[i] = 1e99;
     if (DoBandPassFiltElevation) {
-      SetChannelJob(i, kJobCutOffFrequencies);
+      SetChannelJob(i, elevation_jobs::kJobCutOffFrequencies);
       TBandPassOptions options = BandPassElevation;
       options.LengthScale = LengthScale;
       CalcBandPassCutOffFrequencies(S, fsE, options, CutOffLowBound[i], CutOffTopBound[i]);
@@ -234,7 +234,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
       const std::int32_t maxSamples = RoundToInt(2.0 * fsP / fp);
       const double minHeight = Work.SpectralRMS;
       if (PointsToSkipStartUsed[i] == -1) {
-        SetChannelJob(i, kJobAutoSkipStart);
+        SetChannelJob(i, elevation_jobs::kJobAutoSkipStart);
         int s = 0;
         bool cancel = StopRequested();
         FindPointsToSkipStart(Work.ChannelSignal, Work.ChannelSignal, minSamples, maxSamples,
@@ -245,7 +245,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
         PointsToSkipStartUsed[i] = SamplesOfFile(s, DownSampleSkip);
       }
       if (PointsToSkipEndUsed[i] == -1) {
-        SetChannelJob(i, kJobAutoSkipEnd);
+        SetChannelJob(i, elevation_jobs::kJobAutoSkipEnd);
         int e = 0;
         bool cancel = StopRequested();
         FindPointsToSkipEnd(Work.ChannelSignal, Work.ChannelSignal, minSamples, maxSamples,
@@ -262,7 +262,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
 
     // Band-pass filter.
     if (DoBandPassFiltElevation) {
-      SetChannelJob(i, kJobBandpassFiltering);
+      SetChannelJob(i, elevation_jobs::kJobBandpassFiltering);
       const int taper = RoundToInt(
           std::min(5.0 * fsP / fp, 0.02 * static_cast<double>(Work.PeriodSignal.size())));
       bool cancel = StopRequested();
@@ -287,7 +287,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::PrepareChannel
 
   // Signal quality.
   try {
-    SetChannelJob(i, kJobSignalQuality);
+    SetChannelJob(i, elevation_jobs::kJobSignalQuality);
     int level = 0;
     std::string warnings;
     CheckSignalQuality(Work.ChannelSignal, level, warnings);

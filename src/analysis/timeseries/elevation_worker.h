@@ -24,7 +24,9 @@
 #include "types/wave_statistics.h"
 #include "types/worker_thread.h"
 
-// Step texts of the job label, after "Ch i/n".
+// Step texts of the job label, after "Ch i/n" (in the worker's namespace: other workers name
+// their steps alike).
+namespace elevation_jobs {
 inline constexpr const char* kJobReadingData = ": Reading Data";
 inline constexpr const char* kJobConvertingPressure = ": Converting pressure data";
 inline constexpr const char* kJobCutOffFrequencies = ": Calc Cut-off Frequencies";
@@ -35,16 +37,17 @@ inline constexpr const char* kJobSignalQuality = ": Signal Quality Check";
 inline constexpr const char* kJobFrequencyDomain = ": Frequency Domain Analysis";
 inline constexpr const char* kJobZeroDownCrossing = ": Zero-Down Crossing Analysis";
 inline constexpr const char* kJobSkewnessKurtosis = ": Skewness && Kurtosis";
+inline constexpr const char* kJobGroupiness = ": Groupiness Factor";
+inline constexpr const char* kJobWavePeriodEstimation = ": Wave Period Estimation";
+inline constexpr const char* kJobCalculateComponents = ": Calculate Components";
+inline constexpr const char* kJobSkewnessKurtosisAtiltness = ": Skewness, Kurtosis && Atiltness";
+}  // namespace elevation_jobs
 // A pressure channel without a positive given depth is refused (both domains, reliability 3).
 inline constexpr const char* kWaterDepthNotPositiveText =
     "Error in input parameters. The water depth must be positive.";
 // An elevation channel without a positive depth keeps every result but these two.
 inline constexpr const char* kNoWavePowerWithoutDepthText =
     "No wave power and energy period: the water depth is not positive.";
-inline constexpr const char* kJobGroupiness = ": Groupiness Factor";
-inline constexpr const char* kJobWavePeriodEstimation = ": Wave Period Estimation";
-inline constexpr const char* kJobCalculateComponents = ": Calculate Components";
-inline constexpr const char* kJobSkewnessKurtosisAtiltness = ": Skewness, Kurtosis && Atiltness";
 
 // The working values of the channel in progress, shared by its steps and dropped afterwards.
 struct TElevationChannelWork {

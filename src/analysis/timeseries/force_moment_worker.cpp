@@ -87,7 +87,7 @@ bool TForceMomentWorker::CalcFile() {
     const double fsP = PrototypeSampleFreq();
 
     // Reading both moment channels (one pass over the file where the reader can).
-    SetJob(Plain(kJobReadingData));
+    SetJob(Plain(elevation_jobs::kJobReadingData));
     TChannelReadSetup setup;
     setup.FileName = Input.FileName;
     setup.FormatDataFile = Input.FormatDataFile;

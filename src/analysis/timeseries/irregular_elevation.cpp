@@ -78,7 +78,7 @@ std::string NoWavesText(const TDynamicVector& Crossing, std::int32_t OffsetAdjus
 void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcFreqDomainChannel(
     std::size_t i, TElevationChannelWork& Work) {
   try {
-    SetChannelJob(i, kJobFrequencyDomain);
+    SetChannelJob(i, elevation_jobs::kJobFrequencyDomain);
     const std::int32_t B = DataNoInFFTBlock[i];
     const double fsP = PrototypeSampleFreq();
     const double low = CutOffLowBound[i];
@@ -172,7 +172,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
     std::size_t i, TElevationChannelWork& Work) {
   try {
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.0);
-    SetChannelJob(i, kJobZeroDownCrossing);
+    SetChannelJob(i, elevation_jobs::kJobZeroDownCrossing);
     const double fsP = PrototypeSampleFreq();
     TDynamicMatrix waves;
     int n = 0;
@@ -202,12 +202,12 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcTimeDomain
     if (StopRequested()) return;
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.4);
-    SetChannelJob(i, kJobSkewnessKurtosis);
+    SetChannelJob(i, elevation_jobs::kJobSkewnessKurtosis);
     CalcElevationStatistics(fsP, Work.ChannelSignal, EtaMin[i], EtaMax[i], Eta_RMS[i],
                             Skewness_beta1[i], Kutosis_beta2[i], Atiltness_beta3[i]);
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.5);
 
-    SetChannelJob(i, kJobGroupiness);
+    SetChannelJob(i, elevation_jobs::kJobGroupiness);
     TDynamicVector h;
     cancel = StopRequested();
     HilbertTransform(Work.ChannelSignal, h, HilbertFilterLength[i], Work.SampleCount, cancel);

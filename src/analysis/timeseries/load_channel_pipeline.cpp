@@ -235,7 +235,7 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
 
     // Clipping.
     Stage(kErrorSignalQuality, [&] {
-      Job(Hooks, kJobSignalQuality);
+      Job(Hooks, elevation_jobs::kJobSignalQuality);
       for (const TDynamicVector* x : Series) {
         int level = 0;
         std::string warnings;
@@ -337,7 +337,7 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
 
       // Cut-offs from the first series' spectrum.
       if (Settings.DoBandPass) {
-        Job(Hooks, kJobCutOffFrequencies);
+        Job(Hooks, elevation_jobs::kJobCutOffFrequencies);
         TBandPassOptions options = Settings.BandPass;
         options.LengthScale = Settings.LengthScale;
         CalcBandPassCutOffFrequencies(spectra[0], fsE, options, Outcome.CutOffLowBound,
@@ -369,7 +369,7 @@ void RunLoadChannelPipeline(const std::vector<TDynamicVector*>& Series,
 
     // Band-pass filter and its energy check.
     Stage(kErrorBandpass, [&] {
-      Job(Hooks, kJobBandpassFiltering);
+      Job(Hooks, elevation_jobs::kJobBandpassFiltering);
       if (Hooks.BandPassProgress) Hooks.BandPassProgress(0.0);
       const double fp = Outcome.PeakFrequency;
       for (std::size_t s = 0; s < Series.size(); ++s) {

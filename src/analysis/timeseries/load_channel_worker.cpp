@@ -106,7 +106,7 @@ template <typename TInput, typename TOutput>
 void TLoadChannelWorker<TInput, TOutput>::ReadAndFilterChannel(std::size_t i,
                                                                TDynamicVector& Series) {
   auto& r = ChannelResults[i];
-  SetChannelJob(i, kJobReadingData);
+  SetChannelJob(i, elevation_jobs::kJobReadingData);
   if (!ReadLoadChannel(
           *reader_, i, Series, ProgressThisFileRead[i], StopWhenPossible,
           [this] { return StopRequested(); },

@@ -40,7 +40,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularCha
     const double fsP = PrototypeSampleFreq();
     const bool estimated = MeanWavePeriod1 <= 0.0;
     if (estimated) {
-      SetChannelJob(i, kJobWavePeriodEstimation);
+      SetChannelJob(i, elevation_jobs::kJobWavePeriodEstimation);
       bool failed = false;
       EstimateRegularWavePeriod(Work.SampleCount, FilterConstElevation[i], fsP, Work.ChannelSignal,
                                 Tm[i], failed, StopWhenPossible);
@@ -56,7 +56,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularCha
     }
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.4);
-    SetChannelJob(i, kJobCalculateComponents);
+    SetChannelJob(i, elevation_jobs::kJobCalculateComponents);
     if (AmpFreqDomain[i].empty()) AmpFreqDomain[i].resize(1);
     bool failed = false;
     AnalyseRegularWaveTimeSeries({RegularAnalysisOrder, Work.SampleCount, fsP}, Tm[i], estimated,
@@ -68,7 +68,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcRegularCha
     if (failed) throw EMarelogError("The harmonic analysis failed.");
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.7);
-    SetChannelJob(i, kJobSkewnessKurtosisAtiltness);
+    SetChannelJob(i, elevation_jobs::kJobSkewnessKurtosisAtiltness);
     CalcElevationStatistics(1000.0 / Tm[i], EtaArray[i], EtaMin[i], EtaMax[i], Eta_RMS[i],
                             Skewness_beta1[i], Kutosis_beta2[i], Atiltness_beta3[i]);
     CheckFinite({Hm[i], EtaMin[i], EtaMax[i], Eta_RMS[i], Skewness_beta1[i], Kutosis_beta2[i],
@@ -122,7 +122,7 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
     if (failed) throw EMarelogError("The harmonic analysis failed.");
     TDynamicVector& eta = EtaArray[i];
 
-    SetChannelJob(i, kJobZeroDownCrossing);
+    SetChannelJob(i, elevation_jobs::kJobZeroDownCrossing);
     TDynamicMatrix waves;
     int n = 0;
     bool cancel = StopRequested();
@@ -137,12 +137,12 @@ void TCalcSingleFileInSeparateThreadTimeSeriesAnalysisElevations::CalcBichromati
     if (StopRequested()) return;
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.7);
-    SetChannelJob(i, kJobSkewnessKurtosis);
+    SetChannelJob(i, elevation_jobs::kJobSkewnessKurtosis);
     CalcElevationStatistics(fsP, eta, EtaMin[i], EtaMax[i], Eta_RMS[i], Skewness_beta1[i],
                             Kutosis_beta2[i], Atiltness_beta3[i]);
 
     ProgressThisFileTimeDomainAnalysis.Set(i, 0.8);
-    SetChannelJob(i, kJobGroupiness);
+    SetChannelJob(i, elevation_jobs::kJobGroupiness);
     HilbertFilterLength[i] = AutomaticHilbertFilterLength
                                  ? ::AutomaticHilbertFilterLength(SampleFreq, 0, Work.SampleCount)
                                  : HilbertFilterLengthDefault;

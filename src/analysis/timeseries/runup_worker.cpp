@@ -73,7 +73,7 @@ void TRunUpWorker::TakePipelineOutcome(std::size_t i, const TLoadPipelineOutcome
 void TRunUpWorker::CalcStatisticsChannel(std::size_t i, const TDynamicVector& Series) {
   auto& r = ChannelResults[i];
   ProgressThisFileTimeDomainAnalysis.Set(i, 0.0);
-  SetChannelJob(i, kJobZeroDownCrossing);
+  SetChannelJob(i, elevation_jobs::kJobZeroDownCrossing);
   try {
     // Event times in model-scale seconds: the effective sample frequency of the file.
     TDynamicMatrix crests, troughs;
