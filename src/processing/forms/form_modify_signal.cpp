@@ -65,12 +65,12 @@ QLabel* DetailsLabel(TFormModifySignal* w, std::int32_t code) {
 
 TFormShowDetailsModifySignal::TFormShowDetailsModifySignal(TFormModifySignal* Owner,
                                                            std::int32_t DetailsVar)
-    : TShowDetailsDialog(Owner, "FormShowDetailsModifySignal",
-                         S(DetailsLabel(Owner, DetailsVar)->text()),
-                         [Owner, DetailsVar](const std::string& t) {
-                           DetailsEdit(Owner, DetailsVar)->setText(Q(t));
-                         },
-                         {}),
+    : TShowDetailsDialog(
+          Owner, "FormShowDetailsModifySignal", S(DetailsLabel(Owner, DetailsVar)->text()),
+          [Owner, DetailsVar](const std::string& t) {
+            DetailsEdit(Owner, DetailsVar)->setText(Q(t));
+          },
+          [Owner] { Owner->EditChange(); }),
       owner_(Owner),
       code_(DetailsVar) {
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
@@ -103,7 +103,7 @@ void TFormShowDetailsModifySignal::Button1Click() {
     StringGridViewDetails->setFocus();
     return;
   }
-  // The window's results are files already written: nothing of the window is marked stale.
+  if (a.Changed && editChange_) editChange_();
   if (setEdit_) setEdit_(a.EditText);
   accept();
 }
@@ -124,6 +124,7 @@ TFormModifySignal::TFormModifySignal(QWidget* parent) : TAnalysisWindow(parent) 
   OutputWidth = 0;
   OutputHeight = 0;
   OutputMinWidth = 0;
+  EditChanged = [this] { EditChange(); };
   BuildInputPanel();
   auto* output = new QWidget(this);
   output->setObjectName("PanelOutput");
@@ -287,6 +288,10 @@ bool TFormModifySignal::ShowCheck(const TFilteringCheck& Check) {
   return false;
 }
 
+// The written files stay; what goes is the record of the inputs that wrote them, which a saved
+// project hands to its post-analysis step.
+void TFormModifySignal::EditChange() { Model.Records.clear(); }
+
 bool TFormModifySignal::EditExit(QLineEdit* Edit) {
   ReadEdits();
   TFilteringModel& in = Model.In;
@@ -323,6 +328,7 @@ void TFormModifySignal::TakeQueuedDataFiles(const std::vector<std::string>& File
 }
 
 void TFormModifySignal::ButtonAddFilesOKClick(TFormAddFile* Dialog) {
+  EditChange();
   ReadEdits();
   const std::vector<TFilteringCheck> messages =
       ::ButtonAddFilesOKClick(Model.In, Dialog->FileList, UiPrompt());
@@ -353,6 +359,7 @@ void TFormModifySignal::CheckBoxIncludeCalibClick() {
   EditGauge1CalibCoef->setEnabled(on);
   DetailsButtons[3]->setEnabled(on);
   Model.In.CheckBoxIncludeCalib = on;
+  EditChange();
   if (on) EditExit(EditGauge1CalibCoef);
 }
 
@@ -362,6 +369,7 @@ void TFormModifySignal::CheckBoxCustomOffsetClick() {
   EditOffset->setEnabled(on);
   DetailsButtons[4]->setEnabled(on);
   Model.In.CheckBoxCustomOffset = on;
+  EditChange();
   if (on) EditExit(EditOffset);
 }
 

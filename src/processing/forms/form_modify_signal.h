@@ -61,6 +61,9 @@ class TFormModifySignal : public TAnalysisWindow {
   QGroupBox* GroupBox2;
 
   // ---- handlers ----
+  // Any input changed: the input records of the last run no longer describe the window, so they
+  // are dropped (a saved project then keeps none and its post-analysis step refuses it).
+  void EditChange();
   bool EditDataFilesExit();
   void BDataFilePathNameClick();
   void ButtonAddFilesOKClick(TFormAddFile* Dialog);

@@ -1,7 +1,7 @@
-// A post-analysis step of a Filtering or Pressure to Elevation project runs the input records the
-// project keeps of its last run. After a run, each input of the window is changed as a user
-// changes it and the project is saved: the saved project then either keeps no records (the step
-// refuses it) or keeps exactly the records a run of the inputs it shows would fill.
+// A post-analysis step of a Filtering, Pressure to Elevation or Modify Signals project runs the
+// input records the project keeps of its last run. After a run, each input of the window is changed
+// as a user changes it and the project is saved: the saved project then either keeps no records
+// (the step refuses it) or keeps exactly the records a run of the inputs it shows would fill.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -17,12 +17,15 @@
 #include <vector>
 
 #include "analysis/shared/forms/form_get_eigen_freq.h"
+#include "datafiles/forms/form_add_file.h"
 #include "processing/filtering_project.h"
 #include "processing/forms/form_filtering.h"
+#include "processing/forms/form_modify_signal.h"
 #include "processing/forms/form_more_options_pressure_to_elevation.h"
 #include "processing/forms/form_pressure_to_elevation.h"
 #include "processing/forms/form_show_details_filtering.h"
 #include "processing/forms/form_show_details_pressure_to_elevation.h"
+#include "processing/modify_project.h"
 #include "processing/pressure_project.h"
 #include "processing/processing_streams.h"
 #include "testing/qt_wait.h"
@@ -58,6 +61,11 @@ std::string RecordBytes(const TFilteringResultsInputArray& Records) {
 std::string RecordBytes(const TPressureToElevationResultsInputArray& Records) {
   TMyFileStream s;
   WriteTPressureToElevationResultsInputArray(s, true, Records);
+  return s.Bytes();
+}
+std::string RecordBytes(const TModifySignalResultsInputArray& Records) {
+  TMyFileStream s;
+  WriteTModifySignalResultsInputArray(s, Records);
   return s.Bytes();
 }
 
@@ -405,6 +413,112 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
     const std::string wouldRun = runs ? RecordBytes(TPressureToElevationResultsInputArray{
                                             PressureFillInputRecord(shown, 0, form.Settings)})
                                       : std::string();
+    if (c.Change)
+      EXPECT_TRUE(wouldRun != ran) << "the change does not reach the input record";
+    else
+      EXPECT_FALSE(saved.Records.empty()) << "an unchanged run keeps its records";
+    if (saved.Records.empty()) continue;  // the step refuses the project
+    ASSERT_TRUE(runs) << "records kept for inputs the window refuses";
+    EXPECT_TRUE(RecordBytes(saved.Records) == wouldRun)
+        << "the step would run with inputs the saved window does not show";
+  }
+}
+
+// ---- Modify Signals --------------------------------------------------------------------------
+
+struct TModifyCase {
+  const char* Name;
+  std::function<void(TFormModifySignal&)> Before;
+  std::function<void(TFormModifySignal&)> Change;
+};
+
+TEST(SavedRunOptions, AModifySignalsStepRefusesOrRunsWhatTheSavedWindowShows) {
+  TempDir dir;
+  TRecordingPrompt prompt{TPromptAnswer::Yes};
+  const std::string data = WriteFilteringFile(dir / "data");
+  const fs::path copy = dir / "data" / "b.dat";
+  fs::copy_file(data, copy);
+
+  const auto plain = [](TFormModifySignal&) {};
+  const auto calibrated = [](TFormModifySignal& f) {
+    f.CheckBoxIncludeCalib->click();
+    Type(f.EditGauge1CalibCoef, "2*X");
+    f.CheckBoxCustomOffset->click();
+    Type(f.EditOffset, "0.1");
+  };
+  const auto details = [](std::size_t Button, const char* Cell) {
+    return [=](TFormModifySignal& f) {
+      f.ExecDialog = [Cell](QDialog* d) {
+        auto* grid = dynamic_cast<TShowDetailsDialog*>(d);
+        ASSERT_NE(grid, nullptr);
+        grid->StringGridViewDetails->SetCells(1, 0, Cell);
+        grid->Button1->click();
+      };
+      f.ShowDetailsClick(f.DetailsButtons[Button]);
+      f.ExecDialog = {};
+    };
+  };
+
+  using TForm = TFormModifySignal;
+  const std::vector<TModifyCase> cases = {
+      {"nothing changed", plain, {}},
+      {"Include Calibration ticked", plain, [](TForm& f) { f.CheckBoxIncludeCalib->click(); }},
+      {"Include Calibration cleared", calibrated,
+       [](TForm& f) { f.CheckBoxIncludeCalib->click(); }},
+      {"Custom Offset ticked", plain, [](TForm& f) { f.CheckBoxCustomOffset->click(); }},
+      {"Custom Offset cleared", calibrated, [](TForm& f) { f.CheckBoxCustomOffset->click(); }},
+      {"calibration typed", calibrated, [](TForm& f) { Type(f.EditGauge1CalibCoef, "3*X"); }},
+      {"offset typed", calibrated, [](TForm& f) { Type(f.EditOffset, "0.2"); }},
+      {"calibration in the details", calibrated, details(3, "4*X;5*X")},
+      {"offset in the details", calibrated, details(4, "0.3;0.4")},
+      {"head lines typed", plain, [](TForm& f) { Type(f.EditNoHeadlines, "2"); }},
+      {"head lines in the details", plain, details(0, "3")},
+      {"channels typed", plain, [](TForm& f) { Type(f.EditGauge1CoulumnNo, "3;2"); }},
+      {"channels in the details", plain, details(1, "3;2")},
+      {"sample frequency typed", plain, [](TForm& f) { Type(f.EditSampleFreq, "40"); }},
+      {"sample frequency in the details", plain, details(2, "25")},
+      {"modification function typed", plain, [](TForm& f) { Type(f.EditModificationEq, "X2-X3"); }},
+      {"output extension typed", plain, [](TForm& f) { Type(f.EditDataFilesOut, ".other.dat"); }},
+      {"data file typed", plain, [&](TForm& f) { Type(f.EditDataFiles, copy.string()); }},
+      {"a file added in the dialog", plain,
+       [&](TForm& f) {
+         f.ExecDialog = [&](QDialog* d) {
+           auto* add = dynamic_cast<TFormAddFile*>(d);
+           ASSERT_NE(add, nullptr);
+           add->AddFilesAllowCompressed({copy.string()});
+           add->ButtonOK->click();
+         };
+         f.BDataFilePathName->click();
+         f.ExecDialog = {};
+       }},
+  };
+
+  for (const TModifyCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFormModifySignal form;
+    form.TakeQueuedDataFiles({data});
+    Type(form.EditGauge1CoulumnNo, "2;3");
+    Type(form.EditSampleFreq, "50");
+    Type(form.EditModificationEq, "X2+2*X3");
+    c.Before(form);
+    form.ButtonGenerateModifiedSignalClick();
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the run's end"));
+    ASSERT_EQ(form.Model.Records.size(), 1U)
+        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
+    const std::string ran = RecordBytes(form.Model.Records);
+    if (c.Change) c.Change(form);
+    const std::string project = (dir / "m.mgp").string();
+    ASSERT_TRUE(form.SaveProject(project, 0));
+
+    TModifySignalModel saved;
+    TModifyProjectOpen open;
+    ReadModifyProject(marelog::testing::ReadFileBytes(project), 0, saved, open);
+    TModifySignalModel shown = saved;
+    const bool runs = FirstMissingModifyFile(shown) < 0 && !CheckModifyInputs(shown).Error();
+    TModifySignalResultsInputArray wouldRunRecords;
+    for (std::int32_t f = 0; runs && f < shown.Files().NoDataFiles(); ++f)
+      wouldRunRecords.push_back(FillModifyInputRecord(shown, f, form.Settings));
+    const std::string wouldRun = runs ? RecordBytes(wouldRunRecords) : std::string();
     if (c.Change)
       EXPECT_TRUE(wouldRun != ran) << "the change does not reach the input record";
     else
