@@ -62,8 +62,9 @@ std::string TimeStampName(const std::string& folder, const std::string& ext,
   localtime_r(&t, &tm);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
-  // A name already taken (splits under 1 s, the autumn clock change) gets "_2", "_3" ...
-  return UniqueDataFileName((fs::path(folder) / (std::string(buffer) + ext)).string());
+  // The series makes it unique (TSeriesFileNames): a name taken before (splits under 1 s, the
+  // autumn clock change) gets "_2", "_3" ...
+  return (fs::path(folder) / (std::string(buffer) + ext)).string();
 }
 
 bool EnsureFolder(const std::string& file) {
@@ -1082,7 +1083,9 @@ bool TAcquisitionRun::PrepareFiles() {
   } else {
     s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
     const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
-    s_.DataFileNames = {continuous ? TimeStampName(cfg_.DataFile, ext) : cfg_.DataFile};
+    // A continuous file's name is made again when its recording begins (ContinueStart).
+    s_.DataFileNames = {continuous ? seriesNames_.Peek(TimeStampName(cfg_.DataFile, ext))
+                                   : cfg_.DataFile};
     for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
   }
   for (const auto& name : s_.DataFileNames) {
@@ -1172,9 +1175,11 @@ bool TAcquisitionRun::ContinueStart() {
   calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
-      s_.DataFileNames[0] =
-          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
+      s_.DataFileNames[0] = seriesNames_.Take(
+          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat"));
     }
+    // With post analyses the data files of an archive stay until their analyses have ended.
+    s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
     storing_ = std::make_unique<TStoringThread>(s_, FilePart());
     // The thread opens its files at once; it sets one of the two flags in any case.
     while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
@@ -1914,8 +1919,8 @@ void TAcquisitionRun::SplitFile() {
   const double late =
       static_cast<double>(std::max<std::int64_t>(s_.ReadSampleNo() - fileFirstScan_ - 1, 0)) /
       s_.SampleFreq;
-  s_.DataFileNames[0] =
-      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", late);
+  s_.DataFileNames[0] = seriesNames_.Take(
+      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", late));
   storing_ = std::make_unique<TStoringThread>(s_, FilePart());
   while (!storing_->Opened() && !storing_->Finished() && s_.CurrentError() < 1) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -1933,6 +1938,7 @@ void TAcquisitionRun::FileClosed() {
   closing_->Join();
   const std::string error = closing_->ErrorText();
   const std::vector<std::uint8_t> clipped = closing_->ClippedChannels();
+  const TDynamicVectorString kept = KeptDataFiles(*closing_);
   closing_.reset();
   if (!error.empty()) {
     // Its code has stopped the series' running file too; the log names the file that failed.
@@ -1940,13 +1946,18 @@ void TAcquisitionRun::FileClosed() {
         closingNames_.empty() ? std::string() : fs::path(closingNames_[0]).filename().string();
     ShowOrLogMessage(false, name + ": " + error, TPromptKind::Error, TPromptButtons::OK);
   }
-  EndOfFile(closingNames_, clipped, error.empty() ? ae::Idle : ae::WriteError, false);
+  EndOfFile(closingNames_, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
   SendCriticalErrorEMail();
+}
+
+TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) const {
+  if (!s_.ZipKeepsDataFiles || !Thread.Zipped()) return {};
+  return Thread.CreatedFiles();
 }
 
 void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
                                 const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
-                                bool SeriesEnds) {
+                                bool SeriesEnds, const TDynamicVectorString& Kept) {
   if (cfg_.EnableFileStoring && sv_.AddRecentFile && !Names.empty()) {
     const fs::path main = Names[0];
     sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
@@ -1987,8 +1998,25 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     outOfRange_ += "\r";
   // A completed file goes to the series' runner (a failed one does not) before any closing box:
   // an unattended series has its last file analysed without a click.
+  // Zipped, its data files stay until the file's post analyses have ended (the runner deletes
+  // them then); a file that is not analysed has them deleted now.
+  auto removeKept = [Kept]() -> std::string {
+    std::string failed;
+    for (const std::string& file : Kept) {
+      std::error_code ec;
+      if (!fs::remove(file, ec) && ec) failed += (failed.empty() ? "" : ", ") + file;
+    }
+    return failed.empty() ? std::string() : "Cannot delete the archived data file(s) " + failed;
+  };
   if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
-    postRunner_->AddFile(Names[0], SeriesEnds);
+    if (Kept.empty()) {
+      postRunner_->AddFile(Names[0], SeriesEnds);
+    } else {
+      postRunner_->AddFileThen(Names[0], SeriesEnds, removeKept);
+    }
+  } else if (!Kept.empty()) {
+    const std::string failed = removeKept();
+    if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
   }
 }
 
@@ -2007,6 +2035,7 @@ void TAcquisitionRun::CompleteFinish() {
   if (closing_) FileClosed();
   std::string storingError;
   std::vector<std::uint8_t> storingClipped;
+  TDynamicVectorString storingKept;
   std::int64_t fileStored = 0;
   if (storing_) {
     storing_->Join();
@@ -2015,6 +2044,7 @@ void TAcquisitionRun::CompleteFinish() {
     fileStored = storing_->StoredScans();
     storedScans_ = fileFirstScan_ + fileStored;
     storingError = storing_->ErrorText();
+    storingKept = KeptDataFiles(*storing_);
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();
@@ -2035,7 +2065,7 @@ void TAcquisitionRun::CompleteFinish() {
       for (std::size_t c = 0; c < clipped.size(); ++c)
         clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds);
+    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds, storingKept);
     const std::string detail = SummaryDetail();
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
