@@ -1,5 +1,6 @@
 // The ring time a continuous series needs where it splits its files without a stop, at real
-// pace: the demo board paced by the multimedia timer, the run ticked every 100 ms as the
+// pace: the demo board paced by the multimedia timer (above 1000 Hz the high-performance
+// counter), the run ticked every 100 ms as the
 // acquisition window's display timer does, small rings chosen by hand ("automatic" unticked).
 // Every millisecond it notes how many taken scans are not yet stored (the ring's backlog); at the
 // end it prints, per case, the largest backlog against the ring, the stop codes and gaps the log
@@ -59,7 +60,7 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
   TAcquisitionRun run(sv);
 
   TAcquisitionRunConfig cfg;
-  cfg.SoftwareTrigger = "MMTimer";
+  cfg.SoftwareTrigger = c.Rate > 1000.0 ? "HPCounter" : "MMTimer";
   cfg.Mode = 2;
   cfg.SampleFreq = c.Rate;
   cfg.SampleDuration = Split;
