@@ -63,8 +63,9 @@ std::string TimeStampName(const std::string& folder, const std::string& ext,
   localtime_r(&t, &tm);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
-  // A name already taken (splits under 1 s, the autumn clock change) gets "_2", "_3" ...
-  return UniqueDataFileName((fs::path(folder) / (std::string(buffer) + ext)).string());
+  // The series makes it unique (TSeriesFileNames): a name taken before (splits under 1 s, the
+  // autumn clock change) gets "_2", "_3" ...
+  return (fs::path(folder) / (std::string(buffer) + ext)).string();
 }
 
 bool EnsureFolder(const std::string& file) {
@@ -1092,7 +1093,9 @@ bool TAcquisitionRun::PrepareFiles() {
   } else {
     s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
     const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
-    s_.DataFileNames = {continuous ? TimeStampName(cfg_.DataFile, ext) : cfg_.DataFile};
+    // A continuous file's name is made again when its recording begins (ContinueStart).
+    s_.DataFileNames = {continuous ? seriesNames_.Peek(TimeStampName(cfg_.DataFile, ext))
+                                   : cfg_.DataFile};
     for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
   }
   for (const auto& name : s_.DataFileNames) {
@@ -1182,9 +1185,11 @@ bool TAcquisitionRun::ContinueStart() {
   calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
-      s_.DataFileNames[0] =
-          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
+      s_.DataFileNames[0] = seriesNames_.Take(
+          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat"));
     }
+    // With post analyses the data files of an archive stay until their analyses have ended.
+    s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
     storing_ = std::make_unique<TStoringThread>(s_, FilePart());
     // The thread opens its files at once; it sets one of the two flags in any case.
     while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
@@ -1923,18 +1928,14 @@ void TAcquisitionRun::Handover() {
 }
 
 void TAcquisitionRun::OpenNextFile() {
-  // A name is unique among the files that exist: the running file's must exist first (its
-  // thread has opened it long since, unless the files are very short).
-  while (storing_ && !storing_->Opened() && !storing_->Finished() && s_.CurrentError() < 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
   TStoringThread::TFilePart part = FilePart();
   part.FirstScan = fileFirstScan_ + s_.NumberOfSamples;
   // Named by the time its first scan will be taken.
   const double ahead =
       static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
   part.Names = s_.DataFileNames;
-  part.Names[0] = TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead);
+  part.Names[0] = seriesNames_.Take(
+      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead));
   part.OpenedAhead = true;
   part.StartsIn = ahead;
   next_.Names = part.Names;
@@ -1970,6 +1971,7 @@ void TAcquisitionRun::FileClosed() {
   file.Thread->Join();
   const std::string error = file.Thread->ErrorText();
   const std::vector<std::uint8_t> clipped = file.Thread->ClippedChannels();
+  const TDynamicVectorString kept = KeptDataFiles(*file.Thread);
   file.Thread.reset();
   if (!error.empty()) {
     // Its code has stopped the series' running file too; the log names the file that failed.
@@ -1977,13 +1979,18 @@ void TAcquisitionRun::FileClosed() {
         file.Names.empty() ? std::string() : fs::path(file.Names[0]).filename().string();
     ShowOrLogMessage(false, name + ": " + error, TPromptKind::Error, TPromptButtons::OK);
   }
-  EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false);
+  EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
   SendCriticalErrorEMail();
+}
+
+TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) const {
+  if (!s_.ZipKeepsDataFiles || !Thread.Zipped()) return {};
+  return Thread.CreatedFiles();
 }
 
 void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
                                 const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
-                                bool SeriesEnds) {
+                                bool SeriesEnds, const TDynamicVectorString& Kept) {
   if (cfg_.EnableFileStoring && sv_.AddRecentFile && !Names.empty()) {
     const fs::path main = Names[0];
     sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
@@ -2024,8 +2031,25 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     outOfRange_ += "\r";
   // A completed file goes to the series' runner (a failed one does not) before any closing box:
   // an unattended series has its last file analysed without a click.
+  // Zipped, its data files stay until the file's post analyses have ended (the runner deletes
+  // them then); a file that is not analysed has them deleted now.
+  auto removeKept = [Kept]() -> std::string {
+    std::string failed;
+    for (const std::string& file : Kept) {
+      std::error_code ec;
+      if (!fs::remove(file, ec) && ec) failed += (failed.empty() ? "" : ", ") + file;
+    }
+    return failed.empty() ? std::string() : "Cannot delete the archived data file(s) " + failed;
+  };
   if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
-    postRunner_->AddFile(Names[0], SeriesEnds);
+    if (Kept.empty()) {
+      postRunner_->AddFile(Names[0], SeriesEnds);
+    } else {
+      postRunner_->AddFileThen(Names[0], SeriesEnds, removeKept);
+    }
+  } else if (!Kept.empty()) {
+    const std::string failed = removeKept();
+    if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
   }
 }
 
@@ -2053,6 +2077,7 @@ void TAcquisitionRun::CompleteFinish() {
   while (!closing_.empty()) FileClosed();
   std::string storingError;
   std::vector<std::uint8_t> storingClipped;
+  TDynamicVectorString storingKept;
   std::int64_t fileStored = 0;
   if (storing_) {
     storing_->Join();
@@ -2061,6 +2086,7 @@ void TAcquisitionRun::CompleteFinish() {
     fileStored = storing_->StoredScans();
     storedScans_ = fileFirstScan_ + fileStored;
     storingError = storing_->ErrorText();
+    storingKept = KeptDataFiles(*storing_);
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();
@@ -2081,7 +2107,7 @@ void TAcquisitionRun::CompleteFinish() {
       for (std::size_t c = 0; c < clipped.size(); ++c)
         clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds);
+    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds, storingKept);
     const std::string detail = SummaryDetail();
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing

@@ -31,6 +31,7 @@
 #include "acquisition/run_state.h"
 #include "acquisition/scan_calibration.h"
 #include "acquisition/storing_thread.h"
+#include "acquisition/unique_file_name.h"
 #include "analysis/shared/post_analysis_service.h"
 #include "numeric/expression_parser.h"
 #include "types/email_sender.h"
@@ -458,9 +459,13 @@ class TAcquisitionRun {
   void SplitFile(bool Running = true);
   void FileClosed();
   // The end of one data file of a test: the recent-file list, the out-of-range line of a
-  // series, the summary's channel text and the post-analysis queue.
+  // series, the summary's channel text and the post-analysis queue. Kept: the data files that a
+  // complete archive holds and that wait for the file's post analyses before they are deleted.
   void EndOfFile(const TDynamicVectorString& Names, const std::vector<std::uint8_t>& Clipped,
-                 std::int32_t Error, bool SeriesEnds);
+                 std::int32_t Error, bool SeriesEnds, const TDynamicVectorString& Kept);
+  TDynamicVectorString KeptDataFiles(const TStoringThread& Thread) const;
+  // The names the continuous files have taken.
+  TSeriesFileNames seriesNames_;
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};

@@ -38,10 +38,6 @@ namespace {
 constexpr auto kFirstScanPoll = std::chrono::milliseconds(5);
 constexpr auto kPassPause = std::chrono::duration<double>(0.001);
 constexpr auto kLongestPause = std::chrono::duration<double>(0.020);
-// While a test runs its headers are written over with the scans stored this often, so that a
-// program killed without warning leaves headers that declare no more than the data holds and
-// at most this much less.
-constexpr auto kHeaderRewriteInterval = std::chrono::seconds(1);
 constexpr int kMaxDecimals = 20;
 
 const char* EnglishDayName(TDateTime t) {
@@ -141,6 +137,11 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   includeCalib_ = State.ASCIIStoreIncludeCalibAndOffset;
   runTillAborted_ = Part.Scans > 0 ? false : State.RunTillAbortedByUser;
   zip_ = State.ZipCompressFiles;
+  zipKeeps_ = State.ZipKeepsDataFiles;
+  if (State.HeaderRewriteSeconds > 0.0 && std::isfinite(State.HeaderRewriteSeconds)) {
+    headerInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(State.HeaderRewriteSeconds));
+  }
   testDescription_ = State.TestDescription;
   ringRows_ = State.DataBuffer.Rows();
   rules_ = State.NumberOfOutputRulesToStore;
@@ -481,7 +482,7 @@ void TStoringThread::StoreData() {
     if (!waited) startTime_ -= static_cast<double>(early - 1) / SampleFreq / 86400.0;
   }
 
-  auto nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
+  auto nextHeaderRewrite = std::chrono::steady_clock::now() + headerInterval_;
   std::int64_t headerScans = 0;  // the scans the headers declare
   for (;;) {
     if (StopRequested()) {
@@ -516,7 +517,7 @@ void TStoringThread::StoreData() {
         if (writeFailed_) break;
         headerScans = now;
       }
-      nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
+      nextHeaderRewrite = std::chrono::steady_clock::now() + headerInterval_;
     }
     if (n < kScansPerPass) {
       // Sleep until about a batch is waiting (at least 1 ms, at most 20 ms so that a stop is
@@ -745,7 +746,7 @@ void TStoringThread::WriteKVXHeader(std::int64_t n) {
   try {
     std::string text =
         MakeKVXHeaderText("sampled", SplitAtCR(testDescription_), n, minValues, maxValues,
-                          meanValues, channels, SampleFreq, true, startTime_);
+                          meanValues, channels, SampleFreq, true, startTime_, true);
     for (std::int32_t r = 0; r < rules_; ++r) {
       const std::int32_t k = NumberOfChannels + r;
       text += ChannelLine(k + 1) + "\r\n";
@@ -769,9 +770,13 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   if (first) {
     // Room for the final header, taken now while the disk has it: the final one differs only in
     // its numbers (scans stored, minimum, maximum, mean), each at most 20 characters a column
-    // longer than now. Rewritten in place within that room, it needs no new space at the end,
-    // when a full disk may have none left.
+    // longer than now. Each header file keeps that room, so the last one fits on a full disk.
     headerRoom_ = static_cast<std::int64_t>(Text.size()) + 80 * std::int64_t{columns_} + 64;
+  }
+  if (ReplaceKVXHeader(Text)) return;
+  // No new file could be made (a full disk): the text is written in place, in the room the
+  // header file keeps; a reader may then catch it half written.
+  if (first) {
     const int e =
         ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
     if (e != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
@@ -824,6 +829,38 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   }
 }
 
+bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
+  // The whole text goes into a new file beside the header, with the header's room and mode, and
+  // is renamed over it: a reader that opens the header (another tool showing the file being
+  // recorded) gets the old text or the new one, never a mix, whatever the numbers' lengths.
+  std::string temp = kvxHeaderName_ + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  auto drop = [&] {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(kvxHeader_.fd, &st) != 0 || ::fchmod(fd, st.st_mode & 07777) != 0) return drop();
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    return drop();
+  }
+  std::size_t done = 0;
+  while (done < Text.size()) {
+    const ssize_t w =
+        ::pwrite(fd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return drop();
+    done += static_cast<std::size_t>(w);
+  }
+  if (::rename(temp.c_str(), kvxHeaderName_.c_str()) != 0) return drop();
+  ::close(kvxHeader_.fd);
+  kvxHeader_.fd = fd;
+  return true;
+}
+
 void TStoringThread::CloseDataFiles() {
   auto closeAll = [this](std::vector<TOutFile>& files) {
     for (TOutFile& f : files) {
@@ -860,6 +897,8 @@ void TStoringThread::ZipDataFiles() {
          std::string(e.what()) + "; the data files are kept unpacked");
     return;
   }
+  zipped_.store(true, std::memory_order_release);
+  if (zipKeeps_) return;  // deleted once the file's post analyses have ended
   for (const std::string& file : createdFiles_) {
     std::error_code ec;
     std::filesystem::remove(file, ec);
