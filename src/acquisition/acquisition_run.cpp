@@ -52,12 +52,13 @@ std::vector<std::string> DefaultASCIIHeader() {
 }
 
 // The name of a continuous file that began SecondsAgo before now.
+// SecondsAgo below 0: a time ahead (a file opened before its first scan).
 std::string TimeStampName(const std::string& folder, const std::string& ext,
                           double SecondsAgo = 0.0) {
   const std::time_t t = std::chrono::system_clock::to_time_t(
       std::chrono::system_clock::now() -
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<double>(std::max(SecondsAgo, 0.0))));
+          std::chrono::duration<double>(std::isfinite(SecondsAgo) ? SecondsAgo : 0.0)));
   std::tm tm{};
   localtime_r(&t, &tm);
   char buffer[32];
@@ -77,6 +78,8 @@ bool EnsureFolder(const std::string& file) {
 }
 
 const std::string kSeriesLine = "-----------------------------------------------------------";
+// How long before its first scan the next file of a series split without a stop is opened.
+constexpr double kOpenAheadSeconds = 1.0;
 }  // namespace
 
 struct TAcquisitionRun::TNesting {
@@ -281,8 +284,9 @@ TAcquisitionRun::~TAcquisitionRun() {
     StopNationalInstrumentsInputs();
     allBoardsStopped_ = true;
     rules_.ForceAllOff();
-    if (closing_) closing_->Join();
+    for (auto& f : closing_) f.Thread->Join();
     if (storing_) storing_->Join();
+    if (next_.Thread) next_.Thread->Join();
   }
   CloseTrigger();
   FreeNationalInstrumentsBoards();
@@ -295,7 +299,13 @@ TAcquisitionRun::~TAcquisitionRun() {
 std::int64_t TAcquisitionRun::StoredScans() const {
   // In the run's numbering of scans: a file split without a stop holds the scans from its first
   // on, and the file before, while it closes, holds the oldest scans not yet stored.
-  if (closing_ && !closing_->Finished()) return closingFirstScan_ + closing_->StoredScans();
+  // A file whose scans are all stored, closing or not, holds none of the oldest not stored.
+  for (const auto& f : closing_) {
+    const std::int64_t stored = f.Thread->StoredScans();
+    if (!f.Thread->Finished() && stored < s_.NumberOfSamples) return f.FirstScan + stored;
+  }
+  if (storing_ && next_.Thread && storing_->StoredScans() >= s_.NumberOfSamples)
+    return next_.FirstScan + next_.Thread->StoredScans();
   if (storing_) return fileFirstScan_ + storing_->StoredScans();
   return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
@@ -1885,7 +1895,10 @@ void TAcquisitionRun::ReleaseTestObjects() {
 
 void TAcquisitionRun::FinishStoreStep() {
   status_ = "Waiting for store data to complete";
-  if ((storing_ && !storing_->Finished()) || (closing_ && !closing_->Finished())) return;
+  if ((storing_ && !storing_->Finished()) || (next_.Thread && !next_.Thread->Finished())) return;
+  for (const auto& f : closing_) {
+    if (!f.Thread->Finished()) return;
+  }
   CompleteFinish();
 }
 
@@ -1899,32 +1912,50 @@ TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
 }
 
 void TAcquisitionRun::Handover() {
-  if (closing_ && closing_->Finished()) FileClosed();
-  if (s_.CurrentError() == 0 && storing_ &&
-      s_.ReadSampleNo() >= fileFirstScan_ + s_.NumberOfSamples) {
+  while (!closing_.empty() && closing_.front().Thread->Finished()) FileClosed();
+  if (s_.CurrentError() != 0 || !storing_) return;
+  // The next file is opened a second ahead of its first scan (at once when the files are
+  // shorter): its thread waits for that scan and stores from it on, whenever the display's tick
+  // comes. A tick late by more than a file splits every file whose last scan has been taken.
+  const auto ahead = static_cast<std::int64_t>(std::ceil(s_.SampleFreq * kOpenAheadSeconds));
+  for (;;) {
+    const std::int64_t taken = s_.ReadSampleNo();
+    const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
+    if (!next_.Thread && taken >= end - ahead) OpenNextFile();
+    if (taken < end || s_.CurrentError() != 0) return;
     SplitFile();
   }
 }
 
-void TAcquisitionRun::SplitFile() {
-  // The file before still closing (a slow disk, a zip): the next one starts once it is done,
-  // its scans waiting in the ring meanwhile.
-  if (closing_) return;
-  closing_ = std::move(storing_);
-  closingNames_ = s_.DataFileNames;
-  closingFirstScan_ = fileFirstScan_;
-  fileFirstScan_ += s_.NumberOfSamples;
+void TAcquisitionRun::OpenNextFile() {
+  TStoringThread::TFilePart part = FilePart();
+  part.FirstScan = fileFirstScan_ + s_.NumberOfSamples;
+  // Named by the time its first scan will be taken.
+  const double ahead =
+      static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
+  part.Names = s_.DataFileNames;
+  part.Names[0] = seriesNames_.Take(
+      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead));
+  part.OpenedAhead = true;
+  part.StartsIn = ahead;
+  next_.Names = part.Names;
+  next_.FirstScan = part.FirstScan;
+  next_.Thread = std::make_unique<TStoringThread>(s_, std::move(part));
+}
+
+void TAcquisitionRun::SplitFile(bool Running) {
+  // The running file's scans are all taken: its thread stores the last of them, closes (and
+  // zips) the file on its own, while the next file's thread already stores the scans after
+  // them. Nothing here waits for either. At the end of a test (Running false) only the files
+  // change places.
+  if (!next_.Thread) OpenNextFile();
+  closing_.push_back(TSplitFile{std::move(storing_), s_.DataFileNames, fileFirstScan_});
+  storing_ = std::move(next_.Thread);
+  s_.DataFileNames = std::move(next_.Names);
+  fileFirstScan_ = next_.FirstScan;
+  next_ = TSplitFile{};
   ++testsFinished_;  // its scans are all taken; its thread closes it
-  // The next file is named by the time of its first scan, taken a moment ago.
-  const double late =
-      static_cast<double>(std::max<std::int64_t>(s_.ReadSampleNo() - fileFirstScan_ - 1, 0)) /
-      s_.SampleFreq;
-  s_.DataFileNames[0] = seriesNames_.Take(
-      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", late));
-  storing_ = std::make_unique<TStoringThread>(s_, FilePart());
-  while (!storing_->Opened() && !storing_->Finished() && s_.CurrentError() < 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!Running) return;
   // The rows' colours tell the running file.
   for (auto& flag : channelsOutOfRange_)
     std::atomic_ref<std::uint8_t>(flag).store(0, std::memory_order_relaxed);
@@ -1935,18 +1966,20 @@ void TAcquisitionRun::SplitFile() {
 }
 
 void TAcquisitionRun::FileClosed() {
-  closing_->Join();
-  const std::string error = closing_->ErrorText();
-  const std::vector<std::uint8_t> clipped = closing_->ClippedChannels();
-  const TDynamicVectorString kept = KeptDataFiles(*closing_);
-  closing_.reset();
+  TSplitFile file = std::move(closing_.front());
+  closing_.pop_front();
+  file.Thread->Join();
+  const std::string error = file.Thread->ErrorText();
+  const std::vector<std::uint8_t> clipped = file.Thread->ClippedChannels();
+  const TDynamicVectorString kept = KeptDataFiles(*file.Thread);
+  file.Thread.reset();
   if (!error.empty()) {
     // Its code has stopped the series' running file too; the log names the file that failed.
     const std::string name =
-        closingNames_.empty() ? std::string() : fs::path(closingNames_[0]).filename().string();
+        file.Names.empty() ? std::string() : fs::path(file.Names[0]).filename().string();
     ShowOrLogMessage(false, name + ": " + error, TPromptKind::Error, TPromptButtons::OK);
   }
-  EndOfFile(closingNames_, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
+  EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
   SendCriticalErrorEMail();
 }
 
@@ -2031,8 +2064,17 @@ std::string TAcquisitionRun::SummaryDetail() const {
 
 void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
-  // The file before, when it is still being closed, ends first.
-  if (closing_) FileClosed();
+  // A file opened ahead whose first scan was taken before the stop is the running file; one
+  // that holds nothing has removed itself. The files before, still being closed, end first.
+  if (next_.Thread) {
+    next_.Thread->Join();
+    if (next_.Thread->Dropped()) {
+      next_ = TSplitFile{};
+    } else {
+      SplitFile(false);
+    }
+  }
+  while (!closing_.empty()) FileClosed();
   std::string storingError;
   std::vector<std::uint8_t> storingClipped;
   TDynamicVectorString storingKept;

@@ -27,6 +27,7 @@
 #include "acquisition/post_series_test_support.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
+#include "datafiles/zip_members.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
@@ -835,6 +836,116 @@ TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives)
       EXPECT_TRUE(holdsAll(sets)) << sets.size() << " data sets for " << files.size()
                                   << " files analysed";
     }
+  }
+}
+
+// A split needs no ring time beyond a test's own: the next file's thread is open before the
+// split scan and stores from it on, and the file before is closed and zipped meanwhile. The
+// rings of a hand-set size are small against the display's tick: here the tick that sees a split
+// comes only once more than a ring of scans has been taken after it (the demo board is paced by
+// the test, never more than half a ring ahead of the storing). Every file holds its scans of the
+// one signal, in order, and nothing else is left in the folder.
+TEST(AcquisitionRun, ContinuousSplitsNeedNoRingTimeBeyondATest) {
+  struct TCase {
+    const char* name;
+    double rate;
+    int channels;
+    int ring;
+    bool zip;
+  };
+  const TCase cases[] = {{"2 kHz x 16, 100 rows", 2000.0, 16, 100, false},
+                         {"2 kHz x 16, 100 rows, zipped", 2000.0, 16, 100, true},
+                         {"10 kHz x 4, 1024 rows, zipped", 10000.0, 4, 1024, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDemoRun t;
+    t.cfg.Mode = 2;
+    t.cfg.SampleFreq = c.rate;
+    t.cfg.SampleDuration = 0.25;
+    t.cfg.NumberOfChannels = c.channels;
+    t.cfg.SoftwareBufferAutomaticSize = false;
+    t.cfg.SoftwareBufferSize = c.ring;
+    t.cfg.ZipCompressFiles = c.zip;
+    t.cfg.ASCIIStoreHeader = false;
+    t.cfg.DataFile = (t.dir / "runs").string() + "/";
+    t.cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -10.0;
+    t.cfg.Channels.resize(static_cast<std::size_t>(c.channels), t.cfg.Channels[0]);
+    for (auto& ch : t.cfg.Channels) {
+      ch.InterfacePoint = 1;  // 0.5 + 0.5 sin(2 pi 2/3 k / rate) at scan k
+      ch.CalibFunction = "X";
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(t.run->SplitsWithoutStop());
+    const std::int64_t scans = t.run->State().NumberOfSamples;
+    const std::int64_t ring = t.run->State().SoftwareBufferSize;
+    ASSERT_EQ(ring, c.ring);
+    const int step = c.ring / 10;
+    ASSERT_TRUE(marelog::testing::StepUntil(
+        [&] { return t.post.Handed() >= 4 || t.run->Error() != 0; },
+        [&] {
+          const std::int64_t taken = t.run->State().ReadSampleNo();
+          const std::int64_t end = t.run->FileFirstScan() + scans;
+          // The tick that would see the split is late by more than a ring.
+          if (taken < end || taken > end + ring) t.run->Tick();
+          // The board runs on, unless half a ring waits to be stored (at most a second).
+          const auto waitUntil = std::chrono::steady_clock::now() + 1s;
+          while (t.run->State().ReadSampleNo() - t.run->StoredScans() >= ring / 2 &&
+                 std::chrono::steady_clock::now() < waitUntil) {
+            std::this_thread::sleep_for(1ms);
+          }
+          for (int k = 0; k < step && t.run->Error() == 0; ++k) t.run->Sample();
+        },
+        "four files of the series"));
+    EXPECT_EQ(t.run->Error(), 0) << t.Log();
+    t.run->Stop();
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->NoCriticalErrors(), 0) << t.Log();
+
+    const double rate = t.run->SampleFreq();
+    TMainSettings settings;
+    std::int64_t k = 0;  // the series' scan number of the next row
+    const auto& files = t.post.series.back()->files;
+    ASSERT_GE(files.size(), 4u);
+    std::set<std::string> kept;  // what the folder must hold: the files handed, nothing else
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      // A zipped file is read from its archive.
+      std::string name = files[f].first, archive, member;
+      const fs::path file = name;
+      if (c.zip && !fs::exists(file) && name.find('\\') == std::string::npos)
+        name = fs::path(file).replace_extension(".zip").string() + "\\" + file.filename().string();
+      SplitZipMemberName(name, archive, member);
+      kept.insert(fs::path(archive.empty() ? name : archive).filename().string());
+      const TLocalDataFile local(name, false, settings);
+      std::istringstream in(marelog::testing::ReadFileIfAny(local.LocalFileName()));
+      std::string line;
+      std::int64_t rows = 0;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::istringstream values(line);
+        const double v = 0.5 + 0.5 * std::sin(2.0 * M_PI * (2.0 / 3.0) * k / rate);
+        double x = 0;
+        int n = 0;
+        while (values >> x) {
+          ASSERT_NEAR(x, v, 1e-5) << file << " row " << rows << ", scan " << k;
+          ++n;
+        }
+        ASSERT_EQ(n, c.channels) << file << ": " << line;
+        ++rows;
+        ++k;
+      }
+      // The last file ends at the stop.
+      if (f + 1 < files.size()) EXPECT_EQ(rows, scans) << file;
+    }
+    // And the file the stop ended (not analysed); a file opened ahead that got no scan is gone.
+    const fs::path last = t.run->State().DataFileNames[0];
+    kept.insert((c.zip ? fs::path(last).replace_extension(".zip") : last).filename().string());
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(t.dir / "runs")) {
+      found.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(found, kept);
   }
 }
 

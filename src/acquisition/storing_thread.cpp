@@ -123,7 +123,9 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   first_ = std::max<std::int64_t>(Part.FirstScan, 0);
   NumberOfChannels = State.NumberOfChannels;
   DataFileType = State.DataFileType;
-  DataFileNames = State.DataFileNames;
+  DataFileNames = Part.Names.empty() ? State.DataFileNames : Part.Names;
+  openedAhead_ = Part.OpenedAhead;
+  startsIn_ = std::isfinite(Part.StartsIn) ? std::max(Part.StartsIn, 0.0) : 0.0;
   if (DataFileType == "ASCII") {
     NumberOfASCIIFiles = static_cast<std::int32_t>(DataFileNames.size());
     Delimeter = State.ASCIIDelimiter;
@@ -341,7 +343,8 @@ bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size
 }
 
 void TStoringThread::WriteASCIIHeaders() {
-  const TDateTime now = NowLocal();
+  // A file opened ahead gives the time of its first scan.
+  const TDateTime now = NowLocal() + startsIn_ / 86400.0;
   const TDateTimeParts t = DecodeDateTime(now);
   const std::string date = Digits(t.Day, 2) + "." + Digits(t.Month, 2) + "." + IntToStr(t.Year);
   const std::string time = Digits(t.Hour, 2) + ":" + Digits(t.Minute, 2) + ":" +
@@ -531,6 +534,14 @@ void TStoringThread::StoreData() {
   // than planned. A pass that failed part way (a full disk) may have put its scans into some
   // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  if (openedAhead_ && stored == 0 && FormDataAcquisition.ReadSampleNo() <= first_) {
+    // The series stopped before this file's first scan: nothing of it is kept.
+    CloseDataFiles();
+    std::error_code ec;
+    for (const std::string& file : createdFiles_) std::filesystem::remove(file, ec);
+    dropped_.store(true, std::memory_order_release);
+    return;
+  }
   TrimToStoredScans(stored);
   RewriteHeadersInPlace(stored);
   CloseDataFiles();

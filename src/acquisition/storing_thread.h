@@ -46,11 +46,19 @@
 
 // A part of a run's scans given to one file. Scans 0 takes the test's count (or none, until
 // stopped, when the test runs till aborted); RangeUpper/RangeLower, when given, are the raw
-// range marks of the stored channels (see ClippedChannels).
+// range marks of the stored channels (see ClippedChannels). Names, when given, are the file's
+// names in place of the run state's DataFileNames.
+// A file opened ahead of its first scan (the next file of a series split without a stop) has
+// OpenedAhead set: when the series stops before that scan is taken the file holds nothing, and
+// its thread removes what it created (Dropped). StartsIn is the time until its first scan, in
+// seconds, the time the ASCII header gives.
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
   std::int64_t Scans = 0;
   std::vector<double> RangeUpper, RangeLower;
+  TDynamicVectorString Names;
+  bool OpenedAhead = false;
+  double StartsIn = 0.0;
 };
 
 class TStoringThread {
@@ -71,6 +79,9 @@ class TStoringThread {
   // The files are open and the thread waits for (or stores) its scans; or it has finished.
   bool Opened() const { return opened_.load(std::memory_order_acquire); }
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // A file opened ahead whose first scan was never taken: its files are removed. Read once
+  // Finished.
+  bool Dropped() const { return dropped_.load(std::memory_order_acquire); }
   // Per stored input channel, whether a raw value of this file's scans reached the range marks
   // of the part (at least the upper, at most the lower); empty without marks. Read once Finished.
   const std::vector<std::uint8_t>& ClippedChannels() const { return clipped_; }
@@ -208,6 +219,9 @@ class TStoringThread {
   std::atomic<bool> terminated_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<bool> dropped_{false};
+  bool openedAhead_ = false;
+  double startsIn_ = 0.0;   // s until the first scan
   std::int64_t first_ = 0;  // the run's number of this file's first scan
   std::vector<double> rangeUpper_, rangeLower_;
   std::vector<std::uint8_t> clipped_;
