@@ -1983,8 +1983,8 @@ void TAcquisitionRun::FileClosed() {
   SendCriticalErrorEMail();
 }
 
-TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) const {
-  if (!s_.ZipKeepsDataFiles || !Thread.Zipped()) return {};
+TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) {
+  if (!Thread.ZipKeptDataFiles()) return {};
   return Thread.CreatedFiles();
 }
 

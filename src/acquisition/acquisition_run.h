@@ -463,7 +463,7 @@ class TAcquisitionRun {
   // complete archive holds and that wait for the file's post analyses before they are deleted.
   void EndOfFile(const TDynamicVectorString& Names, const std::vector<std::uint8_t>& Clipped,
                  std::int32_t Error, bool SeriesEnds, const TDynamicVectorString& Kept);
-  TDynamicVectorString KeptDataFiles(const TStoringThread& Thread) const;
+  static TDynamicVectorString KeptDataFiles(const TStoringThread& Thread);
   // The names the continuous files have taken.
   TSeriesFileNames seriesNames_;
 

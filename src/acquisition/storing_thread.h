@@ -92,6 +92,8 @@ class TStoringThread {
   bool ZipFailed() const { return zipFailed_.load(std::memory_order_acquire); }
   // The archive of the files is complete (read once Finished).
   bool Zipped() const { return zipped_.load(std::memory_order_acquire); }
+  // The archive is complete and its data files were left for the owner to delete.
+  bool ZipKeptDataFiles() const { return zipKeeps_ && Zipped(); }
   // Processor time the thread used, in seconds; final once StoreThreadFinished is set.
   double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
   // The part of it spent outside the kernel (formatting and copying, without the writes).

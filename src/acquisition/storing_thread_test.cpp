@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -256,7 +257,11 @@ TEST(StoringThread, KVXSetOfThreeChannelsReadsBack) {
   const std::vector<std::string> header = Lines(ReadFileBytes(run.File("test.kvx")));
   ASSERT_GE(header.size(), 20u);
   EXPECT_EQ(header[0], "Marelog 3.863");
-  EXPECT_EQ(header[1].rfind("The data is sampled on ", 0), 0u);
+  // The acquisition dates its data to the millisecond.
+  EXPECT_TRUE(std::regex_match(
+      header[1], std::regex(R"(The data is sampled on [A-Z][a-z]+day the \d\d\.\d\d\.\d{4} )"
+                            R"(at \d\d:\d\d:\d\d\.\d{3})")))
+      << header[1];
   EXPECT_EQ(header[2], "Sea state A");
   EXPECT_EQ(header[3], "Second line");
   EXPECT_EQ(header[4], "Number of Channels           [-]  3");
