@@ -198,10 +198,10 @@ TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArc
   std::size_t analysed = 0, archives = 0;
   for (const auto& e : fs::directory_iterator(series)) {
     const std::string name = e.path().filename().string();
-    EXPECT_NE(e.path().extension(), ".dat") << name << ": a data file beside its archive";
     if (e.path().extension() != ".zip") continue;
     ++archives;
     const fs::path data = fs::path(e.path()).replace_extension(".dat");
+    EXPECT_FALSE(fs::exists(data)) << name << ": the data file is left beside its archive";
     // The data as the archive holds it, through the program's zip reader.
     std::string folder, local;
     ExtractZipMember(e.path().string() + "\\" + data.filename().string(), folder, local,
