@@ -149,8 +149,6 @@ int main(int argc, char** argv) {
     if (a == "--dir") root = argv[i + 1];
     if (a == "--case") only = argv[i + 1];
   }
-  const std::string only =
-      std::getenv("MEASURE_SPLIT_CASE") ? std::getenv("MEASURE_SPLIT_CASE") : "";
   const TCase cases[] = {
       {"2k16_ring100_ascii_one_test", 2000.0, 16, 100, 0, false, true},
       {"2k16_ring100_ascii", 2000.0, 16, 100, 0, false},
