@@ -1,12 +1,17 @@
 #include "acquisition/acquisition_run.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -703,6 +708,133 @@ TEST(AcquisitionRun, ContinuousFilesWithoutABreakHoldEveryScanOfTheSeries) {
         ++k;
       }
       EXPECT_EQ(rows, 200) << file;
+    }
+  }
+}
+
+namespace {
+
+// A local time zone of the test process: standard time is UTC, summer time 2 s ahead of it, and
+// the clock changes (back in autumn or ahead in spring) 1 s from now.
+class TClockChangeZone {
+ public:
+  explicit TClockChangeZone(bool FallBack) {
+    if (const char* tz = std::getenv("TZ")) old_ = tz;
+    const std::time_t change = std::time(nullptr) + 1;
+    std::tm utc{};
+    gmtime_r(&change, &utc);
+    const int second = utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec;
+    // A change near midnight or the year's end would need a rule across two days.
+    usable_ = utc.tm_yday > 0 && utc.tm_yday < 364 && second > 10 && second < 86400 - 10;
+    // Rule times are local: the end of summer time in summer time, its start in standard time.
+    const int at = FallBack ? second + 2 : second;
+    char rule[96];
+    std::snprintf(rule, sizeof rule,
+                  FallBack ? "AAA0BBB-0:00:02,0/0,%d/%d:%02d:%02d"
+                           : "AAA0BBB-0:00:02,%d/%d:%02d:%02d,J365/23:59:59",
+                  utc.tm_yday, at / 3600, at / 60 % 60, at % 60);
+    ::setenv("TZ", rule, 1);
+    ::tzset();
+    // The rule works as meant: the local clock is 2 s off standard time before or after.
+    std::tm before{}, after{};
+    const std::time_t now = std::time(nullptr);
+    const std::time_t later = change + 2;
+    localtime_r(&now, &before);
+    localtime_r(&later, &after);
+    usable_ =
+        usable_ && before.tm_gmtoff == (FallBack ? 2 : 0) && after.tm_gmtoff == (FallBack ? 0 : 2);
+  }
+  ~TClockChangeZone() {
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  TClockChangeZone(const TClockChangeZone&) = delete;
+  TClockChangeZone& operator=(const TClockChangeZone&) = delete;
+  bool Usable() const { return usable_; }
+
+ private:
+  std::optional<std::string> old_;
+  bool usable_ = false;
+};
+
+}  // namespace
+
+// Continuous files of 0.1 s (ten a second share a time stamp) across a change of the local
+// clock: back, so that the names of the last seconds come again, and ahead. Every file of the
+// series keeps a name of its own, also when zipping removes its data files: as many archives (or
+// data sets) as files recorded remain, each holding its own file.
+TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives) {
+  struct TCase {
+    bool fallBack;
+    std::int32_t format;  // 0 ASCII, 2 KVX
+    bool zip;
+  };
+  const TCase cases[] = {{true, 0, true},  {true, 2, true},  {false, 0, true},
+                         {false, 2, true}, {true, 0, false}, {true, 2, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fallBack ? "back" : "ahead") + (c.format == 2 ? " KVX" : " ASCII") +
+                 (c.zip ? " zipped" : ""));
+    TClockChangeZone zone(c.fallBack);
+    if (!zone.Usable()) GTEST_SKIP() << "no clock change can be modelled at this time of day";
+    TDemoRun t;
+    t.cfg.Mode = 2;
+    t.cfg.SoftwareTrigger = "HPCounter";
+    t.cfg.SampleFreq = 200.0;
+    t.cfg.SampleDuration = 0.1;
+    t.cfg.AfterTestPause = 0.0;
+    t.cfg.DataFileFormat = c.format;
+    t.cfg.ZipCompressFiles = c.zip;
+    t.cfg.DataFile = (t.dir / "runs").string() + "/";
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.post.Handed() >= 15; },
+                                            [&] {
+                                              t.run->Tick();
+                                              std::this_thread::sleep_for(2ms);
+                                            },
+                                            "15 files of the series"));
+    t.run->Stop();
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->NoCriticalErrors(), 0) << t.Log();
+    const auto& files = t.post.series.back()->files;
+    std::set<std::string> names;
+    for (const auto& f : files) names.insert(fs::path(f.first).stem().string());
+    EXPECT_EQ(names.size(), files.size()) << "a name was taken twice";
+    std::set<std::string> archives, sets;
+    for (const auto& e : fs::directory_iterator(t.dir / "runs")) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".zip") archives.insert(e.path().stem().string());
+      if (ext == ".dat" || ext == ".KVX") sets.insert(e.path().stem().string());
+    }
+    // The file that the stop ended is kept, not analysed.
+    const auto holdsAll = [&](const std::set<std::string>& onDisk) {
+      return std::includes(onDisk.begin(), onDisk.end(), names.begin(), names.end()) &&
+             onDisk.size() - names.size() <= 1;
+    };
+    if (c.zip) {
+      EXPECT_TRUE(holdsAll(archives))
+          << archives.size() << " archives for " << files.size() << " files analysed";
+      EXPECT_TRUE(sets.empty()) << sets.size() << " data files left beside the archives";
+      // Each file was handed to the post analyses while its data file was still there.
+      const auto& present = t.post.series.back()->present;
+      EXPECT_EQ(present.size(), files.size());
+      EXPECT_EQ(std::count(present.begin(), present.end(), true),
+                static_cast<std::ptrdiff_t>(present.size()));
+      for (const auto& f : files) {
+        const fs::path archive = fs::path(f.first).replace_extension(".zip");
+        int err = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+        ASSERT_NE(z, nullptr) << archive;
+        EXPECT_GE(zip_name_locate(z, fs::path(f.first).filename().c_str(), 0), 0) << archive;
+        zip_discard(z);
+      }
+    } else {
+      EXPECT_TRUE(archives.empty());
+      EXPECT_TRUE(holdsAll(sets)) << sets.size() << " data sets for " << files.size()
+                                  << " files analysed";
     }
   }
 }
