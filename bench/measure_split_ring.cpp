@@ -72,7 +72,7 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
   fs::create_directories(dir / "series");
   cfg.DataFile = (dir / "series").string() + (c.OneTest ? "/test.dat" : "/");
   cfg.ShowWarningOnFileOverWrite = false;
-  cfg.SoftwareBufferAutomaticSize = false;
+  cfg.SoftwareBufferAutomaticSize = c.Ring == 0;
   cfg.SoftwareBufferSize = c.Ring;
   cfg.LogFileName = (dir / "acquisition.log").string();
   cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -10.0;
@@ -89,14 +89,23 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
     std::printf("%s: the series did not start: %s\n", c.Name, run.RefusalText().c_str());
     return;
   }
+  const std::int64_t ring = run.State().SoftwareBufferSize;
   std::int64_t largest = 0;
+  // The largest backlog in the first half second after each split scan, and elsewhere.
+  std::int64_t atSplits = 0, elsewhere = 0;
+  const auto window = static_cast<std::int64_t>(0.5 * c.Rate);
   bool stopped = false;
   const auto t0 = std::chrono::steady_clock::now();
   auto nextTick = t0;
   while (!run.Idle()) {
     const auto now = std::chrono::steady_clock::now();
     if (run.Phase() == TRunPhase::Running && run.Error() == 0) {
-      largest = std::max(largest, run.State().ReadSampleNo() - run.StoredScans());
+      const std::int64_t taken = run.State().ReadSampleNo();
+      const std::int64_t backlog = taken - run.StoredScans();
+      largest = std::max(largest, backlog);
+      const std::int64_t n = run.State().NumberOfSamples;
+      const bool split = run.SplitsWithoutStop() && n > 0 && taken >= n && taken % n < window;
+      (split ? atSplits : elsewhere) = std::max(split ? atSplits : elsewhere, backlog);
     }
     if (now >= nextTick) {
       run.Tick();
@@ -113,12 +122,17 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   std::printf("%s: %g Hz x %d channels, ring %d rows (%.1f ms), %s%s, %s %d x %g s\n", c.Name,
-              c.Rate, c.Channels, c.Ring, 1000.0 * c.Ring / c.Rate, c.Format == 2 ? "KVX" : "ASCII",
+              c.Rate, c.Channels, static_cast<int>(ring),
+              1000.0 * static_cast<double>(ring) / c.Rate, c.Format == 2 ? "KVX" : "ASCII",
               c.Zip ? ", zipped" : "", c.OneTest ? "one test of" : "files of", Files, Split);
   if (c.OneTest) std::printf("  stop code %d\n", run.Error());
   std::printf("  largest backlog %lld rows (%.1f ms), %.0f %% of the ring; logged errors %d\n",
               static_cast<long long>(largest), 1000.0 * static_cast<double>(largest) / c.Rate,
-              100.0 * static_cast<double>(largest) / c.Ring, run.NoCriticalErrors());
+              100.0 * static_cast<double>(largest) / static_cast<double>(ring),
+              run.NoCriticalErrors());
+  std::printf("  largest backlog within 0.5 s after a split %.1f ms, elsewhere %.1f ms\n",
+              1000.0 * static_cast<double>(atSplits) / c.Rate,
+              1000.0 * static_cast<double>(elsewhere) / c.Rate);
   std::istringstream log(ReadText(cfg.LogFileName));
   std::string line;
   while (std::getline(log, line)) {
@@ -149,6 +163,7 @@ int main(int argc, char** argv) {
     if (a == "--dir") root = argv[i + 1];
     if (a == "--case") only = argv[i + 1];
   }
+  // Ring 0: the automatic size (20000 rows here), for the backlog of a split without an overrun.
   const TCase cases[] = {
       {"2k16_ring100_ascii_one_test", 2000.0, 16, 100, 0, false, true},
       {"2k16_ring100_ascii", 2000.0, 16, 100, 0, false},
@@ -156,6 +171,8 @@ int main(int argc, char** argv) {
       {"10k4_ring1024_ascii_zip_one_test", 10000.0, 4, 1024, 0, true, true},
       {"10k4_ring1024_ascii_zip", 10000.0, 4, 1024, 0, true},
       {"10k4_ring1024_kvx_zip", 10000.0, 4, 1024, 2, true},
+      {"2k16_automatic_ring_ascii_zip", 2000.0, 16, 0, 0, true},
+      {"10k4_automatic_ring_ascii_zip", 10000.0, 4, 0, 0, true},
   };
   for (const TCase& c : cases) {
     if (only.empty() || only == c.Name) RunCase(c, files, split, root);
