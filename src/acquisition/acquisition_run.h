@@ -450,8 +450,8 @@ class TAcquisitionRun {
     TDynamicVectorString Names;
     std::int64_t FirstScan = 0;
   };
-  TSplitFile next_;                  // the file after the running one, opened ahead
-  std::deque<TSplitFile> closing_;   // files whose scans are all taken, being closed
+  TSplitFile next_;                 // the file after the running one, opened ahead
+  std::deque<TSplitFile> closing_;  // files whose scans are all taken, being closed
   std::int32_t boardStarts_ = 0;
   TStoringThread::TFilePart FilePart() const;
   void Handover();

@@ -74,11 +74,11 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   usSpectra_ = UnderSampling(P.SampleFreq, P.SpectraMaximumUpdateFreq);
   p_.FileScans = std::max<std::int64_t>(P.FileScans, 0);
   const bool files = p_.FileScans > 0;
-  n_ = P.SpectraDataNoInFFTBlockAutomatic
-           ? AutomaticBlockLength(P.SampleFreq, usSpectra_,
-                                  files ? p_.FileScans : P.NumberOfSamples,
-                                  files ? false : P.RunTillAborted)
-           : std::max(2, P.SpectraDataNoInFFTBlock);
+  n_ =
+      P.SpectraDataNoInFFTBlockAutomatic
+          ? AutomaticBlockLength(P.SampleFreq, usSpectra_, files ? p_.FileScans : P.NumberOfSamples,
+                                 files ? false : P.RunTillAborted)
+          : std::max(2, P.SpectraDataNoInFFTBlock);
   latest_ = 0;
   fileFirst_ = 0;
   sumRaw_.assign(nc, 0.0);

@@ -534,8 +534,9 @@ void TStoringThread::StoreData() {
   // than planned. A pass that failed part way (a full disk) may have put its scans into some
   // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
-  if (openedAhead_ && stored == 0 && FormDataAcquisition.ReadSampleNo() <= first_) {
-    // The series stopped before this file's first scan: nothing of it is kept.
+  if (openedAhead_ && stored == 0 && ErrorText().empty()) {
+    // The series stopped before this file's first scan was stored (and not by a failure of this
+    // file, which is reported with it): nothing of it is kept.
     CloseDataFiles();
     std::error_code ec;
     for (const std::string& file : createdFiles_) std::filesystem::remove(file, ec);

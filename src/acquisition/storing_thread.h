@@ -49,8 +49,8 @@
 // range marks of the stored channels (see ClippedChannels). Names, when given, are the file's
 // names in place of the run state's DataFileNames.
 // A file opened ahead of its first scan (the next file of a series split without a stop) has
-// OpenedAhead set: when the series stops before that scan is taken the file holds nothing, and
-// its thread removes what it created (Dropped). StartsIn is the time until its first scan, in
+// OpenedAhead set: when the series stops before that scan is stored the file holds nothing, and
+// its thread removes what it created (Dropped), unless a failure of its own is to be reported. StartsIn is the time until its first scan, in
 // seconds, the time the ASCII header gives.
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
@@ -79,8 +79,7 @@ class TStoringThread {
   // The files are open and the thread waits for (or stores) its scans; or it has finished.
   bool Opened() const { return opened_.load(std::memory_order_acquire); }
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
-  // A file opened ahead whose first scan was never taken: its files are removed. Read once
-  // Finished.
+  // A file opened ahead that stored no scan: its files are removed. Read once Finished.
   bool Dropped() const { return dropped_.load(std::memory_order_acquire); }
   // Per stored input channel, whether a raw value of this file's scans reached the range marks
   // of the part (at least the upper, at most the lower); empty without marks. Read once Finished.

@@ -16,8 +16,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
