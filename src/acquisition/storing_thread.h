@@ -50,8 +50,8 @@
 // names in place of the run state's DataFileNames.
 // A file opened ahead of its first scan (the next file of a series split without a stop) has
 // OpenedAhead set: when the series stops before that scan is stored the file holds nothing, and
-// its thread removes what it created (Dropped), unless a failure of its own is to be reported. StartsIn is the time until its first scan, in
-// seconds, the time the ASCII header gives.
+// its thread removes what it created (Dropped), unless a failure of its own is to be reported.
+// StartsIn is the time until its first scan, in seconds, the time the ASCII header gives.
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
   std::int64_t Scans = 0;
