@@ -52,18 +52,20 @@ std::vector<std::string> DefaultASCIIHeader() {
 }
 
 // The name of a continuous file that began SecondsAgo before now.
+// SecondsAgo below 0: a time ahead (a file opened before its first scan).
 std::string TimeStampName(const std::string& folder, const std::string& ext,
                           double SecondsAgo = 0.0) {
   const std::time_t t = std::chrono::system_clock::to_time_t(
       std::chrono::system_clock::now() -
       std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<double>(std::max(SecondsAgo, 0.0))));
+          std::chrono::duration<double>(std::isfinite(SecondsAgo) ? SecondsAgo : 0.0)));
   std::tm tm{};
   localtime_r(&t, &tm);
   char buffer[32];
   std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
-  // A name already taken (splits under 1 s, the autumn clock change) gets "_2", "_3" ...
-  return UniqueDataFileName((fs::path(folder) / (std::string(buffer) + ext)).string());
+  // The series makes it unique (TSeriesFileNames): a name taken before (splits under 1 s, the
+  // autumn clock change) gets "_2", "_3" ...
+  return (fs::path(folder) / (std::string(buffer) + ext)).string();
 }
 
 bool EnsureFolder(const std::string& file) {
@@ -76,6 +78,8 @@ bool EnsureFolder(const std::string& file) {
 }
 
 const std::string kSeriesLine = "-----------------------------------------------------------";
+// How long before its first scan the next file of a series split without a stop is opened.
+constexpr double kOpenAheadSeconds = 1.0;
 }  // namespace
 
 struct TAcquisitionRun::TNesting {
@@ -280,8 +284,9 @@ TAcquisitionRun::~TAcquisitionRun() {
     StopNationalInstrumentsInputs();
     allBoardsStopped_ = true;
     rules_.ForceAllOff();
-    if (closing_) closing_->Join();
+    for (auto& f : closing_) f.Thread->Join();
     if (storing_) storing_->Join();
+    if (next_.Thread) next_.Thread->Join();
   }
   CloseTrigger();
   FreeNationalInstrumentsBoards();
@@ -294,7 +299,13 @@ TAcquisitionRun::~TAcquisitionRun() {
 std::int64_t TAcquisitionRun::StoredScans() const {
   // In the run's numbering of scans: a file split without a stop holds the scans from its first
   // on, and the file before, while it closes, holds the oldest scans not yet stored.
-  if (closing_ && !closing_->Finished()) return closingFirstScan_ + closing_->StoredScans();
+  // A file whose scans are all stored, closing or not, holds none of the oldest not stored.
+  for (const auto& f : closing_) {
+    const std::int64_t stored = f.Thread->StoredScans();
+    if (!f.Thread->Finished() && stored < s_.NumberOfSamples) return f.FirstScan + stored;
+  }
+  if (storing_ && next_.Thread && storing_->StoredScans() >= s_.NumberOfSamples)
+    return next_.FirstScan + next_.Thread->StoredScans();
   if (storing_) return fileFirstScan_ + storing_->StoredScans();
   return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
@@ -1088,7 +1099,9 @@ bool TAcquisitionRun::PrepareFiles() {
   } else {
     s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
     const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
-    s_.DataFileNames = {continuous ? TimeStampName(cfg_.DataFile, ext) : cfg_.DataFile};
+    // A continuous file's name is made again when its recording begins (ContinueStart).
+    s_.DataFileNames = {continuous ? seriesNames_.Peek(TimeStampName(cfg_.DataFile, ext))
+                                   : cfg_.DataFile};
     for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
   }
   for (const auto& name : s_.DataFileNames) {
@@ -1178,9 +1191,11 @@ bool TAcquisitionRun::ContinueStart() {
   calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
-      s_.DataFileNames[0] =
-          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
+      s_.DataFileNames[0] = seriesNames_.Take(
+          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat"));
     }
+    // With post analyses the data files of an archive stay until their analyses have ended.
+    s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
     storing_ = std::make_unique<TStoringThread>(s_, FilePart());
     // The thread opens its files at once; it sets one of the two flags in any case.
     while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
@@ -1886,7 +1901,10 @@ void TAcquisitionRun::ReleaseTestObjects() {
 
 void TAcquisitionRun::FinishStoreStep() {
   status_ = "Waiting for store data to complete";
-  if ((storing_ && !storing_->Finished()) || (closing_ && !closing_->Finished())) return;
+  if ((storing_ && !storing_->Finished()) || (next_.Thread && !next_.Thread->Finished())) return;
+  for (const auto& f : closing_) {
+    if (!f.Thread->Finished()) return;
+  }
   CompleteFinish();
 }
 
@@ -1900,32 +1918,50 @@ TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
 }
 
 void TAcquisitionRun::Handover() {
-  if (closing_ && closing_->Finished()) FileClosed();
-  if (s_.CurrentError() == 0 && storing_ &&
-      s_.ReadSampleNo() >= fileFirstScan_ + s_.NumberOfSamples) {
+  while (!closing_.empty() && closing_.front().Thread->Finished()) FileClosed();
+  if (s_.CurrentError() != 0 || !storing_) return;
+  // The next file is opened a second ahead of its first scan (at once when the files are
+  // shorter): its thread waits for that scan and stores from it on, whenever the display's tick
+  // comes. A tick late by more than a file splits every file whose last scan has been taken.
+  const auto ahead = static_cast<std::int64_t>(std::ceil(s_.SampleFreq * kOpenAheadSeconds));
+  for (;;) {
+    const std::int64_t taken = s_.ReadSampleNo();
+    const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
+    if (!next_.Thread && taken >= end - ahead) OpenNextFile();
+    if (taken < end || s_.CurrentError() != 0) return;
     SplitFile();
   }
 }
 
-void TAcquisitionRun::SplitFile() {
-  // The file before still closing (a slow disk, a zip): the next one starts once it is done,
-  // its scans waiting in the ring meanwhile.
-  if (closing_) return;
-  closing_ = std::move(storing_);
-  closingNames_ = s_.DataFileNames;
-  closingFirstScan_ = fileFirstScan_;
-  fileFirstScan_ += s_.NumberOfSamples;
+void TAcquisitionRun::OpenNextFile() {
+  TStoringThread::TFilePart part = FilePart();
+  part.FirstScan = fileFirstScan_ + s_.NumberOfSamples;
+  // Named by the time its first scan will be taken.
+  const double ahead =
+      static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
+  part.Names = s_.DataFileNames;
+  part.Names[0] = seriesNames_.Take(
+      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead));
+  part.OpenedAhead = true;
+  part.StartsIn = ahead;
+  next_.Names = part.Names;
+  next_.FirstScan = part.FirstScan;
+  next_.Thread = std::make_unique<TStoringThread>(s_, std::move(part));
+}
+
+void TAcquisitionRun::SplitFile(bool Running) {
+  // The running file's scans are all taken: its thread stores the last of them, closes (and
+  // zips) the file on its own, while the next file's thread already stores the scans after
+  // them. Nothing here waits for either. At the end of a test (Running false) only the files
+  // change places.
+  if (!next_.Thread) OpenNextFile();
+  closing_.push_back(TSplitFile{std::move(storing_), s_.DataFileNames, fileFirstScan_});
+  storing_ = std::move(next_.Thread);
+  s_.DataFileNames = std::move(next_.Names);
+  fileFirstScan_ = next_.FirstScan;
+  next_ = TSplitFile{};
   ++testsFinished_;  // its scans are all taken; its thread closes it
-  // The next file is named by the time of its first scan, taken a moment ago.
-  const double late =
-      static_cast<double>(std::max<std::int64_t>(s_.ReadSampleNo() - fileFirstScan_ - 1, 0)) /
-      s_.SampleFreq;
-  s_.DataFileNames[0] =
-      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", late);
-  storing_ = std::make_unique<TStoringThread>(s_, FilePart());
-  while (!storing_->Opened() && !storing_->Finished() && s_.CurrentError() < 1) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+  if (!Running) return;
   // The rows' colours tell the running file.
   for (auto& flag : channelsOutOfRange_)
     std::atomic_ref<std::uint8_t>(flag).store(0, std::memory_order_relaxed);
@@ -1936,23 +1972,31 @@ void TAcquisitionRun::SplitFile() {
 }
 
 void TAcquisitionRun::FileClosed() {
-  closing_->Join();
-  const std::string error = closing_->ErrorText();
-  const std::vector<std::uint8_t> clipped = closing_->ClippedChannels();
-  closing_.reset();
+  TSplitFile file = std::move(closing_.front());
+  closing_.pop_front();
+  file.Thread->Join();
+  const std::string error = file.Thread->ErrorText();
+  const std::vector<std::uint8_t> clipped = file.Thread->ClippedChannels();
+  const TDynamicVectorString kept = KeptDataFiles(*file.Thread);
+  file.Thread.reset();
   if (!error.empty()) {
     // Its code has stopped the series' running file too; the log names the file that failed.
     const std::string name =
-        closingNames_.empty() ? std::string() : fs::path(closingNames_[0]).filename().string();
+        file.Names.empty() ? std::string() : fs::path(file.Names[0]).filename().string();
     ShowOrLogMessage(false, name + ": " + error, TPromptKind::Error, TPromptButtons::OK);
   }
-  EndOfFile(closingNames_, clipped, error.empty() ? ae::Idle : ae::WriteError, false);
+  EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
   SendCriticalErrorEMail();
+}
+
+TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) {
+  if (!Thread.ZipKeptDataFiles()) return {};
+  return Thread.CreatedFiles();
 }
 
 void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
                                 const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
-                                bool SeriesEnds) {
+                                bool SeriesEnds, const TDynamicVectorString& Kept) {
   if (cfg_.EnableFileStoring && sv_.AddRecentFile && !Names.empty()) {
     const fs::path main = Names[0];
     sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
@@ -1993,8 +2037,25 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     outOfRange_ += "\r";
   // A completed file goes to the series' runner (a failed one does not) before any closing box:
   // an unattended series has its last file analysed without a click.
+  // Zipped, its data files stay until the file's post analyses have ended (the runner deletes
+  // them then); a file that is not analysed has them deleted now.
+  auto removeKept = [Kept]() -> std::string {
+    std::string failed;
+    for (const std::string& file : Kept) {
+      std::error_code ec;
+      if (!fs::remove(file, ec) && ec) failed += (failed.empty() ? "" : ", ") + file;
+    }
+    return failed.empty() ? std::string() : "Cannot delete the archived data file(s) " + failed;
+  };
   if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
-    postRunner_->AddFile(Names[0], SeriesEnds);
+    if (Kept.empty()) {
+      postRunner_->AddFile(Names[0], SeriesEnds);
+    } else {
+      postRunner_->AddFileThen(Names[0], SeriesEnds, removeKept);
+    }
+  } else if (!Kept.empty()) {
+    const std::string failed = removeKept();
+    if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
   }
 }
 
@@ -2009,10 +2070,20 @@ std::string TAcquisitionRun::SummaryDetail() const {
 
 void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
-  // The file before, when it is still being closed, ends first.
-  if (closing_) FileClosed();
+  // A file opened ahead whose first scan was taken before the stop is the running file; one
+  // that holds nothing has removed itself. The files before, still being closed, end first.
+  if (next_.Thread) {
+    next_.Thread->Join();
+    if (next_.Thread->Dropped()) {
+      next_ = TSplitFile{};
+    } else {
+      SplitFile(false);
+    }
+  }
+  while (!closing_.empty()) FileClosed();
   std::string storingError;
   std::vector<std::uint8_t> storingClipped;
+  TDynamicVectorString storingKept;
   std::int64_t fileStored = 0;
   if (storing_) {
     storing_->Join();
@@ -2021,6 +2092,7 @@ void TAcquisitionRun::CompleteFinish() {
     fileStored = storing_->StoredScans();
     storedScans_ = fileFirstScan_ + fileStored;
     storingError = storing_->ErrorText();
+    storingKept = KeptDataFiles(*storing_);
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();
@@ -2041,7 +2113,7 @@ void TAcquisitionRun::CompleteFinish() {
       for (std::size_t c = 0; c < clipped.size(); ++c)
         clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds);
+    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds, storingKept);
     const std::string detail = SummaryDetail();
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing

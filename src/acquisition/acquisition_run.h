@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,7 @@
 #include "acquisition/run_state.h"
 #include "acquisition/scan_calibration.h"
 #include "acquisition/storing_thread.h"
+#include "acquisition/unique_file_name.h"
 #include "analysis/shared/post_analysis_service.h"
 #include "numeric/expression_parser.h"
 #include "types/email_sender.h"
@@ -437,22 +439,33 @@ class TAcquisitionRun {
   std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
   std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
   void NoteContinuousGap();
-  // Continuous series split without a stop: the running file's part of the scans, the split
-  // when its last scan is taken, and the end of a file whose thread has closed it.
+  // Continuous series split without a stop: the running file's part of the scans; the next
+  // file, opened ahead of its first scan so that its thread stores from that scan on; the split
+  // when the running file's last scan is taken; and the end of a file whose thread has closed
+  // (and zipped) it, in the order of the files.
   bool handover_ = false;
   std::int64_t fileFirstScan_ = 0;
-  std::unique_ptr<TStoringThread> closing_;  // the previous file's thread, closing it
-  TDynamicVectorString closingNames_;
-  std::int64_t closingFirstScan_ = 0;
+  struct TSplitFile {
+    std::unique_ptr<TStoringThread> Thread;
+    TDynamicVectorString Names;
+    std::int64_t FirstScan = 0;
+  };
+  TSplitFile next_;                 // the file after the running one, opened ahead
+  std::deque<TSplitFile> closing_;  // files whose scans are all taken, being closed
   std::int32_t boardStarts_ = 0;
   TStoringThread::TFilePart FilePart() const;
   void Handover();
-  void SplitFile();
+  void OpenNextFile();
+  void SplitFile(bool Running = true);
   void FileClosed();
   // The end of one data file of a test: the recent-file list, the out-of-range line of a
-  // series, the summary's channel text and the post-analysis queue.
+  // series, the summary's channel text and the post-analysis queue. Kept: the data files that a
+  // complete archive holds and that wait for the file's post analyses before they are deleted.
   void EndOfFile(const TDynamicVectorString& Names, const std::vector<std::uint8_t>& Clipped,
-                 std::int32_t Error, bool SeriesEnds);
+                 std::int32_t Error, bool SeriesEnds, const TDynamicVectorString& Kept);
+  static TDynamicVectorString KeptDataFiles(const TStoringThread& Thread);
+  // The names the continuous files have taken.
+  TSeriesFileNames seriesNames_;
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};

@@ -1,17 +1,23 @@
 #include "acquisition/acquisition_run.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <thread>
 
@@ -21,6 +27,7 @@
 #include "acquisition/post_series_test_support.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
+#include "datafiles/zip_members.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
@@ -702,6 +709,246 @@ TEST(AcquisitionRun, ContinuousFilesWithoutABreakHoldEveryScanOfTheSeries) {
       }
       EXPECT_EQ(rows, 200) << file;
     }
+  }
+}
+
+namespace {
+
+// A local time zone of the test process: standard time is UTC, summer time 2 s ahead of it, and
+// the clock changes (back in autumn or ahead in spring) 1 s from now.
+class TClockChangeZone {
+ public:
+  explicit TClockChangeZone(bool FallBack) {
+    if (const char* tz = std::getenv("TZ")) old_ = tz;
+    const std::time_t change = std::time(nullptr) + 1;
+    std::tm utc{};
+    gmtime_r(&change, &utc);
+    const int second = utc.tm_hour * 3600 + utc.tm_min * 60 + utc.tm_sec;
+    // A change near midnight or the year's end would need a rule across two days.
+    usable_ = utc.tm_yday > 0 && utc.tm_yday < 364 && second > 10 && second < 86400 - 10;
+    // Rule times are local: the end of summer time in summer time, its start in standard time.
+    const int at = FallBack ? second + 2 : second;
+    char rule[96];
+    std::snprintf(rule, sizeof rule,
+                  FallBack ? "AAA0BBB-0:00:02,0/0,%d/%d:%02d:%02d"
+                           : "AAA0BBB-0:00:02,%d/%d:%02d:%02d,J365/23:59:59",
+                  utc.tm_yday, at / 3600, at / 60 % 60, at % 60);
+    ::setenv("TZ", rule, 1);
+    ::tzset();
+    // The rule works as meant: the local clock is 2 s off standard time before or after.
+    std::tm before{}, after{};
+    const std::time_t now = std::time(nullptr);
+    const std::time_t later = change + 2;
+    localtime_r(&now, &before);
+    localtime_r(&later, &after);
+    usable_ =
+        usable_ && before.tm_gmtoff == (FallBack ? 2 : 0) && after.tm_gmtoff == (FallBack ? 0 : 2);
+  }
+  ~TClockChangeZone() {
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
+    ::tzset();
+  }
+  TClockChangeZone(const TClockChangeZone&) = delete;
+  TClockChangeZone& operator=(const TClockChangeZone&) = delete;
+  bool Usable() const { return usable_; }
+
+ private:
+  std::optional<std::string> old_;
+  bool usable_ = false;
+};
+
+}  // namespace
+
+// Continuous files of 0.1 s (ten a second share a time stamp) across a change of the local
+// clock: back, so that the names of the last seconds come again, and ahead. Every file of the
+// series keeps a name of its own, also when zipping removes its data files: as many archives (or
+// data sets) as files recorded remain, each holding its own file.
+TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives) {
+  struct TCase {
+    bool fallBack;
+    std::int32_t format;  // 0 ASCII, 2 KVX
+    bool zip;
+    double pause = 0.0;  // a break: every file starts the boards again
+    std::size_t files = 15;
+  };
+  const TCase cases[] = {{true, 0, true},         {true, 2, true},  {false, 0, true},
+                         {false, 2, true},        {true, 0, false}, {true, 2, false},
+                         {true, 2, true, 0.05, 6}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.fallBack ? "back" : "ahead") + (c.format == 2 ? " KVX" : " ASCII") +
+                 (c.zip ? " zipped" : "") + (c.pause > 0 ? " with a break" : ""));
+    TClockChangeZone zone(c.fallBack);
+    if (!zone.Usable()) GTEST_SKIP() << "no clock change can be modelled at this time of day";
+    TDemoRun t;
+    t.cfg.Mode = 2;
+    t.cfg.SoftwareTrigger = "HPCounter";
+    t.cfg.SampleFreq = 200.0;
+    t.cfg.SampleDuration = 0.1;
+    t.cfg.AfterTestPause = c.pause;
+    t.cfg.DataFileFormat = c.format;
+    t.cfg.ZipCompressFiles = c.zip;
+    t.cfg.DataFile = (t.dir / "runs").string() + "/";
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.post.Handed() >= c.files; },
+                                            [&] {
+                                              t.run->Tick();
+                                              std::this_thread::sleep_for(2ms);
+                                            },
+                                            "the files of the series"));
+    t.run->Stop();
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->NoCriticalErrors(), 0) << t.Log();
+    const auto& files = t.post.series.back()->files;
+    std::set<std::string> names;
+    for (const auto& f : files) names.insert(fs::path(f.first).stem().string());
+    EXPECT_EQ(names.size(), files.size()) << "a name was taken twice";
+    std::set<std::string> archives, sets;
+    for (const auto& e : fs::directory_iterator(t.dir / "runs")) {
+      const std::string ext = e.path().extension().string();
+      if (ext == ".zip") archives.insert(e.path().stem().string());
+      if (ext == ".dat" || ext == ".KVX") sets.insert(e.path().stem().string());
+    }
+    // The file that the stop ended is kept, not analysed.
+    const auto holdsAll = [&](const std::set<std::string>& onDisk) {
+      return std::includes(onDisk.begin(), onDisk.end(), names.begin(), names.end()) &&
+             onDisk.size() - names.size() <= 1;
+    };
+    if (c.zip) {
+      EXPECT_TRUE(holdsAll(archives))
+          << archives.size() << " archives for " << files.size() << " files analysed";
+      EXPECT_TRUE(sets.empty()) << sets.size() << " data files left beside the archives";
+      // Each file was handed to the post analyses while its data file was still there.
+      const auto& present = t.post.series.back()->present;
+      EXPECT_EQ(present.size(), files.size());
+      EXPECT_EQ(std::count(present.begin(), present.end(), true),
+                static_cast<std::ptrdiff_t>(present.size()));
+      for (const auto& f : files) {
+        const fs::path archive = fs::path(f.first).replace_extension(".zip");
+        int err = 0;
+        zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+        ASSERT_NE(z, nullptr) << archive;
+        EXPECT_GE(zip_name_locate(z, fs::path(f.first).filename().c_str(), 0), 0) << archive;
+        zip_discard(z);
+      }
+    } else {
+      EXPECT_TRUE(archives.empty());
+      EXPECT_TRUE(holdsAll(sets)) << sets.size() << " data sets for " << files.size()
+                                  << " files analysed";
+    }
+  }
+}
+
+// A split needs no ring time beyond a test's own: the next file's thread is open before the
+// split scan and stores from it on, and the file before is closed and zipped meanwhile. The
+// rings of a hand-set size are small against the display's tick: here the tick that sees a split
+// comes only once more than a ring of scans has been taken after it (the demo board is paced by
+// the test, never more than half a ring ahead of the storing). Every file holds its scans of the
+// one signal, in order, and nothing else is left in the folder.
+TEST(AcquisitionRun, ContinuousSplitsNeedNoRingTimeBeyondATest) {
+  struct TCase {
+    const char* name;
+    double rate;
+    int channels;
+    int ring;
+    bool zip;
+  };
+  const TCase cases[] = {{"2 kHz x 16, 100 rows", 2000.0, 16, 100, false},
+                         {"2 kHz x 16, 100 rows, zipped", 2000.0, 16, 100, true},
+                         {"10 kHz x 4, 1024 rows, zipped", 10000.0, 4, 1024, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TDemoRun t;
+    t.cfg.Mode = 2;
+    t.cfg.SampleFreq = c.rate;
+    t.cfg.SampleDuration = 0.25;
+    t.cfg.NumberOfChannels = c.channels;
+    t.cfg.SoftwareBufferAutomaticSize = false;
+    t.cfg.SoftwareBufferSize = c.ring;
+    t.cfg.ZipCompressFiles = c.zip;
+    t.cfg.ASCIIStoreHeader = false;
+    t.cfg.DataFile = (t.dir / "runs").string() + "/";
+    t.cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -10.0;
+    t.cfg.Channels.resize(static_cast<std::size_t>(c.channels), t.cfg.Channels[0]);
+    for (auto& ch : t.cfg.Channels) {
+      ch.InterfacePoint = 1;  // 0.5 + 0.5 sin(2 pi 2/3 k / rate) at scan k
+      ch.CalibFunction = "X";
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    ASSERT_TRUE(t.run->SplitsWithoutStop());
+    const std::int64_t scans = t.run->State().NumberOfSamples;
+    const std::int64_t ring = t.run->State().SoftwareBufferSize;
+    ASSERT_EQ(ring, c.ring);
+    const int step = c.ring / 10;
+    ASSERT_TRUE(marelog::testing::StepUntil(
+        [&] { return t.post.Handed() >= 4 || t.run->Error() != 0; },
+        [&] {
+          const std::int64_t taken = t.run->State().ReadSampleNo();
+          const std::int64_t end = t.run->FileFirstScan() + scans;
+          // The tick that would see the split is late by more than a ring.
+          if (taken < end || taken > end + ring) t.run->Tick();
+          // The board runs on, unless half a ring waits to be stored (at most a second).
+          const auto waitUntil = std::chrono::steady_clock::now() + 1s;
+          while (t.run->State().ReadSampleNo() - t.run->StoredScans() >= ring / 2 &&
+                 std::chrono::steady_clock::now() < waitUntil) {
+            std::this_thread::sleep_for(1ms);
+          }
+          for (int k = 0; k < step && t.run->Error() == 0; ++k) t.run->Sample();
+        },
+        "four files of the series"));
+    EXPECT_EQ(t.run->Error(), 0) << t.Log();
+    t.run->Stop();
+    t.Drive();
+    ASSERT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->NoCriticalErrors(), 0) << t.Log();
+
+    const double rate = t.run->SampleFreq();
+    TMainSettings settings;
+    std::int64_t k = 0;  // the series' scan number of the next row
+    const auto& files = t.post.series.back()->files;
+    ASSERT_GE(files.size(), 4u);
+    std::set<std::string> kept;  // what the folder must hold: the files handed, nothing else
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      // A zipped file is read from its archive.
+      std::string name = files[f].first, archive, member;
+      const fs::path file = name;
+      if (c.zip && !fs::exists(file) && name.find('\\') == std::string::npos)
+        name = fs::path(file).replace_extension(".zip").string() + "\\" + file.filename().string();
+      SplitZipMemberName(name, archive, member);
+      kept.insert(fs::path(archive.empty() ? name : archive).filename().string());
+      const TLocalDataFile local(name, false, settings);
+      std::istringstream in(marelog::testing::ReadFileIfAny(local.LocalFileName()));
+      std::string line;
+      std::int64_t rows = 0;
+      while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
+        std::istringstream values(line);
+        const double v = 0.5 + 0.5 * std::sin(2.0 * M_PI * (2.0 / 3.0) * k / rate);
+        double x = 0;
+        int n = 0;
+        while (values >> x) {
+          ASSERT_NEAR(x, v, 1e-5) << file << " row " << rows << ", scan " << k;
+          ++n;
+        }
+        ASSERT_EQ(n, c.channels) << file << ": " << line;
+        ++rows;
+        ++k;
+      }
+      // The last file ends at the stop.
+      if (f + 1 < files.size()) EXPECT_EQ(rows, scans) << file;
+    }
+    // And the file the stop ended (not analysed); a file opened ahead that got no scan is gone.
+    const fs::path last = t.run->State().DataFileNames[0];
+    kept.insert((c.zip ? fs::path(last).replace_extension(".zip") : last).filename().string());
+    std::set<std::string> found;
+    for (const auto& e : fs::directory_iterator(t.dir / "runs")) {
+      found.insert(e.path().filename().string());
+    }
+    EXPECT_EQ(found, kept);
   }
 }
 

@@ -235,6 +235,33 @@ TEST(AcquisitionSetup, ContinuousNamesNeverOverwriteAFile) {
   EXPECT_EQ(UniqueDataFileName(name), (dir / "261025-025959_2.dat").string());
   std::ofstream((dir / "261025-025959_2.dat").string()) << "x";
   EXPECT_EQ(UniqueDataFileName(name), (dir / "261025-025959_3.dat").string());
+  // A set whose data files are gone into their archive, or a KVX set of that name, holds it too.
+  struct TCase {
+    const char* file;  // in the folder
+    const char* want;  // the data file asked for
+    const char* gets;
+  };
+  const TCase cases[] = {{"a.zip", "a.dat", "a_2.dat"},
+                         {"b.zip", "b.KVX", "b_2.KVX"},
+                         {"c.K01", "c.KVX", "c_2.KVX"},
+                         {"d.k01", "d.kvx", "d_2.kvx"},
+                         {"e.dat", "e.KVX", "e.KVX"},
+                         {"f.K01", "f.dat", "f.dat"},
+                         {"g.zip", "g.dat.Sum.dat", "g.dat.Sum.dat"}};
+  for (const TCase& c : cases) {
+    std::ofstream((dir / c.file).string()) << "x";
+    EXPECT_EQ(UniqueDataFileName((dir / c.want).string()), (dir / c.gets).string()) << c.file;
+  }
+  // A series never takes a name twice, even when the earlier file has gone from the folder.
+  TSeriesFileNames series;
+  const std::string first = (dir / "261025-030000.dat").string();
+  EXPECT_EQ(series.Peek(first), first);
+  EXPECT_EQ(series.Peek(first), first) << "peeking takes nothing";
+  EXPECT_EQ(series.Take(first), first);
+  EXPECT_EQ(series.Take(first), (dir / "261025-030000_2.dat").string());
+  std::ofstream((dir / "261025-030000_3.zip").string()) << "x";
+  EXPECT_EQ(series.Take(first), (dir / "261025-030000_4.dat").string());
+  EXPECT_EQ(series.Size(), 3u);
   std::filesystem::remove_all(dir);
 }
 

@@ -72,10 +72,15 @@ void TOnlineDisplayModel::Prepare(const TOnlineDisplayParams& P) {
   const auto nc = static_cast<std::size_t>(channels_);
   usTime_ = UnderSampling(P.SampleFreq, P.TimeSeriesMaximumUpdateFreq);
   usSpectra_ = UnderSampling(P.SampleFreq, P.SpectraMaximumUpdateFreq);
-  n_ = P.SpectraDataNoInFFTBlockAutomatic
-           ? AutomaticBlockLength(P.SampleFreq, usSpectra_, P.NumberOfSamples, P.RunTillAborted)
-           : std::max(2, P.SpectraDataNoInFFTBlock);
+  p_.FileScans = std::max<std::int64_t>(P.FileScans, 0);
+  const bool files = p_.FileScans > 0;
+  n_ =
+      P.SpectraDataNoInFFTBlockAutomatic
+          ? AutomaticBlockLength(P.SampleFreq, usSpectra_, files ? p_.FileScans : P.NumberOfSamples,
+                                 files ? false : P.RunTillAborted)
+          : std::max(2, P.SpectraDataNoInFFTBlock);
   latest_ = 0;
+  fileFirst_ = 0;
   sumRaw_.assign(nc, 0.0);
   sumCal_.assign(nc, 0.0);
   sqrRaw_.assign(nc, 0.0);
@@ -170,10 +175,18 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   const auto us = static_cast<std::int64_t>(usSpectra_);
   const auto N = static_cast<std::size_t>(n_);
   std::size_t lastScan = 0;
+  const std::int64_t fileScans = p_.FileScans;
   for (std::int64_t s0 = first; s0 < F;) {
+    // A chunk ends at the running file's end, where the next file's statistics begin.
+    std::int64_t fileEnd = F;
+    if (fileScans > 0) {
+      const std::int64_t file = s0 / fileScans;
+      if (file * fileScans != fileFirst_) StartFile(file * fileScans);
+      fileEnd = std::min(F, (file + 1) * fileScans);
+    }
     const std::int64_t row0 = s0 % size;
     const auto m = static_cast<std::size_t>(
-        std::min({static_cast<std::int64_t>(chunkScans_), F - s0, size - row0}));
+        std::min({static_cast<std::int64_t>(chunkScans_), fileEnd - s0, size - row0}));
     for (std::size_t k = 0; k < m; ++k) {
       const auto row = row0 + static_cast<std::int64_t>(k);
       S.DataBuffer.LoadRow(row, columns, chunkRaw_.data() + k * nc);
@@ -182,8 +195,8 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
     AddScans(chunkRaw_.data(), chunkCal_.data(), m, nc, upper, lower, sumRaw, sumCal, sqrRaw,
              sqrCal, marks);
     if (p_.Spectra) {
-      // Scan s is due when (s + 1) is a multiple of the under-sampling.
-      auto k = static_cast<std::size_t>((us - (s0 + 1) % us) % us);
+      // Scan s is due when (s + 1) is a multiple of the under-sampling, s counted in its file.
+      auto k = static_cast<std::size_t>((us - (s0 - fileFirst_ + 1) % us) % us);
       while (k < m) {
         const std::size_t due = (m - 1 - k) / static_cast<std::size_t>(us) + 1;
         const std::size_t q = std::min(due, static_cast<std::size_t>(n_ - 1 - place_));
@@ -236,6 +249,21 @@ bool TOnlineDisplayModel::Tick(const TAcquisitionRunState& S, std::int64_t F) {
   return !lapped;
 }
 
+void TOnlineDisplayModel::StartFile(std::int64_t First) {
+  fileFirst_ = First;
+  std::fill(sumRaw_.begin(), sumRaw_.end(), 0.0);
+  std::fill(sumCal_.begin(), sumCal_.end(), 0.0);
+  std::fill(sqrRaw_.begin(), sqrRaw_.end(), 0.0);
+  std::fill(sqrCal_.begin(), sqrCal_.end(), 0.0);
+  std::fill(outOfRange_.begin(), outOfRange_.end(), 0);
+  for (auto& spec : specRaw_) std::fill(spec.begin(), spec.end(), 0.0);
+  for (auto& spec : specCal_) std::fill(spec.begin(), spec.end(), 0.0);
+  place_ = -1;
+  subSeries_ = 0;
+  // A spectrum of the file before is not the running file's: the notice shows again.
+  spectrumChanged_ = false;
+}
+
 void TOnlineDisplayModel::SpectrumStep() {
   const auto N = static_cast<std::size_t>(n_);
   std::int32_t s = static_cast<std::int32_t>(std::nearbyint(n_ * p_.SpectraOverlap)) - 1;
@@ -269,15 +297,15 @@ double TOnlineDisplayModel::SpectraAxisMaximum(double Length) const {
 }
 
 double TOnlineDisplayModel::Mean(std::int32_t c, bool Cal) const {
-  if (latest_ <= 0) return 0.0;
+  if (latest_ - fileFirst_ <= 0) return 0.0;
   const auto i = static_cast<std::size_t>(c);
-  return (Cal ? sumCal_[i] : sumRaw_[i]) / static_cast<double>(latest_);
+  return (Cal ? sumCal_[i] : sumRaw_[i]) / static_cast<double>(latest_ - fileFirst_);
 }
 
 double TOnlineDisplayModel::Variance(std::int32_t c, bool Cal) const {
-  if (latest_ <= 0) return 0.0;
+  if (latest_ - fileFirst_ <= 0) return 0.0;
   const auto i = static_cast<std::size_t>(c);
-  const double F = static_cast<double>(latest_);
+  const double F = static_cast<double>(latest_ - fileFirst_);
   const double m = (Cal ? sumCal_[i] : sumRaw_[i]) / F;
   return std::max(0.0, (Cal ? sqrCal_[i] : sqrRaw_[i]) / F - m * m);
 }

@@ -20,6 +20,10 @@ struct TOnlineDisplayParams {
   bool RunTillAborted = false;
   std::int32_t NumberOfChannels = 0;
   std::int64_t SoftwareBufferSize = 0;
+  // A series split into files without a stop: the scans of each file (0: one test). Mean,
+  // variance, range marks and spectra are those of the running file, as in a test of its own;
+  // the block length is that of a test of this length.
+  std::int64_t FileScans = 0;
   bool Spectra = true;
   bool TimeSeries = true;
   std::int32_t TimeSeriesUpdateMethod = 1;  // 0 floating window, 1 pages
@@ -63,6 +67,8 @@ class TOnlineDisplayModel {
   std::int32_t UnderSamplingTimeSeries() const { return usTime_; }
   std::int32_t UnderSamplingSpectra() const { return usSpectra_; }
   std::int64_t LatestUpdatedSampleNo() const { return latest_; }
+  // The run's number of the running file's first scan (0 without files).
+  std::int64_t FileFirstScan() const { return fileFirst_; }
   std::int32_t NumOfSubSeries() const { return subSeries_; }
   // Values in the block being filled (SpectraPlace + 1).
   std::int32_t SpectraFill() const { return place_ + 1; }
@@ -98,6 +104,8 @@ class TOnlineDisplayModel {
 
  private:
   void SpectrumStep();
+  // A new file of a split series begins at scan First: its statistics start afresh.
+  void StartFile(std::int64_t First);
   void AddPoint(std::size_t Channel, const TDisplayPoint& P);
 
   TOnlineDisplayParams p_;
@@ -105,6 +113,7 @@ class TOnlineDisplayModel {
   std::int32_t n_ = 16;
   std::int32_t usTime_ = 1, usSpectra_ = 1;
   std::int64_t latest_ = 0;
+  std::int64_t fileFirst_ = 0;
   std::vector<double> sumRaw_, sumCal_, sqrRaw_, sqrCal_, currentRaw_, currentCal_;
   std::vector<char> outOfRange_;  // bytes, not bits: set in the per-scan loop
   // Spectrum blocks: channel-major [channel][N].

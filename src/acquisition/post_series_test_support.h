@@ -2,6 +2,7 @@
 // A post-analysis service for tests of the acquisition run: every project reads as one step, and
 // the runner of each series records the files it is handed.
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,8 +16,16 @@ namespace marelog::testing {
 // A runner that records what it is handed.
 struct TRecordingSeries : TPostAnalysisSeries {
   std::vector<std::pair<std::string, bool>> files;  // the file and its Last mark
+  std::vector<bool> present;  // per file handed with AddFileThen: it was on disk when handed
   int ends = 0;
   void AddFile(const std::string& f, bool last) override { files.emplace_back(f, last); }
+  // Handed a file whose analysis must end before its data files go: its analysis ends at once.
+  void AddFileThen(const std::string& f, bool last, std::function<std::string()> after) override {
+    std::error_code ec;
+    present.push_back(std::filesystem::is_regular_file(f, ec));
+    AddFile(f, last);
+    if (after) after();
+  }
   void EndSeries() override { ++ends; }
 };
 

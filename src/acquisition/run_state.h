@@ -174,6 +174,11 @@ struct TAcquisitionRunState {
   bool ASCIIStoreIncludeCalibAndOffset = false;
   std::int32_t ASCIINumberOfDecimalPlaces = 5;
   bool ZipCompressFiles = false;
+  // The archive is made at the end of the test but its data files stay until the file's post
+  // analyses have ended (the run deletes them then).
+  bool ZipKeepsDataFiles = false;
+  // How often a running test's headers are rewritten with the scans stored.
+  double HeaderRewriteSeconds = 1.0;
 
   // Channels, rules and boards of the test.
   TChannelsArray Channels;

@@ -38,10 +38,6 @@ namespace {
 constexpr auto kFirstScanPoll = std::chrono::milliseconds(5);
 constexpr auto kPassPause = std::chrono::duration<double>(0.001);
 constexpr auto kLongestPause = std::chrono::duration<double>(0.020);
-// While a test runs its headers are written over with the scans stored this often, so that a
-// program killed without warning leaves headers that declare no more than the data holds and
-// at most this much less.
-constexpr auto kHeaderRewriteInterval = std::chrono::seconds(1);
 constexpr int kMaxDecimals = 20;
 
 const char* EnglishDayName(TDateTime t) {
@@ -127,7 +123,9 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   first_ = std::max<std::int64_t>(Part.FirstScan, 0);
   NumberOfChannels = State.NumberOfChannels;
   DataFileType = State.DataFileType;
-  DataFileNames = State.DataFileNames;
+  DataFileNames = Part.Names.empty() ? State.DataFileNames : Part.Names;
+  openedAhead_ = Part.OpenedAhead;
+  startsIn_ = std::isfinite(Part.StartsIn) ? std::max(Part.StartsIn, 0.0) : 0.0;
   if (DataFileType == "ASCII") {
     NumberOfASCIIFiles = static_cast<std::int32_t>(DataFileNames.size());
     Delimeter = State.ASCIIDelimiter;
@@ -139,6 +137,11 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   includeCalib_ = State.ASCIIStoreIncludeCalibAndOffset;
   runTillAborted_ = Part.Scans > 0 ? false : State.RunTillAbortedByUser;
   zip_ = State.ZipCompressFiles;
+  zipKeeps_ = State.ZipKeepsDataFiles;
+  if (State.HeaderRewriteSeconds > 0.0 && std::isfinite(State.HeaderRewriteSeconds)) {
+    headerInterval_ = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(State.HeaderRewriteSeconds));
+  }
   testDescription_ = State.TestDescription;
   ringRows_ = State.DataBuffer.Rows();
   rules_ = State.NumberOfOutputRulesToStore;
@@ -340,7 +343,8 @@ bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size
 }
 
 void TStoringThread::WriteASCIIHeaders() {
-  const TDateTime now = NowLocal();
+  // A file opened ahead gives the time of its first scan.
+  const TDateTime now = NowLocal() + startsIn_ / 86400.0;
   const TDateTimeParts t = DecodeDateTime(now);
   const std::string date = Digits(t.Day, 2) + "." + Digits(t.Month, 2) + "." + IntToStr(t.Year);
   const std::string time = Digits(t.Hour, 2) + ":" + Digits(t.Minute, 2) + ":" +
@@ -478,7 +482,7 @@ void TStoringThread::StoreData() {
     if (!waited) startTime_ -= static_cast<double>(early - 1) / SampleFreq / 86400.0;
   }
 
-  auto nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
+  auto nextHeaderRewrite = std::chrono::steady_clock::now() + headerInterval_;
   std::int64_t headerScans = 0;  // the scans the headers declare
   for (;;) {
     if (StopRequested()) {
@@ -513,7 +517,7 @@ void TStoringThread::StoreData() {
         if (writeFailed_) break;
         headerScans = now;
       }
-      nextHeaderRewrite = std::chrono::steady_clock::now() + kHeaderRewriteInterval;
+      nextHeaderRewrite = std::chrono::steady_clock::now() + headerInterval_;
     }
     if (n < kScansPerPass) {
       // Sleep until about a batch is waiting (at least 1 ms, at most 20 ms so that a stop is
@@ -530,6 +534,15 @@ void TStoringThread::StoreData() {
   // than planned. A pass that failed part way (a full disk) may have put its scans into some
   // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  if (openedAhead_ && stored == 0 && ErrorText().empty()) {
+    // The series stopped before this file's first scan was stored (and not by a failure of this
+    // file, which is reported with it): nothing of it is kept.
+    CloseDataFiles();
+    std::error_code ec;
+    for (const std::string& file : createdFiles_) std::filesystem::remove(file, ec);
+    dropped_.store(true, std::memory_order_release);
+    return;
+  }
   TrimToStoredScans(stored);
   RewriteHeadersInPlace(stored);
   CloseDataFiles();
@@ -734,7 +747,7 @@ void TStoringThread::WriteKVXHeader(std::int64_t n) {
   try {
     std::string text =
         MakeKVXHeaderText("sampled", SplitAtCR(testDescription_), n, minValues, maxValues,
-                          meanValues, channels, SampleFreq, true, startTime_);
+                          meanValues, channels, SampleFreq, true, startTime_, true);
     for (std::int32_t r = 0; r < rules_; ++r) {
       const std::int32_t k = NumberOfChannels + r;
       text += ChannelLine(k + 1) + "\r\n";
@@ -758,9 +771,13 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   if (first) {
     // Room for the final header, taken now while the disk has it: the final one differs only in
     // its numbers (scans stored, minimum, maximum, mean), each at most 20 characters a column
-    // longer than now. Rewritten in place within that room, it needs no new space at the end,
-    // when a full disk may have none left.
+    // longer than now. Each header file keeps that room, so the last one fits on a full disk.
     headerRoom_ = static_cast<std::int64_t>(Text.size()) + 80 * std::int64_t{columns_} + 64;
+  }
+  if (ReplaceKVXHeader(Text)) return;
+  // No new file could be made (a full disk): the text is written in place, in the room the
+  // header file keeps; a reader may then catch it half written.
+  if (first) {
     const int e =
         ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
     if (e != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
@@ -813,6 +830,38 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   }
 }
 
+bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
+  // The whole text goes into a new file beside the header, with the header's room and mode, and
+  // is renamed over it: a reader that opens the header (another tool showing the file being
+  // recorded) gets the old text or the new one, never a mix, whatever the numbers' lengths.
+  std::string temp = kvxHeaderName_ + ".XXXXXX";
+  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  auto drop = [&] {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return false;
+  };
+  struct stat st {};
+  if (::fstat(kvxHeader_.fd, &st) != 0 || ::fchmod(fd, st.st_mode & 07777) != 0) return drop();
+  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_)) != 0 &&
+      errno != EOPNOTSUPP && errno != ENOSYS) {
+    return drop();
+  }
+  std::size_t done = 0;
+  while (done < Text.size()) {
+    const ssize_t w =
+        ::pwrite(fd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return drop();
+    done += static_cast<std::size_t>(w);
+  }
+  if (::rename(temp.c_str(), kvxHeaderName_.c_str()) != 0) return drop();
+  ::close(kvxHeader_.fd);
+  kvxHeader_.fd = fd;
+  return true;
+}
+
 void TStoringThread::CloseDataFiles() {
   auto closeAll = [this](std::vector<TOutFile>& files) {
     for (TOutFile& f : files) {
@@ -849,6 +898,8 @@ void TStoringThread::ZipDataFiles() {
          std::string(e.what()) + "; the data files are kept unpacked");
     return;
   }
+  zipped_.store(true, std::memory_order_release);
+  if (zipKeeps_) return;  // deleted once the file's post analyses have ended
   for (const std::string& file : createdFiles_) {
     std::error_code ec;
     std::filesystem::remove(file, ec);

@@ -7,10 +7,11 @@
 // DataFileNo; output-rule columns go to the first), or a KVX set: a text header file and one
 // file of 16-bit little-endian codes per stored column (the input channels, then the enabled
 // output rules). The KVX header is written before the first scan (declaring none), with room
-// kept on disk for its final form, and rewritten in place every second and at the end with the
-// scans stored; an ASCII header's duration is rewritten the same way. The headers thus never
-// declare more than the files hold, and at most a second's scans less, whatever ends the test: a
-// full disk, a crash or a kill.
+// kept on disk for its final form, and replaced every second and at the end with the scans
+// stored (a new file renamed over it, so that a reader never sees half of one); an ASCII
+// header's duration is written over in place, in a field of fixed length, in one call. The
+// headers thus never declare more than the files hold, and at most a second's scans less,
+// whatever ends the test: a full disk, a crash or a kill.
 // A write that fails part way leaves every data file cut back to the scans all of them hold.
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
@@ -32,6 +33,7 @@
 // Scans - 1 while the previous file's thread may still be closing its own; each thread then has
 // flags of its own (Opened, Finished) and tells the channels that reached their range in its part.
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <mutex>
@@ -44,11 +46,19 @@
 
 // A part of a run's scans given to one file. Scans 0 takes the test's count (or none, until
 // stopped, when the test runs till aborted); RangeUpper/RangeLower, when given, are the raw
-// range marks of the stored channels (see ClippedChannels).
+// range marks of the stored channels (see ClippedChannels). Names, when given, are the file's
+// names in place of the run state's DataFileNames.
+// A file opened ahead of its first scan (the next file of a series split without a stop) has
+// OpenedAhead set: when the series stops before that scan is stored the file holds nothing, and
+// its thread removes what it created (Dropped), unless a failure of its own is to be reported.
+// StartsIn is the time until its first scan, in seconds, the time the ASCII header gives.
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
   std::int64_t Scans = 0;
   std::vector<double> RangeUpper, RangeLower;
+  TDynamicVectorString Names;
+  bool OpenedAhead = false;
+  double StartsIn = 0.0;
 };
 
 class TStoringThread {
@@ -69,6 +79,8 @@ class TStoringThread {
   // The files are open and the thread waits for (or stores) its scans; or it has finished.
   bool Opened() const { return opened_.load(std::memory_order_acquire); }
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
+  // A file opened ahead that stored no scan: its files are removed. Read once Finished.
+  bool Dropped() const { return dropped_.load(std::memory_order_acquire); }
   // Per stored input channel, whether a raw value of this file's scans reached the range marks
   // of the part (at least the upper, at most the lower); empty without marks. Read once Finished.
   const std::vector<std::uint8_t>& ClippedChannels() const { return clipped_; }
@@ -77,6 +89,10 @@ class TStoringThread {
   // Why the thread failed or lost data, empty when it did not; read after StoreThreadFinished.
   std::string ErrorText() const;
   bool ZipFailed() const { return zipFailed_.load(std::memory_order_acquire); }
+  // The archive of the files is complete (read once Finished).
+  bool Zipped() const { return zipped_.load(std::memory_order_acquire); }
+  // The archive is complete and its data files were left for the owner to delete.
+  bool ZipKeptDataFiles() const { return zipKeeps_ && Zipped(); }
   // Processor time the thread used, in seconds; final once StoreThreadFinished is set.
   double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
   // The part of it spent outside the kernel (formatting and copying, without the writes).
@@ -127,8 +143,12 @@ class TStoringThread {
   void WriteKVXBlock(std::int64_t Count);
   // Writes the KVX header declaring n scans per column.
   void WriteKVXHeader(std::int64_t n);
-  // Writes the header text in place over the one before; the first keeps room for the last.
+  // Puts the header text in the place of the one before (ReplaceKVXHeader, else in place); each
+  // header file keeps room for the last one.
   void WriteKVXHeaderText(const std::string& Text);
+  // Writes the text into a new file renamed over the header; false (nothing changed) when that
+  // cannot be done.
+  bool ReplaceKVXHeader(const std::string& Text);
   // Cuts every data file back to the scans stored whole (Stored).
   void TrimToStoredScans(std::int64_t Stored);
   // Writes the count (KVX) or the duration (ASCII of a known duration) of Scans over the one in
@@ -162,6 +182,8 @@ class TStoringThread {
   bool includeCalib_ = false;
   bool runTillAborted_ = false;
   bool zip_ = false;
+  bool zipKeeps_ = false;  // the archive leaves the data files in place
+  std::chrono::steady_clock::duration headerInterval_ = std::chrono::seconds(1);
   std::string testDescription_;
   std::int64_t ringRows_ = 0;
   std::int64_t batch_ = 1;    // scans a pass waits for while the test goes on
@@ -198,10 +220,14 @@ class TStoringThread {
   std::atomic<bool> terminated_{false};
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
+  std::atomic<bool> dropped_{false};
+  bool openedAhead_ = false;
+  double startsIn_ = 0.0;   // s until the first scan
   std::int64_t first_ = 0;  // the run's number of this file's first scan
   std::vector<double> rangeUpper_, rangeLower_;
   std::vector<std::uint8_t> clipped_;
   std::atomic<bool> zipFailed_{false};
+  std::atomic<bool> zipped_{false};
   std::atomic<double> cpuSeconds_{0.0};
   std::atomic<double> userCpuSeconds_{0.0};
   mutable std::mutex textMutex_;

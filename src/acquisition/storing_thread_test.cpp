@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -256,7 +257,11 @@ TEST(StoringThread, KVXSetOfThreeChannelsReadsBack) {
   const std::vector<std::string> header = Lines(ReadFileBytes(run.File("test.kvx")));
   ASSERT_GE(header.size(), 20u);
   EXPECT_EQ(header[0], "Marelog 3.863");
-  EXPECT_EQ(header[1].rfind("The data is sampled on ", 0), 0u);
+  // The acquisition dates its data to the millisecond.
+  EXPECT_TRUE(std::regex_match(
+      header[1], std::regex(R"(The data is sampled on [A-Z][a-z]+day the \d\d\.\d\d\.\d{4} )"
+                            R"(at \d\d:\d\d:\d\d\.\d{3})")))
+      << header[1];
   EXPECT_EQ(header[2], "Sea state A");
   EXPECT_EQ(header[3], "Second line");
   EXPECT_EQ(header[4], "Number of Channels           [-]  3");
@@ -617,6 +622,106 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
       EXPECT_NEAR(b, CodeVolts(TestCode(1233, 1)), 1e-5) << lines.back();
     }
   }
+}
+
+// A reader of the KVX header of a running test (another tool opening the file being recorded)
+// always finds one whole header, the one before a rewrite or the one after, never parts of both:
+// here the header is rewritten every millisecond with numbers whose lengths change, while the
+// test's own reader loops against it and two threads keep the processors busy.
+TEST(StoringThread, AReaderOfARunningHeaderSeesAWholeOne) {
+  constexpr std::int32_t kChannels = 8;
+  TStoreRun run("KVX", 1000, kChannels, 0, 4000, 0);
+  run.s.RunTillAbortedByUser = true;
+  run.s.HeaderRewriteSeconds = 0.001;
+  // Blocks of large positive and negative values: the means swing across zero, so the header's
+  // numbers gain and lose digits from one rewrite to the next.
+  run.value = [](std::int64_t scan, std::int32_t c) {
+    return ((scan / 97 + c) % 2 != 0 ? 9.5 : -9.0) * static_cast<double>(scan % 13) / 13.0;
+  };
+  run.s.AllocateRings();
+  const std::string header = run.File("test.kvx");
+  TStoringThread thread(run.s);
+  ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully.load(); },
+                        "the storing thread to open its files"));
+  std::atomic<bool> done{false};
+  std::vector<std::thread> load;
+  for (int i = 0; i < 2; ++i) {
+    load.emplace_back([&] {
+      volatile double x = 1.0;
+      while (!done.load()) x = x * 1.0000001 + 1e-9;
+    });
+  }
+  std::thread producer([&] {
+    while (!done.load()) {
+      run.Produce(thread.StoredScans() + 200);
+      std::this_thread::sleep_for(1ms);
+    }
+  });
+  std::int64_t reads = 0;
+  std::int64_t lastDeclared = 0;
+  TMainSettings settings;
+  std::vector<std::string> torn;
+  const std::size_t lines = 2 + 1 + 3 + 1 + 4 * kChannels;  // the empty description takes one
+  for (marelog::testing::TDeadline deadline(std::chrono::seconds(4));
+       deadline.Open() && (reads < 3000 || thread.HeaderRewrites() < 1000) && torn.size() < 3;) {
+    const std::string text = ReadFileBytes(header);
+    const std::vector<std::string> l = Lines(text);
+    std::set<std::string> counts;
+    for (const std::string& line : l) {
+      const std::size_t at = line.find("N/Min/Max/Mean/Zero    ");
+      if (at != std::string::npos)
+        counts.insert(line.substr(at + 23, line.find(' ', at + 23) - (at + 23)));
+    }
+    if (l.size() != lines || counts.size() != 1 ||
+        l.back().rfind("  X-POS/Y-POS/CAL/DIM    ", 0) != 0) {
+      torn.push_back(text);
+      continue;
+    }
+    // The program's reader takes the header as it stands now, also a newer one.
+    try {
+      TDataFileTestParameters p;
+      std::int32_t gammaType = 0;
+      std::vector<std::int64_t> declared;
+      ReadKVXHeader(header, p.ExtendedFileFormatInfo, p.SampleTimeStr, p.TotalChanNo,
+                    p.TestSpecPar.Spectrum, p.SpreadingDist, gammaType, p.SampleFreq,
+                    p.TestSpecPar.Gamma, p.TestSpecPar.WaveHeight, p.TestSpecPar.WavePeriod,
+                    p.Direction, p.Spreading, p.TestSpecPar.WaterDepth, p.WaterDepthRef, p.WAF,
+                    p.LengthScale, p.ProjectTitle, p.TestDescription, p.Channel, settings,
+                    &declared);
+      if (declared.size() != static_cast<std::size_t>(kChannels) || p.SampleFreq != 1000) {
+        torn.push_back("declared channels: " + std::to_string(declared.size()));
+      } else if (declared[0] < lastDeclared) {
+        torn.push_back("the declared scans went back");
+      } else {
+        lastDeclared = declared[0];
+      }
+    } catch (const std::exception& e) {
+      torn.push_back(e.what());
+    }
+    ++reads;
+  }
+  done.store(true);
+  producer.join();
+  for (auto& t : load) t.join();
+  run.s.RaiseError(1);
+  thread.Join();
+  EXPECT_EQ(run.s.CurrentError(), 1) << thread.ErrorText();
+  EXPECT_GT(reads, 0);
+  EXPECT_GT(thread.HeaderRewrites(), 1);
+  EXPECT_TRUE(torn.empty()) << torn.size() << " torn reads in " << reads << " ("
+                            << thread.HeaderRewrites() << " rewrites), the first:\n"
+                            << (torn.empty() ? std::string() : torn.front());
+  // Every rewrite went through a file of its own that took the header's name: none is left.
+  std::size_t files = 0;
+  for (const auto& f : fs::directory_iterator(run.dir.path())) {
+    (void)f;
+    ++files;
+  }
+  EXPECT_EQ(files, 1u + kChannels);
+  const TKVXRead r = ReadKVX(header);
+  ASSERT_EQ(r.declared.size(), static_cast<std::size_t>(kChannels));
+  EXPECT_EQ(r.declared[0], thread.StoredScans());
+  EXPECT_EQ(r.n, thread.StoredScans()) << r.warning;
 }
 
 // A small file system that fills during a KVX test: the storing thread names the file and the

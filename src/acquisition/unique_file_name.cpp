@@ -1,17 +1,69 @@
 #include "acquisition/unique_file_name.h"
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 
-std::string UniqueDataFileName(const std::string& Path) {
-  namespace fs = std::filesystem;
+namespace {
+
+namespace fs = std::filesystem;
+
+bool Exists(const fs::path& p) {
   std::error_code ec;
-  if (!fs::exists(Path, ec)) return Path;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+std::string FirstFree(const std::string& Path,
+                      const std::function<bool(const std::string&)>& Taken) {
+  if (!Taken(Path)) return Path;
   const fs::path p(Path);
   const std::string stem = (p.parent_path() / p.stem()).string();
   const std::string ext = p.extension().string();
   for (int k = 2;; ++k) {
     const std::string candidate = stem + "_" + std::to_string(k) + ext;
-    if (!fs::exists(candidate, ec)) return candidate;
+    if (!Taken(candidate)) return candidate;
+  }
+}
+
+}  // namespace
+
+bool DataSetNameInUse(const std::string& Path) {
+  const fs::path p(Path);
+  if (Exists(p)) return true;
+  fs::path archive = p;
+  if (Exists(archive.replace_extension(".zip"))) return true;
+  // A KVX header "x.KVX" has the channel files "x.K01", ...
+  const std::string ext = p.extension().string();
+  if (ext.size() == 4 && (ext[1] == 'K' || ext[1] == 'k') && (ext[2] == 'V' || ext[2] == 'v') &&
+      (ext[3] == 'X' || ext[3] == 'x')) {
+    fs::path channel = p;
+    if (Exists(channel.replace_extension(std::string(".") + ext[1] + "01"))) return true;
+  }
+  return false;
+}
+
+std::string UniqueDataFileName(const std::string& Path) {
+  return FirstFree(Path, [](const std::string& name) { return DataSetNameInUse(name); });
+}
+
+std::string TSeriesFileNames::Peek(const std::string& Path) const {
+  return FirstFree(Path, [this](const std::string& name) {
+    return taken_.count(name) != 0 || DataSetNameInUse(name);
+  });
+}
+
+std::string TSeriesFileNames::Take(const std::string& Path) {
+  Forget();
+  std::string name = Peek(Path);
+  taken_.insert(name);
+  order_.emplace_back(std::chrono::steady_clock::now(), name);
+  return name;
+}
+
+void TSeriesFileNames::Forget() {
+  const auto limit = std::chrono::steady_clock::now() - kKept;
+  while (!order_.empty() && order_.front().first < limit) {
+    taken_.erase(order_.front().second);
+    order_.pop_front();
   }
 }

@@ -11,12 +11,22 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <thread>
 
+#include "acquisition/acquisition_run.h"
 #include "app/built_post_steps.h"
 #include "app/post_test_support.h"
+#include "automation/forms/acquisition_post_analysis.h"
 #include "automation/post_step_fit.h"
+#include "datafiles/file_recognition.h"
+#include "datafiles/zip_members.h"
+#include "testing/scripted_prompt.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -108,6 +118,129 @@ TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDat
   EXPECT_EQ(Samples(data.string() + ".Difference.dat"), (std::vector<double>{1.0, 1.0}));
 }
 #endif
+
+// The example's post analyses on a zipped continuous series: every completed file is analysed
+// from its data (kept beside its archive until its analyses ended), its outputs lie beside it
+// as they would without zip, and then only the archive and the outputs remain. The step projects
+// are the example's, made for a file of the series' layout (a first test of the same set-up).
+TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArchives) {
+  TempDir root;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TAcquisitionPostAnalysis post(
+      BuiltPostStepKinds(), nullptr,
+      [](const std::string&, const std::vector<std::string>&) { return false; });
+  TAcquisitionServices sv;
+  sv.Prompt = &prompt;
+  sv.PostAnalyses = post.Service();
+  sv.FailurePause = std::chrono::milliseconds(0);
+  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
+  TAcquisitionRunConfig cfg;
+  cfg.DAQManufacturer = 0;
+  cfg.TriggerMode = "Software";
+  cfg.SoftwareTrigger = "HPCounter";
+  cfg.SampleFreq = 200.0;
+  cfg.SampleDuration = 0.5;
+  cfg.NumberOfChannels = 3;
+  cfg.AfterTestPause = 0.0;
+  cfg.DataFileFormat = 0;
+  cfg.ShowWarningOnFileOverWrite = false;
+  cfg.LogFileName = (root / "acquisition.log").string();
+  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+  for (int c = 0; c < 3; ++c) {
+    TChannelsElement e;
+    e.Name = "Gauge " + std::to_string(c + 1);
+    e.InterfacePoint = c;  // a wave, a sine and a constant
+    e.Gain = 1.0;
+    e.CalibFunction = "X";
+    cfg.Channels.push_back(e);
+  }
+  const auto drive = [](TAcquisitionRun& run, const std::function<bool()>& done) {
+    return StepUntil(
+        done,
+        [&] {
+          run.Tick();
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        },
+        "the acquisition");
+  };
+  // The file the step projects are made for.
+  const fs::path first = root / "first.dat";
+  {
+    TAcquisitionRun run(sv);
+    cfg.DataFile = first.string();
+    ASSERT_TRUE(run.Start(cfg)) << run.RefusalText();
+    ASSERT_TRUE(drive(run, [&] { return run.Idle(); }));
+    ASSERT_TRUE(fs::exists(first));
+  }
+  const fs::path project = root / "post" / "console_example.mgp";
+  fs::create_directories(project.parent_path());
+  fs::copy_file(ExampleDir() / "console_example.mgp", project);
+  WriteFileBytes(
+      project.parent_path() / "sum.MGP",
+      ModifyProjectBytes(ModifyRecordFor(first.string(), {1, 2}, "X1+X2", ".Sum.dat"), "sum.MGP"));
+  WriteFileBytes(
+      project.parent_path() / "difference.MGP",
+      ModifyProjectBytes(ModifyRecordFor(first.string(), {2, 3}, "X3-X2", ".Difference.dat"),
+                         "difference.MGP"));
+
+  const fs::path series = root / "series";
+  cfg.Mode = 2;
+  cfg.ZipCompressFiles = true;
+  cfg.DataFile = series.string() + "/";
+  cfg.PostAnalysesProject = project.string();
+  TAcquisitionRun run(sv);
+  ASSERT_TRUE(run.Start(cfg)) << run.RefusalText();
+  ASSERT_TRUE(drive(run, [&] { return run.PostProgress().Done >= 3; }));
+  run.Stop();
+  ASSERT_TRUE(drive(run, [&] { return run.Idle() && run.PostProgress().Ended; }));
+  const std::string log = ReadFileBytes(cfg.LogFileName);
+  EXPECT_EQ(log.find("Cannot open"), std::string::npos) << log;
+
+  std::size_t analysed = 0, archives = 0;
+  for (const auto& e : fs::directory_iterator(series)) {
+    const std::string name = e.path().filename().string();
+    if (e.path().extension() != ".zip") continue;
+    ++archives;
+    const fs::path data = fs::path(e.path()).replace_extension(".dat");
+    EXPECT_FALSE(fs::exists(data)) << name << ": the data file is left beside its archive";
+    // The data as the archive holds it, through the program's zip reader.
+    std::string folder, local;
+    ExtractZipMember(e.path().string() + "\\" + data.filename().string(), folder, local,
+                     MainSettings());
+    ASSERT_FALSE(folder.empty()) << name;
+    TDataFileTestParameters p;
+    FindFileFormat(local, p, MainSettings());
+    std::vector<double> sum, difference;
+    {
+      std::istringstream in(ReadFileBytes(local));
+      std::string line;
+      for (int l = 0; std::getline(in, line); ++l) {
+        if (l < p.HeadLineNo) continue;
+        std::istringstream row(line);
+        double a = 0, b = 0, c = 0;
+        if (!(row >> a >> b >> c)) continue;
+        sum.push_back(a + b);
+        difference.push_back(c - b);
+      }
+    }
+    fs::remove_all(folder);
+    ASSERT_FALSE(sum.empty()) << name;
+    const fs::path sumFile = data.string() + ".Sum.dat";
+    if (!fs::exists(sumFile)) continue;  // the file the stop ended is not analysed
+    ++analysed;
+    const std::vector<double> gotSum = Samples(sumFile);
+    const std::vector<double> gotDifference = Samples(data.string() + ".Difference.dat");
+    ASSERT_EQ(gotSum.size(), sum.size()) << name;
+    ASSERT_EQ(gotDifference.size(), difference.size()) << name;
+    for (std::size_t i = 0; i < sum.size(); ++i) {
+      ASSERT_NEAR(gotSum[i], sum[i], 1e-4) << name << " row " << i;
+      ASSERT_NEAR(gotDifference[i], difference[i], 1e-4) << name << " row " << i;
+    }
+  }
+  EXPECT_GE(analysed, 3u);
+  EXPECT_EQ(analysed, run.PostProgress().Done);
+  EXPECT_LE(archives - analysed, 1u);
+}
 
 TEST(PostConsoleExample, AStepMadeForAnotherFileFailsByNameAndTheStepsThatFitStillRun) {
   TempDir dir;

@@ -260,7 +260,12 @@ TPostProcessDataAcquisition::TPostProcessDataAcquisition(
       startProgram_(std::move(startProgram)) {}
 
 TPostProcessDataAcquisition::~TPostProcessDataAcquisition() {
-  if (!thread_.joinable()) return;
+  // A runner that never ran still ends what waits for the end of its files' analyses.
+  if (!thread_.joinable()) {
+    for (auto& after : afterAnalyses_)
+      if (after) after();
+    return;
+  }
   // The last reference may go on the runner's own thread, when its body has ended.
   if (thread_.get_id() == std::this_thread::get_id())
     thread_.detach();
@@ -280,11 +285,27 @@ void TPostProcessDataAcquisition::Start() {
 }
 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last) {
+  return AddFile(DataFileName, Last, {});
+}
+
+bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last,
+                                          std::function<std::string()> AfterAnalyses) {
+  bool accepted = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (TerminateWhenFinished || ended_) return false;
-    FilesToProcess.push_back(DataFileName);
-    if (Last) TerminateWhenFinished = true;
+    if (!TerminateWhenFinished && !ended_) {
+      FilesToProcess.push_back(DataFileName);
+      afterAnalyses_.push_back(std::move(AfterAnalyses));
+      if (Last) TerminateWhenFinished = true;
+      accepted = true;
+    }
+  }
+  if (!accepted) {
+    if (AfterAnalyses) {
+      const std::string text = AfterAnalyses();
+      if (!text.empty()) AddLog(DataFileName + ": " + text);
+    }
+    return false;
   }
   changed_.notify_all();
   return true;
@@ -388,8 +409,18 @@ void TPostProcessDataAcquisition::Execute() {
         outcome.Error = "Unknown error";
       }
     }
+    std::function<std::string()> after;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      after = std::move(afterAnalyses_.front());
+    }
+    if (after) {
+      const std::string text = after();
+      if (!text.empty()) AddLog(file + ": " + text);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     FilesToProcess.pop_front();
+    afterAnalyses_.pop_front();
     inWork_ = false;
     step_.store(0);
     ++done_;

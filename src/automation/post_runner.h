@@ -80,6 +80,11 @@ class TPostProcessDataAcquisition
   // Appends a data file (full name); with Last the series ends after it. Files handed over after
   // the end of the series are refused (false).
   bool AddFile(const std::string& DataFileName, bool Last = false);
+  // As AddFile; AfterAnalyses runs on the runner's thread once the file's post analyses have
+  // ended (any outcome, also when the file is skipped), and at once when the file is refused. A
+  // text it returns goes to the log.
+  bool AddFile(const std::string& DataFileName, bool Last,
+               std::function<std::string()> AfterAnalyses);
   // The series ends: the runner processes what is queued and ends.
   void EndSeries();
   // The remaining steps and files are skipped; a running worker is told to stop (its step fails
@@ -125,7 +130,8 @@ class TPostProcessDataAcquisition
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<std::string> FilesToProcess;  // element 0: the file in work or next
+  std::deque<std::string> FilesToProcess;                   // element 0: the file in work or next
+  std::deque<std::function<std::string()>> afterAnalyses_;  // one per queued file
   bool TerminateWhenFinished = false;
   bool ended_ = false;
   bool inWork_ = false;  // element 0 is in work

@@ -449,6 +449,7 @@ const char* EnglishDayName(TDateTime t) {
 }
 
 std::string TwoDigits(int v) { return (v < 10 ? "0" : "") + std::to_string(v); }
+std::string ThreeDigits(int v) { return (v < 100 ? "0" : "") + TwoDigits(v); }
 
 // One line of text for the header: line breaks inside it would split it.
 std::string HeaderLine(const std::string& utf8) {
@@ -465,7 +466,8 @@ std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorStrin
                               std::int64_t N, const TDynamicVector& MinValues,
                               const TDynamicVector& MaxValues, const TDynamicVector& MeanValues,
                               const ChannelArray& Channel, double SampleFreq,
-                              bool EmptyLineAfterPeriod, std::optional<TDateTime> When) {
+                              bool EmptyLineAfterPeriod, std::optional<TDateTime> When,
+                              bool TimeWithMilliseconds) {
   if (!(SampleFreq > 0.0) || !std::isfinite(SampleFreq)) {
     throw EMarelogError("The sample frequency must be greater than 0");
   }
@@ -490,7 +492,8 @@ std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorStrin
   text +=
       HeaderLine("The data is " + Verb + " on " + EnglishDayName(now) + " the " + TwoDigits(t.Day) +
                  "." + TwoDigits(t.Month) + "." + std::to_string(t.Year) + " at " +
-                 TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute) + ":" + TwoDigits(t.Second));
+                 TwoDigits(t.Hour) + ":" + TwoDigits(t.Minute) + ":" + TwoDigits(t.Second) +
+                 (TimeWithMilliseconds ? "." + ThreeDigits(t.MilliSecond) : std::string()));
   for (const std::string& line : HeaderLines) text += HeaderLine(line);
   text += HeaderLine("Number of Channels           [-]  " + IntToStr(std::ssize(Channel)));
   text += HeaderLine("Sampling Frequency          [Hz]  " + FloatToStrGeneral(SampleFreq));

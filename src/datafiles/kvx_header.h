@@ -46,13 +46,15 @@ void ReadKVXHeader(const std::string& FileName, TDataFileTestParameters& P,
 // a channel's RangeVolt is not a positive finite number, a channel number is below 1 or appears
 // twice, a vector's length differs from Channel's, or a value is NaN. With EmptyLineAfterPeriod
 // (the acquisition's header) an empty line follows the sampling period line. The date line
-// gives When (local time), or the current time when When is not given.
+// gives When (local time), or the current time when When is not given, as "hh:mm:ss", or with
+// TimeWithMilliseconds (the acquisition's header) as "hh:mm:ss.zzz". The reader takes either.
 std::string MakeKVXHeaderText(const std::string& Verb, const TDynamicVectorString& HeaderLines,
                               std::int64_t N, const TDynamicVector& MinValues,
                               const TDynamicVector& MaxValues, const TDynamicVector& MeanValues,
                               const ChannelArray& Channel, double SampleFreq,
                               bool EmptyLineAfterPeriod = false,
-                              std::optional<TDateTime> When = std::nullopt);
+                              std::optional<TDateTime> When = std::nullopt,
+                              bool TimeWithMilliseconds = false);
 
 // Writes MakeKVXHeaderText to FileName through a temporary file renamed over it.
 void WriteKVXHeader(const std::string& FileName, const std::string& Verb,

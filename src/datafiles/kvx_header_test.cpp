@@ -7,6 +7,7 @@
 
 #include "datafiles/binary_test_support.h"
 #include "testing/test_support.h"
+#include "types/date_time.h"
 #include "types/errors.h"
 
 namespace fs = std::filesystem;
@@ -298,4 +299,41 @@ TEST(KVXCount, RoundsHalvesToEvenAndClips) {
   }
   bool clipped = false;
   EXPECT_THROW(VoltToKVXCount(std::nan(""), 10, clipped), EMarelogError);
+}
+
+// The acquisition dates its header to the millisecond ("hh:mm:ss.zzz"), the other writers to
+// the second; the reader gives either time as written, and headers of both forms read alike.
+TEST_F(KVXHeader, SampledTimeWithAndWithoutMilliseconds) {
+  TDateTimeParts parts;
+  parts.Year = 2026;
+  parts.Month = 10;
+  parts.Day = 25;
+  parts.Hour = 2;
+  parts.Minute = 59;
+  parts.Second = 7;
+  ChannelArray channels(1);
+  channels[0].ChannelNo = 1;
+  channels[0].RangeVolt = 10.0;
+  channels[0].CalibFunction = "1*X";
+  struct Case {
+    int milliSecond;
+    bool withMilliseconds;
+    const char* time;
+  };
+  const Case cases[] = {{5, true, "25.10.2026 at 02:59:07.005"},
+                        {250, true, "25.10.2026 at 02:59:07.250"},
+                        {999, true, "25.10.2026 at 02:59:07.999"},
+                        {250, false, "25.10.2026 at 02:59:07"}};
+  for (const Case& c : cases) {
+    parts.MilliSecond = c.milliSecond;
+    const std::string text = MakeKVXHeaderText("sampled", {}, 10, {0}, {0}, {0}, channels, 100.0,
+                                               true, EncodeDateTime(parts), c.withMilliseconds);
+    WriteFileBytes(dir / "t.kvx", text);
+    P = TDataFileTestParameters();
+    ReadKVXHeader((dir / "t.kvx").string(), P, gammaType, settings);
+    EXPECT_EQ(P.SampleTimeStr, c.time);
+    EXPECT_EQ(P.SampleFreq, 100);
+    ASSERT_EQ(P.TotalChanNo, 1);
+    EXPECT_EQ(P.Channel[0].CalibFunction, "1*X");
+  }
 }

@@ -806,6 +806,8 @@ void TFormDataAcquisition::PrepareDisplay() {
   p.RunTillAborted = s.RunTillAbortedByUser;
   p.NumberOfChannels = n;
   p.SoftwareBufferSize = s.SoftwareBufferSize;
+  // Files split while the boards run: the values and spectra shown are the running file's.
+  p.FileScans = run_->SplitsWithoutStop() ? s.NumberOfSamples : 0;
   p.Spectra = o.EnablegraphicalSpectraOutput;
   p.TimeSeries = o.EnablegraphicalTimeSeriesOutput;
   p.TimeSeriesUpdateMethod = o.TimeSeriesUpdateMethod;
@@ -1016,6 +1018,11 @@ void TFormDataAcquisition::DrawTick(std::int64_t F) {
       LabelSpectraNotEnoughData->parentWidget()->hide();
       DrawSpectra();
     } else if (display_.NumOfSubSeries() == 0) {
+      // A new file of a split series waits for its own first spectrum.
+      if (!ChartSpektra->isHidden()) {
+        ChartSpektra->hide();
+        LabelSpectraNotEnoughData->parentWidget()->show();
+      }
       ProgressBarSpectraData->setValue(
           static_cast<int>(1000.0 * display_.SpectraFill() / std::max(1, display_.N())));
     }

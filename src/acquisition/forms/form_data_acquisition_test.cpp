@@ -15,7 +15,9 @@
 #include <QTest>
 #include <QTimer>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -26,6 +28,8 @@
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_more_options.h"
 #include "datafiles/forms/data_file_host.h"
+#include "numeric/spectrum.h"
+#include "numeric/tapering.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
@@ -277,6 +281,95 @@ TEST(DataAcquisitionWindow, ABatchOf60SecondJobsWith30SecondBreaksStartsJob2At90
   w.form->ButtonStopSample->click();
   EXPECT_TRUE(w.WaitStopped());
   EXPECT_TRUE(w.prompt.Saw("Sampling aborted by user"));
+}
+
+// A continuous series split while the board runs shows the running file's values, as a test of
+// its own would: at the end of the second file of 1 s at 100 Hz, the mean, the variance and the
+// averaged spectrum are those of that file's 100 stored scans (3 blocks of 32 with 6 in common),
+// not of the 200 scans of the series; the next file waits for its own first spectrum.
+TEST(DataAcquisitionWindow, ASplitSeriesShowsTheRunningFilesMeanVarianceAndSpectra) {
+  TWindow w;
+  TAcquisitionOptions& o = w.form->Setup.Options;
+  o.EnableFileStoring = true;
+  o.ASCIIStoreHeader = false;
+  o.LogFileName = (w.dir / "series.log").string();
+  o.EnableTextOutputOnScreen = true;
+  o.EnableTextOutputMeanValue = true;
+  o.EnableTextOutputVariance = true;
+  o.EnablegraphicalSpectraOutput = true;
+  o.SpectraMaximumUpdateFreq = 100.0;
+  o.SpectraDataNoInFFTBlockAutomatic = false;
+  o.SpectraDataNoInFFTBlock = 32;
+  o.SpectraOverlap = 0.2;
+  o.SpectraTaperWidth = 0.2;
+  w.form->Setup.Channels[0].InterfacePoint = 1;  // the demo board's sine of 2/3 Hz
+  w.form->Setup.Channels[0].CalibFunction = "X";
+  w.form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
+  w.form->ComboBoxDataFileFormat->setCurrentIndex(0);
+  w.form->EditDataFile->setText(QString::fromStdString((w.dir / "runs").string() + "/"));
+  w.form->EditSampleFreq->setText("100");
+  w.form->EditSampleDuration->setText("1");
+  w.form->EditNumberOfChannels->setText("1");
+  w.form->EditAfterTestPause->setText("0");
+  w.form->ButtonStartSample->click();
+  ASSERT_TRUE(w.form->TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
+  TAcquisitionRun* run = w.form->Run();
+  ASSERT_TRUE(run->SplitsWithoutStop());
+  // Ticks every 25 scans until the second file's last scan has been shown.
+  while (run->State().ReadSampleNo() < 200) {
+    w.form->SampleScans(25);
+    w.form->TimerUpdateGraphicsTimer();
+  }
+  ASSERT_EQ(w.form->Display().LatestUpdatedSampleNo(), 200);
+  const TOnlineDisplayModel& d = w.form->Display();
+  const double mean = d.Mean(0, false), variance = d.Variance(0, false);
+  const std::int32_t blocks = d.NumOfSubSeries();
+  const std::vector<double> spectrum = d.Spectrum(0, false);
+  const QTreeWidgetItem* row = w.form->ListViewOutput->topLevelItem(0);
+  ASSERT_NE(row, nullptr);
+  int meanColumn = -1;
+  for (int i = 0; i < w.form->ListViewOutput->columnCount(); ++i) {
+    if (w.form->ListViewOutput->headerItem()->text(i) == "Mean") meanColumn = i;
+  }
+  ASSERT_GE(meanColumn, 0);
+  const std::string meanText = row->text(meanColumn).toStdString();
+  // The third file's first scans: its spectrum is not there yet.
+  w.form->SampleScans(10);
+  w.form->TimerUpdateGraphicsTimer();
+  EXPECT_EQ(w.form->Display().NumOfSubSeries(), 0);
+  EXPECT_TRUE(w.form->ChartSpektra->isHidden());
+  w.form->ButtonStopSample->click();
+  ASSERT_TRUE(w.WaitStopped());
+
+  // The second file: the one that starts at scan 100, read back.
+  std::vector<double> x;
+  for (const auto& e : std::filesystem::directory_iterator(w.dir / "runs")) {
+    std::istringstream in(marelog::testing::ReadFileIfAny(e.path()));
+    std::vector<double> values;
+    for (double v = 0; in >> v;) values.push_back(v);
+    if (!values.empty() && std::fabs(values[0] - (0.5 + 0.5 * std::sin(2 * M_PI * 2 / 3.0))) < 1e-5)
+      x = values;
+  }
+  ASSERT_EQ(x.size(), 100u);
+  double m = 0, q = 0;
+  for (const double v : x) m += v / 100.0;
+  for (const double v : x) q += (v - m) * (v - m) / 100.0;
+  EXPECT_NEAR(mean, m, 1e-5);
+  EXPECT_NEAR(variance, q, 1e-5);
+  EXPECT_EQ(meanText, FormatDisplayValue(m, "V"));
+  // Blocks of 32 from scans 0, 26 and 52 of the file, tapered, their periodograms averaged.
+  ASSERT_EQ(blocks, 3);
+  ASSERT_EQ(spectrum.size(), 16u);
+  const TCosineTaper taper(32, 0.2);
+  std::vector<double> expected(16, 0.0);
+  for (int b = 0; b < 3; ++b) {
+    TDynamicVector block(32), p;
+    taper.Apply(x.data() + 26 * b, block.data());
+    CalcPeriodogram(100.0, 32, block, p);
+    for (int j = 0; j < 16; ++j) expected[j] += p[j] / 3.0;
+  }
+  const double top = *std::max_element(expected.begin(), expected.end());
+  for (int j = 0; j < 16; ++j) EXPECT_NEAR(spectrum[j], expected[j], 1e-4 * top) << "bin " << j;
 }
 
 // The text list colours the rows of the channels the run marked: demo channel 3 reads the

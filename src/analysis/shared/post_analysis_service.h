@@ -33,6 +33,15 @@ class TPostAnalysisSeries {
   virtual ~TPostAnalysisSeries() = default;
   // Hands over a stored data file (full name); with Last the series ends after it.
   virtual void AddFile(const std::string& DataFileName, bool Last) = 0;
+  // Hands over a stored data file as AddFile, and calls AfterAnalyses (on any thread) once the
+  // file's post analyses have ended, whatever their outcome, also when the file is left
+  // unanalysed or refused; a text it returns goes to the runner's log. The acquisition deletes
+  // the data files of a zip archive then. A runner that does not analyse calls it at once.
+  virtual void AddFileThen(const std::string& DataFileName, bool Last,
+                           std::function<std::string()> AfterAnalyses) {
+    AddFile(DataFileName, Last);
+    if (AfterAnalyses) AfterAnalyses();
+  }
   // The series ends without a last file: the files handed over are still analysed, then the
   // runner ends.
   virtual void EndSeries() = 0;

@@ -33,6 +33,10 @@ class TSeries : public TPostAnalysisSeries {
   void AddFile(const std::string& DataFileName, bool Last) override {
     runner_->AddFile(DataFileName, Last);
   }
+  void AddFileThen(const std::string& DataFileName, bool Last,
+                   std::function<std::string()> AfterAnalyses) override {
+    runner_->AddFile(DataFileName, Last, std::move(AfterAnalyses));
+  }
   void EndSeries() override { runner_->EndSeries(); }
   TPostRunnerProgress Progress() const override { return runner_->Progress(); }
   void Terminate() override { runner_->Terminate(); }
