@@ -771,12 +771,15 @@ TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives)
     bool fallBack;
     std::int32_t format;  // 0 ASCII, 2 KVX
     bool zip;
+    double pause = 0.0;  // a break: every file starts the boards again
+    std::size_t files = 15;
   };
-  const TCase cases[] = {{true, 0, true},  {true, 2, true},  {false, 0, true},
-                         {false, 2, true}, {true, 0, false}, {true, 2, false}};
+  const TCase cases[] = {{true, 0, true},         {true, 2, true},  {false, 0, true},
+                         {false, 2, true},        {true, 0, false}, {true, 2, false},
+                         {true, 2, true, 0.05, 6}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.fallBack ? "back" : "ahead") + (c.format == 2 ? " KVX" : " ASCII") +
-                 (c.zip ? " zipped" : ""));
+                 (c.zip ? " zipped" : "") + (c.pause > 0 ? " with a break" : ""));
     TClockChangeZone zone(c.fallBack);
     if (!zone.Usable()) GTEST_SKIP() << "no clock change can be modelled at this time of day";
     TDemoRun t;
@@ -784,17 +787,17 @@ TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives)
     t.cfg.SoftwareTrigger = "HPCounter";
     t.cfg.SampleFreq = 200.0;
     t.cfg.SampleDuration = 0.1;
-    t.cfg.AfterTestPause = 0.0;
+    t.cfg.AfterTestPause = c.pause;
     t.cfg.DataFileFormat = c.format;
     t.cfg.ZipCompressFiles = c.zip;
     t.cfg.DataFile = (t.dir / "runs").string() + "/";
     ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
-    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.post.Handed() >= 15; },
+    ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.post.Handed() >= c.files; },
                                             [&] {
                                               t.run->Tick();
                                               std::this_thread::sleep_for(2ms);
                                             },
-                                            "15 files of the series"));
+                                            "the files of the series"));
     t.run->Stop();
     t.Drive();
     ASSERT_TRUE(t.run->Idle());

@@ -295,6 +295,45 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
   EXPECT_TRUE(outcomes[1].Steps.empty());
 }
 
+// What waits for the end of a file's analyses (the deletion of a zipped file's data) runs once
+// per file: after its steps, also for a file a stop left unanalysed, and at once for a file the
+// ended series refuses; a text it returns goes to the log.
+TEST(PostRunner, WhatWaitsForTheEndOfAFilesAnalysesRunsAfterItOncePerFile) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+  ts.ExportFreqDomain1 = true;
+  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  std::mutex mutex;
+  std::vector<std::string> after;
+  t.workers.Hold = true;
+  auto runner = t.Runner({ts});
+  const auto record = [&](const std::string& file, const std::string& text) {
+    return [&, file, text] {
+      const std::lock_guard<std::mutex> lock(mutex);
+      // The step's exports are written before.
+      after.push_back(file + (fs::exists(file + ".fd.txt") ? " analysed" : ""));
+      return text;
+    };
+  };
+  const std::string second = t.data + ".second";
+  ASSERT_TRUE(runner->AddFile(t.data, false, record(t.data, "")));
+  ASSERT_TRUE(runner->AddFile(second, true, record(second, "cannot delete it")));
+  runner->Start();
+  ASSERT_TRUE(t.workers.WaitUntilHeld());
+  {
+    const std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_TRUE(after.empty()) << "the first file is still in work";
+  }
+  runner->Terminate();
+  t.workers.Release();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
+  EXPECT_FALSE(runner->AddFile(t.data, false, record("refused", "")));
+  EXPECT_EQ(after, (std::vector<std::string>{t.data + " analysed", second, "refused"}));
+  const auto log = runner->Log();
+  EXPECT_NE(std::find(log.begin(), log.end(), second + ": cannot delete it"), log.end());
+}
+
 // While files wait the runner tells the file in work, its step and the files behind it; a stop
 // lets the step in work complete and names in the log every file left unanalysed.
 TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {

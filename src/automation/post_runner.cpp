@@ -248,18 +248,21 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last,
                                           std::function<std::string()> AfterAnalyses) {
+  bool accepted = false;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!TerminateWhenFinished && !ended_) {
       FilesToProcess.push_back(DataFileName);
       afterAnalyses_.push_back(std::move(AfterAnalyses));
       if (Last) TerminateWhenFinished = true;
-      AfterAnalyses = nullptr;
+      accepted = true;
     }
   }
-  if (AfterAnalyses) {
-    const std::string text = AfterAnalyses();
-    if (!text.empty()) AddLog(DataFileName + ": " + text);
+  if (!accepted) {
+    if (AfterAnalyses) {
+      const std::string text = AfterAnalyses();
+      if (!text.empty()) AddLog(DataFileName + ": " + text);
+    }
     return false;
   }
   changed_.notify_all();
