@@ -95,6 +95,7 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
   std::int64_t atSplits = 0, elsewhere = 0;
   const auto window = static_cast<std::int64_t>(0.5 * c.Rate);
   bool stopped = false;
+  bool late = false;
   const auto t0 = std::chrono::steady_clock::now();
   auto nextTick = t0;
   while (!run.Idle()) {
@@ -115,9 +116,10 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
         stopped = true;
       }
     }
-    if (now - t0 > std::chrono::duration<double>(Files * Split * 3 + 30)) {
-      std::printf("%s: no end in time\n", c.Name);
+    if (!late && now - t0 > std::chrono::duration<double>(Files * Split * 3 + 30)) {
+      std::printf("%s: no end in time (%d files finished)\n", c.Name, run.TestsFinished());
       run.Stop();
+      late = true;
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

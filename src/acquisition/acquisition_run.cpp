@@ -1957,6 +1957,8 @@ void TAcquisitionRun::SplitFile(bool Running) {
   if (!next_.Thread) OpenNextFile();
   closing_.push_back(TSplitFile{std::move(storing_), s_.DataFileNames, fileFirstScan_});
   storing_ = std::move(next_.Thread);
+  // A test stopped before its first scan keeps its file, as one that is not split.
+  storing_->KeepWhenEmpty();
   s_.DataFileNames = std::move(next_.Names);
   fileFirstScan_ = next_.FirstScan;
   next_ = TSplitFile{};

@@ -124,7 +124,7 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   NumberOfChannels = State.NumberOfChannels;
   DataFileType = State.DataFileType;
   DataFileNames = Part.Names.empty() ? State.DataFileNames : Part.Names;
-  openedAhead_ = Part.OpenedAhead;
+  ahead_.store(Part.OpenedAhead ? kAhead : kKept, std::memory_order_relaxed);
   startsIn_ = std::isfinite(Part.StartsIn) ? std::max(Part.StartsIn, 0.0) : 0.0;
   if (DataFileType == "ASCII") {
     NumberOfASCIIFiles = static_cast<std::int32_t>(DataFileNames.size());
@@ -534,7 +534,8 @@ void TStoringThread::StoreData() {
   // than planned. A pass that failed part way (a full disk) may have put its scans into some
   // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
-  if (openedAhead_ && stored == 0 && ErrorText().empty()) {
+  std::int32_t ahead = kAhead;
+  if (stored == 0 && ErrorText().empty() && ahead_.compare_exchange_strong(ahead, kDropping)) {
     // The series stopped before this file's first scan was stored (and not by a failure of this
     // file, which is reported with it): nothing of it is kept.
     CloseDataFiles();

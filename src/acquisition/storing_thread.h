@@ -50,7 +50,8 @@
 // names in place of the run state's DataFileNames.
 // A file opened ahead of its first scan (the next file of a series split without a stop) has
 // OpenedAhead set: when the series stops before that scan is stored the file holds nothing, and
-// its thread removes what it created (Dropped), unless a failure of its own is to be reported.
+// its thread removes what it created (Dropped), unless a failure of its own is to be reported or
+// the run made it the running file (KeepWhenEmpty).
 // StartsIn is the time until its first scan, in seconds, the time the ASCII header gives.
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
@@ -81,6 +82,12 @@ class TStoringThread {
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   // A file opened ahead that stored no scan: its files are removed. Read once Finished.
   bool Dropped() const { return dropped_.load(std::memory_order_acquire); }
+  // The file opened ahead has become the running file: it stays, also without a scan. False when
+  // it was dropped already.
+  bool KeepWhenEmpty() {
+    std::int32_t ahead = kAhead;
+    return ahead_.compare_exchange_strong(ahead, kKept) || ahead == kKept;
+  }
   // Per stored input channel, whether a raw value of this file's scans reached the range marks
   // of the part (at least the upper, at most the lower); empty without marks. Read once Finished.
   const std::vector<std::uint8_t>& ClippedChannels() const { return clipped_; }
@@ -221,7 +228,9 @@ class TStoringThread {
   std::atomic<bool> opened_{false};
   std::atomic<bool> finished_{false};
   std::atomic<bool> dropped_{false};
-  bool openedAhead_ = false;
+  // A file opened ahead: kAhead until the run keeps it (kKept) or the thread drops it (kDropping).
+  static constexpr std::int32_t kKept = 0, kAhead = 1, kDropping = 2;
+  std::atomic<std::int32_t> ahead_{kKept};
   double startsIn_ = 0.0;   // s until the first scan
   std::int64_t first_ = 0;  // the run's number of this file's first scan
   std::vector<double> rangeUpper_, rangeLower_;
