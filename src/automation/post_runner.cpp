@@ -302,6 +302,7 @@ TPostRunnerProgress TPostProcessDataAcquisition::Progress() const {
   p.Queued.assign(queued, FilesToProcess.end());
   p.Done = done_;
   p.Unanalysed = unanalysed_;
+  p.PartlyAnalysed = partly_;
   p.Ended = ended_;
   p.Terminated = terminated_.load();
   return p;
@@ -348,9 +349,24 @@ void TPostProcessDataAcquisition::Execute() {
     inWork_ = false;
     step_.store(0);
     ++done_;
-    if (terminated_.load() && !outcome.Completed) ++unanalysed_;
+    if (terminated_.load() && !outcome.Completed) {
+      ++unanalysed_;
+      if (!outcome.Steps.empty()) ++partly_;
+    }
     outcomes_.push_back(std::move(outcome));
     while (outcomes_.size() > kKeptOutcomes) outcomes_.pop_front();
+  }
+  // The runner's end, with the figures its owner's status shows.
+  {
+    TPostRunnerProgress p;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      p.Done = done_;
+      p.Unanalysed = unanalysed_;
+      p.PartlyAnalysed = partly_;
+      p.Terminated = terminated_.load();
+    }
+    AddLog(PostAnalysesEndText(p));
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
