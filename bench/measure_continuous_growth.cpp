@@ -154,9 +154,7 @@ struct TSample {
 class TFastPacingClock : public TPacingClock {
  public:
   explicit TFastPacingClock(double Pace) : pace_(Pace) {}
-  std::int64_t Frequency() const override {
-    return static_cast<std::int64_t>(1e9 / pace_);
-  }
+  std::int64_t Frequency() const override { return static_cast<std::int64_t>(1e9 / pace_); }
   std::int64_t Counter() override { return steady_.Counter(); }
   void SleepUntil(std::int64_t Target) override { steady_.SleepUntil(Target); }
 
@@ -545,8 +543,8 @@ int main(int argc, char** argv) {
   };
   std::printf(
       "continuous series%s: %d tests of %g s at %g Hz, %d channels, ASCII, %.1f min, pace %g\n",
-      o.Window ? " through the window" : "", b.Tests, o.Split, o.Rate, o.Channels,
-      b.Elapsed / 60.0, o.Pace > 0 ? o.Pace : 1.0);
+      o.Window ? " through the window" : "", b.Tests, o.Split, o.Rate, o.Channels, b.Elapsed / 60.0,
+      o.Pace > 0 ? o.Pace : 1.0);
   std::printf("  files analysed %zu, most waiting at once %zu, prompts %zu%s%s\n", b.Analysed,
               pendingMax, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
   std::printf("  VmRSS  start %ld kB, end %ld kB (anonymous %ld kB, files %ld kB); VmHWM %ld kB\n",

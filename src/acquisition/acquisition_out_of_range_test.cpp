@@ -238,8 +238,8 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
     t.cfg.ShowWarningOnFileOverWrite = false;
     for (const std::int32_t n : c.channels) {
       DataAcqBatchRecord job;
-      job.DataFileName = (t.dir / ("job" + std::to_string(t.cfg.BatchList.size() + 1) + ".dat"))
-                             .string();
+      job.DataFileName =
+          (t.dir / ("job" + std::to_string(t.cfg.BatchList.size() + 1) + ".dat")).string();
       job.SampleFrequency = 100.0;
       job.SampleDuration = 0.3;
       job.NumberOfChannels = n;

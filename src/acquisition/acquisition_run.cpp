@@ -1996,11 +1996,10 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     // A single test reports in its closing box; the log keeps the record too (not counted
     // among the series' logged errors, which a single test does not have).
     acquisition_log::AppendLines(
-        cfg_.LogFileName,
-        {acquisition_log::MessageLine(
-            Now(), KindWord(TPromptKind::Warning),
-            "Test" + (file.empty() ? std::string() : " " + file) + ": ch:" + channels +
-                " has been out of range during this file")});
+        cfg_.LogFileName, {acquisition_log::MessageLine(
+                              Now(), KindWord(TPromptKind::Warning),
+                              "Test" + (file.empty() ? std::string() : " " + file) +
+                                  ": ch:" + channels + " has been out of range during this file")});
   }
   // Only this file's text is kept: in a series each clipped file logs its line and counts among
   // the logged errors, so the closing box names that count and the log, and a series without end

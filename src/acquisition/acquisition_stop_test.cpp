@@ -281,10 +281,12 @@ TEST(AcquisitionStop, PostAnalysesStatusTexts) {
   for (const TCase& c :
        {TCase{waiting, "Post analyses: 1 file analysed, waiting for the next file"},
         TCase{finished, "Post analyses finished: 20 files analysed"},
-        TCase{stopping, "Post analyses stopping: t1.dat completes its step, 1 file left "
-                        "unanalysed"},
-        TCase{stopped, "Post analyses stopped: 3 files analysed, 1 left unanalysed, 1 partly "
-                       "analysed"}}) {
+        TCase{stopping,
+              "Post analyses stopping: t1.dat completes its step, 1 file left "
+              "unanalysed"},
+        TCase{stopped,
+              "Post analyses stopped: 3 files analysed, 1 left unanalysed, 1 partly "
+              "analysed"}}) {
     EXPECT_EQ(PostAnalysesStatusText(c.p), c.text);
   }
 }

@@ -363,10 +363,9 @@ TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
   TRun t;
   WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
   t.workers.Hold = true;
-  TAcquisitionPostAnalysis service(t.kinds, &t.reports,
-                                   [](const std::string&, const std::vector<std::string>&) {
-                                     return true;
-                                   });
+  TAcquisitionPostAnalysis service(
+      t.kinds, &t.reports,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
   std::vector<std::string> lines;
   std::mutex linesMutex;
   auto series = service.Service().CreateRunner(

@@ -8,6 +8,7 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_step_fit.h"
 #include "types/errors.h"
+#include "types/heap_floor.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 
@@ -344,6 +345,9 @@ void TPostProcessDataAcquisition::Execute() {
         outcome.Error = "Unknown error";
       }
     }
+    // The file's arrays are freed: their pages go back before the next file (a series without
+    // end would otherwise hold ever more of them).
+    ReturnFreeHeapPages();
     std::lock_guard<std::mutex> lock(mutex_);
     FilesToProcess.pop_front();
     inWork_ = false;

@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -356,11 +356,9 @@ TEST(AcquisitionBatchEditor, TheFileNameColumnShowsTheLongestNameWhole) {
   d.show();
   QCoreApplication::processEvents();
   const QFontMetrics fm(d.ListViewJobs->font());
-  EXPECT_GT(d.ListViewJobs->columnWidth(0),
-            fm.horizontalAdvance(QString::fromStdString(longName)));
+  EXPECT_GT(d.ListViewJobs->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(longName)));
   int columns = 0;
-  for (int c = 0; c < d.ListViewJobs->columnCount(); ++c)
-    columns += d.ListViewJobs->columnWidth(c);
+  for (int c = 0; c < d.ListViewJobs->columnCount(); ++c) columns += d.ListViewJobs->columnWidth(c);
   // Every column in view, or as many as the screen's width shows.
   const int screen = d.screen()->availableGeometry().width();
   EXPECT_LE(d.width(), screen);
@@ -376,48 +374,48 @@ TEST(AcquisitionBatchEditor, TheFileNameColumnShowsTheLongestNameWhole) {
 // size.
 TEST(DataAcquisitionWindow, AddToBatchAndEditBatchKeepTheLastTestsPicture) {
   for (const int first : {1, 0}) {
-  SCOPED_TRACE(first);
-  TWindow w;
-  TFormDataAcquisition& f = *w.form;
-  f.resize(1100, 720);
-  f.PageControlNormal_Batch_Mode->setCurrentIndex(first);
-  f.EditDataFile->setText(QString::fromStdString((w.dir / "job1.dat").string()));
-  f.EditSampleFreq->setText("100");
-  f.EditSampleDuration->setText("0.5");
-  f.EditNumberOfChannels->setText("2");
-  f.EditAfterTestPause->setText("0");
-  f.Setup.Options.EnableFileStoring = false;
-  f.Setup.Options.LogFileName = (w.dir / "series.log").string();
-  if (first == 1) f.ButtonAddToBatch->click();
-  f.ButtonStartSample->click();
-  ASSERT_TRUE(f.TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
-  ASSERT_TRUE(marelog::testing::QtWaitUntil(
-      [&] {
-        f.SampleScans(10);
-        f.TimerUpdateGraphicsTimer();
-        return !f.TestRunning();
-      },
-      "the batch to end"));
-  f.PageControlNormal_Batch_Mode->setCurrentIndex(1);
-  const auto shown = [&] {
+    SCOPED_TRACE(first);
+    TWindow w;
+    TFormDataAcquisition& f = *w.form;
+    f.resize(1100, 720);
+    f.PageControlNormal_Batch_Mode->setCurrentIndex(first);
+    f.EditDataFile->setText(QString::fromStdString((w.dir / "job1.dat").string()));
+    f.EditSampleFreq->setText("100");
+    f.EditSampleDuration->setText("0.5");
+    f.EditNumberOfChannels->setText("2");
+    f.EditAfterTestPause->setText("0");
+    f.Setup.Options.EnableFileStoring = false;
+    f.Setup.Options.LogFileName = (w.dir / "series.log").string();
+    if (first == 1) f.ButtonAddToBatch->click();
+    f.ButtonStartSample->click();
+    ASSERT_TRUE(f.TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
+    ASSERT_TRUE(marelog::testing::QtWaitUntil(
+        [&] {
+          f.SampleScans(10);
+          f.TimerUpdateGraphicsTimer();
+          return !f.TestRunning();
+        },
+        "the batch to end"));
+    f.PageControlNormal_Batch_Mode->setCurrentIndex(1);
+    const auto shown = [&] {
+      QCoreApplication::processEvents();
+      for (const QGroupBox* g : {f.GroupBoxValue, f.GroupBoxTimeSeries, f.GroupBoxSpectra})
+        if (!g->isVisible() || g->height() < 100) return false;
+      return true;
+    };
+    ASSERT_TRUE(shown());
+    f.ButtonAddToBatch->click();
     QCoreApplication::processEvents();
-    for (const QGroupBox* g : {f.GroupBoxValue, f.GroupBoxTimeSeries, f.GroupBoxSpectra})
-      if (!g->isVisible() || g->height() < 100) return false;
-    return true;
-  };
-  ASSERT_TRUE(shown());
-  f.ButtonAddToBatch->click();
-  QCoreApplication::processEvents();
-  EXPECT_EQ(f.Setup.BatchList.size(), first == 1 ? 2u : 1u);
-  EXPECT_TRUE(shown()) << "after Add to Batch";
-  QTimer::singleShot(0, [] {
-    if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
-  });
-  f.ButtonEditBatchClick();
-  QCoreApplication::processEvents();
-  EXPECT_TRUE(shown()) << "after Edit Batch";
-  QTest::keyClick(f.EditSampleFreq, Qt::Key_0);
-  EXPECT_FALSE(shown()) << "typing hides the panes";
+    EXPECT_EQ(f.Setup.BatchList.size(), first == 1 ? 2u : 1u);
+    EXPECT_TRUE(shown()) << "after Add to Batch";
+    QTimer::singleShot(0, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    f.ButtonEditBatchClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown()) << "after Edit Batch";
+    QTest::keyClick(f.EditSampleFreq, Qt::Key_0);
+    EXPECT_FALSE(shown()) << "typing hides the panes";
   }
 }
 
@@ -449,8 +447,9 @@ TEST(DataAcquisitionWindow, AboveThousandHertzTheDemoBoardTakesTheCounterOrNames
     f.ButtonStartSample->click();
     ASSERT_FALSE(w.prompt.Messages.empty());
     if (!first100Hz) {
-      EXPECT_TRUE(w.prompt.Saw("Above 1000 Hz the test is then paced by the high-performance "
-                               "counter"));
+      EXPECT_TRUE(
+          w.prompt.Saw("Above 1000 Hz the test is then paced by the high-performance "
+                       "counter"));
       EXPECT_TRUE(f.TestRunning());
       EXPECT_EQ(f.Setup.Options.TriggerMode, "Software");
       EXPECT_EQ(f.Setup.Options.SoftwareTrigger, "HPCounter");
