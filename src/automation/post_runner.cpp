@@ -320,6 +320,9 @@ void TPostProcessDataAcquisition::AddLog(const std::string& line) {
 
 void TPostProcessDataAcquisition::Execute() {
   for (;;) {
+    // The arrays of the file before are freed: their pages go back before the next file (a
+    // series without end would otherwise hold ever more of them).
+    ReturnFreeHeapPages();
     std::string file;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -345,9 +348,6 @@ void TPostProcessDataAcquisition::Execute() {
         outcome.Error = "Unknown error";
       }
     }
-    // The file's arrays are freed: their pages go back before the next file (a series without
-    // end would otherwise hold ever more of them).
-    ReturnFreeHeapPages();
     std::lock_guard<std::mutex> lock(mutex_);
     FilesToProcess.pop_front();
     inWork_ = false;
