@@ -11,7 +11,16 @@
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
-//                             [--range V] [--trim] [--dir FOLDER] [--csv FILE]
+//                             [--range V] [--trim] [--window] [--pace P] [--dir FOLDER]
+//                             [--csv FILE]
+// --window runs the series through the Data Acquisition window instead, opened from the main
+// window (offscreen, 1600 x 1000): its inputs are filled, Start Sampling is clicked and the
+// window's own timers drive the run, its online display (values, time series, spectra) and its
+// post-analysis status line, with the program's post-analysis service in the program's hook;
+// Stop Sampling ends it.
+// --pace P samples P times faster than real time: the high-performance counter paces the scans
+// on a clock whose seconds last 1/P s (the files, the display and the post analyses are those of
+// the real path; only the scans come faster). Without it the multimedia timer paces them.
 // --range sets the board's input range to -V..V (10 by default); at 2.5 the noise channel (the
 // fourth) reaches it in every file, so that every test of the series logs an out-of-range line.
 // --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
@@ -26,6 +35,10 @@
 #include <stdlib.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabBar>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -41,14 +54,22 @@
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
+#include "acquisition/forms/form_data_acquisition.h"
+#include "acquisition/high_performance_counter.h"
+#include "analysis/shared/post_analysis_service.h"
 #include "analysis/timeseries/timeseries_streams.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
+#include "app/forms/data_acquisition_component.h"
+#include "app/forms/form_main.h"
+#include "app/forms/qt_settings_store.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/post_analysis_project.h"
+#include "datafiles/forms/data_file_host.h"
 #include "processing/processing_streams.h"
 #include "types/heap_floor.h"
 #include "types/project_stream.h"
+#include "ui/forms/ui_prompt.h"
 
 namespace fs = std::filesystem;
 
@@ -62,6 +83,8 @@ struct TOptions {
   int Channels = 4;
   double Range = 10.0;
   bool Trim = false;
+  bool Window = false;
+  double Pace = 0;  // 0: the multimedia timer in real time
   std::string Dir, Csv;
 };
 
@@ -70,6 +93,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     const std::string a = argv[i];
     if (a == "--trim") {
       o.Trim = true;
+      continue;
+    }
+    if (a == "--window") {
+      o.Window = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -84,6 +111,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       o.Rate = std::atof(v.c_str());
     } else if (a == "--channels") {
       o.Channels = std::atoi(v.c_str());
+    } else if (a == "--pace") {
+      o.Pace = std::atof(v.c_str());
     } else if (a == "--range") {
       o.Range = std::atof(v.c_str());
     } else if (a == "--dir") {
@@ -95,7 +124,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     }
   }
   return o.Minutes > 0 && o.Files >= 0 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
-         o.Channels <= 16 && o.Range > 0;
+         o.Channels <= 16 && o.Range > 0 && o.Pace >= 0;
 }
 
 // Answers every question Yes and keeps only the count and the last text (a list of every
@@ -118,6 +147,20 @@ struct TSample {
   long TrimmedAnonKb = -1;                            // RssAnon after malloc_trim (--trim)
   double HeapInUse = 0, HeapHeld = 0;  // bytes: allocated to the program; taken from the system
   int Fds = 0, Threads = 0;
+};
+
+// The steady clock in nanoseconds, declared to count Pace times slower: a second of its
+// counts passes in 1/Pace s.
+class TFastPacingClock : public TPacingClock {
+ public:
+  explicit TFastPacingClock(double Pace) : pace_(Pace) {}
+  std::int64_t Frequency() const override { return static_cast<std::int64_t>(1e9 / pace_); }
+  std::int64_t Counter() override { return steady_.Counter(); }
+  void SleepUntil(std::int64_t Target) override { steady_.SleepUntil(Target); }
+
+ private:
+  double pace_;
+  TSteadyPacingClock steady_;
 };
 
 long StatusKb(const char* key) {
@@ -269,7 +312,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C] "
-                 "[--range V] [--trim] [--dir FOLDER] [--csv FILE]\n",
+                 "[--range V] [--trim] [--window] [--pace P] [--dir FOLDER] [--csv FILE]\n",
                  argv[0]);
     return 2;
   }
@@ -318,42 +361,101 @@ int main(int argc, char** argv) {
       BuiltPostStepKinds(), &BuiltPostReportExporter(),
       [](const TPostProgramLaunch&) { return false; });
   TQuietPrompt prompt;
-  TAcquisitionServices sv;
-  sv.Prompt = &prompt;
-  sv.PostAnalyses = post.Service();
-  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
-  TAcquisitionRun run(sv);
-
-  TAcquisitionRunConfig cfg;
-  cfg.DAQManufacturer = 0;
-  cfg.TriggerMode = "Software";
-  cfg.SoftwareTrigger = "MMTimer";
-  cfg.Mode = 2;
-  cfg.SampleFreq = o.Rate;
-  cfg.SampleDuration = o.Split;
-  cfg.NumberOfChannels = o.Channels;
-  cfg.AfterTestPause = 0.0;
-  cfg.DataFileFormat = 0;
-  cfg.DataFile = (dir / "series").string() + "/";
-  cfg.ShowWarningOnFileOverWrite = false;
-  cfg.ASCIIStoreHeader = false;
-  cfg.ASCIIStoreTimeAsFirstColumn = false;
-  cfg.LogFileName = (dir / "acquisition.log").string();
-  cfg.PostAnalysesProject = project;
-  cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
-  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
+  std::vector<TChannelsElement> channels;
   for (int c = 0; c < o.Channels; ++c) {
     TChannelsElement e;
     e.Name = "Gauge " + std::to_string(c + 1);
     e.InterfacePoint = c % 4;  // wave, sine, constant, noise
     e.Gain = 1.0;
     e.CalibFunction = "X";
-    cfg.Channels.push_back(e);
+    channels.push_back(e);
   }
-  if (!run.Start(cfg)) {
-    std::fprintf(stderr, "the series did not start: %s\n", run.RefusalText().c_str());
-    return 1;
+  const std::string folder = (dir / "series").string() + "/";
+  const std::string log = (dir / "acquisition.log").string();
+
+  std::unique_ptr<TAcquisitionRun> direct;
+  std::unique_ptr<TFormMain> mainWindow;
+  TFormDataAcquisition* form = nullptr;
+  if (o.Window) {
+    // The window as the program opens it, from the main window's menu: the program's settings
+    // in a file of the run's folder, its post-analysis service, the message boxes answered by
+    // the quiet prompt.
+    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
+    SetUiPrompt(&prompt);
+    PostAnalysisServiceHook() = post.Service();
+    RegisterDataAcquisitionComponent();
+    mainWindow = std::make_unique<TFormMain>(TMainWindowOptions{false});
+    mainWindow->resize(1600, 1000);
+    mainWindow->show();
+    mainWindow->NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)]
+        ->trigger();
+    QCoreApplication::processEvents();
+    auto* component =
+        dynamic_cast<TDataAcquisitionComponent*>(mainWindow->ComponentWindows().back());
+    if (!component) {
+      std::fprintf(stderr, "the Data Acquisition window did not open\n");
+      return 1;
+    }
+    form = component->Form;
+    TAcquisitionSetup& st = form->Setup;
+    st.Options.DAQManufacturer = 0;
+    st.Options.TriggerMode = "Software";
+    st.Options.SoftwareTrigger = o.Pace > 0 ? "HPCounter" : "MMTimer";
+    if (o.Pace > 0) form->RunPacingClock = std::make_shared<TFastPacingClock>(o.Pace);
+    st.Options.EnableFileStoring = true;
+    st.Options.ShowWarningOnFileOverWrite = false;
+    st.Options.ASCIIStoreHeader = false;
+    st.Options.ASCIIStoreTimeAsFirstColumn = false;
+    st.Options.LogFileName = log;
+    st.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
+    st.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
+    st.Channels = channels;
+    form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
+    form->ComboBoxDataFileFormat->setCurrentIndex(0);
+    form->EditDataFile->setText(QString::fromStdString(folder));
+    form->EditSampleFreq->setText(QString::number(o.Rate));
+    form->EditSampleDuration->setText(QString::number(o.Split));
+    form->EditNumberOfChannels->setText(QString::number(o.Channels));
+    form->EditAfterTestPause->setText("0");
+    form->EditPostAnalysesProject->setText(QString::fromStdString(project));
+    form->ButtonStartSample->click();
+    if (!form->TestRunning()) {
+      std::fprintf(stderr, "the series did not start: %s\n", prompt.Last.c_str());
+      return 1;
+    }
+  } else {
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.PostAnalyses = post.Service();
+    sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
+    if (o.Pace > 0) sv.PacingClock = std::make_shared<TFastPacingClock>(o.Pace);
+    direct = std::make_unique<TAcquisitionRun>(sv);
+    TAcquisitionRunConfig cfg;
+    cfg.DAQManufacturer = 0;
+    cfg.TriggerMode = "Software";
+    cfg.SoftwareTrigger = o.Pace > 0 ? "HPCounter" : "MMTimer";
+    cfg.Mode = 2;
+    cfg.SampleFreq = o.Rate;
+    cfg.SampleDuration = o.Split;
+    cfg.NumberOfChannels = o.Channels;
+    cfg.AfterTestPause = 0.0;
+    cfg.DataFileFormat = 0;
+    cfg.DataFile = folder;
+    cfg.ShowWarningOnFileOverWrite = false;
+    cfg.ASCIIStoreHeader = false;
+    cfg.ASCIIStoreTimeAsFirstColumn = false;
+    cfg.LogFileName = log;
+    cfg.PostAnalysesProject = project;
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
+    cfg.Channels = channels;
+    if (!direct->Start(cfg)) {
+      std::fprintf(stderr, "the series did not start: %s\n", direct->RefusalText().c_str());
+      return 1;
+    }
   }
+  TAcquisitionRun& run = form ? *form->Run() : *direct;
 
   std::vector<TSample> samples;
   samples.reserve(static_cast<std::size_t>(o.Files > 0 ? o.Files : o.Minutes * 60.0 / o.Split) +
@@ -382,7 +484,7 @@ int main(int argc, char** argv) {
   QTimer tick;  // the acquisition window's display timer
   tick.setInterval(100);
   QObject::connect(&tick, &QTimer::timeout, [&] {
-    run.Tick();
+    if (!form) run.Tick();  // the window's own timer ticks its run
     const TPostRunnerProgress p = run.PostProgress();
     if (p.Done != analysed && p.Pending() == 0) {
       analysed = p.Done;
@@ -392,16 +494,21 @@ int main(int argc, char** argv) {
         o.Files > 0 ? static_cast<int>(analysed) >= o.Files : elapsed() >= o.Minutes * 60.0;
     if (enough && !stopping) {
       stopping = true;
-      run.Stop();
+      if (form) {
+        form->ButtonStopSampleClick();
+      } else {
+        run.Stop();
+      }
     }
-    if (stopping && run.Idle() && p.Ended) app.quit();
+    if (stopping && run.Idle() && p.Ended && (!form || !form->TestRunning()))
+      QCoreApplication::exit(0);  // quit() would close the windows, which ask to save
   });
   QTimer status;  // the window's post-analysis status line
   status.setInterval(250);
   QObject::connect(&status, &QTimer::timeout,
                    [&] { (void)PostAnalysesStatusText(run.PostProgress()); });
   tick.start();
-  status.start();
+  if (!form) status.start();
   app.exec();
   // Once the series and its analyses have ended (not part of the fit).
   record();
@@ -434,8 +541,10 @@ int main(int argc, char** argv) {
   const auto line = [](const char* what, const TFit& f) {
     std::printf("  %-22s %10.1f B/file  (residual sd %.1f kB)\n", what, f.Slope, f.Sd / 1024.0);
   };
-  std::printf("continuous series: %d tests of %g s at %g Hz, %d channels, ASCII, %.1f min\n",
-              b.Tests, o.Split, o.Rate, o.Channels, b.Elapsed / 60.0);
+  std::printf(
+      "continuous series%s: %d tests of %g s at %g Hz, %d channels, ASCII, %.1f min, pace %g\n",
+      o.Window ? " through the window" : "", b.Tests, o.Split, o.Rate, o.Channels, b.Elapsed / 60.0,
+      o.Pace > 0 ? o.Pace : 1.0);
   std::printf("  files analysed %zu, most waiting at once %zu, prompts %zu%s%s\n", b.Analysed,
               pendingMax, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
   std::printf("  VmRSS  start %ld kB, end %ld kB (anonymous %ld kB, files %ld kB); VmHWM %ld kB\n",

@@ -117,6 +117,7 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
     std::vector<bool> marks;
     const char* box;
     TPromptKind kind;
+    const char* logged = "";  // the log's out-of-range line; "" none
   };
   const Case cases[] = {
       {"clean",
@@ -135,7 +136,8 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
        false,
        {true, false, true},
        "Sampling finished\rChannel: 1,3 has been out of range during the sampling process",
-       TPromptKind::Warning},
+       TPromptKind::Warning,
+       "Warning: Test: ch:1,3 has been out of range during this file"},
       // The lower mark 1.2 x 0.9999 = 1.19988 V lies above the value.
       {"below the lower range",
        1.2,
@@ -144,7 +146,8 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
        false,
        {true, true},
        "Sampling finished\rChannel: 1,2 has been out of range during the sampling process",
-       TPromptKind::Warning},
+       TPromptKind::Warning,
+       "Warning: Test: ch:1,2 has been out of range during this file"},
       // The board gives single precision, 1.17f = 1.16999995 V: marks at 1.1699 and 1.1701 V.
       {"just beyond the mark",
        -10,
@@ -153,7 +156,8 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
        false,
        {true},
        "Sampling finished\rChannel: 1 has been out of range",
-       TPromptKind::Warning},
+       TPromptKind::Warning,
+       "Warning: Test: ch:1 has been out of range during this file"},
       {"just short of the mark",
        -10,
        1.1701 / 0.9999,
@@ -169,7 +173,8 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
        true,
        {false, true},
        "Sampling aborted by user.\rChannel: 2 has been out of range during the sampling process",
-       TPromptKind::Warning},
+       TPromptKind::Warning,
+       "Warning: Test: ch:2 has been out of range during this file"},
       {"stopped, clean",
        -10,
        10,
@@ -190,6 +195,15 @@ TEST(AcquisitionOutOfRange, ANormalTestReportsItsClippedChannelsAndACleanOneSucc
     EXPECT_EQ(t.prompt.Messages.back().rfind(c.box, 0), 0u) << t.prompt.Messages.back();
     EXPECT_EQ(t.prompt.Kinds.back(), c.kind);
     EXPECT_FALSE(t.prompt.Saw("Sampling finished successfully") && c.kind == TPromptKind::Warning);
+    // The log keeps the record of the box, one line, and counts no series error.
+    const std::string log = t.Log();
+    if (*c.logged == 0) {
+      EXPECT_EQ(log.find("out of range"), std::string::npos) << log;
+    } else {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+      EXPECT_EQ(log.find("out of range"), log.rfind("out of range")) << log;
+    }
+    EXPECT_EQ(t.run->NoCriticalErrors(), 0);
   }
 }
 
@@ -206,12 +220,12 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
   const Case cases[] = {
       {"job 2 clips",
        {1, 3, 2},
-       {"Warning:  Test No. 2: ch:3 has been out of range during this file"},
+       {"Warning:  Test No. 2 (job2.dat): ch:3 has been out of range during this file"},
        "Sampling finished\r1 critical errors occured during script see log file for detail ("},
       {"jobs 1 and 3 clip",
        {3, 2, 3},
-       {"Warning:  Test No. 1: ch:3 has been out of range during this file",
-        "Warning:  Test No. 3: ch:3 has been out of range during this file"},
+       {"Warning:  Test No. 1 (job1.dat): ch:3 has been out of range during this file",
+        "Warning:  Test No. 3 (job3.dat): ch:3 has been out of range during this file"},
        "Sampling finished\r2 critical errors occured during script see log file for detail ("},
       {"no job clips", {1, 2, 2}, {}, "Sampling finished successfully"},
   };
@@ -219,8 +233,13 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
     SCOPED_TRACE(c.name);
     TRangeRun t(-10, 10, {1, 1, 10});
     t.cfg.Mode = 1;
+    // Each job stores its file: the log line names it.
+    t.cfg.EnableFileStoring = true;
+    t.cfg.ShowWarningOnFileOverWrite = false;
     for (const std::int32_t n : c.channels) {
       DataAcqBatchRecord job;
+      job.DataFileName =
+          (t.dir / ("job" + std::to_string(t.cfg.BatchList.size() + 1) + ".dat")).string();
       job.SampleFrequency = 100.0;
       job.SampleDuration = 0.3;
       job.NumberOfChannels = n;

@@ -118,13 +118,13 @@ std::string ExactFrequencyAdvice(std::int32_t DAQManufacturer) {
 
 std::string PostAnalysesStatusText(const TPostRunnerProgress& P) {
   auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-  if (P.Ended) {
-    return P.Terminated ? "Post analyses stopped: " + files(P.Done - P.Unanalysed) + " analysed, " +
-                              std::to_string(P.Unanalysed) + " left unanalysed"
-                        : "Post analyses finished: " + files(P.Done) + " analysed";
-  }
+  if (P.Ended) return PostAnalysesEndText(P);
   if (P.Terminated) {
-    return "Post analyses stopping: " + files(P.Pending()) + " left unanalysed";
+    // The file in work completes its step; the files waiting are the ones left unanalysed.
+    return "Post analyses stopping: " +
+           (P.Current.empty() ? std::string()
+                              : fs::path(P.Current).filename().string() + " completes its step, ") +
+           files(P.Queued.size()) + " left unanalysed";
   }
   std::string text = "Post analyses: ";
   if (!P.Current.empty()) {
@@ -353,6 +353,17 @@ void TAcquisitionRun::Tell(const std::string& Text, TPromptKind Kind) {
                                {acquisition_log::MessageLine(Now(), KindWord(Kind), Text)});
 }
 
+void TAcquisitionRun::TellUserStop(bool Warn, const std::string& Detail) {
+  // A stop by a termination signal was no user's: the log says what stopped the series.
+  const std::string head = unattended_ ? "Sampling stopped (" + unattendedWhy_ + ")"
+                                       : std::string("Sampling aborted by user");
+  if (Warn) {
+    Tell(head + ".\r" + Detail, TPromptKind::Warning);
+  } else {
+    Tell(head + " with no errors", TPromptKind::Information);
+  }
+}
+
 void TAcquisitionRun::StopUnattended(const std::string& Why) {
   if (phase_ == TRunPhase::Idle) return;
   unattended_ = true;
@@ -406,6 +417,7 @@ TPostRunnerProgress TAcquisitionRun::PostProgress() const {
     all.Queued.insert(all.Queued.end(), p.Queued.begin(), p.Queued.end());
     all.Done += p.Done;
     all.Unanalysed += p.Unanalysed;
+    all.PartlyAnalysed += p.PartlyAnalysed;
     all.Ended = all.Ended && p.Ended;
     all.Terminated = all.Terminated || p.Terminated;
   };
@@ -2005,28 +2017,41 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
                                                   "\\" + main.filename().string()
                                             : main.string());
   }
-  // Out-of-range channels of this file: one warning line in the log per affected test of a
-  // series.
-  std::string T;
+  // Out-of-range channels of this file: one warning line in the log per affected test, which
+  // names the test's file.
+  const std::string file = cfg_.EnableFileStoring && !Names.empty()
+                               ? fs::path(Names[0]).filename().string()
+                               : std::string();
+  std::string T, channels;
   for (std::size_t c = 0; c < Clipped.size(); ++c) {
     if (Clipped[c] == 0) continue;
     showOutOfRange_ = true;
     if (!T.empty()) {
       T += "," + std::to_string(c + 1);
-    } else if (batchFileNo_ == -1) {
-      T = std::to_string(c + 1);
+      channels += "," + std::to_string(c + 1);
+      continue;
+    }
+    channels = std::to_string(c + 1);
+    if (batchFileNo_ == -1) {
+      T = channels;
     } else if (cfg_.Mode == 2) {
-      T = "\rTest " +
-          (cfg_.EnableFileStoring && !Names.empty() ? fs::path(Names[0]).filename().string()
-                                                    : std::string()) +
-          ": ch:" + std::to_string(c + 1);
+      T = "\rTest " + file + ": ch:" + channels;
     } else {
-      T = "\rTest No. " + std::to_string(batchFileNo_ + 1) + ": ch:" + std::to_string(c + 1);
+      T = "\rTest No. " + std::to_string(batchFileNo_ + 1) +
+          (file.empty() ? std::string() : " (" + file + ")") + ": ch:" + channels;
     }
   }
   if (batchFileNo_ != -1 && showOutOfRange_ && !T.empty()) {
     ShowOrLogMessage(false, T + " has been out of range during this file", TPromptKind::Warning,
                      TPromptButtons::OK);
+  } else if (batchFileNo_ == -1 && !T.empty() && !cfg_.LogFileName.empty()) {
+    // A single test reports in its closing box; the log keeps the record too (not counted
+    // among the series' logged errors, which a single test does not have).
+    acquisition_log::AppendLines(
+        cfg_.LogFileName, {acquisition_log::MessageLine(
+                              Now(), KindWord(TPromptKind::Warning),
+                              "Test" + (file.empty() ? std::string() : " " + file) +
+                                  ": ch:" + channels + " has been out of range during this file")});
   }
   // Only this file's text is kept: in a series each clipped file logs its line and counts among
   // the logged errors, so the closing box names that count and the log, and a series without end
@@ -2151,13 +2176,7 @@ void TAcquisitionRun::CompleteFinish() {
       if (error > 0 && sv_.Sounds) {
         sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
       }
-      if (error == ae::UserStop) {
-        if (showOutOfRange_ || noCriticalErrors_ != 0) {
-          Tell("Sampling aborted by user.\r" + detail, TPromptKind::Warning);
-        } else {
-          Tell("Sampling aborted by user with no errors", TPromptKind::Information);
-        }
-      }
+      if (error == ae::UserStop) TellUserStop(showOutOfRange_ || noCriticalErrors_ != 0, detail);
       if (!text.empty() && !unattended_)
         sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
     }
@@ -2177,9 +2196,7 @@ void TAcquisitionRun::CompleteFinish() {
     if (sv_.Sounds) sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
     const bool warn = showOutOfRange_ || noCriticalErrors_ != 0;
     if (warn && !outOfRange_.empty() && outOfRange_.back() != '\r') outOfRange_ += "\r";
-    Tell(warn ? "Sampling aborted by user.\r" + SummaryDetail()
-              : "Sampling aborted by user with no errors",
-         warn ? TPromptKind::Warning : TPromptKind::Information);
+    TellUserStop(warn, SummaryDetail());
   } else if (phase_ == TRunPhase::PauseBeforeNext) {
     EndSeries(error);
   }

@@ -329,6 +329,9 @@ class TAcquisitionRun {
   void SetStatus(const std::string& Text);
   // A box of the series' end (OK only); logged instead when the stop is unattended.
   void Tell(const std::string& Text, TPromptKind Kind);
+  // The box of a series ended by Stop Sampling (Warn: with the summary Detail), or the log line
+  // of a series stopped by a termination signal.
+  void TellUserStop(bool Warn, const std::string& Detail);
   // The series' end: its status, its runner's last-file mark, its closing lines in the log.
   void EndSeries(std::int32_t Error);
   bool InitDataTranslationBoards();

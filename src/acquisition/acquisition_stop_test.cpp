@@ -208,9 +208,12 @@ TEST(AcquisitionStop, ATerminationSignalStopsTheTestWithATrueHeaderAndNoBox) {
     EXPECT_NE(log.find("Sampling stopped: the program received the signal SIGTERM"),
               std::string::npos)
         << log;
-    EXPECT_NE(log.find("Sampling aborted by user with no errors"), std::string::npos)
-        << "the box's text goes to the log\n"
+    // The end of the series names the signal, not a user.
+    EXPECT_NE(log.find("Sampling stopped (the program received the signal SIGTERM) with no "
+                       "errors"),
+              std::string::npos)
         << log;
+    EXPECT_EQ(log.find("aborted by user"), std::string::npos) << log;
     EXPECT_EQ(log.find(kStoppedLine) != std::string::npos, mode != 0) << log;
   }
 }
@@ -269,10 +272,21 @@ TEST(AcquisitionStop, PostAnalysesStatusTexts) {
   stopping.Terminated = true;
   stopping.Current = "/x/t1.dat";
   stopping.Queued = {"/x/t2.dat"};
+  TPostRunnerProgress stopped;  // t1 was cut after its first step, t2 never began
+  stopped.Ended = true;
+  stopped.Terminated = true;
+  stopped.Done = 5;
+  stopped.Unanalysed = 2;
+  stopped.PartlyAnalysed = 1;
   for (const TCase& c :
        {TCase{waiting, "Post analyses: 1 file analysed, waiting for the next file"},
         TCase{finished, "Post analyses finished: 20 files analysed"},
-        TCase{stopping, "Post analyses stopping: 2 files left unanalysed"}}) {
+        TCase{stopping,
+              "Post analyses stopping: t1.dat completes its step, 1 file left "
+              "unanalysed"},
+        TCase{stopped,
+              "Post analyses stopped: 3 files analysed, 1 left unanalysed, 1 partly "
+              "analysed"}}) {
     EXPECT_EQ(PostAnalysesStatusText(c.p), c.text);
   }
 }

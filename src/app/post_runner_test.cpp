@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
+#include <thread>
 
 #include "app/post_test_support.h"
+#include "automation/forms/acquisition_post_analysis.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -268,6 +271,10 @@ TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(outcomes[i].DataFileName, files[i]);
   EXPECT_EQ(outcomes[4].DataFileName, last);
   for (const auto& o : outcomes) EXPECT_TRUE(o.Succeeded());
+  // The end of the series' post analyses is the runner's last log line.
+  const auto log = runner->Log();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.back(), "Post analyses finished: 5 files analysed");
 }
 
 TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
@@ -378,6 +385,57 @@ TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {
                               "left partly analysed"));
   EXPECT_TRUE(logged(second + ": left unanalysed: the post analyses were stopped"));
   EXPECT_TRUE(logged(third + ": left unanalysed: the post analyses were stopped"));
+  // The closing line gives the figures the status shows: the file cut after its first step
+  // apart from the two that never began.
+  EXPECT_EQ(p.PartlyAnalysed, 1u);
+  std::lock_guard lock(linesMutex);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(),
+            "Post analyses stopped: 0 files analysed, 2 left unanalysed, 1 partly analysed");
+}
+
+// The program's quit (also after a termination signal) stops the runners of its acquisition
+// series without waiting for their queues: the step in work completes, every file still queued
+// is named in the log as left unanalysed, and the closing line gives the figures.
+TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  t.workers.Hold = true;
+  TAcquisitionPostAnalysis service(
+      t.kinds, &t.reports,
+      [](const std::string&, const std::vector<std::string>&) { return true; });
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  auto series = service.Service().CreateRunner(
+      {Step(t.dir / "ts.MGP", post_step::kElevationIrregular)}, [&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+      });
+  const std::string second = t.data + ".second", third = t.data + ".third";
+  series->AddFile(t.data, false);
+  series->AddFile(second, false);
+  series->AddFile(third, false);
+  ASSERT_TRUE(t.workers.WaitUntilHeld());
+  // The held step goes on once the stop has been seen.
+  std::thread releaser([&] {
+    marelog::testing::WaitUntil([&] { return series->Progress().Terminated; }, "the stop");
+    t.workers.Release();
+  });
+  EXPECT_TRUE(service.Shutdown(std::chrono::seconds(60)));
+  releaser.join();
+  const TPostRunnerProgress p = series->Progress();
+  EXPECT_TRUE(p.Ended);
+  EXPECT_EQ(p.Done, 3u);
+  EXPECT_EQ(p.Unanalysed, 2u);
+  std::lock_guard lock(linesMutex);
+  const auto logged = [&](const std::string& text) {
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  };
+  EXPECT_TRUE(logged(t.data + ": post analyses done"));
+  EXPECT_TRUE(logged(second + ": left unanalysed: the post analyses were stopped"));
+  EXPECT_TRUE(logged(third + ": left unanalysed: the post analyses were stopped"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "Post analyses stopped: 1 file analysed, 2 left unanalysed");
 }
 
 // A runner of a series without end keeps a bounded record of its files: the latest outcomes and

@@ -10,6 +10,7 @@
 #include "types/atomic_file.h"
 #include "types/console_text.h"
 #include "types/errors.h"
+#include "types/heap_floor.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 
@@ -365,6 +366,7 @@ TPostRunnerProgress TPostProcessDataAcquisition::Progress() const {
   p.Queued.assign(queued, FilesToProcess.end());
   p.Done = done_;
   p.Unanalysed = unanalysed_;
+  p.PartlyAnalysed = partly_;
   p.Ended = ended_;
   p.Terminated = terminated_.load();
   return p;
@@ -384,6 +386,9 @@ void TPostProcessDataAcquisition::AddLog(const std::string& line) {
 
 void TPostProcessDataAcquisition::Execute() {
   for (;;) {
+    // The arrays of the file before are freed: their pages go back before the next file (a
+    // series without end would otherwise hold ever more of them).
+    ReturnFreeHeapPages();
     std::string file;
     {
       std::unique_lock<std::mutex> lock(mutex_);
@@ -424,9 +429,24 @@ void TPostProcessDataAcquisition::Execute() {
     inWork_ = false;
     step_.store(0);
     ++done_;
-    if (terminated_.load() && !outcome.Completed) ++unanalysed_;
+    if (terminated_.load() && !outcome.Completed) {
+      ++unanalysed_;
+      if (!outcome.Steps.empty()) ++partly_;
+    }
     outcomes_.push_back(std::move(outcome));
     while (outcomes_.size() > kKeptOutcomes) outcomes_.pop_front();
+  }
+  // The runner's end, with the figures its owner's status shows.
+  {
+    TPostRunnerProgress p;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      p.Done = done_;
+      p.Unanalysed = unanalysed_;
+      p.PartlyAnalysed = partly_;
+      p.Terminated = terminated_.load();
+    }
+    AddLog(PostAnalysesEndText(p));
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -137,6 +137,7 @@ class TPostProcessDataAcquisition
   bool inWork_ = false;  // element 0 is in work
   std::size_t done_ = 0;
   std::size_t unanalysed_ = 0;
+  std::size_t partly_ = 0;  // of unanalysed_, files stopped after some steps
   std::atomic<std::int32_t> step_{0};
   std::deque<TPostFileOutcome> outcomes_;
   std::deque<std::string> log_;

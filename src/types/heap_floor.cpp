@@ -7,3 +7,5 @@ void KeepLargeArraysInTheHeap() {
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTrimThreshold));
   mallopt(M_TOP_PAD, static_cast<int>(kHeapTopPad));
 }
+
+void ReturnFreeHeapPages() { malloc_trim(0); }

@@ -13,3 +13,10 @@ inline constexpr std::size_t kHeapTrimThreshold = std::size_t{256} << 20;
 inline constexpr std::size_t kHeapTopPad = std::size_t{64} << 20;
 
 void KeepLargeArraysInTheHeap();
+
+// After the work of one file of a series without end: the heaps' free pages go back to the
+// system (glibc's malloc_trim). The heaps keep freed memory for the next file, and a long series
+// of files of many sizes, on threads that come and go, scatters what it keeps over ever more
+// pages: without this its resident memory creeps up file by file although the memory in use
+// does not.
+void ReturnFreeHeapPages();

@@ -723,6 +723,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.Random = RunRandom;
     sv.KeepAwake = RunKeepAwake;
     sv.PostAnalyses = RunPostAnalyses;
+    sv.PacingClock = RunPacingClock;
     sv.SoftwareTriggerChosen = [this](const std::string& SoftwareTrigger) {
       Setup.Options.TriggerMode = "Software";
       Setup.Options.SoftwareTrigger = SoftwareTrigger;

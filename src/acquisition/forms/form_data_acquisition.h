@@ -58,6 +58,8 @@ class TFormDataAcquisition : public TWindowBase {
   std::function<double()> RunRandom;
   std::function<std::shared_ptr<void>()> RunKeepAwake;
   TPostAnalysisService RunPostAnalyses;
+  // Measurements: the high-performance counter of the run (null: the steady clock).
+  std::shared_ptr<TPacingClock> RunPacingClock;
   // The data file (Folder false) or folder chooser of Browse; tests install their own.
   std::function<QString(QWidget* Parent, const QString& StartFolder, bool Folder)> ChooseDataFile;
   // The main data file of the last test ("" before one).

@@ -6,12 +6,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QFontMetrics>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
+#include <QTabBar>
 #include <QTest>
 #include <QTimer>
 #include <chrono>
@@ -19,6 +24,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <sstream>
 #include <thread>
@@ -424,6 +430,135 @@ TEST(AcquisitionBatchEditor, ArrowsMeetAtTheMiddleAndOKCancelKeepToTheRightEdge)
   }
 }
 
+// The batch editor's name column shows the longest file name whole (the names tell the jobs
+// apart), and the dialog widens to the columns.
+TEST(AcquisitionBatchEditor, TheFileNameColumnShowsTheLongestNameWhole) {
+  const std::string longName =
+      "/data/wave flume 2/2026-12-18 irregular Hs 0.12 Tp 1.8 gauge array B/run_017_repeat.dat";
+  DataAcqBatchArray jobs;
+  for (const std::string& name : {std::string("/data/a.dat"), longName}) {
+    DataAcqBatchRecord j;
+    j.DataFileName = name;
+    j.SampleFrequency = 100;
+    j.SampleDuration = 60;
+    j.NumberOfChannels = 4;
+    jobs.push_back(j);
+  }
+  TFormEditBatch d;
+  d.SetBatchList(jobs);
+  d.show();
+  QCoreApplication::processEvents();
+  const QFontMetrics fm(d.ListViewJobs->font());
+  EXPECT_GT(d.ListViewJobs->columnWidth(0), fm.horizontalAdvance(QString::fromStdString(longName)));
+  int columns = 0;
+  for (int c = 0; c < d.ListViewJobs->columnCount(); ++c) columns += d.ListViewJobs->columnWidth(c);
+  // Every column in view, or as many as the screen's width shows.
+  const int screen = d.screen()->availableGeometry().width();
+  EXPECT_LE(d.width(), screen);
+  if (d.width() < screen) {
+    EXPECT_GE(d.ListViewJobs->viewport()->width(), columns);
+  } else {
+    EXPECT_GT(d.ListViewJobs->viewport()->width(), screen / 2);
+  }
+}
+
+// The output panes keep the last test's picture through Add to Batch and Edit Batch, after a
+// batch and after a normal test (only typing into an input hides them), in the window's opening
+// size.
+TEST(DataAcquisitionWindow, AddToBatchAndEditBatchKeepTheLastTestsPicture) {
+  for (const int first : {1, 0}) {
+    SCOPED_TRACE(first);
+    TWindow w;
+    TFormDataAcquisition& f = *w.form;
+    f.resize(1100, 720);
+    f.PageControlNormal_Batch_Mode->setCurrentIndex(first);
+    f.EditDataFile->setText(QString::fromStdString((w.dir / "job1.dat").string()));
+    f.EditSampleFreq->setText("100");
+    f.EditSampleDuration->setText("0.5");
+    f.EditNumberOfChannels->setText("2");
+    f.EditAfterTestPause->setText("0");
+    f.Setup.Options.EnableFileStoring = false;
+    f.Setup.Options.LogFileName = (w.dir / "series.log").string();
+    if (first == 1) f.ButtonAddToBatch->click();
+    f.ButtonStartSample->click();
+    ASSERT_TRUE(f.TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
+    ASSERT_TRUE(marelog::testing::QtWaitUntil(
+        [&] {
+          f.SampleScans(10);
+          f.TimerUpdateGraphicsTimer();
+          return !f.TestRunning();
+        },
+        "the batch to end"));
+    f.PageControlNormal_Batch_Mode->setCurrentIndex(1);
+    const auto shown = [&] {
+      QCoreApplication::processEvents();
+      for (const QGroupBox* g : {f.GroupBoxValue, f.GroupBoxTimeSeries, f.GroupBoxSpectra})
+        if (!g->isVisible() || g->height() < 100) return false;
+      return true;
+    };
+    ASSERT_TRUE(shown());
+    f.ButtonAddToBatch->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.Setup.BatchList.size(), first == 1 ? 2u : 1u);
+    EXPECT_TRUE(shown()) << "after Add to Batch";
+    QTimer::singleShot(0, [] {
+      if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget())) d->accept();
+    });
+    f.ButtonEditBatchClick();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown()) << "after Edit Batch";
+    QTest::keyClick(f.EditSampleFreq, Qt::Key_0);
+    EXPECT_FALSE(shown()) << "typing hides the panes";
+  }
+}
+
+// Rates above 1000 Hz on the demo board, as the help tells them: a fresh window (hardware
+// trigger) asks to change to the software trigger and then takes the high-performance counter;
+// once the software trigger is on the multimedia timer such a rate is refused, with the way to
+// the counter.
+TEST(DataAcquisitionWindow, AboveThousandHertzTheDemoBoardTakesTheCounterOrNamesIt) {
+  for (const bool first100Hz : {false, true}) {
+    SCOPED_TRACE(first100Hz ? "after a 100 Hz test" : "fresh window");
+    TWindow w;
+    TFormDataAcquisition& f = *w.form;
+    f.ForcedSoftwareTrigger.clear();
+    f.Setup.Options.EnableFileStoring = false;
+    ASSERT_EQ(f.Setup.Options.TriggerMode, "Hardware");
+    f.EditSampleDuration->setText("0.2");
+    f.EditNumberOfChannels->setText("1");
+    w.prompt.Answer = TPromptAnswer::Yes;
+    if (first100Hz) {
+      f.EditSampleFreq->setText("100");
+      f.ButtonStartSample->click();
+      ASSERT_TRUE(f.TestRunning());
+      EXPECT_EQ(f.Setup.Options.SoftwareTrigger, "MMTimer");
+      f.ButtonStopSampleClick();
+      ASSERT_TRUE(w.WaitStopped());
+      w.prompt.Clear();
+    }
+    f.EditSampleFreq->setText("10000");
+    f.ButtonStartSample->click();
+    ASSERT_FALSE(w.prompt.Messages.empty());
+    if (!first100Hz) {
+      EXPECT_TRUE(
+          w.prompt.Saw("Above 1000 Hz the test is then paced by the high-performance "
+                       "counter"));
+      EXPECT_TRUE(f.TestRunning());
+      EXPECT_EQ(f.Setup.Options.TriggerMode, "Software");
+      EXPECT_EQ(f.Setup.Options.SoftwareTrigger, "HPCounter");
+      f.ButtonStopSampleClick();
+      EXPECT_TRUE(w.WaitStopped());
+    } else {
+      EXPECT_FALSE(f.TestRunning());
+      EXPECT_EQ(w.prompt.Messages.back().rfind(
+                    "The highest sample frequency supported by software trigger is 1000 Hz.", 0),
+                0u)
+          << w.prompt.Messages.back();
+      EXPECT_TRUE(w.prompt.Saw("choose the high-performance counter as trigger type"));
+    }
+  }
+}
+
 // A mail program that takes its time: each send waits until the test releases it.
 struct TSlowSender : TEMailSender {
   std::mutex m;
@@ -659,7 +794,19 @@ struct TShownSeries : TPostAnalysisSeries {
   void AddFile(const std::string&, bool) override {}
   void EndSeries() override {}
   TPostRunnerProgress Progress() const override { return progress; }
-  void Terminate() override { terminated = true; }
+  void Terminate() override {
+    terminated = true;
+    progress.Terminated = true;
+  }
+};
+
+// Answers like the scripted prompt, after OnAsk has run (what happens while a box is open).
+struct TPromptThatWaits : TScriptedPrompt {
+  std::function<void()> OnAsk;
+  TPromptAnswer Ask(const std::string& m, TPromptKind k, TPromptButtons b) override {
+    if (OnAsk) OnAsk();
+    return TScriptedPrompt::Ask(m, k, b);
+  }
 };
 }  // namespace
 
@@ -702,17 +849,31 @@ TEST(DataAcquisitionWindow, ClosingWithPostAnalysesPendingWaitsForThemOrStopsThe
     EXPECT_TRUE(f.PostAnalysesPending());
     EXPECT_TRUE(f.LabelPostAnalyses->isVisible());
     EXPECT_EQ(f.LabelPostAnalyses->text(), "Post analyses: t07.KVX step 36/61, 2 files waiting");
-    w.prompt.Clear();
-    w.prompt.Answers = {answer};
+    // While the box is open t07 ends and t08 begins: the stop leaves one file unanalysed.
+    TPromptThatWaits box;
+    box.Answers = {answer};
+    if (answer == TPromptAnswer::No) {
+      box.OnAsk = [&] {
+        series->progress.Current = "/data/t08.KVX";
+        series->progress.Step = 1;
+        series->progress.Queued = {"/data/t09.KVX"};
+        series->progress.Done = 7;
+      };
+    }
+    SetUiPrompt(&box);
     const bool mayClose = f.AskPostAnalysesForClose(false);
-    ASSERT_EQ(w.prompt.Messages.size(), 1u);
-    EXPECT_NE(w.prompt.Messages[0].find("The post analyses of 3 data files are not done yet "
-                                        "(t07.KVX is being analysed, step 36 of 61)"),
+    SetUiPrompt(&w.prompt);
+    ASSERT_EQ(box.Messages.size(), 1u);
+    EXPECT_NE(box.Messages[0].find("The post analyses of 3 data files are not done yet "
+                                   "(t07.KVX is being analysed, step 36 of 61)"),
               std::string::npos)
-        << w.prompt.Messages[0];
+        << box.Messages[0];
     if (answer == TPromptAnswer::No) {
       EXPECT_TRUE(mayClose);
       EXPECT_TRUE(series->terminated);
+      // The figure of the answer: the file in work completes its step, one waits.
+      EXPECT_EQ(f.LabelPostAnalyses->text(),
+                "Post analyses stopping: t08.KVX completes its step, 1 file left unanalysed");
       continue;
     }
     EXPECT_FALSE(mayClose);

@@ -1,8 +1,11 @@
 #include "acquisition/forms/form_edit_batch.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -86,6 +89,22 @@ void TFormEditBatch::Refill() {
   for (int c = 1; c < ListViewJobs->columnCount(); ++c)
     ListViewJobs->headerItem()->setTextAlignment(c, Qt::AlignCenter);
   ListViewJobs->AdjustColumnWidthOfListView();
+  // The file name tells the jobs apart: its column shows the longest name whole (the common
+  // fit caps the first column), and the dialog widens to the columns, within the screen.
+  const QFontMetrics fm(ListViewJobs->font());
+  int name = 0;
+  for (int i = 0; i < ListViewJobs->topLevelItemCount(); ++i)
+    name = std::max(name, fm.horizontalAdvance(ListViewJobs->topLevelItem(i)->text(0)));
+  ListViewJobs->setColumnWidth(0, std::max(ListViewJobs->columnWidth(0), name + 13));
+  int columns = 0;
+  for (int c = 0; c < ListViewJobs->columnCount(); ++c) columns += ListViewJobs->columnWidth(c);
+  // The list's margins (8 each side), its frame and a vertical scroll bar.
+  const int frame = 16 + 2 * ListViewJobs->frameWidth() +
+                    ListViewJobs->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 4;
+  int wanted = columns + frame;
+  if (const QScreen* screen = this->screen())
+    wanted = std::min(wanted, screen->availableGeometry().width());
+  if (wanted > width()) resize(wanted, height());
 }
 
 int TFormEditBatch::SelectedRow() const {

@@ -21,11 +21,17 @@ struct TPostRunnerProgress {
   std::vector<std::string> Queued;  // the files waiting behind Current, in order
   std::size_t Done = 0;             // files whose post analyses have ended (any outcome)
   std::size_t Unanalysed = 0;       // of them, left unanalysed or partly analysed by a stop
+  std::size_t PartlyAnalysed = 0;   // of Unanalysed, stopped after some of their steps had run
   bool Ended = false;
   bool Terminated = false;
   // Files not yet analysed: the one in work and those waiting.
   std::size_t Pending() const { return Queued.size() + (Current.empty() ? 0 : 1); }
 };
+
+// How the post analyses of an ended runner went, for the status and the log:
+// "Post analyses finished: N files analysed", or after a stop "Post analyses stopped: N files
+// analysed, M left unanalysed" (and ", K partly analysed" when a stop cut a file's steps).
+std::string PostAnalysesEndText(const TPostRunnerProgress& P);
 
 // The runner of one series.
 class TPostAnalysisSeries {
