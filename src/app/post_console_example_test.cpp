@@ -128,7 +128,7 @@ TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArc
   TScriptedPrompt prompt{TPromptAnswer::Yes};
   TAcquisitionPostAnalysis post(
       BuiltPostStepKinds(), nullptr,
-      [](const std::string&, const std::vector<std::string>&) { return false; });
+      [](const TPostProgramLaunch&) { return false; });
   TAcquisitionServices sv;
   sv.Prompt = &prompt;
   sv.PostAnalyses = post.Service();

@@ -403,7 +403,7 @@ TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
   t.workers.Hold = true;
   TAcquisitionPostAnalysis service(
       t.kinds, &t.reports,
-      [](const std::string&, const std::vector<std::string>&) { return true; });
+      [](const TPostProgramLaunch&) { return true; });
   std::vector<std::string> lines;
   std::mutex linesMutex;
   auto series = service.Service().CreateRunner(
