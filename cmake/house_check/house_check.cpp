@@ -424,6 +424,9 @@ const std::set<std::string> kExceptions = {
     "TNoEMailSender",
     // The refusal that the shared input ranges give (input_ranges.h, used by presentation too).
     "TInputRefusal",
+    // The scope in which every file writer refuses links: the writers of types/ consult it, the
+    // post-analysis runner opens it around a step's outputs.
+    "TRegularFilesOnly",
 };
 
 bool InTypes(const std::string& rel) { return rel.rfind("types/", 0) == 0; }
