@@ -357,9 +357,8 @@ int main(int argc, char** argv) {
   csv << "elapsed_s,tests,analysed,pending,rss_kb,hwm_kb,rss_anon_kb,rss_file_kb,heap_in_use_b,"
          "heap_held_b,fds,threads,rss_anon_trimmed_kb\n";
 
-  TAcquisitionPostAnalysis post(
-      BuiltPostStepKinds(), &BuiltPostReportExporter(),
-      [](const TPostProgramLaunch&) { return false; });
+  TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
+                                [](const TPostProgramLaunch&) { return false; });
   TQuietPrompt prompt;
   std::vector<TChannelsElement> channels;
   for (int c = 0; c < o.Channels; ++c) {

@@ -126,9 +126,8 @@ TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDat
 TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArchives) {
   TempDir root;
   TScriptedPrompt prompt{TPromptAnswer::Yes};
-  TAcquisitionPostAnalysis post(
-      BuiltPostStepKinds(), nullptr,
-      [](const TPostProgramLaunch&) { return false; });
+  TAcquisitionPostAnalysis post(BuiltPostStepKinds(), nullptr,
+                                [](const TPostProgramLaunch&) { return false; });
   TAcquisitionServices sv;
   sv.Prompt = &prompt;
   sv.PostAnalyses = post.Service();

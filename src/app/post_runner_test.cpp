@@ -401,9 +401,8 @@ TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
   TRun t;
   WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
   t.workers.Hold = true;
-  TAcquisitionPostAnalysis service(
-      t.kinds, &t.reports,
-      [](const TPostProgramLaunch&) { return true; });
+  TAcquisitionPostAnalysis service(t.kinds, &t.reports,
+                                   [](const TPostProgramLaunch&) { return true; });
   std::vector<std::string> lines;
   std::mutex linesMutex;
   auto series = service.Service().CreateRunner(
