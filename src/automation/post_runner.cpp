@@ -292,6 +292,7 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last,
                                           std::function<std::string()> AfterAnalyses) {
   bool accepted = false;
+  std::function<std::string()> refused;  // a refused file's hand-back runs at once
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!TerminateWhenFinished && !ended_) {
@@ -299,11 +300,13 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
       afterAnalyses_.push_back(std::move(AfterAnalyses));
       if (Last) TerminateWhenFinished = true;
       accepted = true;
+    } else {
+      refused = std::move(AfterAnalyses);
     }
   }
   if (!accepted) {
-    if (AfterAnalyses) {
-      const std::string text = AfterAnalyses();
+    if (refused) {
+      const std::string text = refused();
       if (!text.empty()) AddLog(DataFileName + ": " + text);
     }
     return false;
