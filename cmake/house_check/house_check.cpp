@@ -411,12 +411,6 @@ const std::set<std::string> kExceptions = {
     "record_stream_tests.h",
     // The stored mode codes of the analysis records, kept in one table of codes.
     "mode_codes.h",
-    // The gauge set-up record of 3D Wave Analysis, its array and their list form: the field
-    // tables' gauge set-up encoding names them, so they stay until those tables take encodings
-    // that a component defines.
-    "WaveGaugeRecord",
-    "WaveGaugeRecordArray",
-    "WaveGaugeArray",
     // What the project stream's detection of a project file returns; the program reads it too.
     "TProjectType",
     // The mail service that the program implements and acquisition calls.
