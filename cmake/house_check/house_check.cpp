@@ -406,9 +406,10 @@ const std::set<std::string> kExceptions = {
     "record_fields.h",
     "versioned_writer.h",
     // Test support of the shared band-pass fields, which the program's tests use too, and of the
-    // record streams, which the stream tests of every folder use.
+    // record streams and their test values, which the stream tests of every folder use.
     "band_pass_fields_test_support.h",
     "record_stream_tests.h",
+    "record_test_values.h",
     // The stored mode codes of the analysis records, kept in one table of codes.
     "mode_codes.h",
     // What the project stream's detection of a project file returns; the program reads it too.
