@@ -32,7 +32,7 @@ void FillSeries(Rec& r) {
   for (const TRecordField<Rec>& f : RecordFields<Rec>().Fields) {
     std::visit(
         [&](const auto& member) {
-          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+          if constexpr (record_fields::kIsPlainMember<std::remove_cvref_t<decltype(member)>>) {
             auto& field = record_fields::Ref(r, member);
             using F = std::decay_t<decltype(field)>;
             if constexpr (std::is_same_v<F, TDynamicVector>) field.assign(kSamples, 0.125);

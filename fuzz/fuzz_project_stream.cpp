@@ -5,6 +5,7 @@
 #include <string>
 
 #include "acquisition/acquisition_record_streams.h"
+#include "analysis/directional/wave_gauge_record.h"
 #include "tools/curve_fit_streams.h"
 #include "types/errors.h"
 #include "types/project_stream.h"

@@ -406,17 +406,12 @@ const std::set<std::string> kExceptions = {
     "record_fields.h",
     "versioned_writer.h",
     // Test support of the shared band-pass fields, which the program's tests use too, and of the
-    // record streams, which the stream tests of every folder use.
+    // record streams and their test values, which the stream tests of every folder use.
     "band_pass_fields_test_support.h",
     "record_stream_tests.h",
+    "record_test_values.h",
     // The stored mode codes of the analysis records, kept in one table of codes.
     "mode_codes.h",
-    // The gauge set-up record of 3D Wave Analysis, its array and their list form: the field
-    // tables' gauge set-up encoding names them, so they stay until those tables take encodings
-    // that a component defines.
-    "WaveGaugeRecord",
-    "WaveGaugeRecordArray",
-    "WaveGaugeArray",
     // What the project stream's detection of a project file returns; the program reads it too.
     "TProjectType",
     // The mail service that the program implements and acquisition calls.

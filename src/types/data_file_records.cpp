@@ -45,9 +45,6 @@ void CopySpecParameters2DArray(const TSpecParameters2DArray& Source, TSpecParame
 void CopyChannelArray(const ChannelArray& Source, ChannelArray& Dest) {
   if (&Source != &Dest) Dest = Source;
 }
-void CopyWaveGaugeRecordArray(const WaveGaugeRecordArray& Source, WaveGaugeRecordArray& Dest) {
-  if (&Source != &Dest) Dest = Source;
-}
 
 void GetChannelSpecParameters(const TDataFileTestParameters& P, std::int32_t channelIndex,
                               TSpecParametersArray& Spec, bool& depthFromReference) {
@@ -74,10 +71,6 @@ bool SameChannel(const ChannelRecord& a, const ChannelRecord& b) {
          a.ZeroVolt == b.ZeroVolt && a.XCoord == b.XCoord && a.YCoord == b.YCoord &&
          a.ZCoord == b.ZCoord && a.SkipStoreXXPoints == b.SkipStoreXXPoints;
 }
-bool SameGauge(const WaveGaugeRecord& a, const WaveGaugeRecord& b) {
-  return a.ChannelNo == b.ChannelNo && a.GaugeType == b.GaugeType && a.XCoord == b.XCoord &&
-         a.YCoord == b.YCoord && a.ZCoord == b.ZCoord && a.CalibFunction == b.CalibFunction;
-}
 template <typename T, typename Same>
 bool CompareEach(const std::vector<T>& a, const std::vector<T>& b, Same same) {
   if (a.size() != b.size()) return false;
@@ -90,24 +83,4 @@ bool CompareEach(const std::vector<T>& a, const std::vector<T>& b, Same same) {
 
 bool CompareChannelArray(const ChannelArray& A, const ChannelArray& B) {
   return CompareEach(A, B, SameChannel);
-}
-bool CompareWaveGaugeRecordArray(const WaveGaugeRecordArray& A, const WaveGaugeRecordArray& B) {
-  return CompareEach(A, B, SameGauge);
-}
-
-std::string GaugeTypeToStr(std::int32_t GaugeType) {
-  switch (GaugeType) {
-    case 0:
-      return "eta";
-    case 1:
-      return "pd";
-    case 2:
-      return "u";
-    case 3:
-      return "v";
-    case 4:
-      return "w";
-    default:
-      return "";
-  }
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The description of one data file (its format, test sea state and channel table), the gauge
-// set-ups of directional analysis and the results of a gauge calibration.
+// The description of one data file (its format, test sea state and channel table) and the
+// results of a gauge calibration.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -64,18 +64,6 @@ struct TDataFileTestParameters {
 };
 using TDynamicVectorDataFileTestParameters = std::vector<TDataFileTestParameters>;
 
-// One gauge of a directional gauge array.
-struct WaveGaugeRecord {
-  std::int32_t ChannelNo = 0;
-  std::int32_t GaugeType = 0;  // 0 eta, 1 pd, 2 u, 3 v, 4 w
-  double XCoord = 0.0;
-  double YCoord = 0.0;
-  double ZCoord = 0.0;
-  std::string CalibFunction;
-};
-using WaveGaugeRecordArray = std::vector<WaveGaugeRecord>;
-using WaveGaugeArray = std::vector<WaveGaugeRecordArray>;
-
 // One calibration position of a gauge.
 struct TGaugeData {
   double Position = 0.0;
@@ -108,7 +96,6 @@ void CopySpecParameters(const TSpecParameters& Source, TSpecParameters& Dest);
 void CopySpecParametersArray(const TSpecParametersArray& Source, TSpecParametersArray& Dest);
 void CopySpecParameters2DArray(const TSpecParameters2DArray& Source, TSpecParameters2DArray& Dest);
 void CopyChannelArray(const ChannelArray& Source, ChannelArray& Dest);
-void CopyWaveGaugeRecordArray(const WaveGaugeRecordArray& Source, WaveGaugeRecordArray& Dest);
 
 // The target spectra of one channel: its override list when it has one (flag false), otherwise
 // the test's spectrum, with the reference water depth when that is greater than 0 (flag true).
@@ -118,7 +105,3 @@ void GetChannelSpecParameters(const TDataFileTestParameters& P, std::int32_t cha
 // Exact comparisons, field by field in declaration order: lengths first, Doubles with == (a NaN
 // equals nothing, -0.0 equals 0.0), strings code unit by code unit.
 bool CompareChannelArray(const ChannelArray& A, const ChannelArray& B);
-bool CompareWaveGaugeRecordArray(const WaveGaugeRecordArray& A, const WaveGaugeRecordArray& B);
-
-// "eta", "pd", "u", "v", "w" for 0..4, otherwise empty.
-std::string GaugeTypeToStr(std::int32_t GaugeType);

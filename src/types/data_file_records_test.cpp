@@ -108,18 +108,6 @@ TEST(DataFileRecords, ComparisonsAreExact) {
   withNaN[0].XCoord = std::nan("");
   EXPECT_FALSE(CompareChannelArray(withNaN, withNaN));  // NaN equals nothing, itself included
   EXPECT_FALSE(CompareChannelArray(a, ChannelArray(a.begin(), a.begin() + 1)));
-
-  WaveGaugeRecordArray g{{1, 0, 0.0, 1.0, -0.5, "X"}, {2, 1, 1.0, 1.0, -0.5, "2*X"}};
-  WaveGaugeRecordArray h;
-  CopyWaveGaugeRecordArray(g, h);
-  EXPECT_TRUE(CompareWaveGaugeRecordArray(g, h));
-  h[1].GaugeType = 2;
-  EXPECT_FALSE(CompareWaveGaugeRecordArray(g, h));
-  h = g;
-  h[0].CalibFunction = "x";
-  EXPECT_FALSE(CompareWaveGaugeRecordArray(g, h));
-  h.pop_back();
-  EXPECT_FALSE(CompareWaveGaugeRecordArray(g, h));
 }
 
 TEST(DataFileRecords, CopiesAreIndependent) {
@@ -135,11 +123,4 @@ TEST(DataFileRecords, CopiesAreIndependent) {
   EXPECT_EQ(src[0].TestSpecPar.USerDefinedSpectrum[0][0], 1);
   EXPECT_EQ(src[0].ChannelSpecParOverride[0][0].Gamma, 0);
   EXPECT_EQ(src[0].Channel[0].ChannelName, "Gauge 1");
-}
-
-TEST(DataFileRecords, GaugeTypeNames) {
-  const char* names[] = {"eta", "pd", "u", "v", "w"};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(GaugeTypeToStr(i), names[i]);
-  EXPECT_EQ(GaugeTypeToStr(5), "");
-  EXPECT_EQ(GaugeTypeToStr(-1), "");
 }

@@ -1,6 +1,7 @@
 #include "types/record_fields.h"
 
 #include <cmath>
+#include <stdexcept>
 
 #include "types/errors.h"
 #include "types/shared_record_streams.h"
@@ -50,9 +51,6 @@ void WriteValue(TMyFileStream& s, TFieldEncoding, const TSingleMatrixBlock& v) {
 void WriteValue(TMyFileStream& s, TFieldEncoding, const ChannelArray& v) {
   WriteChannelArray(s, v);
 }
-void WriteValue(TMyFileStream& s, TFieldEncoding, const WaveGaugeRecordArray& v) {
-  WriteWaveGaugeRecord(s, v);
-}
 
 void ReadValue(TMyFileStream& s, TFieldEncoding, double, bool& v) { s.ReadBoolean(v); }
 void ReadValue(TMyFileStream& s, TFieldEncoding, double, std::int32_t& v) { s.ReadInteger(v); }
@@ -90,9 +88,6 @@ void ReadValue(TMyFileStream& s, TFieldEncoding, double, TSingleMatrixBlock& v) 
 }
 void ReadValue(TMyFileStream& s, TFieldEncoding, double version, ChannelArray& v) {
   ReadChannelArray(s, v, version);
-}
-void ReadValue(TMyFileStream& s, TFieldEncoding, double version, WaveGaugeRecordArray& v) {
-  ReadWaveGaugeRecord(s, v, version);
 }
 
 void SkipValue(TMyFileStream& s, TFieldEncoding e, double version) {
@@ -158,11 +153,9 @@ void SkipValue(TMyFileStream& s, TFieldEncoding e, double version) {
       ReadValue(s, e, version, v);
       return;
     }
-    case TFieldEncoding::GaugeSetup: {
-      WaveGaugeRecordArray v;
-      ReadValue(s, e, version, v);
-      return;
-    }
+    case TFieldEncoding::Component:
+      // Only the field's own member reads such a value; a table cannot drop one.
+      throw std::logic_error("a dropped item in a component's encoding");
   }
   s.FormatError("unknown field encoding");
 }
@@ -172,7 +165,6 @@ std::size_t MinBytes(TFieldEncoding e, double version) {
     case TFieldEncoding::Boolean:
       return 1;
     case TFieldEncoding::Integer:
-    case TFieldEncoding::GaugeSetup:  // Int32 count of gauges
       return 4;
     case TFieldEncoding::Int64:
     case TFieldEncoding::DateTime:
@@ -188,6 +180,8 @@ std::size_t MinBytes(TFieldEncoding e, double version) {
     case TFieldEncoding::MatrixSingle:
     case TFieldEncoding::ChannelTable:  // Int64 counts
       return 8;
+    case TFieldEncoding::Component:  // the field's own member tells
+      return 0;
   }
   return 0;
 }
@@ -225,9 +219,6 @@ bool ValuesEqual(const TDynamicMatrixSingle& a, const TDynamicMatrixSingle& b) {
 }
 bool ValuesEqual(const TSingleMatrixBlock& a, const TSingleMatrixBlock& b) { return a == b; }
 bool ValuesEqual(const ChannelArray& a, const ChannelArray& b) { return CompareChannelArray(a, b); }
-bool ValuesEqual(const WaveGaugeRecordArray& a, const WaveGaugeRecordArray& b) {
-  return CompareWaveGaugeRecordArray(a, b);
-}
 
 void CheckRecordCount(TMyFileStream& s, std::int64_t count, std::size_t minBytesEach) {
   if (minBytesEach == 0) {

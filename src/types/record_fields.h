@@ -37,7 +37,7 @@ enum class TFieldEncoding : std::uint8_t {
   Matrix,         // TDynamicMatrix
   MatrixSingle,   // TDynamicMatrixSingle (and TSingleMatrixBlock, in the same bytes)
   ChannelTable,   // ChannelArray
-  GaugeSetup,     // WaveGaugeRecordArray
+  Component,      // defined by the component that owns the field (TComponentMember)
 };
 
 // The program versions whose files hold an item: from Lower (or only above it) and below Upper
@@ -64,15 +64,36 @@ struct TPartMember {
   std::function<const T&(const Rec&)> GetConst;
 };
 
-// The member of a field: a plain member of the record or one inside a part of it, of one of the
-// stored types.
-template <class Rec, class... T>
-using TFieldMemberOf = std::variant<std::monostate, T Rec::*..., TPartMember<Rec, T>...>;
+// How a component writes, reads and compares a value of a type of its own, and the fewest bytes
+// such a value takes in a file. The field tables hold such a field without naming its type.
+template <class T>
+struct TComponentEncoding {
+  void (*Write)(TMyFileStream& stream, const T& value) = nullptr;
+  void (*Read)(TMyFileStream& stream, T& value, double version) = nullptr;
+  bool (*Equal)(const T& a, const T& b) = nullptr;
+  std::size_t MinBytes = 0;
+};
+
+// A field in an encoding that its component defines: the member bound to that encoding, with its
+// type erased.
 template <class Rec>
-using TFieldMember = TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string,
-                                    TDynamicVector, TDynamicVectorSingle, TDynamicVectorInteger,
-                                    TDynamicVectorString, TDynamicMatrix, TDynamicMatrixSingle,
-                                    TSingleMatrixBlock, ChannelArray, WaveGaugeRecordArray>;
+struct TComponentMember {
+  std::function<void(TMyFileStream&, const Rec&)> Write;
+  std::function<void(TMyFileStream&, Rec&, double)> Read;
+  std::function<bool(const Rec&, const Rec&)> Equal;
+  std::size_t MinBytes = 0;
+};
+
+// The member of a field: a plain member of the record or one inside a part of it, of one of the
+// stored types, or a member in an encoding of its component.
+template <class Rec, class... T>
+using TFieldMemberOf =
+    std::variant<std::monostate, T Rec::*..., TPartMember<Rec, T>..., TComponentMember<Rec>>;
+template <class Rec>
+using TFieldMember =
+    TFieldMemberOf<Rec, bool, std::int32_t, std::int64_t, double, std::string, TDynamicVector,
+                   TDynamicVectorSingle, TDynamicVectorInteger, TDynamicVectorString,
+                   TDynamicMatrix, TDynamicMatrixSingle, TSingleMatrixBlock, ChannelArray>;
 
 template <class Rec>
 struct TRecordField {
@@ -146,6 +167,15 @@ const TRecordFieldTable<Rec>& RecordFields();
 
 namespace record_fields {
 
+// A member that names its value's place in the record (a plain member or one in a part), as
+// opposed to no member or a member in a component's encoding.
+template <class M>
+inline constexpr bool kIsPlainMember = true;
+template <>
+inline constexpr bool kIsPlainMember<std::monostate> = false;
+template <class Rec>
+inline constexpr bool kIsPlainMember<TComponentMember<Rec>> = false;
+
 template <class T>
 constexpr TFieldEncoding EncodingOf() {
   if constexpr (std::is_same_v<T, bool>)
@@ -173,8 +203,6 @@ constexpr TFieldEncoding EncodingOf() {
     return TFieldEncoding::MatrixSingle;
   else if constexpr (std::is_same_v<T, ChannelArray>)
     return TFieldEncoding::ChannelTable;
-  else if constexpr (std::is_same_v<T, WaveGaugeRecordArray>)
-    return TFieldEncoding::GaugeSetup;
   else
     static_assert(sizeof(T) == 0, "no stream encoding for this field type");
 }
@@ -194,7 +222,6 @@ void WriteValue(TMyFileStream& s, TFieldEncoding e, const TDynamicMatrix& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const TDynamicMatrixSingle& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const TSingleMatrixBlock& v);
 void WriteValue(TMyFileStream& s, TFieldEncoding e, const ChannelArray& v);
-void WriteValue(TMyFileStream& s, TFieldEncoding e, const WaveGaugeRecordArray& v);
 
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, bool& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, std::int32_t& v);
@@ -209,12 +236,13 @@ void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TDynamicMatri
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TDynamicMatrixSingle& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, TSingleMatrixBlock& v);
 void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, ChannelArray& v);
-void ReadValue(TMyFileStream& s, TFieldEncoding e, double version, WaveGaugeRecordArray& v);
 
-// Reads and drops one value of the encoding.
+// Reads and drops one value of the encoding (not of a component's encoding, whose values only
+// its fields read).
 void SkipValue(TMyFileStream& s, TFieldEncoding e, double version);
 
-// The fewest bytes a value of the encoding takes in a file of the version.
+// The fewest bytes a value of the encoding takes in a file of the version (0 for a component's
+// encoding: its field tells).
 std::size_t MinBytes(TFieldEncoding e, double version);
 
 // Equality of field values: Doubles with ==, arrays by length then element by element.
@@ -231,7 +259,6 @@ bool ValuesEqual(const TDynamicMatrix& a, const TDynamicMatrix& b);
 bool ValuesEqual(const TDynamicMatrixSingle& a, const TDynamicMatrixSingle& b);
 bool ValuesEqual(const TSingleMatrixBlock& a, const TSingleMatrixBlock& b);
 bool ValuesEqual(const ChannelArray& a, const ChannelArray& b);
-bool ValuesEqual(const WaveGaugeRecordArray& a, const WaveGaugeRecordArray& b);
 
 // Raises the stream's format error unless `count` records of at least `minBytesEach` bytes fit
 // in what is left of the stream. Records that take no bytes at all are bounded by a fixed limit.
@@ -264,7 +291,7 @@ void ApplyAbsent(const TRecordField<Rec>& f, Rec& record, double version) {
     std::visit(
         [&](const auto& member) {
           using M = std::remove_cvref_t<decltype(member)>;
-          if constexpr (!std::is_same_v<M, std::monostate>) {
+          if constexpr (kIsPlainMember<M>) {
             auto& value = Ref(record, member);
             using T = std::remove_reference_t<decltype(value)>;
             if constexpr (std::is_same_v<T, bool>) {
@@ -295,6 +322,24 @@ template <class Rec>
 TRecordField<Rec> MakeTimeField(const char* name, double Rec::*member) {
   TRecordField<Rec> f = MakeField<Rec, double>(name, member);
   f.Encoding = TFieldEncoding::DateTime;
+  return f;
+}
+// A field of a record in an encoding that the component of its type defines.
+template <class Rec, class T>
+TRecordField<Rec> MakeComponentField(const char* name, T Rec::*member,
+                                     const TComponentEncoding<T>& encoding) {
+  TRecordField<Rec> f;
+  f.Name = name;
+  f.Encoding = TFieldEncoding::Component;
+  f.Member = TComponentMember<Rec>{
+      [member, write = encoding.Write](TMyFileStream& s, const Rec& r) { write(s, r.*member); },
+      [member, read = encoding.Read](TMyFileStream& s, Rec& r, double version) {
+        read(s, r.*member, version);
+      },
+      [member, equal = encoding.Equal](const Rec& a, const Rec& b) {
+        return equal(a.*member, b.*member);
+      },
+      encoding.MinBytes};
   return f;
 }
 // An item of old layouts that the reader consumes and drops.
@@ -329,7 +374,8 @@ namespace record_fields {
 
 // The fields of Part's list as fields of Rec: each named as in the list followed by Suffix, with
 // its gate and absent value, its member given by MemberOf. Such lists keep plain fields and
-// dropped items only; what a hook does belongs to the record's own table.
+// dropped items only; what a hook or a component's encoding does belongs to the record's own
+// table.
 template <class Rec, class Part, class MemberOf>
 std::vector<TRecordField<Rec>> RebasedFields(const std::vector<TRecordField<Part>>& fields,
                                              const std::string& Suffix, MemberOf&& Member) {
@@ -339,6 +385,9 @@ std::vector<TRecordField<Rec>> RebasedFields(const std::vector<TRecordField<Part
     if (f.ReadHook != nullptr || f.AbsentHook != nullptr) {
       throw std::logic_error("a field list of a part holds a hook: " + f.Name);
     }
+    if (f.Encoding == TFieldEncoding::Component) {
+      throw std::logic_error("a field list of a part holds a component's encoding: " + f.Name);
+    }
     TRecordField<Rec> g;
     g.Name = f.Name + Suffix;
     g.Encoding = f.Encoding;
@@ -347,7 +396,7 @@ std::vector<TRecordField<Rec>> RebasedFields(const std::vector<TRecordField<Part
     g.AbsentValue = f.AbsentValue;
     std::visit(
         [&](const auto& inner) {
-          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(inner)>, std::monostate>) {
+          if constexpr (kIsPlainMember<std::remove_cvref_t<decltype(inner)>>) {
             g.Member = Member(inner);
           }
         },
@@ -415,7 +464,10 @@ void WriteRecordFields(TMyFileStream& s, const Rec& record, const TRecordFieldTa
     if (!f.IsWritten()) continue;
     std::visit(
         [&](const auto& member) {
-          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+          using M = std::remove_cvref_t<decltype(member)>;
+          if constexpr (std::is_same_v<M, TComponentMember<Rec>>) {
+            member.Write(s, record);
+          } else if constexpr (!std::is_same_v<M, std::monostate>) {
             record_fields::WriteValue(s, f.Encoding, record_fields::Ref(record, member));
           }
         },
@@ -438,8 +490,11 @@ void ReadRecordFields(TMyFileStream& s, Rec& record, double version,
     }
     std::visit(
         [&](const auto& member) {
-          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+          using M = std::remove_cvref_t<decltype(member)>;
+          if constexpr (std::is_same_v<M, std::monostate>) {
             record_fields::SkipValue(s, f.Encoding, version);
+          } else if constexpr (std::is_same_v<M, TComponentMember<Rec>>) {
+            member.Read(s, record, version);
           } else {
             record_fields::ReadValue(s, f.Encoding, version, record_fields::Ref(record, member));
           }
@@ -455,8 +510,11 @@ bool RecordFieldsEqual(const Rec& a, const Rec& b, const TRecordFieldTable<Rec>&
     if (!f.IsWritten()) continue;
     const bool equal = std::visit(
         [&](const auto& member) {
-          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+          using M = std::remove_cvref_t<decltype(member)>;
+          if constexpr (std::is_same_v<M, std::monostate>) {
             return true;
+          } else if constexpr (std::is_same_v<M, TComponentMember<Rec>>) {
+            return member.Equal(a, b);
           } else {
             return record_fields::ValuesEqual(record_fields::Ref(a, member),
                                               record_fields::Ref(b, member));
@@ -479,7 +537,13 @@ std::size_t RecordMinBytes(const TRecordFieldTable<Rec>& table, double version) 
   std::size_t n = 0;
   for (const TRecordField<Rec>& f : table.Fields) {
     if (!f.Gate.Holds(version)) continue;
-    n += f.ReadHook != nullptr ? f.ReadHookMinBytes : record_fields::MinBytes(f.Encoding, version);
+    if (f.ReadHook != nullptr) {
+      n += f.ReadHookMinBytes;
+    } else if (const auto* component = std::get_if<TComponentMember<Rec>>(&f.Member)) {
+      n += component->MinBytes;
+    } else {
+      n += record_fields::MinBytes(f.Encoding, version);
+    }
   }
   return n;
 }

@@ -2,6 +2,7 @@
 // Test helpers over field tables: fill every stored field of a record with a value of its own,
 // and change one field at a time. Used by the tests of the record streams only.
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -38,18 +39,6 @@ inline void Fill(ChannelArray& v, int k) {
     c.SkipStoreXXPoints = 3;
   }
 }
-inline void Fill(WaveGaugeRecordArray& v, int k) {
-  v.assign(2, WaveGaugeRecord{});
-  for (std::size_t i = 0; i < v.size(); ++i) {
-    WaveGaugeRecord& g = v[i];
-    g.ChannelNo = k + static_cast<int>(i);
-    g.GaugeType = 1;
-    g.XCoord = 3.25;
-    g.YCoord = 4.5;
-    g.ZCoord = -0.5;
-    g.CalibFunction = "2*X";
-  }
-}
 
 inline void Change(bool& v) { v = !v; }
 inline void Change(std::int32_t& v) { v += 1; }
@@ -62,6 +51,19 @@ void Change(std::vector<T>& v) {
   v.push_back(T{});
 }
 
+// The test values of the fields of Rec in its component's encodings, which only the component
+// knows: the component's stream tests specialise it for such a record before they use the helpers
+// below on it.
+template <class Rec>
+struct TComponentTestValues {
+  static void Fill(Rec&, const std::string& field, int) {
+    throw std::logic_error("no test value for the field in a component's encoding: " + field);
+  }
+  static void Change(Rec&, const std::string& field) {
+    throw std::logic_error("no test value for the field in a component's encoding: " + field);
+  }
+};
+
 // Every field that the record's project form holds gets a value of its own.
 template <class Rec>
 void FillAllFields(Rec& record) {
@@ -70,7 +72,10 @@ void FillAllFields(Rec& record) {
     if (!f.IsWritten()) continue;
     std::visit(
         [&](const auto& member) {
-          if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+          using M = std::remove_cvref_t<decltype(member)>;
+          if constexpr (std::is_same_v<M, TComponentMember<Rec>>) {
+            TComponentTestValues<Rec>::Fill(record, f.Name, k);
+          } else if constexpr (!std::is_same_v<M, std::monostate>) {
             Fill(record_fields::Ref(record, member), k);
           }
         },
@@ -85,7 +90,10 @@ void ChangeField(Rec& record, std::size_t index) {
   const TRecordField<Rec>& f = RecordFields<Rec>().Fields.at(index);
   std::visit(
       [&](const auto& member) {
-        if constexpr (!std::is_same_v<std::remove_cvref_t<decltype(member)>, std::monostate>) {
+        using M = std::remove_cvref_t<decltype(member)>;
+        if constexpr (std::is_same_v<M, TComponentMember<Rec>>) {
+          TComponentTestValues<Rec>::Change(record, f.Name);
+        } else if constexpr (!std::is_same_v<M, std::monostate>) {
           Change(record_fields::Ref(record, member));
         }
       },

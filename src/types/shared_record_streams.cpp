@@ -7,7 +7,6 @@ namespace {
 constexpr std::int64_t kMinChannel = 4 + 8 + 4 + 8 + 3 * 8;
 constexpr std::int64_t kMinSpec = 4 + 6 * 8 + 8;
 constexpr std::int64_t kMinFileTestParameters = 6 * 8 + 4 * 4 + 1 + 10 * 8 + 8;
-constexpr std::int64_t kMinGauge = 4 + 8 + 8 + 8;
 }  // namespace
 
 void WriteChannelArray(TMyFileStream& s, const ChannelArray& v) {
@@ -172,46 +171,4 @@ void ReadFilesTestParameters(TMyFileStream& s, TDynamicVectorDataFileTestParamet
                              double Version) {
   ReadRecordCount64(s, v, kMinFileTestParameters);
   for (auto& p : v) ReadFileTestParameters(s, p, Version);
-}
-
-void WriteWaveGaugeRecord(TMyFileStream& s, const WaveGaugeRecordArray& v) {
-  s.WriteInteger(static_cast<std::int32_t>(v.size()));
-  for (const WaveGaugeRecord& g : v) {
-    s.WriteInteger(g.ChannelNo);
-    s.WriteInteger(g.GaugeType);
-    s.WriteExtended(g.XCoord);
-    s.WriteExtended(g.YCoord);
-    s.WriteExtended(g.ZCoord);
-    s.WriteString(g.CalibFunction);
-  }
-}
-
-void ReadWaveGaugeRecord(TMyFileStream& s, WaveGaugeRecordArray& v, double Version) {
-  ReadRecordCount32(s, v, kMinGauge);
-  for (WaveGaugeRecord& g : v) {
-    s.ReadInteger(g.ChannelNo);
-    if (Version >= kGaugeTypeAndZVersion) {
-      s.ReadInteger(g.GaugeType);
-    } else {
-      g.GaugeType = 0;
-    }
-    s.ReadExtended(g.XCoord, Version);
-    s.ReadExtended(g.YCoord, Version);
-    if (Version >= kGaugeTypeAndZVersion) {
-      s.ReadExtended(g.ZCoord, Version);
-    } else {
-      g.ZCoord = 0.0;
-    }
-    s.ReadString(g.CalibFunction, Version);
-  }
-}
-
-void WriteWaveGaugeArray(TMyFileStream& s, const WaveGaugeArray& v) {
-  s.WriteInteger(static_cast<std::int32_t>(v.size()));
-  for (const auto& setup : v) WriteWaveGaugeRecord(s, setup);
-}
-
-void ReadWaveGaugeArray(TMyFileStream& s, WaveGaugeArray& v, double Version) {
-  ReadRecordCount32(s, v, 4);
-  for (auto& setup : v) ReadWaveGaugeRecord(s, setup, Version);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The project stream form of the shared records: channel tables, target spectra, data file
-// descriptions and file lists, and gauge set-ups. Every reader takes the file's version and gives
-// fields that older files lack their documented value. Counts are checked against the bytes left
-// before anything is sized.
+// descriptions and file lists. Every reader takes the file's version and gives fields that older
+// files lack their documented value. Counts are checked against the bytes left before anything is
+// sized.
 #include "types/data_file_records.h"
 #include "types/project_stream.h"
 
@@ -12,7 +12,6 @@ inline constexpr double kChannelZCoordVersion = 3.666;
 inline constexpr double kChannelSkipPointsVersion = 3.53;
 inline constexpr double kCurrentChannelTableVersion = 2.78;  // older files: ReadOldChannelArray
 inline constexpr double kChannelSpecParOverrideVersion = 3.857;
-inline constexpr double kGaugeTypeAndZVersion = 3.64;
 
 void WriteChannelArray(TMyFileStream& s, const ChannelArray& v);
 void ReadChannelArray(TMyFileStream& s, ChannelArray& v, double Version);
@@ -31,12 +30,6 @@ void ReadFileTestParameters(TMyFileStream& s, TDataFileTestParameters& v, double
 void WriteFilesTestParameters(TMyFileStream& s, const TDynamicVectorDataFileTestParameters& v);
 void ReadFilesTestParameters(TMyFileStream& s, TDynamicVectorDataFileTestParameters& v,
                              double Version);
-
-// One gauge set-up (the name follows the program's naming of these operations).
-void WriteWaveGaugeRecord(TMyFileStream& s, const WaveGaugeRecordArray& v);
-void ReadWaveGaugeRecord(TMyFileStream& s, WaveGaugeRecordArray& v, double Version);
-void WriteWaveGaugeArray(TMyFileStream& s, const WaveGaugeArray& v);
-void ReadWaveGaugeArray(TMyFileStream& s, WaveGaugeArray& v, double Version);
 
 // Reads the record count of a record array and sizes `v` to it (existing elements keep their
 // values, new ones are value-initialised), after checking that `minBytesEach` bytes per record

@@ -98,43 +98,7 @@ TEST(SharedRecordStreams, OldChannelTableMakesAnExpressionOfTheFactor) {
   EXPECT_EQ(f.s.BytesLeft(), 0);
 }
 
-TEST(SharedRecordStreams, VersionGatesOfGaugesAndFileParameters) {
-  const struct {
-    double version;
-    bool typeAndZ;
-  } gaugeRows[] = {{3.863, true}, {3.64, true}, {3.63, false}};
-  for (const auto& r : gaugeRows) {
-    TOldFile f(r.version);
-    f.Int(1);  // Int32 count
-    f.Int(7);
-    if (r.typeAndZ) f.Int(2);
-    f.Real(1.25);
-    f.Real(-3);
-    if (r.typeAndZ) f.Real(-0.5);
-    f.Str("2*X");
-    WaveGaugeRecordArray g;
-    TMyFileStream& s = f.Reread();
-    ReadWaveGaugeRecord(s, g, r.version);
-    ASSERT_EQ(g.size(), 1u);
-    EXPECT_EQ(s.BytesLeft(), 0) << r.version;
-    EXPECT_EQ(g[0].ChannelNo, 7);
-    EXPECT_EQ(g[0].GaugeType, r.typeAndZ ? 2 : 0);
-    EXPECT_EQ(g[0].XCoord, 1.25);
-    EXPECT_EQ(g[0].YCoord, -3);
-    EXPECT_EQ(g[0].ZCoord, r.typeAndZ ? -0.5 : 0.0);
-    EXPECT_EQ(g[0].CalibFunction, "2*X");
-  }
-  // 3.63 is below 3.8: 4 + 4 + 10 + 10 + (8 + 3) bytes.
-  {
-    TOldFile f(3.63);
-    f.Int(1);
-    f.Int(7);
-    f.Real(1.25);
-    f.Real(-3);
-    f.Str("2*X");
-    EXPECT_EQ(f.s.Size(), 4 + 4 + 10 + 10 + 8 + 3);
-  }
-
+TEST(SharedRecordStreams, VersionGatesOfFileParameters) {
   const struct {
     double version;
     bool override;
@@ -191,8 +155,6 @@ TEST(SharedRecordStreams, RecordsRoundTrip) {
 
   TMyFileStream s;
   WriteFilesTestParameters(s, {p, p});
-  WaveGaugeArray gauges{{{1, 0, 0.0, 0.0, -0.1, "X"}}, {}};
-  WriteWaveGaugeArray(s, gauges);
 
   s.SetPosition(0);
   TDynamicVectorDataFileTestParameters files;
@@ -210,12 +172,6 @@ TEST(SharedRecordStreams, RecordsRoundTrip) {
   EXPECT_EQ(back.GenGammaN, 3.3);
   EXPECT_EQ(back.GenGammaM, 4.4);
   EXPECT_EQ(back.USerDefinedSpectrum, spec.USerDefinedSpectrum);
-
-  WaveGaugeArray gauges2;
-  ReadWaveGaugeArray(s, gauges2, MarelogVersion);
-  ASSERT_EQ(gauges2.size(), 2u);
-  EXPECT_TRUE(CompareWaveGaugeRecordArray(gauges2[0], gauges[0]));
-  EXPECT_TRUE(gauges2[1].empty());
   EXPECT_EQ(s.BytesLeft(), 0);
 }
 
@@ -225,25 +181,12 @@ TEST(SharedRecordStreams, TruncationAndCorruptCountsRaise) {
   p.ChannelSpecParOverride = {{TSpecParameters{}}};
   TMyFileStream w;
   WriteFilesTestParameters(w, {p});
-  WriteWaveGaugeArray(w, {{WaveGaugeRecord{}}});
   const std::string full = w.Bytes();
   for (std::size_t cut = 0; cut < full.size(); ++cut) {
     TMyFileStream s(full.substr(0, cut));
     TDynamicVectorDataFileTestParameters files;
-    WaveGaugeArray gauges;
-    EXPECT_THROW(
-        {
-          ReadFilesTestParameters(s, files, MarelogVersion);
-          ReadWaveGaugeArray(s, gauges, MarelogVersion);
-        },
-        EFileFormatError)
-        << cut;
+    EXPECT_THROW(ReadFilesTestParameters(s, files, MarelogVersion), EFileFormatError) << cut;
   }
-  // A gauge count of 2^31 - 1 with a handful of bytes behind it.
-  TMyFileStream c(std::string("\xFF\xFF\xFF\x7F", 4) + std::string(40, '\0'));
-  WaveGaugeRecordArray g;
-  EXPECT_THROW(ReadWaveGaugeRecord(c, g, MarelogVersion), EFileFormatError);
-  EXPECT_TRUE(g.empty());
   // A channel count that no data file can have, which list windows would size rows to.
   for (const std::int32_t count : {INT32_MAX, kMaxDataFileChannels + 1, -1}) {
     TDataFileTestParameters bad;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "types/data_file_records.h"
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/dynamic_arrays.h"
 
 // The smallest horizontal distance between two gauges that stand at different points (m, in the

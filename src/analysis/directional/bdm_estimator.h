@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "analysis/shared/worker_status.h"
-#include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
 // The complex cross spectra C[m][j][k] = ((aa + bb) / 2, (ba - ab) / 2) of the raw sums, for

@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "types/data_file_records.h"
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/dynamic_arrays.h"
 
 // Welch cross spectra of all gauge pairs: blocks of N samples advanced by

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "datafiles/file_list.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "analysis/shared/analysed_data_file.h"
 #include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"

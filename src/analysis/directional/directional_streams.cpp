@@ -1,7 +1,19 @@
 #include "analysis/directional/directional_streams.h"
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "analysis/shared/analysed_data_file.h"
 #include "types/record_fields_macros.h"
+
+namespace {
+
+// The gauge set-up in its own stream form; a file holds at least its Int32 gauge count.
+template <class Rec>
+TRecordField<Rec> GaugeSetupField(const char* name, WaveGaugeRecordArray Rec::*member) {
+  return MakeComponentField<Rec, WaveGaugeRecordArray>(
+      name, member, {&WriteWaveGaugeRecord, &ReadWaveGaugeRecord, &CompareWaveGaugeRecordArray, 4});
+}
+
+}  // namespace
 
 template <>
 const TRecordFieldTable<T3DWaveAnalysisResultsInputRecord>&
@@ -16,7 +28,7 @@ RecordFields<T3DWaveAnalysisResultsInputRecord>() {
           FIELD(DoBDMAnalysis),
           FIELD(DoMLMAnalysis),
           BaseFields<Rec>(AnalysedDataFileFields("")),
-          FIELD(WaveGaugeSetup),
+          GaugeSetupField<Rec>("WaveGaugeSetup", &Rec::WaveGaugeSetup),
           FIELD(WaterDepth),
           FIELD(Density),
           FIELD(BandpassAllowPointsToBeSkipped),

@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
 #include "numeric/standard_spectra.h"
-#include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
 namespace directional_test {

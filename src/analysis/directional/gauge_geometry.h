@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "types/data_file_records.h"
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/dynamic_arrays.h"
 
 double CalcLineValue(double X, double Y, const TDynamicVector& Line);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/data_file_records.h"
 #include "types/user_prompt.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/data_file_records.h"
 
 // The six cell texts of one gauge row of the set-up window's list.

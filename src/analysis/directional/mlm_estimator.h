@@ -12,8 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "analysis/directional/wave_gauge_record.h"
 #include "analysis/shared/worker_status.h"
-#include "types/data_file_records.h"
 #include "types/dynamic_arrays.h"
 
 // The perturbation values that keep the likelihood meaningful. The value multiplies the

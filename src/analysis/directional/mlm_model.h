@@ -15,7 +15,7 @@
 #include <mutex>
 
 #include "analysis/directional/matrix_routines.h"
-#include "types/data_file_records.h"
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/dynamic_arrays.h"
 
 using TMLMParameters = std::array<double, 3>;  // theta0 (rad), s, R

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analysis/directional/gauge_setup.h"
+#include "analysis/directional/wave_gauge_record.h"
 #include "types/data_file_records.h"
 
 class TMarelogChart;
