@@ -250,6 +250,37 @@ std::string CellReadingFile(double High, int samples, std::vector<double>& Load)
   return text;
 }
 
+// What a successful dynamic amplification correction of a load cell's reading gives.
+struct TCellFiltered {
+  std::string Note;
+  std::vector<double> Out;  // the filtered reading
+};
+
+// Corrects the reading in column 1 of File for the load cell of CellReadingFile (10 Hz, damping
+// 0.2, at 200 Hz) in the frequency (Method 0) or time domain (1), with a kernel of Length
+// coefficients and the cut-off at Upper Hz; a failed run fails the test with its error.
+void FilterCellReading(const fs::path& File, int Method, std::int32_t Length, double Upper,
+                       TCellFiltered& Run) {
+  TFilteringResultsInputRecord r = AsciiRecord(File, 1, 0);
+  r.SampleFreq = 200;
+  r.FilterType = 3;
+  r.ApplyMethod = Method;
+  r.FilterLength = Length;
+  r.EigenFreq = 10;
+  r.DampingRatio = 0.2;
+  r.UpperBound = Upper;
+  r.Gauge1ChannelNo = {1};
+  TCalcSingleFileInSeparateThreadFiltering w;
+  w.PassParametersToThread(r);
+  w.Start();
+  ASSERT_TRUE(
+      marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
+  ASSERT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
+  Run.Note = w.FilterNote;
+  Run.Out = w.FiltData[0];
+  w.MarkResultsPicked();
+}
+
 TEST(FilteringWorker, DynamicAmplificationNoteGivesTheLoadsShareAboveTheCutOff) {
   // Loads with 20.6 % and 67 % of their energy above the cut-off (20 Hz, twice fn), which the
   // reading shows as 0.3 % and 2 %: the note gives the load's share, in either domain, and it is
@@ -260,28 +291,14 @@ TEST(FilteringWorker, DynamicAmplificationNoteGivesTheLoadsShareAboveTheCutOff) 
     WriteFileBytes(dir / "cell.dat", CellReadingFile(high, 40000, load));
     for (const int method : {0, 1}) {
       SCOPED_TRACE(testing::Message() << high << " method " << method);
-      TFilteringResultsInputRecord r = AsciiRecord(dir / "cell.dat", 1, 0);
-      r.SampleFreq = 200;
-      r.FilterType = 3;
-      r.ApplyMethod = method;
-      r.FilterLength = 1001;
-      r.EigenFreq = 10;
-      r.DampingRatio = 0.2;
-      r.UpperBound = 20;
-      r.Gauge1ChannelNo = {1};
-      TCalcSingleFileInSeparateThreadFiltering w;
-      w.PassParametersToThread(r);
-      w.Start();
-      ASSERT_TRUE(
-          marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
-      ASSERT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
-      const std::string note = w.FilterNote;
+      TCellFiltered run;
+      ASSERT_NO_FATAL_FAILURE(FilterCellReading(dir / "cell.dat", method, 1001, 20, run));
+      const std::string& note = run.Note;
       const std::size_t share = note.find(" % of the load's energy lies above the cut-off");
       ASSERT_NE(share, std::string::npos) << note;
       const std::size_t start = note.rfind(' ', share - 1) + 1;
       EXPECT_NEAR(std::stod(note.substr(start, share - start)), 100 * high, 1.0) << note;
-      const std::vector<double> out = w.FiltData[0];
-      w.MarkResultsPicked();
+      const std::vector<double>& out = run.Out;
       double e2 = 0.0, l2 = 0.0;
       for (std::size_t k = 2000; k + 2000 < out.size(); ++k) {
         e2 += (out[k] - load[k]) * (out[k] - load[k]);
@@ -315,23 +332,9 @@ TEST(FilteringWorker, DynamicAmplificationGainNoteIsTheAppliedFiltersLargest) {
   ASSERT_GT(largest, 5.0);
   for (const int method : {0, 1}) {
     SCOPED_TRACE(method);
-    TFilteringResultsInputRecord r = AsciiRecord(dir / "cell.dat", 1, 0);
-    r.SampleFreq = 200;
-    r.FilterType = 3;
-    r.ApplyMethod = method;
-    r.FilterLength = 401;
-    r.EigenFreq = 10;
-    r.DampingRatio = 0.2;
-    r.UpperBound = 23.6;
-    r.Gauge1ChannelNo = {1};
-    TCalcSingleFileInSeparateThreadFiltering w;
-    w.PassParametersToThread(r);
-    w.Start();
-    ASSERT_TRUE(
-        marelog::testing::WaitUntil([&] { return w.IsFinished(); }, "the filtering to finish"));
-    ASSERT_TRUE(w.CalcSuccesFull.load()) << w.ErrorStr;
-    const std::string note = w.FilterNote;
-    w.MarkResultsPicked();
+    TCellFiltered run;
+    ASSERT_NO_FATAL_FAILURE(FilterCellReading(dir / "cell.dat", method, 401, 23.6, run));
+    const std::string& note = run.Note;
     if (method == 1) {
       EXPECT_NE(note.find(" Hz by " + FloatToStrFixed(largest, 1) +
                           " (the filter's gain; 1/|H| of the load cell is 4.7 at 23.6 Hz)"),

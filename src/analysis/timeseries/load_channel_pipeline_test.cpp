@@ -151,6 +151,23 @@ TLoadPipelineSettings LowPassAt(double fs, double top) {
   return s;
 }
 
+// What a run of the pipeline on one series tells through its comment and reliability hooks.
+struct THookedRun {
+  std::string Comments;
+  std::int32_t Reliability = 0;
+  TLoadPipelineOutcome Out;
+};
+
+// Runs the pipeline on x (filtered in place) with hooks on one comment and one reliability.
+THookedRun RunHooked(TDynamicVector& x, const TLoadPipelineSettings& s) {
+  THookedRun run;
+  TLoadPipelineHooks hooks;
+  hooks.Comments = {&run.Comments};
+  hooks.Reliabilities = {&run.Reliability};
+  RunLoadChannelPipeline({&x}, s, hooks, run.Out);
+  return run;
+}
+
 TEST(LoadChannelPipeline, BandPassKeepsTheBandAndReportsTheEnergyRemoved) {
   struct TCase {
     double keptShare;  // of the variance, in the component below the cut-off
@@ -160,13 +177,7 @@ TEST(LoadChannelPipeline, BandPassKeepsTheBandAndReportsTheEnergyRemoved) {
     SCOPED_TRACE(c.keptShare);
     TDynamicVector low;
     TDynamicVector x = Sea(20000, 20.0, c.keptShare, &low);
-    std::string comments;
-    std::int32_t reliability = 0;
-    TLoadPipelineHooks hooks;
-    hooks.Comments = {&comments};
-    hooks.Reliabilities = {&reliability};
-    TLoadPipelineOutcome out;
-    RunLoadChannelPipeline({&x}, LowPassAt(20.0, 1.5), hooks, out);
+    auto [comments, reliability, out] = RunHooked(x, LowPassAt(20.0, 1.5));
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
     EXPECT_EQ(out.CutOffLowBound, 0.0);
     EXPECT_EQ(out.CutOffTopBound, 1.5);
@@ -325,13 +336,7 @@ TEST(LoadChannelPipeline, CorrectionGainAboveTheBoundIsToldAndNoiseGrowsWithIt) 
     s.CutOffFactor = c.factor;
     TDynamicVector clean = load, noisy = load;
     for (std::size_t k = 0; k < n; ++k) noisy[k] += noise[k];
-    std::string comments;
-    std::int32_t reliability = 0;
-    TLoadPipelineHooks hooks;
-    hooks.Comments = {&comments};
-    hooks.Reliabilities = {&reliability};
-    TLoadPipelineOutcome out;
-    RunLoadChannelPipeline({&noisy}, s, hooks, out);
+    auto [comments, reliability, out] = RunHooked(noisy, s);
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
     EXPECT_GE(out.CorrectionLargestGain, closed * (1 - 1e-9));
     EXPECT_LE(out.CorrectionLargestGain, 1.15 * closed);
@@ -431,13 +436,7 @@ TEST(LoadChannelPipeline, LoadShareAboveTheCorrectionCutOffIsTheLoadsNotTheReadi
     s.EigenFreq = c.fn;
     s.DampingRatio = c.zeta;
     s.CutOffFactor = c.factor;
-    std::string comments;
-    std::int32_t reliability = 0;
-    TLoadPipelineHooks hooks;
-    hooks.Comments = {&comments};
-    hooks.Reliabilities = {&reliability};
-    TLoadPipelineOutcome out;
-    RunLoadChannelPipeline({&x.Reading}, s, hooks, out);
+    auto [comments, reliability, out] = RunHooked(x.Reading, s);
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
     EXPECT_NEAR(out.EnergyAboveCorrectionCutOff, c.high, 0.01);
     EXPECT_EQ(reliability, c.level);
@@ -492,13 +491,7 @@ TEST(LoadChannelPipeline, CorrectionGainIsTheAppliedKernelsLargest) {
       }
     }
     TDynamicVector x = LoadThroughCell(20000, fs, fn, zeta, 1, 8, 22, 40, 0.0).Reading;
-    std::string comments;
-    std::int32_t reliability = 0;
-    TLoadPipelineHooks hooks;
-    hooks.Comments = {&comments};
-    hooks.Reliabilities = {&reliability};
-    TLoadPipelineOutcome out;
-    RunLoadChannelPipeline({&x}, s, hooks, out);
+    auto [comments, reliability, out] = RunHooked(x, s);
     ASSERT_FALSE(out.Failed()) << out.ErrorText;
     if (!taper) {
       ASSERT_GT(largest, 5.0);

@@ -69,6 +69,76 @@ std::string RecordBytes(const TModifySignalResultsInputArray& Records) {
   return s.Bytes();
 }
 
+// One row of a window's table: the window before its run (after the file and the inputs every
+// run needs are set), and what the user changes after the run; empty for the baseline, which
+// changes nothing.
+template <class TForm>
+struct TSavedRunCase {
+  const char* Name;
+  std::function<void(TForm&)> Before;
+  std::function<void(TForm&)> Change;
+};
+
+// A saved project read back: whether its inputs pass the window's checks, the records a run of
+// them fills (empty when they do not pass), whether it keeps no records, and those it keeps.
+struct TSavedRun {
+  bool Runs;
+  std::string WouldRun;
+  bool KeptNone;
+  std::string Kept;
+};
+
+// The parts of a window the table loop needs.
+template <class TForm>
+struct TSavedRunWindow {
+  std::function<void(TForm&)> Prepare;                        // the inputs every run needs
+  std::function<void(TForm&)> Start;                          // the run button
+  std::function<testing::AssertionResult(TForm&)> RanOnce;    // the run filled its records
+  std::function<std::string(TForm&)> RanRecords;              // the records of the run
+  const char* ProjectName;                                    // the saved project's file name
+  std::function<TSavedRun(const std::string&, TForm&)> Read;  // the saved project read back
+};
+
+// For each row: runs the window, changes it as the row says, saves the project and reads it
+// back. The saved project keeps either no records (the step refuses it) or exactly the records a
+// run of the saved inputs would fill; the baseline keeps its records, and every change reaches
+// the records a run would fill (else the row would prove nothing).
+template <class TForm>
+void CheckSavedRuns(const fs::path& Dir, const TRecordingPrompt& Prompt,
+                    const TSavedRunWindow<TForm>& Window,
+                    const std::vector<TSavedRunCase<TForm>>& Cases) {
+  for (const TSavedRunCase<TForm>& c : Cases) {
+    SCOPED_TRACE(c.Name);
+    TForm form;
+    Window.Prepare(form);
+    c.Before(form);
+    Window.Start(form);
+    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the run's end"));
+    ASSERT_TRUE(Window.RanOnce(form)) << (Prompt.Messages.empty() ? "" : Prompt.Messages.back());
+    const std::string ran = Window.RanRecords(form);
+    if (c.Change) c.Change(form);
+    const std::string project = (Dir / Window.ProjectName).string();
+    ASSERT_TRUE(form.SaveProject(project, 0));
+
+    const TSavedRun saved = Window.Read(marelog::testing::ReadFileBytes(project), form);
+    if (c.Change)
+      EXPECT_TRUE(saved.WouldRun != ran) << "the change does not reach the input record";
+    else
+      EXPECT_FALSE(saved.KeptNone) << "an unchanged run keeps its records";
+    if (saved.KeptNone) continue;  // the step refuses the project
+    ASSERT_TRUE(saved.Runs) << "records kept for inputs the window refuses";
+    EXPECT_TRUE(saved.Kept == saved.WouldRun)
+        << "the step would run with inputs the saved window does not show";
+  }
+}
+
+// The output group shows once a run has ended well.
+template <class TForm>
+testing::AssertionResult OutputShown(TForm& Form) {
+  if (Form.GroupBoxOutput->isVisibleTo(&Form)) return testing::AssertionSuccess();
+  return testing::AssertionFailure() << "the output group is hidden";
+}
+
 // ---- Filtering -------------------------------------------------------------------------------
 
 // Three columns at 50 Hz: time, a 0.5 Hz sine with 15 Hz noise, a ramp.
@@ -87,14 +157,6 @@ std::string WriteFilteringFile(const fs::path& Folder) {
   marelog::testing::WriteFileBytes(file, text);
   return file.string();
 }
-
-struct TFilteringCase {
-  const char* Name;
-  // The window before its run (after the file, channel and sample frequency are set).
-  std::function<void(TFormFiltering&)> Before;
-  // What the user changes after the run; empty for the baseline, which changes nothing.
-  std::function<void(TFormFiltering&)> Change;
-};
 
 TEST(SavedRunOptions, AFilteringStepRefusesOrRunsWhatTheSavedWindowShows) {
   TempDir dir;
@@ -173,7 +235,7 @@ TEST(SavedRunOptions, AFilteringStepRefusesOrRunsWhatTheSavedWindowShows) {
     };
   };
 
-  const std::vector<TFilteringCase> cases = {
+  const std::vector<TSavedRunCase<TFormFiltering>> cases = {
       {"nothing changed", storing(true), {}},
       {"Store Data cleared", storing(true), [](auto& f) { f.CheckBoxStoreData->click(); }},
       {"Store Data ticked", storing(false), [](auto& f) { f.CheckBoxStoreData->click(); }},
@@ -230,39 +292,29 @@ TEST(SavedRunOptions, AFilteringStepRefusesOrRunsWhatTheSavedWindowShows) {
        }},
   };
 
-  for (const TFilteringCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TFormFiltering form;
-    form.TakeQueuedDataFiles({data});
-    Type(form.EditGauge1CoulumnNo, "2");
-    Type(form.EditSampleFreq, "50");
-    c.Before(form);
-    form.ButtonStartFilterClick();
-    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the run's end"));
-    ASSERT_TRUE(form.GroupBoxOutput->isVisibleTo(&form))
-        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
-    const std::string ran = RecordBytes(form.FilteringResultsInputArray);
-    if (c.Change) c.Change(form);
-    const std::string project = (dir / "f.mgp").string();
-    ASSERT_TRUE(form.SaveProject(project, 0));
-
-    TFilteringProject saved;
-    ReadFilteringProject(marelog::testing::ReadFileBytes(project), 0, saved);
-    TFilteringModel shown = saved.Model;
-    const bool runs = !CheckFilteringInputs(shown).Error();
-    const std::string wouldRun =
-        runs ? RecordBytes(TFilteringResultsInputArray{FillInputRecord(shown, 0, form.Settings)})
-             : std::string();
-    // Each row changes what a run reads: else it would prove nothing.
-    if (c.Change)
-      EXPECT_TRUE(wouldRun != ran) << "the change does not reach the input record";
-    else
-      EXPECT_FALSE(saved.Records.empty()) << "an unchanged run keeps its records";
-    if (saved.Records.empty()) continue;  // the step refuses the project
-    ASSERT_TRUE(runs) << "records kept for inputs the window refuses";
-    EXPECT_TRUE(RecordBytes(saved.Records) == wouldRun)
-        << "the step would run with inputs the saved window does not show";
-  }
+  const TSavedRunWindow<TFormFiltering> window = {
+      [&](TFormFiltering& f) {
+        f.TakeQueuedDataFiles({data});
+        Type(f.EditGauge1CoulumnNo, "2");
+        Type(f.EditSampleFreq, "50");
+      },
+      [](TFormFiltering& f) { f.ButtonStartFilterClick(); },
+      OutputShown<TFormFiltering>,
+      [](TFormFiltering& f) { return RecordBytes(f.FilteringResultsInputArray); },
+      "f.mgp",
+      [](const std::string& Bytes, TFormFiltering& f) {
+        TFilteringProject saved;
+        ReadFilteringProject(Bytes, 0, saved);
+        TFilteringModel shown = saved.Model;
+        const bool runs = !CheckFilteringInputs(shown).Error();
+        return TSavedRun{
+            runs,
+            runs ? RecordBytes(TFilteringResultsInputArray{FillInputRecord(shown, 0, f.Settings)})
+                 : std::string(),
+            saved.Records.empty(), RecordBytes(saved.Records)};
+      },
+  };
+  CheckSavedRuns(dir.path(), prompt, window, cases);
 }
 
 // ---- Pressure to Elevation -------------------------------------------------------------------
@@ -280,12 +332,6 @@ std::string WritePressureFile(const fs::path& Folder) {
   marelog::testing::WriteFileBytes(file, text);
   return file.string();
 }
-
-struct TPressureCase {
-  const char* Name;
-  std::function<void(TFormConvertPressureToElevation&)> Before;
-  std::function<void(TFormConvertPressureToElevation&)> Change;
-};
 
 TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowShows) {
   TempDir dir;
@@ -342,7 +388,7 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
   };
 
   using TForm = TFormConvertPressureToElevation;
-  const std::vector<TPressureCase> cases = {
+  const std::vector<TSavedRunCase<TForm>> cases = {
       {"nothing changed", storing(true), {}},
       {"Store Data cleared", storing(true), [](TForm& f) { f.CheckBoxStoreData->click(); }},
       {"Store Data ticked", storing(false), [](TForm& f) { f.CheckBoxStoreData->click(); }},
@@ -385,52 +431,37 @@ TEST(SavedRunOptions, APressureToElevationStepRefusesOrRunsWhatTheSavedWindowSho
        })},
   };
 
-  for (const TPressureCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TFormConvertPressureToElevation form;
-    form.TakeQueuedDataFiles({data});
-    Type(form.EditSampleFreq, "100");
-    Type(form.EditGauge1CoulumnNo, "2");
-    Type(form.EditGauge1CalibCoef, "X");
-    Type(form.EditElevationPressureTransducer, "0.1");
-    if (form.CheckBoxAutomaticWaterDepth->isChecked()) form.CheckBoxAutomaticWaterDepth->click();
-    Type(form.EditWaterDepth, "0.6");
-    c.Before(form);
-    form.ButtonStartCalcClick();
-    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the run's end"));
-    ASSERT_TRUE(form.GroupBoxOutput->isVisibleTo(&form))
-        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
-    const std::string ran = RecordBytes(form.PressureToElevationResultsInputArray);
-    if (c.Change) c.Change(form);
-    const std::string project = (dir / "p.mgp").string();
-    ASSERT_TRUE(form.SaveProject(project, 0));
-
-    TPressureProject saved;
-    TPressureOpen open;
-    ReadPressureProject(marelog::testing::ReadFileBytes(project), 0, saved, open);
-    TPressureModel shown = saved.Model;
-    const bool runs = !CheckPressureInputs(shown).Error();
-    const std::string wouldRun = runs ? RecordBytes(TPressureToElevationResultsInputArray{
-                                            PressureFillInputRecord(shown, 0, form.Settings)})
-                                      : std::string();
-    if (c.Change)
-      EXPECT_TRUE(wouldRun != ran) << "the change does not reach the input record";
-    else
-      EXPECT_FALSE(saved.Records.empty()) << "an unchanged run keeps its records";
-    if (saved.Records.empty()) continue;  // the step refuses the project
-    ASSERT_TRUE(runs) << "records kept for inputs the window refuses";
-    EXPECT_TRUE(RecordBytes(saved.Records) == wouldRun)
-        << "the step would run with inputs the saved window does not show";
-  }
+  const TSavedRunWindow<TForm> window = {
+      [&](TForm& f) {
+        f.TakeQueuedDataFiles({data});
+        Type(f.EditSampleFreq, "100");
+        Type(f.EditGauge1CoulumnNo, "2");
+        Type(f.EditGauge1CalibCoef, "X");
+        Type(f.EditElevationPressureTransducer, "0.1");
+        if (f.CheckBoxAutomaticWaterDepth->isChecked()) f.CheckBoxAutomaticWaterDepth->click();
+        Type(f.EditWaterDepth, "0.6");
+      },
+      [](TForm& f) { f.ButtonStartCalcClick(); },
+      OutputShown<TForm>,
+      [](TForm& f) { return RecordBytes(f.PressureToElevationResultsInputArray); },
+      "p.mgp",
+      [](const std::string& Bytes, TForm& f) {
+        TPressureProject saved;
+        TPressureOpen open;
+        ReadPressureProject(Bytes, 0, saved, open);
+        TPressureModel shown = saved.Model;
+        const bool runs = !CheckPressureInputs(shown).Error();
+        return TSavedRun{runs,
+                         runs ? RecordBytes(TPressureToElevationResultsInputArray{
+                                    PressureFillInputRecord(shown, 0, f.Settings)})
+                              : std::string(),
+                         saved.Records.empty(), RecordBytes(saved.Records)};
+      },
+  };
+  CheckSavedRuns(dir.path(), prompt, window, cases);
 }
 
 // ---- Modify Signals --------------------------------------------------------------------------
-
-struct TModifyCase {
-  const char* Name;
-  std::function<void(TFormModifySignal&)> Before;
-  std::function<void(TFormModifySignal&)> Change;
-};
 
 TEST(SavedRunOptions, AModifySignalsStepRefusesOrRunsWhatTheSavedWindowShows) {
   TempDir dir;
@@ -460,7 +491,7 @@ TEST(SavedRunOptions, AModifySignalsStepRefusesOrRunsWhatTheSavedWindowShows) {
   };
 
   using TForm = TFormModifySignal;
-  const std::vector<TModifyCase> cases = {
+  const std::vector<TSavedRunCase<TForm>> cases = {
       {"nothing changed", plain, {}},
       {"Include Calibration ticked", plain, [](TForm& f) { f.CheckBoxIncludeCalib->click(); }},
       {"Include Calibration cleared", calibrated,
@@ -493,41 +524,34 @@ TEST(SavedRunOptions, AModifySignalsStepRefusesOrRunsWhatTheSavedWindowShows) {
        }},
   };
 
-  for (const TModifyCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TFormModifySignal form;
-    form.TakeQueuedDataFiles({data});
-    Type(form.EditGauge1CoulumnNo, "2;3");
-    Type(form.EditSampleFreq, "50");
-    Type(form.EditModificationEq, "X2+2*X3");
-    c.Before(form);
-    form.ButtonGenerateModifiedSignalClick();
-    ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !form.Running(); }, "the run's end"));
-    ASSERT_EQ(form.Model.Records.size(), 1U)
-        << (prompt.Messages.empty() ? "" : prompt.Messages.back());
-    const std::string ran = RecordBytes(form.Model.Records);
-    if (c.Change) c.Change(form);
-    const std::string project = (dir / "m.mgp").string();
-    ASSERT_TRUE(form.SaveProject(project, 0));
-
-    TModifySignalModel saved;
-    TModifyProjectOpen open;
-    ReadModifyProject(marelog::testing::ReadFileBytes(project), 0, saved, open);
-    TModifySignalModel shown = saved;
-    const bool runs = FirstMissingModifyFile(shown) < 0 && !CheckModifyInputs(shown).Error();
-    TModifySignalResultsInputArray wouldRunRecords;
-    for (std::int32_t f = 0; runs && f < shown.Files().NoDataFiles(); ++f)
-      wouldRunRecords.push_back(FillModifyInputRecord(shown, f, form.Settings));
-    const std::string wouldRun = runs ? RecordBytes(wouldRunRecords) : std::string();
-    if (c.Change)
-      EXPECT_TRUE(wouldRun != ran) << "the change does not reach the input record";
-    else
-      EXPECT_FALSE(saved.Records.empty()) << "an unchanged run keeps its records";
-    if (saved.Records.empty()) continue;  // the step refuses the project
-    ASSERT_TRUE(runs) << "records kept for inputs the window refuses";
-    EXPECT_TRUE(RecordBytes(saved.Records) == wouldRun)
-        << "the step would run with inputs the saved window does not show";
-  }
+  const TSavedRunWindow<TForm> window = {
+      [&](TForm& f) {
+        f.TakeQueuedDataFiles({data});
+        Type(f.EditGauge1CoulumnNo, "2;3");
+        Type(f.EditSampleFreq, "50");
+        Type(f.EditModificationEq, "X2+2*X3");
+      },
+      [](TForm& f) { f.ButtonGenerateModifiedSignalClick(); },
+      [](TForm& f) {
+        if (f.Model.Records.size() == 1U) return testing::AssertionSuccess();
+        return testing::AssertionFailure() << f.Model.Records.size() << " records, not 1";
+      },
+      [](TForm& f) { return RecordBytes(f.Model.Records); },
+      "m.mgp",
+      [](const std::string& Bytes, TForm& f) {
+        TModifySignalModel saved;
+        TModifyProjectOpen open;
+        ReadModifyProject(Bytes, 0, saved, open);
+        TModifySignalModel shown = saved;
+        const bool runs = FirstMissingModifyFile(shown) < 0 && !CheckModifyInputs(shown).Error();
+        TModifySignalResultsInputArray wouldRun;
+        for (std::int32_t k = 0; runs && k < shown.Files().NoDataFiles(); ++k)
+          wouldRun.push_back(FillModifyInputRecord(shown, k, f.Settings));
+        return TSavedRun{runs, runs ? RecordBytes(wouldRun) : std::string(), saved.Records.empty(),
+                         RecordBytes(saved.Records)};
+      },
+  };
+  CheckSavedRuns(dir.path(), prompt, window, cases);
 }
 
 }  // namespace
