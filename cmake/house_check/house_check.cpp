@@ -409,6 +409,7 @@ const std::set<std::string> kExceptions = {
     // record streams and their test values, which the stream tests of every folder use.
     "band_pass_fields_test_support.h",
     "record_stream_tests.h",
+    "old_file_test_support.h",
     "record_test_values.h",
     // The stored mode codes of the analysis records, kept in one table of codes.
     "mode_codes.h",
