@@ -2,13 +2,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -75,6 +78,70 @@ std::string OutputFolderOfStep(const TDataAcqPostAnalysisOptions& step) {
 
 }  // namespace
 
+std::string PostProgramDisplayText(const std::string& Text, bool Quoted) {
+  static const char* const hex = "0123456789abcdef";
+  std::string out;
+  out.reserve(Text.size());
+  const auto byte = [&](unsigned char c) {
+    out += "\\x";
+    out += hex[c >> 4];
+    out += hex[c & 15];
+  };
+  for (std::size_t i = 0; i < Text.size();) {
+    const auto c = static_cast<unsigned char>(Text[i]);
+    if (c < 0x80) {
+      if (c == '\n')
+        out += "\\n";
+      else if (c == '\r')
+        out += "\\r";
+      else if (c == '\t')
+        out += "\\t";
+      else if (c < 0x20 || c == 0x7f)
+        byte(c);
+      else if (c == '\\' || (Quoted && c == '"'))
+        out += {'\\', static_cast<char>(c)};
+      else
+        out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    // A UTF-8 sequence: its length and smallest code point by the lead byte.
+    std::size_t length = 0;
+    char32_t cp = 0, least = 0;
+    if (c >= 0xc2 && c <= 0xdf) {
+      length = 2, cp = c & 0x1f, least = 0x80;
+    } else if (c >= 0xe0 && c <= 0xef) {
+      length = 3, cp = c & 0x0f, least = 0x800;
+    } else if (c >= 0xf0 && c <= 0xf4) {
+      length = 4, cp = c & 0x07, least = 0x10000;
+    }
+    bool valid = length > 0 && i + length <= Text.size();
+    for (std::size_t k = 1; valid && k < length; ++k) {
+      const auto next = static_cast<unsigned char>(Text[i + k]);
+      valid = (next & 0xc0) == 0x80;
+      cp = (cp << 6) | (next & 0x3f);
+    }
+    valid = valid && cp >= least && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
+    if (!valid) {
+      byte(c);
+      ++i;
+      continue;
+    }
+    // C1 controls, line and paragraph separators, direction marks, embeddings and isolates.
+    const bool hidden = (cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029 ||
+                        cp == 0x061c || cp == 0x200e || cp == 0x200f ||
+                        (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
+    if (hidden) {
+      out += "\\u";
+      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(cp >> shift) & 15];
+    } else {
+      out.append(Text, i, length);
+    }
+    i += length;
+  }
+  return out;
+}
+
 const TPostProgramCall* TPostProgramPermit::Find(std::size_t i,
                                                  const TDataAcqPostAnalysisOptions& step) const {
   if (!Confirmed) return nullptr;
@@ -115,70 +182,214 @@ std::int64_t Nanoseconds(const timespec& t) {
 
 }  // namespace
 
+namespace {
+
+// A file opened for reading and hashed through that descriptor. Fd is the caller's to close; it
+// is -1 when Error is set.
+struct THashedFile {
+  int Fd = -1;
+  std::string RealFile, ContentSha256, Head, Error;
+  std::int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
+};
+
+// What the kernel reads of a file for its "#!" line.
+constexpr std::size_t kShebangBytes = 256;
+// The kernel follows at most 5 interpreters from one start of a program (then ELOOP).
+constexpr std::size_t kMaxInterpreters = 5;
+
+THashedFile OpenAndHash(const std::string& Name) {
+  THashedFile f;
+  std::error_code ec;
+  const fs::path real = fs::canonical(Name, ec);
+  if (ec) {
+    f.Error = ec.message();
+    return f;
+  }
+  const auto fail = [&](std::string why) {
+    f.Error = std::move(why);
+    if (f.Fd >= 0) close(f.Fd);
+    f.Fd = -1;
+    return f;
+  };
+  // Not blocking on a FIFO put in the file's place; the file must be a regular one.
+  f.Fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (f.Fd < 0) return fail(ErrnoText(errno));
+  struct stat st {};
+  if (fstat(f.Fd, &st) != 0) return fail(ErrnoText(errno));
+  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
+  if (static_cast<std::uintmax_t>(st.st_size) > kMaxProgramBytes) return fail("larger than 1 GiB");
+  fcntl(f.Fd, F_SETFL, fcntl(f.Fd, F_GETFL) & ~O_NONBLOCK);
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t got = 0;
+  while (got < bytes.size()) {
+    const ssize_t n = pread(f.Fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(ErrnoText(errno));
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != bytes.size()) return fail("it changed while it was read");
+  f.Size = st.st_size;
+  f.MtimeNs = Nanoseconds(st.st_mtim);
+  f.CtimeNs = Nanoseconds(st.st_ctim);
+  f.RealFile = real.string();
+  f.ContentSha256 = Sha256Hex(bytes);
+  f.Head = bytes.substr(0, kShebangBytes);
+  return f;
+}
+
+// The interpreter line of a file that begins with "#!", split as the kernel splits it: within
+// the first 256 bytes, the name after "#!" and blanks up to a blank, tab or NUL, and the rest of
+// the line without its outer blanks as one optional argument. Invalid when no name can be told
+// (none at all, or a name cut off by the end of those bytes).
+struct TShebang {
+  bool Valid = false;
+  std::string Name;
+  std::optional<std::string> Argument;
+};
+
+TShebang ParseShebang(std::string Head) {
+  Head.resize(kShebangBytes, '\0');
+  constexpr std::size_t none = std::string::npos, last = kShebangBytes - 1;
+  const auto blank = [&](std::size_t i) { return Head[i] == ' ' || Head[i] == '\t'; };
+  const auto nonBlank = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i <= to; ++i)
+      if (!blank(i)) return i;
+    return none;
+  };
+  const auto terminator = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i <= to; ++i)
+      if (blank(i) || Head[i] == '\0') return i;
+    return none;
+  };
+  TShebang line;
+  std::size_t end = Head.find('\n');
+  if (end == none) {
+    const std::size_t first = nonBlank(2, last);
+    if (first == none || terminator(first, last) == none) return line;
+    end = last;
+  }
+  while (blank(end - 1)) --end;
+  const std::size_t name = nonBlank(2, end);
+  if (name == none || name == end) return line;
+  const std::size_t sep = terminator(name, end);
+  std::size_t arg = none;
+  if (sep != none && Head[sep] != '\0') arg = nonBlank(sep, end);
+  line.Name = Head.substr(name, (arg != none || sep != none ? sep : end) - name);
+  line.Valid = !line.Name.empty();
+  if (arg != none) {
+    const std::size_t stop = std::min(end, Head.find('\0', arg));
+    line.Argument = Head.substr(arg, stop - arg);
+  }
+  return line;
+}
+
+// "#!/usr/bin/env NAME" with a plain NAME: env starts what NAME stands for on PATH, which is
+// then the interpreter. Options or variable settings of env are not taken apart.
+bool NamesEnvLookup(const TShebang& Line) {
+  if (Line.Name != "/usr/bin/env" && Line.Name != "/bin/env") return false;
+  if (!Line.Argument || Line.Argument->empty()) return false;
+  const std::string& a = *Line.Argument;
+  return a[0] != '-' && a.find_first_of(" \t=") == std::string::npos;
+}
+
+// The file that env's execvp starts for Name: a name with a '/' as it is (against the current
+// folder), else the first executable regular file of that name in the folders of PATH (glibc's
+// "/bin:/usr/bin" when it is unset), an empty entry standing for the current folder.
+std::string FindAsEnvWould(const std::string& Name) {
+  if (Name.find('/') != std::string::npos) return Name;
+  const char* env = std::getenv("PATH");
+  const std::string path = env ? env : "/bin:/usr/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string folder = path.substr(start, end - start);
+    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / Name;
+    if (IsExecutableFile(candidate)) return candidate.string();
+    start = end + 1;
+  }
+  return {};
+}
+
+}  // namespace
+
 TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
   if (ResolvedProgram.empty()) {
     error_ = "not found";
     return;
   }
-  std::error_code ec;
-  const fs::path real = fs::canonical(ResolvedProgram, ec);
-  if (ec) {
-    error_ = ec.message();
+  const THashedFile program = OpenAndHash(ResolvedProgram);
+  if (!program.Error.empty()) {
+    error_ = program.Error;
     return;
   }
-  // Not blocking on a FIFO put in the program's place; the file must be a regular one.
-  fd_ = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd_ < 0) {
-    error_ = ErrnoText(errno);
-    return;
-  }
-  struct stat st {};
-  if (fstat(fd_, &st) != 0) {
-    error_ = ErrnoText(errno);
-    return;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error_ = "not a regular file";
-    return;
-  }
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxProgramBytes) {
-    error_ = "larger than 1 GiB";
-    return;
-  }
-  fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      error_ = ErrnoText(errno);
+  files_.push_back({program.Fd, program.Size, program.MtimeNs, program.CtimeNs});
+  identity_.RealProgram = program.RealFile;
+  identity_.ContentSha256 = program.ContentSha256;
+  script_ = program.Head.starts_with("#!");
+  // The interpreters, each read and hashed as the program: the one of the first line, and the
+  // one of that interpreter's first line while it is a script too.
+  std::vector<TPostLaunchInterpreter> chain;
+  std::string head = program.Head;
+  for (bool script = script_; script;) {
+    if (chain.size() == kMaxInterpreters) {
+      error_ = "its chain of interpreters is longer than " +
+               IntToStr(static_cast<std::int64_t>(kMaxInterpreters));
       return;
     }
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
+    const TShebang line = ParseShebang(head);
+    if (!line.Valid) {
+      error_ = "the first line of " +
+               (chain.empty() ? std::string("the program")
+                              : "its interpreter " + identity_.Interpreters.back().Name) +
+               " names no interpreter";
+      return;
+    }
+    TPostInterpreter pin;
+    TPostLaunchInterpreter start;
+    std::string file;
+    if (NamesEnvLookup(line)) {
+      pin.Name = start.Name = *line.Argument;
+      pin.FoundByEnv = true;
+      file = FindAsEnvWould(pin.Name);
+    } else {
+      pin.Name = start.Name = file = line.Name;
+      start.Argument = line.Argument;
+    }
+    if (file.empty()) {
+      identity_.Interpreters.push_back(pin);
+      error_ = "its interpreter " + PostProgramDisplayText(pin.Name) + " is found nowhere on PATH";
+      return;
+    }
+    const THashedFile h = OpenAndHash(file);
+    pin.RealFile = h.RealFile;
+    pin.ContentSha256 = h.ContentSha256;
+    identity_.Interpreters.push_back(pin);
+    if (!h.Error.empty()) {
+      error_ = "its interpreter " + PostProgramDisplayText(pin.Name) + ": " + h.Error;
+      return;
+    }
+    files_.push_back({h.Fd, h.Size, h.MtimeNs, h.CtimeNs});
+    start.Fd = h.Fd;
+    start.Script = script = h.Head.starts_with("#!");
+    chain.push_back(std::move(start));
+    head = h.Head;
   }
-  if (got != bytes.size()) {
-    error_ = "it changed while it was read";
-    return;
-  }
-  size_ = st.st_size;
-  mtimeNs_ = Nanoseconds(st.st_mtim);
-  ctimeNs_ = Nanoseconds(st.st_ctim);
-  script_ = bytes.starts_with("#!");
-  identity_.RealProgram = real.string();
-  identity_.ContentSha256 = Sha256Hex(bytes);
+  interpreters_ = std::move(chain);
 }
 
 TPostProgramFile::~TPostProgramFile() {
-  if (fd_ >= 0) close(fd_);
+  for (const auto& f : files_) close(f.Fd);
 }
 
 bool TPostProgramFile::ChangedSinceRead() const {
-  struct stat st {};
-  if (fd_ < 0 || fstat(fd_, &st) != 0) return true;
-  return st.st_size != size_ || Nanoseconds(st.st_mtim) != mtimeNs_ ||
-         Nanoseconds(st.st_ctim) != ctimeNs_;
+  if (files_.empty()) return true;
+  return std::any_of(files_.begin(), files_.end(), [](const TOpened& f) {
+    struct stat st {};
+    return fstat(f.Fd, &st) != 0 || st.st_size != f.Size || Nanoseconds(st.st_mtim) != f.MtimeNs ||
+           Nanoseconds(st.st_ctim) != f.CtimeNs;
+  });
 }
 
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
@@ -209,13 +420,71 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
     TPostArgumentFile f;
     f.Name = name;
     f.RealFile = real.string();
-    if (fs::is_regular_file(st))
-      f.ContentSha256 = TPostProgramFile(f.RealFile).Identity().ContentSha256;
-    else
+    if (fs::is_regular_file(st)) {
+      const THashedFile h = OpenAndHash(f.RealFile);
+      if (h.Fd >= 0) close(h.Fd);
+      f.ContentSha256 = h.ContentSha256;
+    } else
       f.ContentSha256 = fs::is_directory(st) ? "folder" : "special";
     files.push_back(std::move(f));
   }
   return files;
+}
+
+namespace {
+
+// The fields of a linux_dirent64 record that are read: its length and its name.
+constexpr std::size_t kDirentReclenAt = 16, kDirentNameAt = 19;
+
+bool Kept(const std::vector<int>& Keep, int fd) {
+  return fd <= 2 || std::binary_search(Keep.begin(), Keep.end(), fd);
+}
+
+}  // namespace
+
+bool CloseDescriptorsAbove2(const std::vector<int>& Keep, TDescriptorClosing Method) {
+  if (Method == TDescriptorClosing::CloseRange) {
+    unsigned from = 3;
+    for (const int k : Keep) {
+      if (k < 0 || static_cast<unsigned>(k) < from) continue;
+      const auto fd = static_cast<unsigned>(k);
+      if (fd > from && syscall(SYS_close_range, from, fd - 1, 0) != 0) return false;
+      from = fd + 1;
+    }
+    return syscall(SYS_close_range, from, ~0U, 0) == 0;
+  }
+  if (Method == TDescriptorClosing::ProcList) {
+    const int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    alignas(8) char buffer[4096];
+    for (;;) {
+      const long n = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
+      if (n <= 0) break;
+      for (long at = 0; at < n;) {
+        unsigned short length = 0;
+        std::memcpy(&length, buffer + at + kDirentReclenAt, sizeof length);
+        int fd = 0;
+        bool number = true;
+        for (const char* c = buffer + at + kDirentNameAt; *c != '\0'; ++c) {
+          if (*c < '0' || *c > '9') {
+            number = false;
+            break;
+          }
+          fd = fd * 10 + (*c - '0');
+        }
+        if (number && fd != dir && !Kept(Keep, fd)) close(fd);
+        at += length;
+      }
+    }
+    close(dir);
+    return true;
+  }
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  const rlim_t end = limit.rlim_cur == RLIM_INFINITY ? rlim_t{1} << 20 : limit.rlim_cur;
+  for (rlim_t fd = 3; fd < end; ++fd)
+    if (!Kept(Keep, static_cast<int>(fd))) close(static_cast<int>(fd));
+  return true;
 }
 
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
@@ -230,16 +499,40 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   args.reserve(Launch.Arguments.size() + 1);
   args.push_back(Launch.Program);
   args.insert(args.end(), Launch.Arguments.begin(), Launch.Arguments.end());
+  int exec = Launch.Fd;
+  // The descriptors the started program reads its scripts through: open across the exec.
+  std::vector<int> scripts;
+  if (Launch.Script) scripts.push_back(Launch.Fd);
+  // A script's interpreters are started as the kernel would start them (argv[0] the name the
+  // first line gives, its argument, the script's name, then the script's arguments), but
+  // through the descriptors that were hashed: each script is named as /dev/fd/N.
+  std::string script = "/dev/fd/" + std::to_string(Launch.Fd);
+  for (const auto& i : Launch.Interpreters) {
+    if (i.Fd < 0) return fail(EBADF);
+    std::vector<std::string> next{i.Name};
+    if (i.Argument) next.push_back(*i.Argument);
+    next.push_back(script);
+    next.insert(next.end(), args.begin() + 1, args.end());
+    args = std::move(next);
+    exec = i.Fd;
+    script = "/dev/fd/" + std::to_string(i.Fd);
+    if (i.Script) scripts.push_back(i.Fd);
+  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   char** envp = environ;
-  const int fd = Launch.Fd;
-  const bool script = Launch.Script;
 
   // The child tells a failed start through the pipe; a start closes it (close on exec).
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return fail(errno);
+  // Every other descriptor of this program is closed in the started one: files opened without
+  // close-on-exec must not reach it.
+  std::vector<int> keep = scripts;
+  keep.push_back(exec);
+  keep.push_back(report[1]);
+  std::sort(keep.begin(), keep.end());
+  keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
   const pid_t child = fork();
   if (child < 0) {
     const int e = errno;
@@ -266,9 +559,15 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    // The kernel hands a script's interpreter the descriptor as /dev/fd/N: it must stay open.
-    if (script && fcntl(fd, F_SETFD, 0) != 0) tell(errno);
-    fexecve(fd, argv.data(), envp);
+    // close_range came with Linux 5.9; older kernels list /proc/self/fd, or try every number.
+    if (!CloseDescriptorsAbove2(keep, TDescriptorClosing::CloseRange) &&
+        !CloseDescriptorsAbove2(keep, TDescriptorClosing::ProcList) &&
+        !CloseDescriptorsAbove2(keep, TDescriptorClosing::UpToLimit))
+      tell(EMFILE);
+    // An interpreter reads its script as /dev/fd/N: that descriptor must stay open.
+    for (const int fd : scripts)
+      if (fcntl(fd, F_SETFD, 0) != 0) tell(errno);
+    fexecve(exec, argv.data(), envp);
     tell(errno);
   }
   close(report[1]);
@@ -366,6 +665,7 @@ std::vector<TPostProgramCall> PostProgramCalls(
     const TPostProgramIdentity& id = known->second;
     c.RealProgram = id.RealProgram;
     c.ContentSha256 = id.ContentSha256;
+    c.Interpreters = id.Interpreters;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
     auto files = argumentFiles.find(c.Arguments);
     if (files == argumentFiles.end())
@@ -409,6 +709,25 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
         content += f.ContentSha256;
       }
   }
+  // Appended only when some program is a "#!" script, so that the answers remembered for
+  // projects of compiled programs still hold (one of a script asks once more).
+  if (std::any_of(Calls.begin(), Calls.end(),
+                  [](const TPostProgramCall& c) { return !c.Interpreters.empty(); })) {
+    content += '\0';
+    content += "interpreters bound to real file and content";
+    for (const auto& c : Calls)
+      for (const auto& i : c.Interpreters) {
+        content += '\0';
+        content += IntToStr(c.Step);
+        content += '\0';
+        content += i.FoundByEnv ? "env " : "";
+        content += i.Name;
+        content += '\0';
+        content += i.RealFile;
+        content += '\0';
+        content += i.ContentSha256;
+      }
+  }
   // The output folders are read from the step projects: a project changed to store elsewhere
   // asks again.
   for (const auto& e : PostExportTargets(Steps))
@@ -421,6 +740,10 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
 
 std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
                                  const std::vector<TPostExportTarget>& Exports) {
+  // Every name and argument is shown escaped: one line per step (and per file it reads), so
+  // that no name can end the question early or forge a line of it.
+  const auto shown = [](const std::string& text) { return PostProgramDisplayText(text); };
+  const std::string unreadable = " (cannot be read now)";
   std::string text;
   if (!Calls.empty())
     text =
@@ -429,29 +752,41 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
   for (const auto& c : Calls) {
     text += "\rStep " + IntToStr(c.Step) + ": ";
     if (c.ResolvedProgram.empty()) {
-      text += c.Program + " (not found; it will not be started)";
+      text += shown(c.Program) + " (not found; it will not be started)";
       continue;
     }
-    text += c.ResolvedProgram;
+    text += shown(c.ResolvedProgram);
     if (c.RealProgram.empty())
-      text += " (cannot be read now)";
+      text += unreadable;
     else if (c.RealProgram != c.ResolvedProgram)
-      text += " (" + c.RealProgram + ")";
-    for (const auto& a : c.Arguments) text += " \"" + a + "\"";
+      text += " (" + shown(c.RealProgram) + ")";
+    for (const auto& a : c.Arguments) text += " \"" + PostProgramDisplayText(a, true) + "\"";
+    for (const auto& i : c.Interpreters) {
+      text += "\r    runs with " + (i.RealFile.empty() ? shown(i.Name) : shown(i.RealFile));
+      if (i.FoundByEnv)
+        text += " (" + shown(i.Name) + " on PATH, as /usr/bin/env finds it)";
+      else if (!i.RealFile.empty() && i.RealFile != i.Name)
+        text += " (" + shown(i.Name) + ")";
+      if (i.ContentSha256.empty()) text += unreadable;
+    }
     for (const auto& f : c.ArgumentFiles)
-      text += "\r    reads " + f.RealFile +
-              (f.ContentSha256.empty() ? std::string(" (cannot be read now)") : std::string());
+      text += "\r    reads " + shown(f.RealFile) +
+              (f.ContentSha256.empty() ? unreadable : std::string());
   }
   if (!Exports.empty()) {
     text += std::string(Calls.empty() ? "" : "\r\r") +
             "This post-analysis project writes its results to these files outside the folder of "
             "the data file:\r";
     for (const auto& e : Exports)
-      text += "\rStep " + IntToStr(e.Step) + ": " + e.Template +
+      text += "\rStep " + IntToStr(e.Step) + ": " + shown(e.Template) +
               (e.OutputFolder ? " (its data file, where this is not the data file's folder)" : "");
   }
   text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.";
-  if (!Calls.empty()) text += " If a program or a file it reads changes, the project asks again.";
+  if (!Calls.empty())
+    text += std::string(
+                " If a program, its interpreter or a file it reads changes, the project "
+                "asks again. ") +
+            kPostProgramsUncheckedSentence;
   text += "\r";
   text += Calls.empty()     ? "Allow these files to be written?"
           : Exports.empty() ? "Allow these programs to run?"

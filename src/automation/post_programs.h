@@ -11,6 +11,7 @@
 // The console mode asks nobody: it runs the programs of a content confirmed there before, or
 // all of them when its command line says so (CommandLinePostProgramPermit).
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,25 @@ struct TPostArgumentFile {
 // against the current folder, in which the program starts).
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
 
+// An interpreter that a program which is a "#!" script runs with: the file its first line names
+// (or, for a first line "#!/usr/bin/env NAME", the file NAME stands for on PATH, as env would
+// find it), pinned as the program is. An interpreter that is itself such a script has its own
+// interpreter after it.
+struct TPostInterpreter {
+  std::string Name;           // as the first line names it; for env the name that is looked up
+  std::string RealFile;       // every link followed; empty when it is found nowhere
+  std::string ContentSha256;  // empty when the file cannot be read
+  bool FoundByEnv = false;    // Name was looked up on PATH for /usr/bin/env
+  bool operator==(const TPostInterpreter&) const = default;
+};
+
+// A program name or argument as the question, the log and the step texts show it: every
+// control character, line or paragraph separator and direction mark escaped ("\n", "\x1b",
+// "\u2028"), so that a name cannot break the text into lines of its own making or turn it
+// around; a byte that is no part of UTF-8 shows as "\xNN" and a backslash as "\\". Quoted
+// also escapes '"', for a text shown between double quotes.
+std::string PostProgramDisplayText(const std::string& Text, bool Quoted = false);
+
 // One external-program step as it would be started.
 struct TPostProgramCall {
   std::int32_t Step = 0;        // 1-based
@@ -48,6 +68,9 @@ struct TPostProgramCall {
   // The files the arguments named when it was confirmed; the step starts only while the
   // arguments name the same files with the same content (and no others).
   std::vector<TPostArgumentFile> ArgumentFiles;
+  // The interpreters of a "#!" program when it was confirmed, in the order they take over; the
+  // step starts only while they are the same files with the same content.
+  std::vector<TPostInterpreter> Interpreters;
 };
 
 // What a program call stands for now: its real file and content hash; empty when the file cannot
@@ -55,34 +78,55 @@ struct TPostProgramCall {
 struct TPostProgramIdentity {
   std::string RealProgram;
   std::string ContentSha256;
+  // Of a "#!" program; the last one read is the one that could not be read, if any.
+  std::vector<TPostInterpreter> Interpreters;
 };
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
 
+// How a launch hands a "#!" program to one interpreter: the interpreter's descriptor, the name
+// it gets as argv[0] and the optional argument of the first line, as the kernel passes them.
+struct TPostLaunchInterpreter {
+  std::string Name;                     // argv[0]
+  std::optional<std::string> Argument;  // the first line's argument
+  int Fd = -1;                          // open for reading, the descriptor that was hashed
+  bool Script = false;                  // begins with "#!" itself: read through /dev/fd/N
+};
+
 // The program file opened for its start: the descriptor that was read and hashed, so that the
 // file started is the file checked (a file put in the program's place after the check is not
-// the one started). Closes the descriptor when it goes.
+// the one started). A "#!" script has its interpreters opened and hashed the same way, following
+// the chain of interpreters that are scripts themselves (at most 5, as the kernel allows).
+// Closes the descriptors when it goes.
 class TPostProgramFile {
  public:
   explicit TPostProgramFile(const std::string& ResolvedProgram);
   ~TPostProgramFile();
   TPostProgramFile(const TPostProgramFile&) = delete;
   TPostProgramFile& operator=(const TPostProgramFile&) = delete;
-  // Empty when the file cannot be read (Error tells why).
+  // The program's file and content are empty when the program cannot be read; an interpreter
+  // that cannot be read is the last of Interpreters (Error tells why in both cases).
   const TPostProgramIdentity& Identity() const { return identity_; }
   const std::string& Error() const { return error_; }
-  int Fd() const { return fd_; }
+  int Fd() const { return files_.empty() ? -1 : files_[0].Fd; }
   // The file begins with "#!": its interpreter reads it through the descriptor, which must then
   // stay open in the started program.
   bool Script() const { return script_; }
-  // Whether the file was written to since it was read (its size or times changed).
+  // The interpreters in the order they take over, for the launch (empty when Error is set).
+  const std::vector<TPostLaunchInterpreter>& Interpreters() const { return interpreters_; }
+  // Whether the program or an interpreter was written to since it was read (its size or times
+  // changed).
   bool ChangedSinceRead() const;
 
  private:
-  int fd_ = -1;
+  struct TOpened {
+    int Fd = -1;
+    std::int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
+  };
+  std::vector<TOpened> files_;  // the program, then each interpreter
   TPostProgramIdentity identity_;
+  std::vector<TPostLaunchInterpreter> interpreters_;
   std::string error_;
   bool script_ = false;
-  std::int64_t size_ = 0, mtimeNs_ = 0, ctimeNs_ = 0;
 };
 
 // An export of a step (a table template or the report) that is not bound to the data file's
@@ -133,12 +177,24 @@ struct TPostProgramLaunch {
   int Fd = -1;          // open for reading, the descriptor that was hashed
   bool Script = false;  // the file begins with "#!": the descriptor stays open in the program
   std::vector<std::string> Arguments;
+  // A script's interpreters (TPostProgramFile::Interpreters): the last one is started through
+  // its descriptor, with the argument vector the kernel would build, and every script before it
+  // is read through /dev/fd/N. Empty: the kernel starts a script's interpreter by its name.
+  std::vector<TPostLaunchInterpreter> Interpreters;
 };
 
 // Starts the program of Launch through its descriptor (fexecve), detached in a session of its
-// own, with the default handling of every signal; false (and Error, when given) when it could
-// not be started.
+// own, with the default handling of every signal and no open descriptor but 0 to 2 and those of
+// its scripts; false (and Error, when given) when it could not be started.
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
+
+// How a started program's descriptors above 2 are closed: by close_range, else by the list of
+// /proc/self/fd, else by every number up to the limit of open files.
+enum class TDescriptorClosing { CloseRange, ProcList, UpToLimit };
+// Closes every descriptor above 2 but those of Keep (sorted), with calls that are safe in the
+// child of a fork; false when Method is not available here (a kernel before 5.9 has no
+// close_range).
+bool CloseDescriptorsAbove2(const std::vector<int>& Keep, TDescriptorClosing Method);
 
 // The remembered answers (the program's settings; tests hold them in memory).
 class TPostProgramApprovals {
@@ -177,8 +233,13 @@ std::vector<TPostProgramCall> PostProgramCalls(
 std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                     const std::vector<TPostProgramCall>& Calls);
 
-// The question that lists the programs, the files their arguments name and the exports outside
-// the data file's folder.
+// What no launcher can pin, said in the question (and the help).
+inline constexpr const char* kPostProgramsUncheckedSentence =
+    "What a program loads by itself (a module it imports, the files of a folder it is given, a "
+    "file named inside a command text such as that of sh -c) is not checked.";
+
+// The question that lists the programs, their interpreters, the files their arguments name and
+// the exports outside the data file's folder.
 std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
                                  const std::vector<TPostExportTarget>& Exports = {});
 

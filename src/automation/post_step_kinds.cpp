@@ -19,22 +19,25 @@ void RunExternalProgramStep(TPostStepRun& run) {
   TPostStepOutcome& so = run.Outcome;
   const TPostProgramPermit& programs = run.Programs();
   const TPostProgramCall* call = programs.Find(run.Index, step);
+  // Names are shown escaped: a line break or an escape sequence in them stays visible.
+  const std::string name = PostProgramDisplayText(step.MGPFileName);
   if (!call) {
     const bool known =
         std::any_of(programs.Calls.begin(), programs.Calls.end(), [&](const TPostProgramCall& c) {
           return c.Step == so.Step && c.Program == step.MGPFileName &&
                  c.ExeArguments == step.ExeArguments && c.ResolvedProgram.empty();
         });
-    so.Text = known ? "The program " + step.MGPFileName + " was not found; it was not started"
-                    : "The program " + step.MGPFileName +
+    so.Text = known ? "The program " + name + " was not found; it was not started"
+                    : "The program " + name +
                           ", as it and the files its arguments name are now, was not confirmed "
                           "for this post-analysis project; it was not started";
     if (!known && !programs.HowToPermit.empty()) so.Text += ". " + programs.HowToPermit;
     return;
   }
-  // The permit holds the file the name stood for, its content and the files its arguments named
-  // when it was given: a link pointed at another program, a program or such a file changed since
-  // asks again. The program is started through the descriptor that was read and hashed here.
+  // The permit holds the file the name stood for, its content, its interpreters and the files
+  // its arguments named when it was given: a link pointed at another program, a program, an
+  // interpreter or such a file changed since asks again. The program is started through the
+  // descriptors that were read and hashed here.
   const std::string since = programs.ByOption ? " after the post analysis started"
                                               : " after this post-analysis project was confirmed";
   const std::string again = programs.ByOption              ? std::string()
@@ -43,15 +46,35 @@ void RunExternalProgramStep(TPostStepRun& run) {
   const TPostProgramFile program(call->ResolvedProgram);
   const TPostProgramIdentity& now = program.Identity();
   if (now.RealProgram.empty()) {
-    so.Text = "The program " + step.MGPFileName + " cannot be read (" + program.Error() +
-              ") and was not started";
+    so.Text =
+        "The program " + name + " cannot be read (" + program.Error() + ") and was not started";
     return;
   }
   if (now.RealProgram != call->RealProgram || now.ContentSha256 != call->ContentSha256) {
-    so.Text = "The program " + step.MGPFileName + " was changed" + since +
-              (now.RealProgram != call->RealProgram ? " (it now stands for " + now.RealProgram + ")"
-                                                    : std::string()) +
+    so.Text = "The program " + name + " was changed" + since +
+              (now.RealProgram != call->RealProgram
+                   ? " (it now stands for " + PostProgramDisplayText(now.RealProgram) + ")"
+                   : std::string()) +
               " and was not started" + again;
+    return;
+  }
+  if (now.Interpreters != call->Interpreters) {
+    // The first interpreter that differs, as it was confirmed (or as it is now, when it was not
+    // there then).
+    std::size_t i = 0;
+    while (i < now.Interpreters.size() && i < call->Interpreters.size() &&
+           now.Interpreters[i] == call->Interpreters[i])
+      ++i;
+    const TPostInterpreter& changed =
+        i < call->Interpreters.size() ? call->Interpreters[i] : now.Interpreters[i];
+    const std::string& file = changed.RealFile.empty() ? changed.Name : changed.RealFile;
+    so.Text = "The interpreter " + PostProgramDisplayText(file) + " of the program " + name +
+              " was changed" + since + ", so the program was not started" + again;
+    return;
+  }
+  if (!program.Error().empty()) {
+    so.Text =
+        "The program " + name + " cannot be read (" + program.Error() + ") and was not started";
     return;
   }
   const std::vector<TPostArgumentFile> files = PostArgumentFiles(call->Arguments);
@@ -65,22 +88,23 @@ void RunExternalProgramStep(TPostStepRun& run) {
     };
     std::string changed = firstMissing(call->ArgumentFiles, files);
     if (changed.empty()) changed = firstMissing(files, call->ArgumentFiles);
-    so.Text = "The file " + changed + " named in the arguments of the program " + step.MGPFileName +
-              " was changed" + since + ", so the program was not started" + again;
+    so.Text = "The file " + PostProgramDisplayText(changed) +
+              " named in the arguments of the program " + name + " was changed" + since +
+              ", so the program was not started" + again;
     return;
   }
   if (program.ChangedSinceRead()) {
-    so.Text = "The program " + step.MGPFileName +
-              " was written to while it was checked and was not started";
+    so.Text = "The program " + name + " was written to while it was checked and was not started";
     return;
   }
   TPostProgramLaunch launch;
   launch.Program = now.RealProgram;
   launch.Fd = program.Fd();
   launch.Script = program.Script();
+  launch.Interpreters = program.Interpreters();
   launch.Arguments = PostProgramArguments(step.ExeArguments, run.Input);
-  std::string line = run.Title + ": starting " + now.RealProgram;
-  for (const auto& a : launch.Arguments) line += " \"" + a + "\"";
+  std::string line = run.Title + ": starting " + PostProgramDisplayText(now.RealProgram);
+  for (const auto& a : launch.Arguments) line += " \"" + PostProgramDisplayText(a, true) + "\"";
   run.Log(run.DataFileName + ": " + line);
   so.Succeeded = run.StartProgram(launch);
   so.Text = so.Succeeded ? "Started" : "The program could not be started";
