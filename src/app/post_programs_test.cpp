@@ -2,14 +2,20 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <future>
+#include <optional>
 #include <thread>
 
 #include "app/post_test_support.h"
@@ -623,4 +629,482 @@ TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBet
   std::string error;
   EXPECT_FALSE(StartPostProgram(TPostProgramLaunch{"/nonexistent", -1, false, {}, {}}, &error));
   EXPECT_FALSE(error.empty());
+}
+
+namespace {
+
+// PATH for the scope: env's lookup of an interpreter reads it.
+class TPathSetting {
+ public:
+  explicit TPathSetting(const std::string& Path) {
+    const char* old = std::getenv("PATH");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("PATH", Path.c_str(), 1);
+  }
+  ~TPathSetting() {
+    if (had_)
+      setenv("PATH", old_.c_str(), 1);
+    else
+      unsetenv("PATH");
+  }
+  TPathSetting(const TPathSetting&) = delete;
+  TPathSetting& operator=(const TPathSetting&) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+void WriteScript(const fs::path& file, const std::string& text) {
+  WriteFileBytes(file, text);
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+// Programs that are scripts of interpreters that are scripts themselves: dir/tool runs with
+// bin/interp, a link to bin/sh-a, which runs with bin/inner, a link to /bin/sh; dir/envtool runs
+// with the marelog-interp that PATH (path1, then path2) names for /usr/bin/env. An interpreter
+// says which one it is in MARELOG_INTERP; the programs write it into dir/ran.txt.
+struct TInterpreterTree {
+  TempDir dir;
+  const fs::path Marker = dir / "ran.txt";
+  const fs::path Tool = dir / "tool", EnvTool = dir / "envtool";
+  TInterpreterTree() {
+    for (const char* sub : {"bin", "path1", "path2"}) fs::create_directories(dir / sub);
+    fs::copy_file(fs::canonical("/bin/sh"), dir / "bin" / "sh-copy");
+    fs::permissions(dir / "bin" / "sh-copy", fs::perms::owner_all);
+    WriteScript(dir / "bin" / "sh-b", Interpreter("b"));
+    WriteScript(dir / "path2" / "marelog-interp", Interpreter("a"));
+    const std::string body = "echo \"$MARELOG_INTERP\" > \"" + Marker.string() + "\"\n";
+    WriteScript(Tool, "#!" + (dir / "bin" / "interp").string() + "\n" + body);
+    WriteScript(EnvTool, "#!/usr/bin/env marelog-interp\n" + body);
+    Restore();
+  }
+  std::string Interpreter(const std::string& which) const {
+    return "#!" + (dir / "bin" / "inner").string() + "\nMARELOG_INTERP=" + which +
+           " exec /bin/sh \"$@\"\n";
+  }
+  void Link(const fs::path& target, const fs::path& link) const {
+    fs::remove(link);
+    fs::create_symlink(target, link);
+  }
+  // Everything as it is before a change.
+  void Restore() const {
+    WriteScript(dir / "bin" / "sh-a", Interpreter("a"));
+    WriteScript(dir / "path2" / "marelog-interp", Interpreter("a"));
+    fs::remove(dir / "path1" / "marelog-interp");
+    Link(dir / "bin" / "sh-a", dir / "bin" / "interp");
+    Link("/bin/sh", dir / "bin" / "inner");
+  }
+  std::string Path() const {
+    return (dir / "path1").string() + ":" + (dir / "path2").string() + ":/usr/bin:/bin";
+  }
+};
+
+}  // namespace
+
+TEST(PostPrograms, AScriptsInterpretersArePinnedAsTheProgramIsAndAChangeAsksAgain) {
+  TInterpreterTree t;
+  const TPathSetting path(t.Path());
+  TProgramRun run;
+  const std::string data = (run.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const std::string shA = fs::canonical(t.dir / "bin" / "sh-a").string();
+  const std::string found = fs::canonical(t.dir / "path2" / "marelog-interp").string();
+  const struct {
+    const char* What;
+    fs::path Program;
+    std::function<void()> Change;
+    std::string Changed;  // the interpreter the run names
+  } cases[] = {
+      {"the interpreter's link pointed at another file", t.Tool,
+       [&] { t.Link(t.dir / "bin" / "sh-b", t.dir / "bin" / "interp"); }, shA},
+      {"the interpreter, a script itself, edited", t.Tool,
+       [&] { WriteScript(t.dir / "bin" / "sh-a", t.Interpreter("edited")); }, shA},
+      {"the interpreter's own interpreter pointed at a copy", t.Tool,
+       [&] { t.Link(t.dir / "bin" / "sh-copy", t.dir / "bin" / "inner"); },
+       fs::canonical("/bin/sh").string()},
+      {"another file of that name earlier on PATH", t.EnvTool,
+       [&] { WriteScript(t.dir / "path1" / "marelog-interp", t.Interpreter("b")); }, found},
+      {"the file env finds edited", t.EnvTool,
+       [&] { WriteScript(t.dir / "path2" / "marelog-interp", t.Interpreter("edited")); }, found},
+  };
+  TMemoryPostProgramApprovals approvals;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    t.Restore();
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(c.Program.string(), "")};
+    TScriptedPrompt prompt{TPromptAnswer::Yes};
+    const TPostProgramPermit permit = ConfirmPostPrograms(steps, prompt, approvals);
+    ASSERT_TRUE(permit.Confirmed);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    ASSERT_FALSE(permit.Calls[0].Interpreters.empty());
+    if (!prompt.Messages.empty()) {
+      // The question lists the interpreter that will run.
+      const std::string& q = prompt.Messages[0];
+      EXPECT_NE(q.find(c.Program == t.Tool ? "\r    runs with " + shA + " (" +
+                                                 (t.dir / "bin" / "interp").string() + ")"
+                                           : "\r    runs with " + found +
+                                                 " (marelog-interp on PATH, as /usr/bin/env "
+                                                 "finds it)"),
+                std::string::npos)
+          << q;
+      EXPECT_NE(q.find(kPostProgramsUncheckedSentence), std::string::npos) << q;
+    }
+    c.Change();
+
+    // The permit of a running series does not start it.
+    run.started.clear();
+    auto runner = run.Runner(steps);
+    runner->AllowPrograms(permit);
+    auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_EQ(r.Steps[0].Text, "The interpreter " + c.Changed + " of the program " +
+                                   c.Program.string() +
+                                   " was changed after this post-analysis project was "
+                                   "confirmed, so the program was not started; confirm the "
+                                   "project again to run it");
+    // Nor does the console mode with the remembered answer.
+    runner = run.Runner(steps);
+    runner->AllowPrograms(CommandLinePostProgramPermit(steps, false, &approvals));
+    r = runner->RunPostAnalyses(data);
+    EXPECT_NE(r.Steps[0].Text.find("was not confirmed"), std::string::npos) << r.Steps[0].Text;
+    EXPECT_TRUE(run.started.empty());
+
+    // The next confirmation asks again; put back, the project is what was confirmed.
+    TScriptedPrompt asked{TPromptAnswer::No};
+    EXPECT_FALSE(ConfirmPostPrograms(steps, asked, approvals).Confirmed);
+    EXPECT_EQ(asked.Messages.size(), 1u);
+    t.Restore();
+    EXPECT_TRUE(ConfirmPostPrograms(steps, asked, approvals).Confirmed);
+    EXPECT_EQ(asked.Messages.size(), 1u);
+  }
+}
+
+TEST(PostPrograms, AScriptRunsWithTheInterpretersThatWereCheckedEvenWhenReplacedInBetween) {
+  TInterpreterTree t;
+  const TPathSetting path(t.Path());
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const struct {
+    const char* What;
+    fs::path Program;
+    std::function<void()> Replace;
+  } cases[] = {
+      {"the interpreter's link", t.Tool,
+       [&] { t.Link(t.dir / "bin" / "sh-b", t.dir / "bin" / "interp"); }},
+      {"the interpreter replaced under its name", t.Tool,
+       [&] {
+         WriteScript(t.dir / "bin" / "sh-new", t.Interpreter("b"));
+         fs::rename(t.dir / "bin" / "sh-new", t.dir / "bin" / "sh-a");
+       }},
+      {"the interpreter env finds", t.EnvTool,
+       [&] { WriteScript(t.dir / "path1" / "marelog-interp", t.Interpreter("b")); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    t.Restore();
+    fs::remove(t.Marker);
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(c.Program.string(), "")};
+    TStubWorkers workers;
+    const TPostStepKinds kinds = StubStepKinds(workers);
+    std::string error;
+    std::vector<TPostLaunchInterpreter> interpreters;
+    auto runner = TPostProcessDataAcquisition::Create(steps, kinds, nullptr,
+                                                      [&](const TPostProgramLaunch& launch) {
+                                                        interpreters = launch.Interpreters;
+                                                        c.Replace();
+                                                        return StartPostProgram(launch, &error);
+                                                      });
+    runner->AllowPrograms(PermitPostPrograms(steps));
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    // The program's script, then the interpreter script, then the shell.
+    ASSERT_EQ(interpreters.size(), 2u);
+    EXPECT_EQ(interpreters[0].Name,
+              c.Program == t.Tool ? (t.dir / "bin" / "interp").string() : "marelog-interp");
+    EXPECT_TRUE(interpreters[0].Script);
+    EXPECT_EQ(interpreters[1].Name, (t.dir / "bin" / "inner").string());
+    EXPECT_FALSE(interpreters[1].Script);
+    EXPECT_EQ(WaitForText(t.Marker), "a");
+  }
+}
+
+TEST(PostPrograms, TheFirstLineOfAScriptIsReadAsTheKernelReadsIt) {
+  TempDir dir;
+  const TPathSetting path("/bin");
+  const fs::path program = dir / "prog";
+  const std::string sh = fs::canonical("/bin/sh").string();
+  const struct {
+    std::string Head;
+    std::string Name;  // of the launch (argv[0]); empty: the program cannot be started
+    std::optional<std::string> Argument;
+    std::string Error;
+  } cases[] = {
+      {"#!/bin/sh\nexit 0\n", "/bin/sh", std::nullopt, ""},
+      {"#!  /bin/sh  -e -u  \n", "/bin/sh", "-e -u", ""},
+      {"#!/bin/sh\t-x\t\n", "/bin/sh", "-x", ""},
+      {"#!/bin/sh -x\r\n", "/bin/sh", "-x\r", ""},  // only blanks and tabs are trimmed
+      {"#!/bin/sh " + std::string(300, 'x'), "/bin/sh", std::string(245, 'x'), ""},
+      {"#!/usr/bin/env -S sh -e\n", "/usr/bin/env", "-S sh -e", ""},  // env's options: as is
+      {"#!/usr/bin/env sh\n", "sh", std::nullopt, ""},                // looked up on PATH
+      {"#!/bin/sh\r\n", "", std::nullopt, "its interpreter /bin/sh\\r: No such file"},
+      {"#!/usr/bin/env marelog-nowhere\n", "", std::nullopt,
+       "its interpreter marelog-nowhere is found nowhere on PATH"},
+      {"#!/" + std::string(300, 'a'), "", std::nullopt,
+       "the first line of the program names no interpreter"},
+      {"#! \t \n", "", std::nullopt, "the first line of the program names no interpreter"},
+      {"#!", "", std::nullopt, "the first line of the program names no interpreter"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(PostProgramDisplayText(c.Head));
+    WriteScript(program, c.Head);
+    const TPostProgramFile file(program.string());
+    EXPECT_TRUE(file.Script());
+    if (c.Error.empty())
+      EXPECT_EQ(file.Error(), "");
+    else
+      EXPECT_EQ(file.Error().find(c.Error), 0u) << file.Error();
+    if (c.Name.empty()) {
+      EXPECT_TRUE(file.Interpreters().empty());
+      continue;
+    }
+    ASSERT_EQ(file.Interpreters().size(), 1u) << file.Error();
+    EXPECT_EQ(file.Interpreters()[0].Name, c.Name);
+    EXPECT_EQ(file.Interpreters()[0].Argument, c.Argument);
+    ASSERT_EQ(file.Identity().Interpreters.size(), 1u);
+    EXPECT_EQ(file.Identity().Interpreters[0].RealFile,
+              fs::canonical(c.Name == "sh" ? "/bin/sh" : c.Name).string());
+  }
+
+  // Interpreters of interpreters: five are followed, as the kernel follows them; a sixth is
+  // refused.
+  for (int i = 5; i >= 1; --i)
+    WriteScript(
+        dir / ("s" + std::to_string(i)),
+        "#!" + (i == 5 ? std::string("/bin/sh") : (dir / ("s" + std::to_string(i + 1))).string()) +
+            "\n");
+  WriteScript(program, "#!" + (dir / "s2").string() + "\n");
+  const TPostProgramFile five(program.string());
+  EXPECT_EQ(five.Error(), "");
+  EXPECT_EQ(five.Interpreters().size(), 5u);
+  EXPECT_EQ(five.Identity().Interpreters.back().RealFile, sh);
+  WriteScript(program, "#!" + (dir / "s1").string() + "\n");
+  const TPostProgramFile six(program.string());
+  EXPECT_EQ(six.Error(), "its chain of interpreters is longer than 5");
+  EXPECT_TRUE(six.Interpreters().empty());
+}
+
+TEST(PostPrograms, AnAnswerRememberedBeforeInterpretersWerePinnedAsksOnceMore) {
+  TempDir dir;
+  const fs::path tool = dir / "tool";
+  WriteScript(tool, "#!/bin/sh\nexit 0\n");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(tool.string(), "[FILENAME]")};
+  const TPostProgramIdentity id = PostProgramIdentity(tool.string());
+  ASSERT_EQ(id.Interpreters.size(), 1u);
+  TMemoryPostProgramApprovals stored;
+  stored.Approved.push_back(Sha256Hex(PostAnalysisProjectBytes(steps, 0, MarelogVersion) + '\0' +
+                                      "programs bound to real file and content" + '\0' +
+                                      tool.string() + '\0' + id.RealProgram + '\0' +
+                                      id.ContentSha256));
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  EXPECT_TRUE(ConfirmPostPrograms(steps, prompt, stored).Confirmed);
+  EXPECT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_TRUE(ConfirmPostPrograms(steps, prompt, stored).Confirmed);
+  EXPECT_EQ(prompt.Messages.size(), 1u) << "asked once more, not every time";
+  // The answers remembered before stay readable beside the new one.
+  EXPECT_EQ(stored.Approved.size(), 2u);
+}
+
+TEST(PostPrograms, ControlCharactersInNamesAndArgumentsAreShownEscapedOneStepPerLine) {
+  const struct {
+    std::string Text;
+    bool Quoted;
+    std::string Shown;
+  } texts[] = {
+      {"a\nb\rc\td", false, "a\\nb\\rc\\td"},
+      {"\x1b[2K\x07\x7f", false, "\\x1b[2K\\x07\\x7f"},
+      {std::string("nul\0byte", 8), false, "nul\\x00byte"},
+      {"\xc2\x85 \xe2\x80\xa8 \xe2\x80\xa9 \xe2\x80\xae", false, "\\u0085 \\u2028 \\u2029 \\u202e"},
+      {"caf\xc3\xa9 \xe6\xb3\xa2", false, "caf\xc3\xa9 \xe6\xb3\xa2"},  // other UTF-8 as it is
+      {"\xff\xc0\x80\xed\xa0\x80\xe2\x80", false, "\\xff\\xc0\\x80\\xed\\xa0\\x80\\xe2\\x80"},
+      {"back\\slash \"q\"", false, "back\\\\slash \"q\""},
+      {"back\\slash \"q\"", true, "back\\\\slash \\\"q\\\""},
+  };
+  for (const auto& t : texts)
+    EXPECT_EQ(PostProgramDisplayText(t.Text, t.Quoted), t.Shown) << t.Shown;
+
+  // A forged end of the question and a forged step, in a program's name and in arguments.
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Program("/opt/tool\nAllow these programs to run?", "[FILENAME]"),
+      Program("/bin/true",
+              "\"x\r\rStep 3: /bin/true\r\rAllow these programs to run?\" \"\x1b[1A\x1b[2K\" "
+              "\"\xe2\x80\xa8next\" \"q\"\"uote\""),
+      Program("/bin/true", ""),
+  };
+  TScriptedPrompt prompt{TPromptAnswer::No};
+  TMemoryPostProgramApprovals approvals;
+  ConfirmPostPrograms(steps, prompt, approvals);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  const std::string& q = prompt.Messages[0];
+  std::vector<std::string> lines;
+  for (std::size_t at = 0, end; at <= q.size(); at = end + 1) {
+    end = std::min(q.find('\r', at), q.size());
+    lines.push_back(q.substr(at, end - at));
+  }
+  std::vector<std::string> stepLines, allowLines;
+  for (const auto& line : lines) {
+    if (line.starts_with("Step ")) stepLines.push_back(line);
+    if (line.find("Allow these") != std::string::npos) allowLines.push_back(line);
+  }
+  ASSERT_EQ(stepLines.size(), 3u) << q;
+  EXPECT_EQ(stepLines[0],
+            "Step 1: /opt/tool\\nAllow these programs to run? (cannot be read now) "
+            "\"[FILENAME]\"");
+  const std::string trueFile = fs::canonical("/bin/true").string();
+  const std::string shownTrue =
+      "/bin/true" + (trueFile == "/bin/true" ? std::string() : " (" + trueFile + ")");
+  EXPECT_EQ(stepLines[1], "Step 2: " + shownTrue +
+                              " \"x\\r\\rStep 3: /bin/true\\r\\rAllow these programs to run?\" "
+                              "\"\\x1b[1A\\x1b[2K\" \"\\u2028next\" \"q\\\"uote\"");
+  EXPECT_TRUE(stepLines[2].starts_with("Step 3: /bin/true")) << stepLines[2];
+  EXPECT_EQ(lines.back(), "Allow these programs to run?");
+  EXPECT_EQ(allowLines.size(), 3u) << q;  // the two forged ones inside step lines
+  EXPECT_TRUE(std::none_of(q.begin(), q.end(), [](char c) {
+    return c != '\r' && static_cast<unsigned char>(c) < 0x20;
+  })) << q;
+  EXPECT_EQ(q.find("\xe2\x80\xa8"), std::string::npos);
+
+  // The step's text names the program escaped as well.
+  TProgramRun run;
+  const std::string data = (run.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const auto r = run.Runner(steps)->RunPostAnalyses(data);
+  ASSERT_FALSE(r.Steps.empty());
+  EXPECT_TRUE(r.Steps[0].Text.starts_with(
+      "The program /opt/tool\\nAllow these programs to run?, as it and the files"))
+      << r.Steps[0].Text;
+}
+
+TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptorsAndThoseOfItsScripts) {
+  TempDir dir;
+  const fs::path pidFile = dir / "pid.txt";
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  // A file of this program opened without close-on-exec, as std::ifstream and fopen open them.
+  const fs::path secret = dir / "secret.txt";
+  WriteFileBytes(secret, "keep out\n");
+  FILE* leaked = std::fopen(secret.c_str(), "r");
+  ASSERT_NE(leaked, nullptr);
+  // The started shell tells its process number and becomes a sleep, which holds what the shell
+  // was given (and not the shell's own descriptors, which close on exec); its descriptors are
+  // read from here.
+  const std::string body = "echo $$ > \"" + pidFile.string() + ".part\" && mv \"" +
+                           pidFile.string() + ".part\" \"" + pidFile.string() +
+                           "\" && exec sleep 120";
+  const fs::path script = dir / "wait.sh";
+  WriteScript(script, "#!/bin/sh\n" + body + "\n");
+  std::string quoted = body;
+  for (std::size_t at = 0; (at = quoted.find('"', at)) != std::string::npos; at += 2)
+    quoted.insert(at, 1, '"');
+  const struct {
+    const char* What;
+    std::string Program, Arguments;
+    bool Script;
+  } cases[] = {
+      {"a compiled program", "/bin/sh", "-c \"" + quoted + "\"", false},
+      {"a script", script.string(), "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(pidFile);
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(c.Program, c.Arguments)};
+    TStubWorkers workers;
+    const TPostStepKinds kinds = StubStepKinds(workers);
+    std::string error;
+    auto runner = TPostProcessDataAcquisition::Create(
+        steps, kinds, nullptr,
+        [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
+    runner->AllowPrograms(PermitPostPrograms(steps));
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    const std::string pidText = WaitForText(pidFile);
+    ASSERT_FALSE(pidText.empty());
+    const pid_t pid = static_cast<pid_t>(std::stol(pidText));
+    const fs::path proc = "/proc/" + pidText;
+    // Until the shell has become the sleep.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadFileIfAny(proc / "comm") != "sleep\n" && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool slept = ReadFileIfAny(proc / "comm") == "sleep\n";
+    std::vector<std::string> above2;
+    std::error_code ec;
+    for (fs::directory_iterator it(proc / "fd", ec), end; slept && !ec && it != end;
+         it.increment(ec))
+      if (std::stoi(it->path().filename().string()) > 2)
+        above2.push_back(fs::read_symlink(it->path(), ec).string());
+    kill(pid, SIGKILL);
+    ASSERT_TRUE(slept);
+    EXPECT_FALSE(ec) << ec.message();
+    EXPECT_EQ(above2.empty(), !c.Script);
+    for (const auto& file : above2) EXPECT_EQ(file, fs::canonical(script).string());
+  }
+  std::fclose(leaked);
+}
+
+TEST(PostPrograms, EveryWayOfClosingDescriptorsLeavesOnlyThoseKept) {
+  for (const auto method : {TDescriptorClosing::CloseRange, TDescriptorClosing::ProcList,
+                            TDescriptorClosing::UpToLimit}) {
+    SCOPED_TRACE(static_cast<int>(method));
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    // Descriptors without close-on-exec, a kept one among them.
+    std::vector<int> opened;
+    for (int i = 0; i < 6; ++i) opened.push_back(open("/dev/null", O_RDONLY));
+    ASSERT_TRUE(std::all_of(opened.begin(), opened.end(), [](int fd) { return fd > 2; }));
+    std::vector<int> keep = {opened[2], report[1]};
+    std::sort(keep.begin(), keep.end());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // A low limit, so that closing up to it is quick (the descriptors are all below it).
+      rlimit limit{};
+      getrlimit(RLIMIT_NOFILE, &limit);
+      limit.rlim_cur = std::max<rlim_t>(256, static_cast<rlim_t>(keep.back()) + 1);
+      setrlimit(RLIMIT_NOFILE, &limit);
+      int left[64];
+      int n = 0;
+      if (!CloseDescriptorsAbove2(keep, method)) {
+        n = -1;  // not available here
+      } else {
+        for (int fd = 3; fd < static_cast<int>(limit.rlim_cur) && n < 64; ++fd)
+          if (fcntl(fd, F_GETFD) != -1) left[n++] = fd;
+      }
+      [[maybe_unused]] ssize_t w = write(report[1], &n, sizeof n);
+      if (n > 0) w = write(report[1], left, sizeof(int) * static_cast<std::size_t>(n));
+      _exit(0);
+    }
+    close(report[1]);
+    int n = 0;
+    ASSERT_EQ(read(report[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+    std::vector<int> left(static_cast<std::size_t>(std::max(n, 0)));
+    std::size_t got = 0;
+    while (got < left.size() * sizeof(int)) {
+      const ssize_t r = read(report[0], reinterpret_cast<char*>(left.data()) + got,
+                             left.size() * sizeof(int) - got);
+      ASSERT_GT(r, 0);
+      got += static_cast<std::size_t>(r);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    close(report[0]);
+    for (const int fd : opened) close(fd);
+    if (n < 0) {
+      EXPECT_EQ(method, TDescriptorClosing::CloseRange) << "only close_range may be missing";
+      continue;
+    }
+    EXPECT_EQ(left, keep);
+  }
 }
