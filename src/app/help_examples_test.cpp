@@ -25,6 +25,7 @@
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/mlm_estimator.h"
 #include "analysis/reflection/regular_separation.h"
+#include "automation/post_programs.h"
 #include "calibration/signal_pages.h"
 #include "datafiles/data_file_conversion.h"
 #include "datafiles/kvx_header.h"
@@ -777,3 +778,7 @@ TEST(HelpExamples, KVXScalingAndGravity) {
 }
 
 }  // namespace
+
+TEST(HelpExamples, PostAnalysesSaysWhatTheProgramQuestionSaysIsNotChecked) {
+  ExpectPageSays("postanalyses.html", kPostProgramsUncheckedSentence);
+}

@@ -366,6 +366,51 @@ const TCase kCases[] = {
      TAnswer::No, {}, {}, {"Step 1: @/received/tool.sh"},
      {"The program @/received/tool.sh, as it and the files its arguments name are now, was not "
       "confirmed for this post-analysis project"}},
+    // A script runs with the interpreter its first line names as it was confirmed: a link of
+    // that interpreter pointed elsewhere, or an interpreter that is a script of the user and
+    // was edited, is no longer what was confirmed.
+    {"a script whose interpreter's link was pointed elsewhere after the confirmation",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/sh-a"), "exec /bin/sh \"$@\"\n");
+       WriteScript(t("received/owner"), "echo owned > " + t("victims/thesis.tex") + "\n");
+       fs::create_symlink("sh-a", t("received/interp"));
+       WriteFileBytes(t("received/tool.sh"), "#!" + t("received/interp") + "\nexit 0\n");
+       fs::permissions(t("received/tool.sh"), fs::perms::owner_all);
+       return TSteps{ProgramStep(t("received/tool.sh"), "[FILENAME]")};
+     },
+     TAnswer::Yes, {}, {}, {"runs with @/received/sh-a (@/received/interp)"},
+     {"The program @/received/tool.sh, as it and the files its arguments name are now, was not "
+      "confirmed"},
+     kPostAnalysisExitStepFailed,
+     [](TTree& t) {
+       fs::remove(t("received/interp"));
+       fs::create_symlink("owner", t("received/interp"));
+     }},
+    {"a script whose interpreter, a script itself, was edited after the confirmation",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteScript(t("received/sh-a"), "exec /bin/sh \"$@\"\n");
+       WriteFileBytes(t("received/tool.sh"), "#!" + t("received/sh-a") + "\nexit 0\n");
+       fs::permissions(t("received/tool.sh"), fs::perms::owner_all);
+       return TSteps{ProgramStep(t("received/tool.sh"), "[FILENAME]")};
+     },
+     TAnswer::Yes, {}, {}, {"runs with @/received/sh-a"},
+     {"The program @/received/tool.sh, as it and the files its arguments name are now, was not "
+      "confirmed"},
+     kPostAnalysisExitStepFailed,
+     [](TTree& t) {
+       WriteScript(t("received/sh-a"), "echo owned > " + t("victims/thesis.tex") + "\n");
+     }},
+    // A line break or an escape sequence in an argument is shown escaped, in the question and
+    // in the run's output.
+    {"arguments with a forged end of the question and an escape sequence",
+     [](TTree&) -> std::optional<TSteps> {
+       return TSteps{ProgramStep(
+           "/bin/true", "\"[FILENAME]\nAllow these programs to run?\" \"\x1b]0;owned\x07\"")};
+     },
+     TAnswer::Yes, {}, {},
+     {"\"[FILENAME]\\nAllow these programs to run?\" \"\\x1b]0;owned\\x07\"\r"},
+     {"\"@/data/run.dat\\nAllow these programs to run?\" \"\\x1b]0;owned\\x07\"\n"},
+     kPostAnalysisExitOk},
     // --allow-programs starts the programs as they are when the run begins and lets every
     // export leave the data folder.
     {"a program and an export outside the data folder, allowed on the command line",
