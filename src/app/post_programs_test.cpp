@@ -170,12 +170,12 @@ TEST(PostPrograms, TheRunnerStartsOnlyConfirmedProgramsByTheirAbsolutePath) {
   TPostProgramPermit permit;
   permit.Confirmed = true;
   TPostProgramCall tool{
-      1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}, {}, {}, {}, {}};
+      1, "tool", "[FILENAME]", (t.dir / "bin" / "tool").string(), {"[FILENAME]"}, {}, {}, {}};
   const TPostProgramIdentity id = PostProgramIdentity(tool.ResolvedProgram);
   tool.RealProgram = id.RealProgram;
   tool.ContentSha256 = id.ContentSha256;
   tool.Interpreters = id.Interpreters;
-  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}, {}, {}}};
+  permit.Calls = {tool, {2, "nowhere", "", "", {}, {}, {}, {}}};
   auto runner = t.Runner({Program("tool", "[FILENAME]"), Program("nowhere", "")});
   runner->AllowPrograms(permit);
   const auto r = runner->RunPostAnalyses(data);
@@ -627,7 +627,7 @@ TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBet
   }
   // A program that cannot be started says so.
   std::string error;
-  EXPECT_FALSE(StartPostProgram(TPostProgramLaunch{"/nonexistent", -1, false, {}, {}}, &error));
+  EXPECT_FALSE(StartPostProgram(TPostProgramLaunch{"/nonexistent", -1, false, {}}, &error));
   EXPECT_FALSE(error.empty());
 }
 

@@ -70,7 +70,7 @@ struct TPostProgramCall {
   std::vector<TPostArgumentFile> ArgumentFiles;
   // The interpreters of a "#!" program when it was confirmed, in the order they take over; the
   // step starts only while they are the same files with the same content.
-  std::vector<TPostInterpreter> Interpreters;
+  std::vector<TPostInterpreter> Interpreters = {};
 };
 
 // What a program call stands for now: its real file and content hash; empty when the file cannot
@@ -79,7 +79,7 @@ struct TPostProgramIdentity {
   std::string RealProgram;
   std::string ContentSha256;
   // Of a "#!" program; the last one read is the one that could not be read, if any.
-  std::vector<TPostInterpreter> Interpreters;
+  std::vector<TPostInterpreter> Interpreters = {};
 };
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
 
@@ -180,7 +180,7 @@ struct TPostProgramLaunch {
   // A script's interpreters (TPostProgramFile::Interpreters): the last one is started through
   // its descriptor, with the argument vector the kernel would build, and every script before it
   // is read through /dev/fd/N. Empty: the kernel starts a script's interpreter by its name.
-  std::vector<TPostLaunchInterpreter> Interpreters;
+  std::vector<TPostLaunchInterpreter> Interpreters = {};
 };
 
 // Starts the program of Launch through its descriptor (fexecve), detached in a session of its
