@@ -224,12 +224,13 @@ std::vector<TPostProgramCall> PostProgramCalls(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
 // The fingerprint of a project's content together with the files its programs resolve to, their
-// real files and contents, and the files their arguments name: a change of any step, a program
-// name that now resolves elsewhere, a link pointed at another program, a program or a file of
-// its arguments whose content changed asks again. (Answers remembered under the fingerprint of
-// an older program, which held the resolved names only, no longer match: those projects ask
-// again. Projects whose arguments name no file keep the fingerprint they had before argument
-// files were part of it.)
+// real files and contents, the interpreters of "#!" programs, and the files their arguments
+// name: a change of any step, a program name that now resolves elsewhere, a link pointed at
+// another program or interpreter, a program, an interpreter or a file of its arguments whose
+// content changed asks again. (Answers remembered under the fingerprint of an older program,
+// which held the resolved names only, no longer match: those projects ask again. Projects whose
+// arguments name no file, and projects whose programs are no scripts, keep the fingerprint they
+// had before argument files and interpreters were part of it.)
 std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                     const std::vector<TPostProgramCall>& Calls);
 
