@@ -342,7 +342,8 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
     if (!line.Valid) {
       error_ = "the first line of " +
                (chain.empty() ? std::string("the program")
-                              : "its interpreter " + identity_.Interpreters.back().Name) +
+                              : "its interpreter " +
+                                    PostProgramDisplayText(identity_.Interpreters.back().Name)) +
                " names no interpreter";
       return;
     }
