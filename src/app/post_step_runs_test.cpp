@@ -71,9 +71,9 @@ TEST(PostStepRuns, AStepWithoutAUsableRunIsRefusedAtTheStartAndNamedTrulyByTheRu
     TDynamicVectorDataAcqPostAnalysisOptions Steps;
     // The start check: the parts of its one text, or none when the series may start.
     std::vector<std::string> Refusal;
-    std::size_t RunStep;          // 0-based step whose run text is checked
-    std::string RunText;          // part of that step's text (or of the file's early end)
-    bool RunEndsFile;             // the text ends the run of the file
+    std::size_t RunStep;  // 0-based step whose run text is checked
+    std::string RunText;  // part of that step's text (or of the file's early end)
+    bool RunEndsFile;     // the text ends the run of the file
   };
   const TCase cases[] = {
       {"analysis saved without a result of its run",
@@ -82,7 +82,8 @@ TEST(PostStepRuns, AStepWithoutAUsableRunIsRefusedAtTheStartAndNamedTrulyByTheRu
        {"Step 2 (", P("ts-stale.MGP") + " holds no result of its analysis",
         "changed after its last run", remedy},
        1,
-       "Step 2 (Time Series Analysis - Wave Elevations): the step project " + P("ts-stale.MGP") + " holds no result",
+       "Step 2 (Time Series Analysis - Wave Elevations): the step project " + P("ts-stale.MGP") +
+           " holds no result",
        true},
       {"analysis of two data files",
        {Step(P("ts-two.MGP"), post_step::kElevationIrregular)},
@@ -98,8 +99,7 @@ TEST(PostStepRuns, AStepWithoutAUsableRunIsRefusedAtTheStartAndNamedTrulyByTheRu
         "for step 2, which takes its output", remedy},
        0,
        "Step 1 (Filtering): \"Enable Storing of Filtered Data\" is off in the step project " +
-           P("filt-off.MGP") +
-           ", so the step writes no data file",
+           P("filt-off.MGP") + ", so the step writes no data file",
        false},
       {"pressure to elevation with Store Data off whose output a later step takes",
        {Step(P("conv-off.MGP"), post_step::kPressureToElevation), program,
@@ -113,7 +113,8 @@ TEST(PostStepRuns, AStepWithoutAUsableRunIsRefusedAtTheStartAndNamedTrulyByTheRu
        false},
       // Nothing takes its output: the series may start, and the step fails alone with its cause.
       {"filtering with Store Data off alone",
-       {Step(P("filt-off.MGP"), post_step::kFiltering), Step(P("ts.MGP"), post_step::kElevationIrregular)},
+       {Step(P("filt-off.MGP"), post_step::kFiltering),
+        Step(P("ts.MGP"), post_step::kElevationIrregular)},
        {},
        0,
        "\"Enable Storing of Filtered Data\" is off in the step project " + P("filt-off.MGP"),
@@ -139,12 +140,13 @@ TEST(PostStepRuns, AStepWithoutAUsableRunIsRefusedAtTheStartAndNamedTrulyByTheRu
       EXPECT_TRUE(texts.empty()) << c.What << ": " << (texts.empty() ? "" : texts[0]);
     } else {
       ASSERT_EQ(texts.size(), 1u) << c.What;
-      for (const auto& part : c.Refusal) EXPECT_TRUE(Has(texts[0], part)) << c.What << ": " << texts[0];
+      for (const auto& part : c.Refusal)
+        EXPECT_TRUE(Has(texts[0], part)) << c.What << ": " << texts[0];
     }
 
     // The run of a file, started as the console's --allow-programs starts it.
-    auto runner = TPostProcessDataAcquisition::Create(c.Steps, stubs, nullptr,
-                                                      [](const TPostProgramLaunch&) { return true; });
+    auto runner = TPostProcessDataAcquisition::Create(
+        c.Steps, stubs, nullptr, [](const TPostProgramLaunch&) { return true; });
     runner->AllowPrograms(CommandLinePostProgramPermit(c.Steps, true, nullptr));
     const TPostFileOutcome outcome = runner->RunPostAnalyses(data);
     std::string text = outcome.Error;
