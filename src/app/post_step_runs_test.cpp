@@ -139,9 +139,9 @@ TEST(PostStepRuns, AStepWithoutAUsableRunIsRefusedAtTheStartAndNamedTrulyByTheRu
     if (c.Refusal.empty()) {
       EXPECT_TRUE(texts.empty()) << c.What << ": " << (texts.empty() ? "" : texts[0]);
     } else {
-      ASSERT_EQ(texts.size(), 1u) << c.What;
-      for (const auto& part : c.Refusal)
-        EXPECT_TRUE(Has(texts[0], part)) << c.What << ": " << texts[0];
+      EXPECT_EQ(texts.size(), 1u) << c.What;
+      const std::string text = texts.empty() ? std::string() : texts[0];
+      for (const auto& part : c.Refusal) EXPECT_TRUE(Has(text, part)) << c.What << ": " << text;
     }
 
     // The run of a file, started as the console's --allow-programs starts it.
