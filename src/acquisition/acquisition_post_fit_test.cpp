@@ -55,8 +55,13 @@ struct TFitRun {
                  ? std::vector<std::string>{}
                  : std::vector<std::string>{"Step 1 (Filtering): made for another file"};
     };
+    sv.PostAnalyses.CheckStepRuns = [this](const TDynamicVectorDataAcqPostAnalysisOptions&) {
+      return withoutRun;
+    };
     run = std::make_unique<TAcquisitionRun>(sv);
   }
+  // The texts of the steps whose project holds no usable run.
+  std::vector<std::string> withoutRun;
 };
 
 }  // namespace
@@ -129,4 +134,34 @@ TEST(AcquisitionPostFit, AStepThatDoesNotFitRefusesTheSeriesBeforeSampling) {
     EXPECT_TRUE(t.service.series.empty());
     for (const auto& job : t.cfg.BatchList) EXPECT_FALSE(fs::exists(job.DataFileName));
   }
+}
+
+TEST(AcquisitionPostFit, AStepProjectWithoutAUsableRunRefusesTheSeriesBeforeSampling) {
+  for (const std::int32_t mode : {0, 2}) {
+    TFitRun t;
+    t.cfg.Mode = mode;
+    t.withoutRun = {"Step 1 (Filtering): the step project /p/f.MGP holds no result of its analysis",
+                    "Step 2 (Filtering): \"Enable Storing of Filtered Data\" is off in the step "
+                    "project /p/g.MGP"};
+    EXPECT_FALSE(t.run->Start(t.cfg)) << mode;
+    EXPECT_TRUE(t.run->Idle());
+    EXPECT_EQ(t.run->Error(), 1);
+    const std::string& text = t.run->RefusalText();
+    EXPECT_EQ(text.rfind("The post analysis project " + t.cfg.PostAnalysesProject +
+                             " cannot analyse the files of this series:",
+                         0),
+              0u)
+        << text;
+    for (const auto& step : t.withoutRun) EXPECT_NE(text.find(step), std::string::npos) << text;
+    EXPECT_NE(text.find("Nothing was sampled."), std::string::npos) << text;
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_EQ(t.prompt.Messages.back(), text);
+    EXPECT_TRUE(t.service.series.empty()) << "no runner is made";
+    for (const auto& e : fs::directory_iterator(t.dir.path()))
+      EXPECT_NE(e.path().extension(), ".dat") << "nothing may be sampled: " << e.path();
+  }
+  // Steps that can run start the series.
+  TFitRun t;
+  EXPECT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+  t.run->Stop();
 }

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <system_error>
 
 #include "acquisition/acquisition_record_streams.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 #include "types/project_archive.h"
+#include "types/sha256.h"
 
 namespace {
 
@@ -588,4 +590,35 @@ void ApplyOldDescription(const TAcquisitionProjectExtras& x, TAcquisitionSetup& 
     s.Description.IncludeTestDescription = true;
     s.Description.TestDescription = x.OldDescriptionLines[0];
   }
+}
+
+std::string AutomaticStartFingerprint(const std::string& FileName, std::string_view Bytes) {
+  std::error_code ec;
+  std::filesystem::path real = std::filesystem::canonical(FileName, ec);
+  if (ec) real = std::filesystem::absolute(FileName, ec).lexically_normal();
+  std::string content = "acquisition project started automatically";
+  content += '\0';
+  content += real.string();
+  content += '\0';
+  content += Sha256Hex(Bytes);
+  return Sha256Hex(content);
+}
+
+std::string AutomaticStartQuestion(const std::string& FileName) {
+  return "Start sampling in continuous mode now?\r\rThe project " + FileName +
+         " starts sampling when it is opened: it drives the outputs of its rules and writes data "
+         "files with nobody asked. Yes is remembered for this file with this content, so that it "
+         "starts at once whenever it is opened again (for example after the computer restarts). "
+         "If the file is changed, or a project comes from elsewhere, this question comes again.";
+}
+
+bool ConfirmAutomaticStart(const std::string& FileName, std::string_view Bytes, TUserPrompt& Prompt,
+                           TAutomaticStartApprovals& Approvals) {
+  const std::string fingerprint = AutomaticStartFingerprint(FileName, Bytes);
+  if (Approvals.IsApproved(fingerprint)) return true;
+  if (Prompt.Ask(AutomaticStartQuestion(FileName), TPromptKind::Confirmation,
+                 TPromptButtons::YesNo) != TPromptAnswer::Yes)
+    return false;
+  Approvals.Approve(fingerprint);
+  return true;
 }

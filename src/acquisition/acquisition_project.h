@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "acquisition/acquisition_setup.h"
 #include "types/project_stream.h"
 #include "types/text_project.h"
+#include "types/user_prompt.h"
 
 inline constexpr const char* kAcquisitionProjectType = "Data Acquisition";
 
@@ -52,3 +54,28 @@ void CheckAcquisitionSetupIndices(const TAcquisitionSetup& Setup);
 
 // After an open: the test-description fields of a file before 3.667 from its old lines.
 void ApplyOldDescription(const TAcquisitionProjectExtras& Extras, TAcquisitionSetup& Setup);
+
+// The automatic start of a project in continuous mode drives outputs and writes data files
+// without anyone at the computer, so a project starts sampling on its own only when the user
+// said Yes to that content on this computer: the answer is remembered under the fingerprint of
+// the project's real file (every link followed) and the SHA-256 of the bytes that were opened.
+// The same file with the same bytes starts at once (a restart after a power cut records again);
+// a copy elsewhere, a changed or a received project asks again.
+std::string AutomaticStartFingerprint(const std::string& FileName, std::string_view Bytes);
+
+// The question before the first automatic start of a project's content.
+std::string AutomaticStartQuestion(const std::string& FileName);
+
+// The remembered Yes answers (the program's settings; tests hold them in memory).
+class TAutomaticStartApprovals {
+ public:
+  virtual ~TAutomaticStartApprovals() = default;
+  virtual bool IsApproved(const std::string& Fingerprint) = 0;
+  virtual void Approve(const std::string& Fingerprint) = 0;
+};
+
+// Whether a project opened from FileName with the content Bytes may start sampling now: yes at
+// once when its content was approved before, else the question; a Yes is remembered, a No is
+// not (the next open asks again).
+bool ConfirmAutomaticStart(const std::string& FileName, std::string_view Bytes, TUserPrompt& Prompt,
+                           TAutomaticStartApprovals& Approvals);

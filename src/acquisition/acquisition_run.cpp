@@ -552,6 +552,17 @@ bool TAcquisitionRun::CheckPostStepsFitTests() {
   if (postSteps_.empty() || !cfg_.EnableFileStoring) return true;
   const TPostAnalysisService& service =
       sv_.PostAnalyses ? sv_.PostAnalyses : PostAnalysisServiceHook();
+  // A step project without a usable run would fail on every stored file.
+  if (service.CheckStepRuns) {
+    const auto texts = service.CheckStepRuns(postSteps_);
+    if (!texts.empty()) {
+      std::string text = "The post analysis project " + cfg_.PostAnalysesProject +
+                         " cannot analyse the files of this series:\r";
+      for (const auto& t : texts) text += "\r" + t + ".";
+      text += "\r\rNothing was sampled.";
+      return Refuse(text, TPromptKind::Error);
+    }
+  }
   if (!service.CheckSteps) return true;
   const auto refuse = [&](const std::vector<std::string>& texts, const std::string& test) {
     std::string text = "The post analysis project does not fit " + test + ":\r";

@@ -114,7 +114,8 @@ TEST(BuiltPostSteps, FilteringStepWritesTheFilteredFileThatTheNextStepReads) {
   }
   // A Filtering project that stores nothing fails its step instead of naming a missing file.
   EXPECT_FALSE(r.Steps[2].Succeeded);
-  EXPECT_NE(r.Steps[2].Text.find("does not store the filtered data"), std::string::npos)
+  EXPECT_NE(r.Steps[2].Text.find("\"Enable Storing of Filtered Data\" is off in the step project"),
+            std::string::npos)
       << r.Steps[2].Text;
   EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Filt.dat"));
 }
@@ -237,7 +238,8 @@ TEST(BuiltPostSteps, ModifyAndPressureStepsWriteTheirFilesWithTheLandedWorkers) 
 
   // A project that stores nothing fails its step instead of naming a missing file.
   EXPECT_FALSE(r.Steps[2].Succeeded);
-  EXPECT_NE(r.Steps[2].Text.find("does not store the elevations"), std::string::npos)
+  EXPECT_NE(r.Steps[2].Text.find("\"Enable Storing of Converted Data\" is off in the step project"),
+            std::string::npos)
       << r.Steps[2].Text;
   EXPECT_FALSE(fs::exists(t.out + "/second/t001.dat.Conv"));
 }

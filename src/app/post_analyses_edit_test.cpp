@@ -147,10 +147,23 @@ TEST(PostAnalysesEdit, StepCheckGivesEachComponentsKindOfStep) {
       EXPECT_EQ(list.PostAnalyses[0].ExeArguments, "");
       EXPECT_EQ(list.Rows[0].Cells(), (std::vector<std::string>{file.string(), "3.863", c.type}));
     } else {
-      // A project saved before it was run is told apart: it names the cause and the remedy.
-      const bool neverRun = std::string(c.name).find("saved before") != std::string::npos;
-      EXPECT_EQ(added.Message, neverRun ? kStepHoldsNoRunMessage : kStepRequirementMessage)
+      // A project without a result of its analysis (never run, or changed after its run) and
+      // one that stores no data file are told apart: each names its cause and the remedy.
+      const std::string name = c.name;
+      const bool noRun = name.find("saved before") != std::string::npos;
+      const bool notStored = name.find("not stored") != std::string::npos;
+      EXPECT_EQ(added.Message, noRun       ? kStepHoldsNoRunMessage
+                               : notStored ? kStepStoresNoDataMessage
+                                           : kStepRequirementMessage)
           << c.name;
+      if (noRun) {
+        EXPECT_NE(added.Message.find("or changed after its last run"), std::string::npos);
+      }
+      if (notStored) {
+        EXPECT_NE(added.Message.find("\"Enable Storing of Filtered Data\", \"Enable Storing of "
+                                     "Converted Data\") is off"),
+                  std::string::npos);
+      }
     }
   }
 }

@@ -18,6 +18,7 @@
 #include <optional>
 #include <thread>
 
+#include "app/built_post_steps.h"
 #include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
 #include "testing/scripted_prompt.h"
@@ -395,6 +396,44 @@ TEST(PostPrograms, ExportsOutsideTheDataFolderAreListedAndNeedTheConfirmation) {
   EXPECT_TRUE(PostExportTargets({beside}).empty());
   EXPECT_TRUE(ConfirmPostPrograms({beside}, prompt, approvals).Confirmed);
   EXPECT_EQ(prompt.Messages.size(), 1u);
+}
+
+// The question lists output folders that may be the data file's own folder or lie below it,
+// and hidden names below it: each line says why it is listed, and nothing claims that all of
+// them lie outside the data file's folder.
+TEST(PostPrograms, TheQuestionSaysTrulyWhyEachFileOrFolderIsListed) {
+  TempDir dir;
+  BuiltPostStepKinds();  // the output folders are read by the program's step kinds
+  const fs::path data = dir / "data";
+  fs::create_directories(data / "filtered");
+  WriteFilteringProject(dir / "below.MGP", (data / "filtered").string());  // below the data
+  WriteFilteringProject(dir / "same.MGP", data.string());  // the data file's own folder
+  auto table = Step(dir / "waves.MGP", post_step::kElevationIrregular);
+  table.ExportFreqDomain1 = true;
+  table.ExportFreqDomainFileName1 = ".cache/[FILENAME]_res.txt";  // hidden, below the data
+  table.ExportTimeDomain1 = true;
+  table.ExportTimeDomainFileName1 = "../all.txt";  // above it
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(dir / "below.MGP", post_step::kFiltering), Step(dir / "same.MGP", post_step::kFiltering),
+      table};
+  TScriptedPrompt prompt{TPromptAnswer::No};
+  TMemoryPostProgramApprovals approvals;
+  EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  const std::string& q = prompt.Messages[0];
+  EXPECT_EQ(q.find("outside the folder of the data file:"), std::string::npos) << q;
+  EXPECT_EQ(q.rfind("This post-analysis project writes its results to these files and folders, "
+                    "which need your confirmation:\r",
+                    0),
+            0u)
+      << q;
+  const std::string folder = " (the folder of the step's data file, the same for every data file)";
+  for (const std::string& line :
+       {"\rStep 1: " + (data / "filtered").string() + "/" + folder,
+        "\rStep 2: " + data.string() + "/" + folder,
+        std::string("\rStep 3: .cache/[FILENAME]_res.txt (a hidden file or folder)"),
+        std::string("\rStep 3: ../all.txt (outside the folder of the data file)")})
+    EXPECT_NE(q.find(line + "\r"), std::string::npos) << line << "\nin\n" << q;
 }
 
 namespace {

@@ -66,18 +66,18 @@ bool IsProgramStepFile(const std::string& FileName) {
 }
 
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
-                             bool& Valid, std::int32_t& MGPType, std::int64_t* RecordCount,
+                             bool& Valid, std::int32_t& MGPType, TStepProjectCheck* Details,
                              const TPostStepKinds& Kinds) {
   Valid = true;
-  std::int64_t records = -1;
-  // The count of analysed files read, whatever the outcome.
+  TStepProjectCheck read;
+  // What was read, whatever the outcome.
   struct TReport {
-    std::int64_t& Records;
-    std::int64_t* Out;
+    TStepProjectCheck& Read;
+    TStepProjectCheck* Out;
     ~TReport() {
-      if (Out) *Out = Records;
+      if (Out) *Out = Read;
     }
-  } report{records, RecordCount};
+  } report{read, Details};
   try {
     TMyFileStream s(FileName, TMyFileStream::fmOpenRead);
     const TProjectHeader header = ReadProjectHeader(s);
@@ -95,7 +95,7 @@ void CheckStepProjectAndType(const std::string& FileName, const std::string& Pro
       return;
     }
     const TStepProjectCheck check = kind->CheckProject(s, v, dataType);
-    records = check.Records;
+    read = check;
     Valid = check.Valid;
     if (check.MGPType) MGPType = *check.MGPType;
   } catch (const std::exception&) {
@@ -127,14 +127,17 @@ TAddStepOutcome TPostAnalysesList::AddSingleProject(const std::string& FileNameT
       return outcome;
     }
     bool valid = false;
-    std::int64_t records = -1;
-    CheckStepProjectAndType(FileNameToAdd, detected.ProjectType, valid, type, &records);
+    TStepProjectCheck check;
+    CheckStepProjectAndType(FileNameToAdd, detected.ProjectType, valid, type, &check);
     if (!valid || detected.ProjectFormat != 0) {
       outcome.Result = TAddStepResult::Invalid;
-      // A project saved before its first run holds no analysed file: say so, and what to do.
-      outcome.Message = records == 0 && detected.ProjectFormat == 0
-                            ? std::string(kStepHoldsNoRunMessage)
-                            : std::string(kStepRequirementMessage);
+      // A project without a result of its analysis (saved before a run, or changed after it),
+      // or one that stores no data file: say so, and what to do.
+      outcome.Message = kStepRequirementMessage;
+      if (detected.ProjectFormat == 0 && check.Records == 0)
+        outcome.Message = kStepHoldsNoRunMessage;
+      else if (detected.ProjectFormat == 0 && check.StoresNoData)
+        outcome.Message = kStepStoresNoDataMessage;
       return outcome;
     }
     row.ProjectType = detected.ProjectType;

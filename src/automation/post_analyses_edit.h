@@ -22,8 +22,14 @@ inline constexpr const char* kStepRequirementMessage =
     "the project is saved with Marelog 3.3 or newer.";
 inline constexpr const char* kStepHoldsNoRunMessage =
     "Project does not fulfill the requirement of inclusion of analysis of one file only and that "
-    "the project is saved with Marelog 3.3 or newer.\r\rThe project holds no analysed file: it was "
-    "saved before the analysis was run. Run the analysis once, then save the project.";
+    "the project is saved with Marelog 3.3 or newer.\r\rThe project holds no result of its "
+    "analysis: it was saved before the analysis was run, or changed after its last run. Run the "
+    "analysis once, then save the project.";
+inline constexpr const char* kStepStoresNoDataMessage =
+    "Project does not fulfill the requirement of inclusion of analysis of one file only and that "
+    "the project is saved with Marelog 3.3 or newer.\r\rThe storing of its data (\"Enable Storing "
+    "of Filtered Data\", \"Enable Storing of Converted Data\") is off in this project, so the step "
+    "would write no data file. Switch it on, run the analysis once, then save the project.";
 inline constexpr const char* kNotValidFileNameMessage = "Not a valid file name";
 inline constexpr const char* kFileNamesNotValidMessage =
     "One or more filenames not valid. Cannot save project";
@@ -48,11 +54,11 @@ bool IsProgramStepFile(const std::string& FileName);
 // input-record array (exactly one data file; Filtering and Pressure to Elevation with StoreData
 // true; a Time Series Analysis project by its data-type index, 0 to 4, any other index is
 // refused). Any read error makes Valid false; the file is always closed.
-// RecordCount, when given, receives the number of analysed files the project holds (-1 when
-// none was read).
+// Details, when given, receives what the kind read of the project (Records -1 when no
+// record array was read).
 void CheckStepProjectAndType(const std::string& FileName, const std::string& ProjectType,
                              bool& Valid, std::int32_t& MGPType,
-                             std::int64_t* RecordCount = nullptr,
+                             TStepProjectCheck* Details = nullptr,
                              const TPostStepKinds& Kinds = InstalledPostStepKinds());
 
 // One row of the step list: "Project File Name", "Project Version", "Project Type".

@@ -51,10 +51,12 @@ std::vector<std::pair<bool, const std::string*>> TableExports(
 // Whether a template leaves the data file's folder, for any data file: tried on a data file
 // whose folder does not exist, so that only the template's own text decides. A hidden file or
 // folder counts as leaving it.
-bool TemplateLeavesDataFolder(const std::string& Template) {
+bool TemplateOutsideDataFolder(const std::string& Template) {
   static const std::string data = "/nonexistent-marelog-data-folder/sub/data.dat";
-  return !PostExportStaysWithDataFile(PostExportPath(Template, data, data), data) ||
-         PostTemplateNamesHidden(Template);
+  return !PostExportStaysWithDataFile(PostExportPath(Template, data, data), data);
+}
+bool TemplateLeavesDataFolder(const std::string& Template) {
+  return TemplateOutsideDataFolder(Template) || PostTemplateNamesHidden(Template);
 }
 
 // The folder a data-file step writes its output into, read from its step project by the
@@ -775,12 +777,20 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
               (f.ContentSha256.empty() ? unreadable : std::string());
   }
   if (!Exports.empty()) {
+    // Each line says why it is listed: an output folder is fixed by its step project and may
+    // also be the data file's folder or lie below it.
     text += std::string(Calls.empty() ? "" : "\r\r") +
-            "This post-analysis project writes its results to these files outside the folder of "
-            "the data file:\r";
-    for (const auto& e : Exports)
-      text += "\rStep " + IntToStr(e.Step) + ": " + shown(e.Template) +
-              (e.OutputFolder ? " (its data file, where this is not the data file's folder)" : "");
+            "This post-analysis project writes its results to these files and folders, which "
+            "need your confirmation:\r";
+    for (const auto& e : Exports) {
+      text += "\rStep " + IntToStr(e.Step) + ": " + shown(e.Template);
+      if (e.OutputFolder)
+        text += " (the folder of the step's data file, the same for every data file)";
+      else if (TemplateOutsideDataFolder(e.Template))
+        text += " (outside the folder of the data file)";
+      else
+        text += " (a hidden file or folder)";
+    }
   }
   text += "\r\r[FILENAME] stands for the data file. Allow this only if you trust the project.";
   if (!Calls.empty())

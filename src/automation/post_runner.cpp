@@ -135,9 +135,8 @@ class TStepRun final : public TPostStepRun {
       throw TEndOfFile{Title + ": the settings of the step project cannot be read. " + e.what()};
     }
     if (Count() != 1)
-      throw TEndOfFile{Title + ": the step project holds " +
-                       IntToStr(static_cast<std::int64_t>(Count())) +
-                       " data files; a step project must hold exactly one"};
+      throw TEndOfFile{
+          PostStepRecordsText(Title, Step.MGPFileName, static_cast<std::int64_t>(Count()))};
   }
 
  private:

@@ -83,6 +83,43 @@ std::optional<TPostDataFileLayout> DataFileLayoutOfFile(const std::string& FileN
   }
 }
 
+std::vector<TPostStepMismatch> PostStepsWithoutUsableRun(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds) {
+  std::vector<TPostStepMismatch> found;
+  for (std::size_t i = 0; i < Steps.size(); ++i) {
+    const auto& step = Steps[i];
+    if (step.MGPType < 0) continue;
+    const TPostStepKind* kind = Kinds.Find(step.MGPType);
+    if (!kind || kind->ProjectType.empty() || !kind->CheckProject) continue;
+    TStepProjectCheck check;
+    try {
+      TMyFileStream s(ReadStepProjectFile(step.MGPFileName));
+      const TProjectHeader h = ReadProjectHeader(s);
+      if (h.Version <= kOldestStepProjectVersion || h.ComponentName != kind->ProjectType) continue;
+      std::int32_t dataType = -1;
+      if (Kinds.HasDataType(h.ComponentName)) s.ReadInteger(dataType);
+      if (kind->DataTypeFits && !kind->DataTypeFits(dataType)) continue;
+      check = kind->CheckProject(s, h.Version, dataType);
+    } catch (const std::exception&) {
+      continue;
+    }
+    const std::string title = PostStepTitle(i, kind);
+    if (check.Records >= 0 && check.Records != 1) {
+      found.push_back({i, PostStepRecordsText(title, step.MGPFileName, check.Records)});
+      continue;
+    }
+    if (!check.StoresNoData) continue;
+    // Only a step that takes the output needs it; a lone step fails alone when it runs.
+    for (std::size_t j = i + 1; j < Steps.size(); ++j)
+      if (Steps[j].InputFileIndex == static_cast<std::int32_t>(i + 1)) {
+        found.push_back({i, PostStepStoresNoDataText(title, step.MGPFileName, step.MGPType,
+                                                     static_cast<std::int32_t>(j + 1))});
+        break;
+      }
+  }
+  return found;
+}
+
 std::vector<TPostStepMismatch> PostStepsNotFitting(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds,
     const TPostDataFileLayout& File) {

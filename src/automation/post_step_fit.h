@@ -45,6 +45,14 @@ struct TPostStepMismatch {
   std::string Text;       // PostStepMismatchText
 };
 
+// Every step whose project holds no usable run: not the record of exactly one analysed file
+// (saved before its analysis was run, or changed after its last run), or a Filtering or Pressure
+// to Elevation record with Store Data off while a later step takes its output. Each text names
+// the step and its project and says what to do. Steps whose project cannot be read, is of
+// another type or too old are left to the run, which reports them.
+std::vector<TPostStepMismatch> PostStepsWithoutUsableRun(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds);
+
 // Every step that takes the data file itself (InputFileIndex 0) and whose project was made for
 // a file that differs from File. Steps whose project cannot be read or whose kind tells no
 // stored file are left to the run, which reports them.

@@ -42,6 +42,12 @@ TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
     TFilteringResultsInputArray recs;
     auto& in = run.ReadOne(
         recs, [](auto& s, auto& a, double v) { ReadTFilteringResultsInputArray(s, a, v); });
+    // With Store Data off the worker writes nothing: the step fails with the cause.
+    if (!in.StoreData) {
+      AddPostStepText(run.Outcome.Text,
+                      PostStepStoresNoDataText(run.Title, run.Step.MGPFileName, run.Step.MGPType));
+      return;
+    }
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Filt", true);
     run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
@@ -50,6 +56,7 @@ TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
     TFilteringResultsInputArray a;
     ReadTFilteringResultsInputArray(s, a, v);
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kFiltering);
+    c.StoresNoData = c.Valid && !a[0].StoreData;
     c.Valid = c.Valid && a[0].StoreData;
     if (c.Valid) c.OutputFolder = PostOutputFolder(a[0].OutFileName);
     return c;
@@ -76,6 +83,11 @@ TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
     auto& in = run.ReadOne(recs, [](auto& s, auto& a, double v) {
       ReadTPressureToElevationResultsInputArray(s, a, v);
     });
+    if (!in.StoreData) {
+      AddPostStepText(run.Outcome.Text,
+                      PostStepStoresNoDataText(run.Title, run.Step.MGPFileName, run.Step.MGPType));
+      return;
+    }
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Conv", false);
     run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
@@ -84,6 +96,7 @@ TPostStepKind PressureToElevationStepKind(TPressureToElevationWorker Worker) {
     TPressureToElevationResultsInputArray a;
     ReadTPressureToElevationResultsInputArray(s, a, v);
     TStepProjectCheck c = OneStepProjectRecord(a.size(), post_step::kPressureToElevation);
+    c.StoresNoData = c.Valid && !a[0].StoreData;
     c.Valid = c.Valid && a[0].StoreData;
     if (c.Valid) c.OutputFolder = PostOutputFolder(a[0].OutFileName);
     return c;

@@ -60,6 +60,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The remembered Yes answers of the automatic start, in the program's settings file (group
+// "AcquisitionAutomaticStart", one value per approved project fingerprint), beside the
+// remembered post-analysis program answers. Nothing is remembered without a settings file.
+class TSettingsAutomaticStartApprovals : public TAutomaticStartApprovals {
+ public:
+  bool IsApproved(const std::string& Fingerprint) override {
+    auto s = HostOpenSettings();
+    if (!s) return false;
+    s->beginGroup(kGroup);
+    return s->value(QString::fromStdString(Fingerprint), false).toBool();
+  }
+  void Approve(const std::string& Fingerprint) override {
+    auto s = HostOpenSettings();
+    if (!s) return;
+    s->beginGroup(kGroup);
+    s->setValue(QString::fromStdString(Fingerprint), true);
+    s->endGroup();
+    s->sync();
+  }
+
+ private:
+  static constexpr const char* kGroup = "AcquisitionAutomaticStart";
+};
+
 // The program's settings under the acquisition's keys; in memory when no settings file opens.
 class TQtAcquisitionSettings : public TAcquisitionSettingsStore {
  public:
@@ -1495,10 +1519,11 @@ bool TFormDataAcquisition::OpenProject(const std::string& FileName, std::int32_t
   if (Setup.Mode == 2) EditDataFile->setText(QString::fromStdString(file));
   RebuildHeader();
   ShowBoardStatus();
-  // A project that starts sampling by itself asks first: outputs are driven and files written.
+  // A project that starts sampling by itself drives outputs and writes files: it starts at once
+  // only for the content the user confirmed before, else it asks (and remembers a Yes).
   if (Setup.Options.AutomaticallyStartInContiniousModeOnOpenProject && Setup.Mode == 2) {
-    if (UiPrompt().Ask("Start sampling in continuous mode now?", TPromptKind::Confirmation,
-                       TPromptButtons::YesNo) == TPromptAnswer::Yes)
+    TSettingsAutomaticStartApprovals approvals;
+    if (ConfirmAutomaticStart(FileName, bytes, UiPrompt(), approvals))
       QTimer::singleShot(0, this, [this] { ButtonStartSampleClick(); });
   }
   return true;

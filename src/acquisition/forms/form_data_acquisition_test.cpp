@@ -889,3 +889,132 @@ TEST(DataAcquisitionWindow, ClosingWithPostAnalysesPendingWaitsForThemOrStopsThe
     EXPECT_EQ(f.LabelPostAnalyses->text(), "Post analyses finished: 9 files analysed");
   }
 }
+
+namespace {
+
+// Windows on the demo board that share one settings file, as later starts of the program do.
+struct TAutoStartWindows {
+  TempDir dir;
+  TRecordingPrompt prompt{TPromptAnswer::No};
+  TSimulatedOpenLayers noBoards{""};
+  QString ini = QString::fromStdString((dir / "Marelog3.ini").string());
+  std::string project = (dir / "continuous.MGP").string();
+  TAutoStartWindows() {
+    SetDefaultOpenLayersBackend(&noBoards);
+    DataFileHost().OpenSettings = [ini = ini] {
+      return std::make_unique<QSettings>(ini, QSettings::IniFormat);
+    };
+  }
+  ~TAutoStartWindows() {
+    SetDefaultOpenLayersBackend(nullptr);
+    DataFileHost() = TDataFileHost();
+  }
+  static std::unique_ptr<TFormDataAcquisition> NewWindow() {
+    auto f = std::make_unique<TFormDataAcquisition>();
+    f->ForcedSoftwareTrigger = "Manual";
+    f->resize(1200, 800);
+    f->show();
+    return f;
+  }
+  // A continuous project of 1 s files at Rate, with the automatic start switched on or off.
+  void Save(const std::string& File, bool AutoStart, const char* Rate = "100") {
+    auto f = NewWindow();
+    TAcquisitionOptions& o = f->Setup.Options;
+    o.AutomaticallyStartInContiniousModeOnOpenProject = AutoStart;
+    o.EnableFileStoring = true;
+    o.ShowWarningOnFileOverWrite = false;
+    o.LogFileName = (dir / "series.log").string();
+    f->PageControlNormal_Batch_Mode->setCurrentIndex(2);
+    f->ComboBoxDataFileFormat->setCurrentIndex(0);
+    f->EditDataFile->setText(QString::fromStdString((dir / "runs").string() + "/"));
+    f->EditSampleFreq->setText(Rate);
+    f->EditSampleDuration->setText("1");
+    f->EditNumberOfChannels->setText("1");
+    f->EditAfterTestPause->setText("0");
+    ASSERT_TRUE(f->SaveProject(File, 0));
+  }
+  // Opens File in a new window as the program's start does; true when sampling started by itself
+  // (the series is then stopped again).
+  bool OpensAndStarts(const std::string& File) {
+    auto f = NewWindow();
+    EXPECT_TRUE(f->OpenProject(File, 0));
+    // The start is queued behind the open: once a later queued call ran, it has run too.
+    bool settled = false;
+    QTimer::singleShot(0, f.get(), [&] { settled = true; });
+    EXPECT_TRUE(marelog::testing::QtWaitUntil([&] { return settled; }, "the queued calls"));
+    const bool started = f->TestRunning();
+    if (started) {
+      f->SampleScans(10);
+      f->ButtonStopSample->click();
+      EXPECT_TRUE(marelog::testing::QtWaitUntil(
+          [&] {
+            f->TimerUpdateGraphicsTimer();
+            return !f->TestRunning();
+          },
+          "the series to stop"));
+    }
+    return started;
+  }
+  int Questions() const {
+    return static_cast<int>(
+        std::count_if(prompt.Messages.begin(), prompt.Messages.end(), [](const std::string& m) {
+          return m.rfind("Start sampling in continuous mode now?", 0) == 0;
+        }));
+  }
+};
+
+}  // namespace
+
+// The automatic start of a continuous project: the first open of a content asks; a Yes is
+// remembered for the file's real path and bytes, so that a later start of the program that opens
+// the same project samples at once; a No never starts and is not remembered; a copy elsewhere
+// or changed bytes ask again.
+TEST(DataAcquisitionWindow, AnAutomaticStartAsksOncePerProjectContentAndThenStartsAtOnce) {
+  TAutoStartWindows w;
+  ASSERT_NO_FATAL_FAILURE(w.Save(w.project, true));
+  const std::string original = marelog::testing::ReadFileIfAny(w.project);
+
+  // No: nothing starts, and the next open asks again.
+  w.prompt.Answer = TPromptAnswer::No;
+  EXPECT_FALSE(w.OpensAndStarts(w.project));
+  EXPECT_EQ(w.Questions(), 1);
+  EXPECT_NE(w.prompt.Messages.back().find(w.project), std::string::npos);
+  EXPECT_FALSE(w.OpensAndStarts(w.project));
+  EXPECT_EQ(w.Questions(), 2);
+
+  // Yes: it starts, and from now on the same project starts without a question.
+  w.prompt.Answer = TPromptAnswer::Yes;
+  EXPECT_TRUE(w.OpensAndStarts(w.project));
+  EXPECT_EQ(w.Questions(), 3);
+  w.prompt.Answer = TPromptAnswer::No;  // a question now would keep it from starting
+  EXPECT_TRUE(w.OpensAndStarts(w.project));
+  EXPECT_TRUE(w.OpensAndStarts(w.project));
+  EXPECT_EQ(w.Questions(), 3);
+  {
+    QSettings settings(w.ini, QSettings::IniFormat);
+    settings.beginGroup("AcquisitionAutomaticStart");
+    EXPECT_EQ(settings.childKeys().size(), 1);
+  }
+
+  // The same bytes under another name (a received copy) ask again; No does not start it.
+  const std::string copy = (w.dir / "received.MGP").string();
+  std::filesystem::copy_file(w.project, copy);
+  EXPECT_FALSE(w.OpensAndStarts(copy));
+  EXPECT_EQ(w.Questions(), 4);
+
+  // Changed bytes in the confirmed file ask again; the confirmed bytes back start at once.
+  ASSERT_NO_FATAL_FAILURE(w.Save(w.project, true, "50"));
+  ASSERT_NE(marelog::testing::ReadFileIfAny(w.project), original);
+  EXPECT_FALSE(w.OpensAndStarts(w.project));
+  EXPECT_EQ(w.Questions(), 5);
+  marelog::testing::WriteFileBytes(w.project, original);
+  EXPECT_TRUE(w.OpensAndStarts(w.project));
+  EXPECT_EQ(w.Questions(), 5);
+
+  // Without the option nothing asks and nothing starts.
+  const std::string manual = (w.dir / "manual.MGP").string();
+  ASSERT_NO_FATAL_FAILURE(w.Save(manual, false));
+  w.prompt.Answer = TPromptAnswer::Yes;
+  EXPECT_FALSE(w.OpensAndStarts(manual));
+  EXPECT_EQ(w.Questions(), 5);
+}

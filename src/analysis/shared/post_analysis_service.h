@@ -79,6 +79,11 @@ struct TPostAnalysisService {
   std::function<std::vector<std::string>(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                          const TPostDataFileLayout& Test)>
       CheckSteps;
+  // The steps whose step project holds no usable run (PostStepsWithoutUsableRun), one text each
+  // that names the step, its project and the remedy; empty when every step can run. Empty
+  // function: not checked.
+  std::function<std::vector<std::string>(const TDynamicVectorDataAcqPostAnalysisOptions& Steps)>
+      CheckStepRuns;
   explicit operator bool() const { return ReadProject && CreateRunner; }
 };
 

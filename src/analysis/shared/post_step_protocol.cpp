@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 #include <filesystem>
+#include <string>
 #include <utility>
 
 namespace fs = std::filesystem;
@@ -175,6 +176,29 @@ TStepProjectCheck OneStepProjectRecord(std::size_t Count, std::optional<std::int
   c.Valid = Count == 1;
   c.MGPType = Type;
   return c;
+}
+
+std::string PostStepRecordsText(const std::string& Title, const std::string& Project,
+                                std::int64_t Records) {
+  if (Records == 0)
+    return Title + ": the step project " + Project +
+           " holds no result of its analysis: it was saved before the analysis was run, or "
+           "changed after its last run. Open it, run the analysis once and save the project";
+  return Title + ": the step project " + Project + " holds the analyses of " +
+         std::to_string(Records) +
+         " data files; a step project must hold the analysis of exactly one. Keep one data file "
+         "in it, run the analysis once and save the project";
+}
+
+std::string PostStepStoresNoDataText(const std::string& Title, const std::string& Project,
+                                     std::int32_t MGPType, std::int32_t Taker) {
+  const char* caption = MGPType == post_step::kPressureToElevation
+                            ? "Enable Storing of Converted Data"
+                            : "Enable Storing of Filtered Data";
+  std::string text = Title + ": \"" + caption + "\" is off in the step project " + Project +
+                     ", so the step writes no data file";
+  if (Taker > 0) text += " for step " + std::to_string(Taker) + ", which takes its output";
+  return text + ". Switch it on, run the analysis once and save the project";
 }
 
 TPostStepKind PostStepKind(std::vector<std::int32_t> Types, const char* Name,

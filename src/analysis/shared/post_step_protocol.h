@@ -239,7 +239,19 @@ struct TStepProjectCheck {
   // The folder into which the step writes its data file when it is not the input's folder
   // (Filtering, Pressure to Elevation: PostOutputFolder of the project's OutFileName).
   std::optional<std::string> OutputFolder;
+  // A data-file step whose one record has Store Data off: it writes no data file.
+  bool StoresNoData = false;
 };
+
+// The text of a step whose project does not hold the record of exactly one analysed file:
+// Records 0 (saved before its analysis was run, or changed after its last run) or more than 1.
+std::string PostStepRecordsText(const std::string& Title, const std::string& Project,
+                                std::int64_t Records);
+// The text of a Filtering or Pressure to Elevation step (MGPType) whose project has the storing
+// of its data off, named by the window's caption; with Taker (1-based, 0: none) the later step
+// that takes its output is named.
+std::string PostStepStoresNoDataText(const std::string& Title, const std::string& Project,
+                                     std::int32_t MGPType, std::int32_t Taker = 0);
 
 // The check of a step project that fits when it holds exactly one data file (Count records),
 // making a step of Type when given.

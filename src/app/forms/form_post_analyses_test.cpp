@@ -421,9 +421,10 @@ TEST_F(PostAnalysesWindow, OpeningAsksForMovedStepFilesAndShowsEveryStep) {
   ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
   // The Filtering step stores into a folder of its own: the confirmation lists it.
   const std::string folderQuestion =
-      "This post-analysis project writes its results to these files outside the folder of the "
-      "data file:\r\rStep 2: " +
-      (dir / "out").string() + "/ (its data file, where this is not the data file's folder)";
+      "This post-analysis project writes its results to these files and folders, which need "
+      "your confirmation:\r\rStep 2: " +
+      (dir / "out").string() +
+      "/ (the folder of the step's data file, the same for every data file)";
   ASSERT_EQ(prompt.Messages.size(), 2u);
   EXPECT_EQ(prompt.Messages[0], "Project file: " + P("moved.MGP") +
                                     " has been moved or no longer exists. Select new location?");

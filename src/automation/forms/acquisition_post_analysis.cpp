@@ -82,6 +82,13 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
     for (const auto& m : PostStepsNotFitting(steps, state->Kinds, test)) texts.push_back(m.Text);
     return texts;
   };
+  service.CheckStepRuns = [weak](const TDynamicVectorDataAcqPostAnalysisOptions& steps) {
+    std::vector<std::string> texts;
+    const std::shared_ptr<TState> state = weak.lock();
+    if (!state) return texts;
+    for (const auto& m : PostStepsWithoutUsableRun(steps, state->Kinds)) texts.push_back(m.Text);
+    return texts;
+  };
   service.CreateRunner =
       [weak](const TDynamicVectorDataAcqPostAnalysisOptions& steps,
              std::function<void(const std::string&)> log) -> std::shared_ptr<TPostAnalysisSeries> {
