@@ -184,23 +184,45 @@ TEST(AcquisitionStop, TheClosingBoxCountsThePostAnalysesByOutcome) {
     TPromptKind kind;
   };
   for (const TCase& c : {
-           TCase{"finished, none failed", false, 3, 0, {}, "Sampling finished successfully",
+           TCase{"finished, none failed",
+                 false,
+                 3,
+                 0,
+                 {},
+                 "Sampling finished successfully",
                  TPromptKind::Information},
-           TCase{"finished, two failed", false, 3, 2, {},
+           TCase{"finished, two failed",
+                 false,
+                 3,
+                 2,
+                 {},
                  "Sampling finished\rPost analyses so far: 1 file analysed, 2 with failed steps "
                  "(see the log).",
                  TPromptKind::Warning},
-           TCase{"stopped, every step failed", true, 5, 5, {},
+           TCase{"stopped, every step failed",
+                 true,
+                 5,
+                 5,
+                 {},
                  "Sampling aborted by user.\rPost analyses so far: 0 files analysed, 5 with "
                  "failed steps (see the log).",
                  TPromptKind::Warning},
-           TCase{"stopped, one failed, two to come", true, 4, 1, {"/d/x.dat", "/d/y.dat"},
+           TCase{"stopped, one failed, two to come",
+                 true,
+                 4,
+                 1,
+                 {"/d/x.dat", "/d/y.dat"},
                  "Sampling aborted by user.\rPost analyses so far: 3 files analysed, 1 with "
                  "failed steps (see the log); 2 files are still to analyse (they go on while "
                  "this box is open).",
                  TPromptKind::Warning},
-           TCase{"stopped, none failed, two to come", true, 4, 0, {"/d/x.dat", "/d/y.dat"},
-                 "Sampling aborted by user with no errors", TPromptKind::Information},
+           TCase{"stopped, none failed, two to come",
+                 true,
+                 4,
+                 0,
+                 {"/d/x.dat", "/d/y.dat"},
+                 "Sampling aborted by user with no errors",
+                 TPromptKind::Information},
        }) {
     SCOPED_TRACE(c.name);
     TStopRun t;

@@ -32,20 +32,24 @@ class TOutcomeWorkers : public TStubWorkers {
     bool stopped = false;
     {
       std::unique_lock<std::mutex> lock(m_);
-      held_ = true;
+      held_ = inWork_ = true;
       cv_.notify_all();
       if (HoldUntilReleased) {
         // The program's workers look at the stop flag every 50 ms.
         const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
         while (!released_ && (stop == nullptr || !stop->load())) {
+          ++polls_;
           if (std::chrono::steady_clock::now() > limit) {
             ADD_FAILURE() << "the held worker was neither released nor stopped";
             break;
           }
           cv_.wait_for(lock, std::chrono::milliseconds(10));
+          cv_.notify_all();
         }
         stopped = !released_;
       }
+      inWork_ = false;
+      cv_.notify_all();
     }
     ElevationSucceeds = !stopped && In.FileName.find("bad") == std::string::npos;
     return TStubWorkers::RunElevations(In, Out);
@@ -53,6 +57,12 @@ class TOutcomeWorkers : public TStubWorkers {
   bool WaitUntilHeld() {
     std::unique_lock<std::mutex> lock(m_);
     return cv_.wait_for(lock, kWaitLimit, [&] { return held_; });
+  }
+  // Waits until the held worker has looked at its stop flag twice more (or has ended).
+  bool WaitForTwoLooks() {
+    std::unique_lock<std::mutex> lock(m_);
+    const std::size_t seen = polls_;
+    return cv_.wait_for(lock, kWaitLimit, [&] { return polls_ >= seen + 2 || !inWork_; });
   }
   void ReleaseHeld() {
     {
@@ -67,6 +77,8 @@ class TOutcomeWorkers : public TStubWorkers {
   std::condition_variable cv_;
   bool held_ = false;
   bool released_ = false;
+  bool inWork_ = false;
+  std::size_t polls_ = 0;
 };
 
 struct TOutcomeRun {
@@ -130,7 +142,10 @@ TEST(PostRunnerOutcomes, TheEndCountsFilesByOutcome) {
     const char* end;
   };
   for (const TCase& c : {
-           TCase{"all analysed", {"a1", "a2", "a3"}, false, "Post analyses finished: 3 files analysed"},
+           TCase{"all analysed",
+                 {"a1", "a2", "a3"},
+                 false,
+                 "Post analyses finished: 3 files analysed"},
            TCase{"every step failed",
                  {"bad1", "bad2", "bad3", "bad4", "bad5"},
                  false,
@@ -139,7 +154,9 @@ TEST(PostRunnerOutcomes, TheEndCountsFilesByOutcome) {
                  {"a1", "bad1", "a2", "bad2", "a3"},
                  false,
                  "Post analyses finished: 3 files analysed, 2 with failed steps (see the log)"},
-           TCase{"one file, failed", {"bad"}, false,
+           TCase{"one file, failed",
+                 {"bad"},
+                 false,
                  "Post analyses finished: 0 files analysed, 1 with failed steps (see the log)"},
            TCase{"every file ended early",
                  {"a1", "a2"},
@@ -199,6 +216,7 @@ TEST(PostRunnerOutcomes, TerminateLetsTheStepInWorkCompleteAndStopNowCutsIt) {
     } else {
       runner->Terminate("the program received the signal SIGTERM");
       // The worker is not told to stop: it completes once released.
+      ASSERT_TRUE(t.workers.WaitForTwoLooks());
       t.workers.ReleaseHeld();
     }
     ASSERT_TRUE(WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
@@ -216,14 +234,18 @@ TEST(PostRunnerOutcomes, TerminateLetsTheStepInWorkCompleteAndStopNowCutsIt) {
                            " is stopped, leaving it partly analysed; 1 file waiting is left "
                            "unanalysed"))
           << t.AllLines();
-      EXPECT_TRUE(t.Logged(first + ": Step 1 (Time Series Analysis - Wave Elevations) stopped: the post analyses "
-                                   "were stopped while the step was in work"))
+      EXPECT_TRUE(
+          t.Logged(first +
+                   ": Step 1 (Time Series Analysis - Wave Elevations) stopped: the post analyses "
+                   "were stopped while the step was in work"))
           << t.AllLines();
     } else {
-      EXPECT_TRUE(t.Logged("Post analyses stop (the program received the signal SIGTERM): the "
-                           "step in work of " +
-                           first + " completes and no later step runs; 1 file waiting is left "
-                                   "unanalysed"))
+      EXPECT_TRUE(
+          t.Logged("Post analyses stop (the program received the signal SIGTERM): the "
+                   "step in work of " +
+                   first +
+                   " completes and no later step runs; 1 file waiting is left "
+                   "unanalysed"))
           << t.AllLines();
       EXPECT_TRUE(fs::exists(first + ".fd.txt"));  // the step in work wrote its tables
     }
@@ -257,8 +279,9 @@ TEST(PostRunnerOutcomes, AFileLeftUnanalysedSaysItKeepsOnlyItsArchive) {
   EXPECT_TRUE(t.Logged(first + ": left partly analysed; only its zip archive " +
                        (t.dir / "first.zip").string() + " is kept (its data files are deleted)"))
       << t.AllLines();
-  EXPECT_TRUE(t.Logged(second + ": left unanalysed: the post analyses were stopped; only its zip "
-                                "archive " +
+  EXPECT_TRUE(t.Logged(second +
+                       ": left unanalysed: the post analyses were stopped; only its zip "
+                       "archive " +
                        (t.dir / "second.zip").string() + " is kept (its data files are deleted)"))
       << t.AllLines();
   // A file whose data files could not be deleted does not claim so.
@@ -321,34 +344,41 @@ TEST(PostRunnerOutcomes, TheProgramsStopLetsTheStepCompleteAndStopsItOnlyAtTheDe
     t.workers.HoldUntilReleased = true;
     TAcquisitionPostAnalysis service(t.kinds, nullptr,
                                      [](const TPostProgramLaunch&) { return true; });
-    auto series = service.Service().CreateRunner(
-        {t.Elevation()}, [&](const std::string& line) {
-          std::lock_guard<std::mutex> lock(t.linesMutex);
-          t.lines.push_back(line);
-        });
+    auto series = service.Service().CreateRunner({t.Elevation()}, [&](const std::string& line) {
+      std::lock_guard<std::mutex> lock(t.linesMutex);
+      t.lines.push_back(line);
+    });
     const std::string first = t.File("first.dat"), second = t.File("second.dat");
     series->AddFile(first, false);
     series->AddFile(second, false);
     ASSERT_TRUE(t.workers.WaitUntilHeld());
-    service.Stop("the program received the signal SIGTERM",
-                 released ? std::chrono::milliseconds(kStepCompletionTime)
-                          : std::chrono::milliseconds(0));
+    service.Stop(
+        "the program received the signal SIGTERM",
+        released ? std::chrono::milliseconds(kStepCompletionTime) : std::chrono::milliseconds(0));
     EXPECT_FALSE(service.Ended());
-    EXPECT_TRUE(t.Logged("Post analyses stop (the program received the signal SIGTERM): the "
-                         "step in work of " +
-                         first + " completes and no later step runs; 1 file waiting is left "
-                                 "unanalysed"))
+    EXPECT_TRUE(
+        t.Logged("Post analyses stop (the program received the signal SIGTERM): the "
+                 "step in work of " +
+                 first +
+                 " completes and no later step runs; 1 file waiting is left "
+                 "unanalysed"))
         << t.AllLines();
-    if (released) t.workers.ReleaseHeld();
+    if (released) {
+      ASSERT_TRUE(t.workers.WaitForTwoLooks());
+      t.workers.ReleaseHeld();
+    }
     EXPECT_TRUE(service.Shutdown(kStepCompletionTime));
     const TPostRunnerProgress p = series->Progress();
     EXPECT_TRUE(p.Ended);
     EXPECT_EQ(p.Analysed(), released ? 1u : 0u);
     EXPECT_EQ(p.PartlyAnalysed, released ? 0u : 1u);
     EXPECT_EQ(t.Logged(first + ": post analyses done"), released) << t.AllLines();
-    EXPECT_EQ(t.Logged(first + ": Step 1 (Time Series Analysis - Wave Elevations) stopped: the post analyses were "
-                               "stopped while the step was in work"),
-              !released)
+    EXPECT_EQ(
+        t.Logged(
+            first +
+            ": Step 1 (Time Series Analysis - Wave Elevations) stopped: the post analyses were "
+            "stopped while the step was in work"),
+        !released)
         << t.AllLines();
     EXPECT_TRUE(t.Logged(second + ": left unanalysed: the post analyses were stopped"));
   }

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -28,6 +29,7 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
+#include "types/termination_signals.h"
 #include "ui/report/report_document.h"
 
 using namespace marelog::testing;
@@ -255,6 +257,7 @@ TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
 TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysStopped) {
   struct THeld : TStubWorkers {
     std::atomic<bool> held{false}, release{false}, toldToStop{false};
+    std::atomic<int> polls{0};
     bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,
                        const TElevationResults& Out) override {
       const std::atomic<bool>* stop = PostRunStopFlag();
@@ -262,6 +265,7 @@ TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysStop
       const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
       // As the program's workers do, it looks at the stop flag while it works.
       while (!release && std::chrono::steady_clock::now() < limit) {
+        ++polls;
         if (stop != nullptr && stop->load()) {
           toldToStop = true;
           return false;
@@ -286,9 +290,20 @@ TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysStop
           return workers.held.load() && now.sa_handler != SIG_DFL;
         },
         "the step in work and the signal handler"));
-    if (listening) ::kill(::getpid(), SIGTERM);
-    // The stop is seen by the runner before the step is let go.
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (listening) {
+      ::kill(::getpid(), SIGTERM);
+      // The program has taken the signal from its pipe (and stopped the runner) once the pipe
+      // is empty; the worker then looks at its stop flag twice more before it is let go.
+      WaitUntil(
+          [&] {
+            pollfd p{termination_signals::ReadFd(), POLLIN, 0};
+            return ::poll(&p, 1, 0) == 0;
+          },
+          "the program to take the signal");
+      const int seen = workers.polls.load();
+      WaitUntil([&] { return workers.polls.load() >= seen + 2 || workers.toldToStop.load(); },
+                "the worker to look at its stop flag");
+    }
     workers.release = true;
   });
   ::testing::internal::CaptureStdout();
