@@ -238,7 +238,8 @@ std::vector<TAcquisitionRun*> AcquisitionRuns() {
 bool StopAcquisitionRunsForSignal(const std::string& Why) {
   bool busy = false;
   for (TAcquisitionRun* run : AcquisitionRuns()) {
-    if (run->Idle()) continue;
+    // A series whose closing box is open has ended already (its files and log are complete).
+    if (run->Idle() || run->WaitsOnClosingBox()) continue;
     busy = true;
     run->StopUnattended(Why);
   }
