@@ -461,7 +461,8 @@ void TPostProcessDataAcquisition::Execute() {
       inWork_ = true;
     }
     TPostFileOutcome outcome;
-    if (terminated_.load()) {
+    const bool began = !terminated_.load();
+    if (!began) {
       // Stopped before this file began: none of its steps runs.
       outcome.DataFileName = file;
       outcome.Stopped = true;
@@ -489,10 +490,11 @@ void TPostProcessDataAcquisition::Execute() {
         outcome.Stopped && !archive.empty() && after && afterText.empty()
             ? "; only its zip archive " + archive + " is kept (its data files are deleted)"
             : std::string();
-    if (outcome.Stopped && outcome.Steps.empty()) {
+    if (!began) {
       AddLog(file + ": left unanalysed: the post analyses were stopped" + archiveOnly);
     } else if (!archiveOnly.empty()) {
-      AddLog(file + ": left partly analysed" + archiveOnly);
+      AddLog(file + (outcome.Steps.empty() ? ": left unanalysed" : ": left partly analysed") +
+             archiveOnly);
     }
     if (!afterText.empty()) AddLog(file + ": " + afterText);
     std::string backlog;
