@@ -34,10 +34,12 @@ struct TWitnessPrompt : TScriptedPrompt {
   std::function<std::string()> Log, Status;
   std::vector<std::string> LogAtBox, StatusAtBox;
   std::vector<bool> WorkingAtBox;
+  std::function<void()> OnBox;  // runs while the box is open
   TPromptAnswer Ask(const std::string& m, TPromptKind k, TPromptButtons b) override {
     LogAtBox.push_back(Log ? Log() : "");
     StatusAtBox.push_back(Status ? Status() : "");
     WorkingAtBox.push_back(AnyAcquisitionRunWorking());
+    if (OnBox) OnBox();
     return TScriptedPrompt::Ask(m, k, b);
   }
 };
@@ -170,6 +172,28 @@ TEST(AcquisitionStop, TheSeriesEndIsLoggedAndShownBeforeItsBoxWaits) {
     // Only the box waits: a termination signal need not wait for a click.
     EXPECT_FALSE(t.prompt.WorkingAtBox[box]);
   }
+}
+
+// A termination signal while the closing box of an ended series is open: the series is not
+// stopped again (its end is on record), and the run counts as done but for the box.
+TEST(AcquisitionStop, ASignalUnderTheClosingBoxLeavesTheEndedSeriesAlone) {
+  TStopRun t;
+  bool stoppedAtBox = true, waitsAtBox = false, idleAtBox = true;
+  t.prompt.OnBox = [&] {
+    waitsAtBox = t.run->WaitsOnClosingBox();
+    idleAtBox = t.run->Idle();
+    stoppedAtBox = StopAcquisitionRunsForSignal("the program received the signal SIGTERM");
+  };
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  ASSERT_TRUE(t.Drive());
+  ASSERT_EQ(t.prompt.Messages, std::vector<std::string>{"Sampling finished successfully"});
+  EXPECT_TRUE(waitsAtBox);
+  EXPECT_FALSE(idleAtBox);
+  EXPECT_FALSE(stoppedAtBox);
+  EXPECT_FALSE(t.run->WaitsOnClosingBox());
+  EXPECT_EQ(t.run->Error(), -1);
+  EXPECT_EQ(t.run->StatusText(), "Sampling finished");
+  EXPECT_EQ(ReadText(t.cfg.LogFileName).find("Sampling stopped"), std::string::npos);
 }
 
 // The closing box counts the post analyses so far by outcome: files whose steps failed make it
