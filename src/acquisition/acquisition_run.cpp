@@ -120,18 +120,23 @@ std::string PostAnalysesStatusText(const TPostRunnerProgress& P) {
   auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
   if (P.Ended) return PostAnalysesEndText(P);
   if (P.Terminated) {
-    // The file in work completes its step; the files waiting are the ones left unanalysed.
+    // The file in work completes its step (or is stopped in it); the files waiting are the ones
+    // left unanalysed.
     return "Post analyses stopping: " +
-           (P.Current.empty() ? std::string()
-                              : fs::path(P.Current).filename().string() + " completes its step, ") +
+           (P.Current.empty()
+                ? std::string()
+                : fs::path(P.Current).filename().string() +
+                      (P.StepStopped ? " is stopped in its step, " : " completes its step, ")) +
            files(P.Queued.size()) + " left unanalysed";
   }
   std::string text = "Post analyses: ";
   if (!P.Current.empty()) {
     text += fs::path(P.Current).filename().string() + " step " + std::to_string(P.Step) + "/" +
             std::to_string(P.Steps) + ", " + files(P.Queued.size()) + " waiting";
+    if (P.Failed > 0)
+      text += ", " + std::to_string(P.Failed) + " with failed steps so far (see the log)";
   } else {
-    text += files(P.Done) + " analysed, waiting for the next file";
+    text += PostAnalysesCountText(P) + ", waiting for the next file";
   }
   return text;
 }
@@ -233,7 +238,8 @@ std::vector<TAcquisitionRun*> AcquisitionRuns() {
 bool StopAcquisitionRunsForSignal(const std::string& Why) {
   bool busy = false;
   for (TAcquisitionRun* run : AcquisitionRuns()) {
-    if (run->Idle()) continue;
+    // A series whose closing box is open has ended already (its files and log are complete).
+    if (run->Idle() || run->WaitsOnClosingBox()) continue;
     busy = true;
     run->StopUnattended(Why);
   }
@@ -243,6 +249,13 @@ bool StopAcquisitionRunsForSignal(const std::string& Why) {
 bool AnyAcquisitionRunBusy() {
   for (const TAcquisitionRun* run : AcquisitionRuns()) {
     if (!run->Idle()) return true;
+  }
+  return false;
+}
+
+bool AnyAcquisitionRunWorking() {
+  for (const TAcquisitionRun* run : AcquisitionRuns()) {
+    if (!run->Idle() && !run->WaitsOnClosingBox()) return true;
   }
   return false;
 }
@@ -345,7 +358,7 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
 
 void TAcquisitionRun::Tell(const std::string& Text, TPromptKind Kind) {
   if (!unattended_) {
-    sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+    AskClosingBox(Text, Kind);
     return;
   }
   // Nobody is there to answer (a termination signal): the box's text goes to the log.
@@ -353,12 +366,40 @@ void TAcquisitionRun::Tell(const std::string& Text, TPromptKind Kind) {
                                {acquisition_log::MessageLine(Now(), KindWord(Kind), Text)});
 }
 
+void TAcquisitionRun::AskClosingBox(const std::string& Text, TPromptKind Kind) {
+  // The series has ended (its files, log and runner's last mark are done): only the box waits.
+  closingBox_ = true;
+  struct TOpen {
+    bool& Flag;
+    ~TOpen() { Flag = false; }
+  } open{closingBox_};
+  sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+}
+
+std::string TAcquisitionRun::PostAnalysesBoxLine() const {
+  if (!HasPostAnalyses()) return {};
+  const TPostRunnerProgress p = PostProgress();
+  if (p.Failed == 0 && p.Unanalysed == 0) return {};
+  std::string line = "Post analyses so far: " + PostAnalysesCountText(p);
+  if (p.Unanalysed > 0) line += ", " + std::to_string(p.Unanalysed) + " left unanalysed";
+  if (p.Pending() > 0) {
+    line += "; " + std::to_string(p.Pending()) + (p.Pending() == 1 ? " file is" : " files are") +
+            " still to analyse (they go on while this box is open)";
+  }
+  return line + ".";
+}
+
 void TAcquisitionRun::TellUserStop(bool Warn, const std::string& Detail) {
   // A stop by a termination signal was no user's: the log says what stopped the series.
   const std::string head = unattended_ ? "Sampling stopped (" + unattendedWhy_ + ")"
                                        : std::string("Sampling aborted by user");
+  const std::string post = PostAnalysesBoxLine();
   if (Warn) {
-    Tell(head + ".\r" + Detail, TPromptKind::Warning);
+    Tell(head + ".\r" + Detail + (post.empty() ? std::string() : "\r" + post),
+         TPromptKind::Warning);
+  } else if (!post.empty()) {
+    // Sampling had no errors, but the post analyses of its files had.
+    Tell(head + ".\r" + post, TPromptKind::Warning);
   } else {
     Tell(head + " with no errors", TPromptKind::Information);
   }
@@ -418,8 +459,10 @@ TPostRunnerProgress TAcquisitionRun::PostProgress() const {
     all.Done += p.Done;
     all.Unanalysed += p.Unanalysed;
     all.PartlyAnalysed += p.PartlyAnalysed;
+    all.Failed += p.Failed;
     all.Ended = all.Ended && p.Ended;
     all.Terminated = all.Terminated || p.Terminated;
+    all.StepStopped = all.StepStopped || p.StepStopped;
   };
   for (const auto& series : postSeries_) add(*series);
   if (postRunner_) {
@@ -434,9 +477,9 @@ bool TAcquisitionRun::HasPostAnalyses() const { return postRunner_ || !postSerie
 void TAcquisitionRun::StopPostAnalyses() {
   if (postRunner_) {
     postRunner_->EndSeries();
-    postRunner_->Terminate();
+    postRunner_->StopNow();
   }
-  for (const auto& series : postSeries_) series->Terminate();
+  for (const auto& series : postSeries_) series->StopNow();
 }
 
 void TAcquisitionRun::SendCriticalErrorEMail() {
@@ -2089,7 +2132,8 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     if (Kept.empty()) {
       postRunner_->AddFile(Names[0], SeriesEnds);
     } else {
-      postRunner_->AddFileThen(Names[0], SeriesEnds, removeKept);
+      postRunner_->AddArchivedFile(
+          Names[0], SeriesEnds, fs::path(Names[0]).replace_extension(".zip").string(), removeKept);
     }
   } else if (!Kept.empty()) {
     const std::string failed = removeKept();
@@ -2178,8 +2222,12 @@ void TAcquisitionRun::CompleteFinish() {
       EndSeries(error);
       if (error == ae::Idle) {
         if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
+        const std::string post = PostAnalysesBoxLine();
         if (showOutOfRange_ || noCriticalErrors_ != 0) {
-          Tell("Sampling finished\r" + detail, TPromptKind::Warning);
+          Tell("Sampling finished\r" + detail + (post.empty() ? std::string() : "\r" + post),
+               TPromptKind::Warning);
+        } else if (!post.empty()) {
+          Tell("Sampling finished\r" + post, TPromptKind::Warning);
         } else {
           Tell("Sampling finished successfully", TPromptKind::Information);
         }
@@ -2188,8 +2236,7 @@ void TAcquisitionRun::CompleteFinish() {
         sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
       }
       if (error == ae::UserStop) TellUserStop(showOutOfRange_ || noCriticalErrors_ != 0, detail);
-      if (!text.empty() && !unattended_)
-        sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
+      if (!text.empty() && !unattended_) AskClosingBox(text, TPromptKind::Error);
     }
   }
   if (!seriesEnds) {

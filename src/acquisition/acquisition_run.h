@@ -151,10 +151,14 @@ std::vector<TAcquisitionRun*> AcquisitionRuns();
 // True when one was busy.
 bool StopAcquisitionRunsForSignal(const std::string& Why);
 bool AnyAcquisitionRunBusy();
+// A run is busy with more than the closing box of its ended series (a box that nobody may be
+// there to answer holds no data).
+bool AnyAcquisitionRunWorking();
 
-// The status of a series' post analyses: "Post analyses: t003.KVX step 36/61, 13 files waiting",
-// "Post analyses: 4 files analysed, waiting for the next file", "Post analyses finished: 20
-// files analysed", "Post analyses stopped: 7 files analysed, 13 left unanalysed".
+// The status of a series' post analyses: "Post analyses: t003.KVX step 36/61, 13 files waiting"
+// (", 2 with failed steps so far (see the log)"), "Post analyses: 4 files analysed, waiting for
+// the next file", "Post analyses finished: 18 files analysed, 2 with failed steps (see the
+// log)", "Post analyses stopped: 7 files analysed, 13 left unanalysed".
 std::string PostAnalysesStatusText(const TPostRunnerProgress& Progress);
 
 // The message texts of the stop codes, without the "\r" line breaks' conversion.
@@ -220,6 +224,8 @@ class TAcquisitionRun {
   void TimerSampleTimer();
 
   bool Idle() const { return phase_ == TRunPhase::Idle; }
+  // The series has ended and only its closing box waits for a click.
+  bool WaitsOnClosingBox() const { return closingBox_; }
   TRunPhase Phase() const { return phase_; }
   std::int32_t Error() const { return s_.CurrentError(); }
   std::int32_t BatchFileNo() const { return batchFileNo_; }
@@ -329,6 +335,10 @@ class TAcquisitionRun {
   void SetStatus(const std::string& Text);
   // A box of the series' end (OK only); logged instead when the stop is unattended.
   void Tell(const std::string& Text, TPromptKind Kind);
+  void AskClosingBox(const std::string& Text, TPromptKind Kind);
+  // The closing box's line on the post analyses when a file's steps failed or a file was left
+  // unanalysed so far; "" otherwise.
+  std::string PostAnalysesBoxLine() const;
   // The box of a series ended by Stop Sampling (Warn: with the summary Detail), or the log line
   // of a series stopped by a termination signal.
   void TellUserStop(bool Warn, const std::string& Detail);
@@ -379,6 +389,7 @@ class TAcquisitionRun {
   std::int32_t noCriticalErrors_ = 0;
   bool locked_ = false;
   bool closeRequested_ = false;
+  bool closingBox_ = false;
   bool ticking_ = false;
   bool allBoardsStopped_ = false;
   bool released_ = false;

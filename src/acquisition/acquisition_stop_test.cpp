@@ -28,13 +28,18 @@ std::string ReadText(const std::string& file) { return marelog::testing::ReadFil
 
 constexpr const char* kStoppedLine = "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------";
 
-// A prompt that notes, at the moment each box is shown, what the log and the status said.
+// A prompt that notes, at the moment each box is shown, what the log and the status said, and
+// whether the runs counted as still at work.
 struct TWitnessPrompt : TScriptedPrompt {
   std::function<std::string()> Log, Status;
   std::vector<std::string> LogAtBox, StatusAtBox;
+  std::vector<bool> WorkingAtBox;
+  std::function<void()> OnBox;  // runs while the box is open
   TPromptAnswer Ask(const std::string& m, TPromptKind k, TPromptButtons b) override {
     LogAtBox.push_back(Log ? Log() : "");
     StatusAtBox.push_back(Status ? Status() : "");
+    WorkingAtBox.push_back(AnyAcquisitionRunWorking());
+    if (OnBox) OnBox();
     return TScriptedPrompt::Ask(m, k, b);
   }
 };
@@ -164,6 +169,107 @@ TEST(AcquisitionStop, TheSeriesEndIsLoggedAndShownBeforeItsBoxWaits) {
         << t.prompt.LogAtBox[box];
     EXPECT_EQ(t.prompt.StatusAtBox[box], c.status);
     EXPECT_EQ(t.run->StatusText(), c.status);
+    // Only the box waits: a termination signal need not wait for a click.
+    EXPECT_FALSE(t.prompt.WorkingAtBox[box]);
+  }
+}
+
+// A termination signal while the closing box of an ended series is open: the series is not
+// stopped again (its end is on record), and the run counts as done but for the box.
+TEST(AcquisitionStop, ASignalUnderTheClosingBoxLeavesTheEndedSeriesAlone) {
+  TStopRun t;
+  bool stoppedAtBox = true, waitsAtBox = false, idleAtBox = true;
+  t.prompt.OnBox = [&] {
+    waitsAtBox = t.run->WaitsOnClosingBox();
+    idleAtBox = t.run->Idle();
+    stoppedAtBox = StopAcquisitionRunsForSignal("the program received the signal SIGTERM");
+  };
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  ASSERT_TRUE(t.Drive());
+  ASSERT_EQ(t.prompt.Messages, std::vector<std::string>{"Sampling finished successfully"});
+  EXPECT_TRUE(waitsAtBox);
+  EXPECT_FALSE(idleAtBox);
+  EXPECT_FALSE(stoppedAtBox);
+  EXPECT_FALSE(t.run->WaitsOnClosingBox());
+  EXPECT_EQ(t.run->Error(), -1);
+  EXPECT_EQ(t.run->StatusText(), "Sampling finished");
+  EXPECT_EQ(ReadText(t.cfg.LogFileName).find("Sampling stopped"), std::string::npos);
+}
+
+// The closing box counts the post analyses so far by outcome: files whose steps failed make it
+// a warning, never "with no errors" or "successfully"; files still to analyse go on behind it.
+TEST(AcquisitionStop, TheClosingBoxCountsThePostAnalysesByOutcome) {
+  struct TCase {
+    const char* name;
+    bool stop;
+    std::size_t done, failed;
+    std::vector<std::string> queued;
+    const char* box;
+    TPromptKind kind;
+  };
+  for (const TCase& c : {
+           TCase{"finished, none failed",
+                 false,
+                 3,
+                 0,
+                 {},
+                 "Sampling finished successfully",
+                 TPromptKind::Information},
+           TCase{"finished, two failed",
+                 false,
+                 3,
+                 2,
+                 {},
+                 "Sampling finished\rPost analyses so far: 1 file analysed, 2 with failed steps "
+                 "(see the log).",
+                 TPromptKind::Warning},
+           TCase{"stopped, every step failed",
+                 true,
+                 5,
+                 5,
+                 {},
+                 "Sampling aborted by user.\rPost analyses so far: 0 files analysed, 5 with "
+                 "failed steps (see the log).",
+                 TPromptKind::Warning},
+           TCase{"stopped, one failed, two to come",
+                 true,
+                 4,
+                 1,
+                 {"/d/x.dat", "/d/y.dat"},
+                 "Sampling aborted by user.\rPost analyses so far: 3 files analysed, 1 with "
+                 "failed steps (see the log); 2 files are still to analyse (they go on while "
+                 "this box is open).",
+                 TPromptKind::Warning},
+           TCase{"stopped, none failed, two to come",
+                 true,
+                 4,
+                 0,
+                 {"/d/x.dat", "/d/y.dat"},
+                 "Sampling aborted by user with no errors",
+                 TPromptKind::Information},
+       }) {
+    SCOPED_TRACE(c.name);
+    TStopRun t;
+    t.UsePostAnalyses();
+    if (c.stop) {  // a continuous series, stopped; else a normal test that runs to its end
+      t.cfg.Mode = 2;
+      t.cfg.DataFile = t.dir.path().string() + "/";
+      t.cfg.SampleDuration = 0.2;
+    }
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    ASSERT_EQ(t.series.size(), 1u);
+    t.series[0]->progress.Done = c.done;
+    t.series[0]->progress.Failed = c.failed;
+    t.series[0]->progress.Queued = c.queued;
+    t.series[0]->progress.Ended = c.queued.empty();
+    if (c.stop) {
+      ASSERT_TRUE(t.Drive([&] { return t.run->State().ReadSampleNo() >= 5; }));
+      t.run->Stop();
+    }
+    ASSERT_TRUE(t.Drive());
+    ASSERT_EQ(t.prompt.Messages.size(), 1u);
+    EXPECT_EQ(t.prompt.Messages[0], c.box);
+    EXPECT_EQ(t.prompt.Kinds[0], c.kind);
   }
 }
 
@@ -278,6 +384,23 @@ TEST(AcquisitionStop, PostAnalysesStatusTexts) {
   stopped.Done = 5;
   stopped.Unanalysed = 2;
   stopped.PartlyAnalysed = 1;
+  TPostRunnerProgress failedFinished = finished;  // no step of 5 files succeeded
+  failedFinished.Done = 5;
+  failedFinished.Failed = 5;
+  TPostRunnerProgress mixFinished = finished;
+  mixFinished.Done = 5;
+  mixFinished.Failed = 2;
+  TPostRunnerProgress mixWaiting = waiting;
+  mixWaiting.Done = 4;
+  mixWaiting.Failed = 1;
+  TPostRunnerProgress mixRunning = mixWaiting;
+  mixRunning.Current = "/x/t5.dat";
+  mixRunning.Step = 2;
+  mixRunning.Steps = 3;
+  TPostRunnerProgress stoppingNow = stopping;  // the close question's No stops the step too
+  stoppingNow.StepStopped = true;
+  TPostRunnerProgress mixStopped = stopped;
+  mixStopped.Failed = 1;
   for (const TCase& c :
        {TCase{waiting, "Post analyses: 1 file analysed, waiting for the next file"},
         TCase{finished, "Post analyses finished: 20 files analysed"},
@@ -286,7 +409,22 @@ TEST(AcquisitionStop, PostAnalysesStatusTexts) {
               "unanalysed"},
         TCase{stopped,
               "Post analyses stopped: 3 files analysed, 1 left unanalysed, 1 partly "
-              "analysed"}}) {
+              "analysed"},
+        TCase{failedFinished,
+              "Post analyses finished: 0 files analysed, 5 with failed steps (see the log)"},
+        TCase{mixFinished,
+              "Post analyses finished: 3 files analysed, 2 with failed steps (see the log)"},
+        TCase{mixWaiting,
+              "Post analyses: 3 files analysed, 1 with failed steps (see the log), waiting for "
+              "the next file"},
+        TCase{mixRunning,
+              "Post analyses: t5.dat step 2/3, 0 files waiting, 1 with failed steps so far (see "
+              "the log)"},
+        TCase{stoppingNow,
+              "Post analyses stopping: t1.dat is stopped in its step, 1 file left unanalysed"},
+        TCase{mixStopped,
+              "Post analyses stopped: 2 files analysed, 1 with failed steps (see the log), 1 left "
+              "unanalysed, 1 partly analysed"}}) {
     EXPECT_EQ(PostAnalysesStatusText(c.p), c.text);
   }
 }

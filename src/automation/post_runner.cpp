@@ -1,5 +1,6 @@
 #include "automation/post_runner.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -289,16 +290,20 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
 }
 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last,
-                                          std::function<std::string()> AfterAnalyses) {
+                                          std::function<std::string()> AfterAnalyses,
+                                          const std::string& Archive) {
   bool accepted = false;
   std::function<std::string()> refused;  // a refused file's hand-back runs at once
+  std::string backlog;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!TerminateWhenFinished && !ended_) {
       FilesToProcess.push_back(DataFileName);
       afterAnalyses_.push_back(std::move(AfterAnalyses));
+      archives_.push_back(Archive);
       if (Last) TerminateWhenFinished = true;
       accepted = true;
+      backlog = BacklogLine();
     } else {
       refused = std::move(AfterAnalyses);
     }
@@ -311,7 +316,34 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
     return false;
   }
   changed_.notify_all();
+  if (!backlog.empty()) AddLog(backlog);
   return true;
+}
+
+std::string TPostProcessDataAcquisition::BacklogLine() {
+  // Element 0 is in work (or next): the others wait behind it.
+  const std::size_t waiting = FilesToProcess.empty() ? 0 : FilesToProcess.size() - 1;
+  if (terminated_.load()) {
+    backlogWarned_ = backlogMost_ = 0;
+    return {};
+  }
+  backlogMost_ = std::max(backlogMost_, waiting);
+  if (backlogWarned_ > 0 && waiting == 0) {
+    const std::string line = "Post analyses have caught up: no file waits (at most " +
+                             std::to_string(backlogMost_) + " waited)";
+    backlogWarned_ = backlogMost_ = 0;
+    return line;
+  }
+  if (waiting < kBacklogWarning || waiting < 2 * backlogWarned_) return {};
+  backlogWarned_ = waiting;
+  std::string line = "Post analyses fall behind: " + std::to_string(waiting) +
+                     " files wait behind " + FilesToProcess.front();
+  if (std::any_of(archives_.begin() + 1, archives_.end(),
+                  [](const std::string& a) { return !a.empty(); }))
+    line +=
+        "; each waiting file keeps its data files beside its zip archive until it is analysed, "
+        "so both take disk space";
+  return line;
 }
 
 void TPostProcessDataAcquisition::EndSeries() {
@@ -322,12 +354,36 @@ void TPostProcessDataAcquisition::EndSeries() {
   changed_.notify_all();
 }
 
-void TPostProcessDataAcquisition::Terminate() {
+void TPostProcessDataAcquisition::Terminate(const std::string& Why) { Stop(false, Why); }
+
+void TPostProcessDataAcquisition::StopNow(const std::string& Why) { Stop(true, Why); }
+
+void TPostProcessDataAcquisition::Stop(bool cut, const std::string& why) {
+  std::string line;
   {
     std::lock_guard<std::mutex> lock(mutex_);
+    const bool again = terminated_.load() && (!cut || cut_.load());
+    if (cut) cut_.store(true);
     terminated_.store(true);
+    if (!again && !ended_) {
+      // What the stop leaves: the step in work (completed or stopped) and the files behind it.
+      const bool inWork = inWork_ && !FilesToProcess.empty();
+      const std::size_t waiting = FilesToProcess.size() - (inWork ? 1 : 0);
+      line = std::string(cut ? "Post analyses stop now" : "Post analyses stop") +
+             (why.empty() ? std::string() : " (" + why + ")") + ": ";
+      if (inWork) {
+        line += "the step in work of " + FilesToProcess.front() +
+                (cut ? " is stopped, leaving it partly analysed; "
+                     : " completes and no later step runs; ");
+      }
+      line += waiting == 0 ? std::string("no file waits")
+                           : std::to_string(waiting) +
+                                 (waiting == 1 ? " file waiting is" : " files waiting are") +
+                                 " left unanalysed";
+    }
   }
   changed_.notify_all();
+  if (!line.empty()) AddLog(line);
 }
 
 bool TPostProcessDataAcquisition::Ended() const {
@@ -369,8 +425,10 @@ TPostRunnerProgress TPostProcessDataAcquisition::Progress() const {
   p.Done = done_;
   p.Unanalysed = unanalysed_;
   p.PartlyAnalysed = partly_;
+  p.Failed = failed_;
   p.Ended = ended_;
   p.Terminated = terminated_.load();
+  p.StepStopped = cut_.load();
   return p;
 }
 
@@ -402,11 +460,12 @@ void TPostProcessDataAcquisition::Execute() {
       inWork_ = true;
     }
     TPostFileOutcome outcome;
-    if (terminated_.load()) {
+    const bool began = !terminated_.load();
+    if (!began) {
       // Stopped before this file began: none of its steps runs.
       outcome.DataFileName = file;
+      outcome.Stopped = true;
       outcome.Error = "Post analyses stopped: the file is left unanalysed";
-      AddLog(file + ": left unanalysed: the post analyses were stopped");
     } else {
       try {
         outcome = RunPostAnalyses(file);
@@ -417,26 +476,46 @@ void TPostProcessDataAcquisition::Execute() {
       }
     }
     std::function<std::string()> after;
+    std::string archive;
     {
       std::lock_guard<std::mutex> lock(mutex_);
       after = std::move(afterAnalyses_.front());
+      archive = archives_.front();
     }
-    if (after) {
-      const std::string text = after();
-      if (!text.empty()) AddLog(file + ": " + text);
+    const std::string afterText = after ? after() : std::string();
+    // A file a stop left unanalysed (or partly) keeps only its archive once its data files
+    // beside it are deleted: its line says so.
+    const std::string archiveOnly =
+        outcome.Stopped && !archive.empty() && after && afterText.empty()
+            ? "; only its zip archive " + archive + " is kept (its data files are deleted)"
+            : std::string();
+    if (!began) {
+      AddLog(file + ": left unanalysed: the post analyses were stopped" + archiveOnly);
+    } else if (!archiveOnly.empty()) {
+      AddLog(file + (outcome.Steps.empty() ? ": left unanalysed" : ": left partly analysed") +
+             archiveOnly);
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    FilesToProcess.pop_front();
-    afterAnalyses_.pop_front();
-    inWork_ = false;
-    step_.store(0);
-    ++done_;
-    if (terminated_.load() && !outcome.Completed) {
-      ++unanalysed_;
-      if (!outcome.Steps.empty()) ++partly_;
+    if (!afterText.empty()) AddLog(file + ": " + afterText);
+    std::string backlog;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      FilesToProcess.pop_front();
+      afterAnalyses_.pop_front();
+      archives_.pop_front();
+      inWork_ = false;
+      step_.store(0);
+      ++done_;
+      if (outcome.Stopped) {
+        ++unanalysed_;
+        if (!outcome.Steps.empty()) ++partly_;
+      } else if (!outcome.Succeeded()) {
+        ++failed_;
+      }
+      outcomes_.push_back(std::move(outcome));
+      while (outcomes_.size() > kKeptOutcomes) outcomes_.pop_front();
+      backlog = BacklogLine();
     }
-    outcomes_.push_back(std::move(outcome));
-    while (outcomes_.size() > kKeptOutcomes) outcomes_.pop_front();
+    if (!backlog.empty()) AddLog(backlog);
   }
   // The runner's end, with the figures its owner's status shows.
   {
@@ -446,6 +525,7 @@ void TPostProcessDataAcquisition::Execute() {
       p.Done = done_;
       p.Unanalysed = unanalysed_;
       p.PartlyAnalysed = partly_;
+      p.Failed = failed_;
       p.Terminated = terminated_.load();
     }
     AddLog(PostAnalysesEndText(p));
@@ -458,8 +538,8 @@ void TPostProcessDataAcquisition::Execute() {
 }
 
 TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string& DataFileName) {
-  // The workers of the steps stop on Terminate.
-  const TPostRunStopScope stopScope(&terminated_);
+  // The worker of the step in work stops on StopNow (Terminate lets it complete).
+  const TPostRunStopScope stopScope(&cut_);
   TPostFileOutcome file;
   file.DataFileName = DataFileName;
   const std::size_t n = PostAnalyses.size();
@@ -524,6 +604,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
       const TPostStepKind* kind = kinds_.Find(step.MGPType);
       title = PostStepTitle(i, kind);
       if (terminated_.load()) {
+        file.Stopped = true;
         file.Error =
             "Post analyses stopped before " + title + " of " +
             IntToStr(static_cast<std::int64_t>(n)) +
@@ -587,6 +668,18 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
         kind->Run(run);
       } else {
         so.Text = "Unknown kind of step " + IntToStr(step.MGPType);
+      }
+      if (!so.Succeeded && cut_.load()) {
+        // The stop came while the step was in work and its worker stopped (its failure is the
+        // stop's): what it wrote is that of an analysis that did not end; no later step runs.
+        so.Text = "the post analyses were stopped while the step was in work";
+        file.Steps.push_back(std::move(so));
+        file.Stopped = true;
+        file.Error = "Post analyses stopped in " + title + " of " +
+                     IntToStr(static_cast<std::int64_t>(n)) + ": the file is left partly analysed";
+        AddLog(DataFileName + ": " + title + " stopped: " + file.Steps.back().Text);
+        AddLog(DataFileName + ": " + file.Error);
+        return file;
       }
       if (!outputs[i].empty()) {
         written[i] = so.Succeeded;

@@ -54,6 +54,7 @@ struct TPostFileOutcome {
   std::string DataFileName;
   std::vector<TPostStepOutcome> Steps;
   bool Completed = false;  // every step ran (none ended the file early)
+  bool Stopped = false;    // a stop left the file unanalysed or partly analysed
   std::string Error;       // why the file ended early
   bool Succeeded() const;  // completed and every step succeeded
 };
@@ -82,15 +83,19 @@ class TPostProcessDataAcquisition
   bool AddFile(const std::string& DataFileName, bool Last = false);
   // As AddFile; AfterAnalyses runs on the runner's thread once the file's post analyses have
   // ended (any outcome, also when the file is skipped), and at once when the file is refused. A
-  // text it returns goes to the log.
+  // text it returns goes to the log. Archive: the zip archive whose data files wait beside it
+  // until then (AfterAnalyses deletes them); the log says so of files that wait long and of a
+  // file a stop leaves unanalysed.
   bool AddFile(const std::string& DataFileName, bool Last,
-               std::function<std::string()> AfterAnalyses);
+               std::function<std::string()> AfterAnalyses, const std::string& Archive = {});
   // The series ends: the runner processes what is queued and ends.
   void EndSeries();
-  // The remaining steps and files are skipped; a running worker is told to stop (its step fails
-  // once it has stopped). The log names every file left unanalysed, and the one left partly
-  // analysed.
-  void Terminate();
+  // The remaining steps and files are skipped; the step in work completes. The log says so (with
+  // Why, when given), and names every file left unanalysed, and the one left partly analysed.
+  void Terminate(const std::string& Why = {});
+  // As Terminate, and the worker of the step in work is told to stop too: its file is left
+  // partly analysed once it has stopped.
+  void StopNow(const std::string& Why = {});
   bool Terminated() const { return terminated_.load(); }
   bool Ended() const;
   void WaitUntilEnded();
@@ -105,8 +110,12 @@ class TPostProcessDataAcquisition
   static constexpr std::size_t kKeptLogLines = 1024;
   std::vector<TPostFileOutcome> FileOutcomes() const;
   std::vector<std::string> Log() const;
-  // Called on the runner's thread for every log line, when set before Start.
+  // Called for every log line (on the runner's thread, or on the owner's for the lines of
+  // AddFile and Terminate), when set before Start.
   std::function<void(const std::string&)> OnLog;
+  // Files waiting behind the one in work at which the log first says that the post analyses
+  // fall behind (again at each doubling); it says when none waits again.
+  static constexpr std::size_t kBacklogWarning = 4;
 
   // The run of all steps on one file (runner thread; tests call it directly).
   TPostFileOutcome RunPostAnalyses(const std::string& DataFileName);
@@ -123,6 +132,9 @@ class TPostProcessDataAcquisition
                               TPostProgramStarter startProgram);
   void Execute();
   void AddLog(const std::string& line);
+  void Stop(bool cut, const std::string& why);
+  // The backlog line due after the queue changed (mutex held); "" when none.
+  std::string BacklogLine();
 
   const TPostStepKinds& kinds_;
   TPostReportExporter* reports_;
@@ -132,17 +144,22 @@ class TPostProcessDataAcquisition
   std::condition_variable changed_;
   std::deque<std::string> FilesToProcess;                   // element 0: the file in work or next
   std::deque<std::function<std::string()>> afterAnalyses_;  // one per queued file
+  std::deque<std::string> archives_;                        // one per queued file, "" for none
+  std::size_t backlogWarned_ = 0;  // waiting files at the last backlog warning; 0: none since
+  std::size_t backlogMost_ = 0;    // most files waiting since that warning
   bool TerminateWhenFinished = false;
   bool ended_ = false;
   bool inWork_ = false;  // element 0 is in work
   std::size_t done_ = 0;
   std::size_t unanalysed_ = 0;
   std::size_t partly_ = 0;  // of unanalysed_, files stopped after some steps
+  std::size_t failed_ = 0;  // files run to their end with a failed step, or ended early
   std::atomic<std::int32_t> step_{0};
   std::deque<TPostFileOutcome> outcomes_;
   std::deque<std::string> log_;
   TPostProgramPermit programs_;
   std::atomic<bool> terminated_{false};
+  std::atomic<bool> cut_{false};  // the step in work is stopped too
   std::thread thread_;
 };
 

@@ -1161,17 +1161,20 @@ bool TFormDataAcquisition::AskPostAnalysesForClose(bool ClosingProgram) {
   if (!PostAnalysesPending()) return true;
   const TPostRunnerProgress p = run_->PostProgress();
   const std::size_t pending = p.Pending();
-  std::string text = "The post analyses of " + std::to_string(pending) +
-                     (pending == 1 ? " data file are" : " data files are") + " not done yet";
+  // The box cannot follow the work behind it: its figures are those of the moment it opened,
+  // and it says so.
+  std::string text = "When this question opened, the post analyses of " + std::to_string(pending) +
+                     (pending == 1 ? " data file were" : " data files were") + " not done yet";
   if (!p.Current.empty()) {
     text += " (" + std::filesystem::path(p.Current).filename().string() +
-            " is being analysed, step " + std::to_string(p.Step) + " of " +
+            " was being analysed, step " + std::to_string(p.Step) + " of " +
             std::to_string(p.Steps) + ")";
   }
   text +=
-      ".\r\rWait for them to finish? Yes waits and closes the window when they are done; No "
-      "stops them now (the acquisition log names every file left unanalysed); Cancel keeps the "
-      "window open.";
+      ". They go on while this question is open; the status bar shows where they stand.\r\rWait "
+      "for them to finish? Yes waits and closes the window when they are done; No stops them "
+      "now (the file in work is left partly analysed; the acquisition log names every file left "
+      "unanalysed); Cancel keeps the window open.";
   const TPromptAnswer a = UiPrompt().Ask(text, TPromptKind::Warning, TPromptButtons::YesNoCancel);
   if (a == TPromptAnswer::Yes) {
     closeAfterPostAnalyses_ = true;

@@ -798,6 +798,10 @@ struct TShownSeries : TPostAnalysisSeries {
     terminated = true;
     progress.Terminated = true;
   }
+  void StopNow() override {
+    Terminate();
+    progress.StepStopped = true;
+  }
 };
 
 // Answers like the scripted prompt, after OnAsk has run (what happens while a box is open).
@@ -864,16 +868,18 @@ TEST(DataAcquisitionWindow, ClosingWithPostAnalysesPendingWaitsForThemOrStopsThe
     const bool mayClose = f.AskPostAnalysesForClose(false);
     SetUiPrompt(&w.prompt);
     ASSERT_EQ(box.Messages.size(), 1u);
-    EXPECT_NE(box.Messages[0].find("The post analyses of 3 data files are not done yet "
-                                   "(t07.KVX is being analysed, step 36 of 61)"),
+    // The box's figures are those of its opening, and it says that the work goes on behind it.
+    EXPECT_NE(box.Messages[0].find("When this question opened, the post analyses of 3 data files "
+                                   "were not done yet (t07.KVX was being analysed, step 36 of "
+                                   "61). They go on while this question is open"),
               std::string::npos)
         << box.Messages[0];
     if (answer == TPromptAnswer::No) {
       EXPECT_TRUE(mayClose);
       EXPECT_TRUE(series->terminated);
-      // The figure of the answer: the file in work completes its step, one waits.
+      // The figure of the answer: No stops the file in work in its step, one waits.
       EXPECT_EQ(f.LabelPostAnalyses->text(),
-                "Post analyses stopping: t08.KVX completes its step, 1 file left unanalysed");
+                "Post analyses stopping: t08.KVX is stopped in its step, 1 file left unanalysed");
       continue;
     }
     EXPECT_FALSE(mayClose);

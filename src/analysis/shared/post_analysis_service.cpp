@@ -7,12 +7,21 @@ TPostAnalysisService& PostAnalysisServiceHook() {
   return service;
 }
 
+namespace {
+std::string Files(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
+}  // namespace
+
+std::string PostAnalysesCountText(const TPostRunnerProgress& P) {
+  std::string text = Files(P.Analysed()) + " analysed";
+  if (P.Failed > 0) text += ", " + std::to_string(P.Failed) + " with failed steps (see the log)";
+  return text;
+}
+
 std::string PostAnalysesEndText(const TPostRunnerProgress& P) {
-  auto files = [](std::size_t n) { return std::to_string(n) + (n == 1 ? " file" : " files"); };
-  if (!P.Terminated) return "Post analyses finished: " + files(P.Done) + " analysed";
+  if (!P.Terminated) return "Post analyses finished: " + PostAnalysesCountText(P);
   const std::size_t none = P.Unanalysed - std::min(P.PartlyAnalysed, P.Unanalysed);
-  std::string text = "Post analyses stopped: " + files(P.Done - std::min(P.Unanalysed, P.Done)) +
-                     " analysed, " + std::to_string(none) + " left unanalysed";
+  std::string text = "Post analyses stopped: " + PostAnalysesCountText(P) + ", " +
+                     std::to_string(none) + " left unanalysed";
   if (P.PartlyAnalysed > 0) text += ", " + std::to_string(P.PartlyAnalysed) + " partly analysed";
   return text;
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analysis/shared/post_data_file_layout.h"
@@ -22,15 +23,27 @@ struct TPostRunnerProgress {
   std::size_t Done = 0;             // files whose post analyses have ended (any outcome)
   std::size_t Unanalysed = 0;       // of them, left unanalysed or partly analysed by a stop
   std::size_t PartlyAnalysed = 0;   // of Unanalysed, stopped after some of their steps had run
+  std::size_t Failed = 0;           // of Done, run to their end with a failed step or ended early
   bool Ended = false;
   bool Terminated = false;
+  bool StepStopped = false;  // the stop does not let the step in work complete
   // Files not yet analysed: the one in work and those waiting.
   std::size_t Pending() const { return Queued.size() + (Current.empty() ? 0 : 1); }
+  // Files whose every step succeeded.
+  std::size_t Analysed() const {
+    const std::size_t other = Unanalysed + Failed;
+    return Done > other ? Done - other : 0;
+  }
 };
 
+// The files analysed so far, counted by outcome: "N files analysed", and ", F with failed steps
+// (see the log)" when a step of F files failed (or their run ended early).
+std::string PostAnalysesCountText(const TPostRunnerProgress& P);
+
 // How the post analyses of an ended runner went, for the status and the log:
-// "Post analyses finished: N files analysed", or after a stop "Post analyses stopped: N files
-// analysed, M left unanalysed" (and ", K partly analysed" when a stop cut a file's steps).
+// "Post analyses finished: N files analysed" (", F with failed steps (see the log)"), or after a
+// stop "Post analyses stopped: N files analysed, M left unanalysed" (and ", K partly analysed"
+// when a stop cut a file's steps).
 std::string PostAnalysesEndText(const TPostRunnerProgress& P);
 
 // The runner of one series.
@@ -48,6 +61,15 @@ class TPostAnalysisSeries {
     AddFile(DataFileName, Last);
     if (AfterAnalyses) AfterAnalyses();
   }
+  // As AddFileThen for a file whose zip archive Archive holds its data files, which wait beside
+  // it for the file's post analyses (AfterAnalyses deletes them): the log says so of files that
+  // wait long, and of a file left unanalysed that only its archive is kept.
+  virtual void AddArchivedFile(const std::string& DataFileName, bool Last,
+                               const std::string& Archive,
+                               std::function<std::string()> AfterAnalyses) {
+    static_cast<void>(Archive);
+    AddFileThen(DataFileName, Last, std::move(AfterAnalyses));
+  }
   // The series ends without a last file: the files handed over are still analysed, then the
   // runner ends.
   virtual void EndSeries() = 0;
@@ -60,6 +82,8 @@ class TPostAnalysisSeries {
   // The files not yet analysed are left so (the step in work completes); the runner's log names
   // each of them.
   virtual void Terminate() {}
+  // As Terminate, but the step in work is stopped too: its file is left partly analysed.
+  virtual void StopNow() { Terminate(); }
 };
 
 struct TPostAnalysisService {

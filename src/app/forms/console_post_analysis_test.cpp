@@ -2,17 +2,21 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <thread>
 
+#include "analysis/shared/post_step_protocol.h"
 #include "analysis/timeseries/elevation_test_support.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
@@ -25,6 +29,7 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/number_text.h"
+#include "types/termination_signals.h"
 #include "ui/report/report_document.h"
 
 using namespace marelog::testing;
@@ -40,6 +45,14 @@ int RunConsole(const std::string& project, const std::string& data,
 }
 
 QString Tool(const char* name) { return QStandardPaths::findExecutable(QString::fromLatin1(name)); }
+
+// The last line of a captured output.
+std::string LastLine(const std::string& text) {
+  std::string t = text;
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  const std::size_t at = t.find_last_of('\n');
+  return at == std::string::npos ? t : t.substr(at + 1);
+}
 
 QString RunTool(const char* name, const QStringList& args) {
   QProcess p;
@@ -93,7 +106,11 @@ struct TConsoleCase {
 TEST(ConsolePostAnalysis, RunsTheStepsWritesTablesAndReportsAndExitsZero) {
   TConsoleCase c;
   SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF"), c.ElevationStep(0, ".QRP")});
+  ::testing::internal::CaptureStdout();
   ASSERT_EQ(RunConsole(c.project, c.data), kPostAnalysisExitOk);
+  // The last line agrees with the exit code.
+  EXPECT_EQ(LastLine(::testing::internal::GetCapturedStdout()),
+            "Post analyses finished: 1 file analysed");
 
   // Two channels: two rows in the file table, two rows per step in the collecting table.
   const std::string table = ReadFileBytes(c.data + ".fd.txt");
@@ -213,9 +230,17 @@ TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
   TConsoleCase c({1, 7});  // the file has no channel 7
   SavePostAnalysisProject(c.project, 0, {c.ElevationStep(1, ".PDF")});
   ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
   EXPECT_EQ(RunConsole(c.project, c.data), kPostAnalysisExitStepFailed);
+  const std::string out = ::testing::internal::GetCapturedStdout();
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Step 1 failed"), std::string::npos) << err;
+  // The file with a failed step is not counted as analysed, and the closing line comes once,
+  // last, after the failures.
+  EXPECT_NE(out.find(c.data + ": post analyses failed"), std::string::npos) << out;
+  EXPECT_EQ(LastLine(out),
+            "Post analyses finished: 0 files analysed, 1 with failed steps (see the log)");
+  EXPECT_EQ(out.find("Post analyses finished"), out.rfind("Post analyses finished")) << out;
   ASSERT_TRUE(fs::exists(c.data + ".PDF"));
   if (const char* keep = std::getenv("MARELOG_KEEP_TEST_ARTEFACTS")) {
     std::error_code ec;
@@ -225,6 +250,73 @@ TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
   }
   if (Tool("pdftotext").isEmpty()) GTEST_SKIP() << "pdftotext is not installed";
   EXPECT_TRUE(PdfText(c.data + ".PDF", 1).contains("Analysis failed: "));
+}
+
+// A termination signal while a step is in work: the step completes (its worker is not told to
+// stop), the program exits with 128 + the signal, and the last line says the analyses stopped.
+TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysStopped) {
+  struct THeld : TStubWorkers {
+    std::atomic<bool> held{false}, release{false}, toldToStop{false};
+    std::atomic<int> polls{0};
+    bool RunElevations(const TTimeSeriesAnalysisResultsInputWaveElevationRecord& In,
+                       const TElevationResults& Out) override {
+      const std::atomic<bool>* stop = PostRunStopFlag();
+      held = true;
+      const auto limit = std::chrono::steady_clock::now() + kWaitLimit;
+      // As the program's workers do, it looks at the stop flag while it works.
+      while (!release && std::chrono::steady_clock::now() < limit) {
+        ++polls;
+        if (stop != nullptr && stop->load()) {
+          toldToStop = true;
+          return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return TStubWorkers::RunElevations(In, Out);
+    }
+  } workers;
+  const TPostStepKinds kinds = StubStepKinds(workers);
+  TConsoleCase c;
+  auto step = c.ElevationStep(1, ".PDF");
+  step.ExportReport = false;
+  SavePostAnalysisProject(c.project, 0, {step});
+  // Once the step is in work and the program listens for signals: SIGTERM, then the step goes
+  // on to its end.
+  std::thread signaller([&] {
+    const bool listening = static_cast<bool>(WaitUntil(
+        [&] {
+          struct sigaction now {};
+          ::sigaction(SIGTERM, nullptr, &now);
+          return workers.held.load() && now.sa_handler != SIG_DFL;
+        },
+        "the step in work and the signal handler"));
+    if (listening) {
+      ::kill(::getpid(), SIGTERM);
+      // The program has taken the signal from its pipe (and stopped the runner) once the pipe
+      // is empty; the worker then looks at its stop flag twice more before it is let go.
+      WaitUntil(
+          [&] {
+            pollfd p{termination_signals::ReadFd(), POLLIN, 0};
+            return ::poll(&p, 1, 0) == 0;
+          },
+          "the program to take the signal");
+      const int seen = workers.polls.load();
+      WaitUntil([&] { return workers.polls.load() >= seen + 2 || workers.toldToStop.load(); },
+                "the worker to look at its stop flag");
+    }
+    workers.release = true;
+  });
+  ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
+  const int code = RunCommandLinePostAnalysis(c.project, c.data, kinds, nullptr);
+  signaller.join();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(code, 128 + SIGTERM) << err;
+  EXPECT_FALSE(workers.toldToStop.load()) << "the step in work was cut";
+  EXPECT_NE(out.find(c.data + ": post analyses done"), std::string::npos) << out;
+  EXPECT_TRUE(fs::exists(c.data + ".fd.txt"));
+  EXPECT_EQ(LastLine(out), "Post analyses stopped: 1 file analysed, 0 left unanalysed") << out;
 }
 
 TEST(ConsolePostAnalysis, UnusableProjectOrDataFileExitsOne) {

@@ -18,6 +18,7 @@
 #include "app/forms/form_select_type_of_analysis.h"
 #include "app/select_type_rules.h"
 #include "app/shell_commands.h"
+#include "automation/forms/acquisition_post_analysis.h"
 #include "types/atomic_file.h"
 #include "types/console_text.h"
 #include "types/project_stream.h"
@@ -53,9 +54,11 @@ class TMarelogApplication : public QApplication {
 };
 
 // A termination signal (a logout, `kill`, a service stop, Ctrl+C): every acquisition stops as by
-// Stop Sampling, without a box (its files, headers and log are finished), and once none is busy
-// the program ends, without the questions of a close (the post analyses still to come are
-// stopped and named in the acquisition log when the application quits). A second signal ends
+// Stop Sampling, without a box (its files, headers and log are finished), and the post analyses
+// stop at once: the step in work of each runner completes, every file behind it is left
+// unanalysed and named in the acquisition log. The program ends once sampling has stopped and
+// the steps in work have completed, whether or not a series' closing box is open (nobody may be
+// there to click it; the end closes it), without the questions of a close. A second signal ends
 // the program at once; the exit code is 128 + the signal.
 void EndOnTerminationSignal(int signal, QObject* context, int& signalsSeen) {
   if (++signalsSeen > 1) termination_signals::EndNow(signal);
@@ -63,15 +66,21 @@ void EndOnTerminationSignal(int signal, QObject* context, int& signalsSeen) {
                            : signal == SIGINT ? "SIGINT"
                            : signal == SIGHUP ? "SIGHUP"
                                               : std::to_string(signal);
-  std::cerr << "Marelog3: " << name << " received; the program ends once sampling has stopped"
+  std::cerr << "Marelog3: " << name
+            << " received; the program ends once sampling has stopped and the post-analysis "
+               "step in work has completed"
             << std::endl;
-  StopAcquisitionRunsForSignal("the program received the signal " + name);
-  // The runs end in their own timers' ticks; a box that nobody answers does not hold the end
-  // for long.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const std::string why = "the program received the signal " + name;
+  StopAcquisitionRunsForSignal(why);
+  StopProgramPostAnalyses(why);
+  // The runs end in their own timers' ticks, the steps in their runners' threads; a step that
+  // does not complete in time is stopped by the shutdown of the post analyses at the quit.
+  const auto deadline = std::chrono::steady_clock::now() + kStepCompletionTime;
   auto* poll = new QTimer(context);
   QObject::connect(poll, &QTimer::timeout, context, [poll, signal, deadline] {
-    if (AnyAcquisitionRunBusy() && std::chrono::steady_clock::now() < deadline) return;
+    if ((AnyAcquisitionRunWorking() || !ProgramPostAnalysesEnded()) &&
+        std::chrono::steady_clock::now() < deadline)
+      return;
     poll->stop();
     QCoreApplication::exit(128 + signal);
   });

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -21,6 +22,8 @@ struct TAcquisitionPostAnalysis::TState {
   TPostProgramStarter StartProgram;
   mutable std::mutex Mutex;
   std::vector<std::shared_ptr<TPostProcessDataAcquisition>> Runners;
+  // When the step in work of every runner must have completed, once they were stopped.
+  std::optional<std::chrono::steady_clock::time_point> StopDeadline;
 };
 
 namespace {
@@ -37,9 +40,14 @@ class TSeries : public TPostAnalysisSeries {
                    std::function<std::string()> AfterAnalyses) override {
     runner_->AddFile(DataFileName, Last, std::move(AfterAnalyses));
   }
+  void AddArchivedFile(const std::string& DataFileName, bool Last, const std::string& Archive,
+                       std::function<std::string()> AfterAnalyses) override {
+    runner_->AddFile(DataFileName, Last, std::move(AfterAnalyses), Archive);
+  }
   void EndSeries() override { runner_->EndSeries(); }
   TPostRunnerProgress Progress() const override { return runner_->Progress(); }
   void Terminate() override { runner_->Terminate(); }
+  void StopNow() override { runner_->StopNow(); }
 
  private:
   TPostRunnerOwner runner_;
@@ -68,7 +76,7 @@ TAcquisitionPostAnalysis::TAcquisitionPostAnalysis(const TPostStepKinds& Kinds,
                                                    TPostProgramStarter StartProgram)
     : state_(std::make_shared<TState>(Kinds, Reports, std::move(StartProgram))) {}
 
-TAcquisitionPostAnalysis::~TAcquisitionPostAnalysis() { Shutdown(std::chrono::seconds(60)); }
+TAcquisitionPostAnalysis::~TAcquisitionPostAnalysis() { Shutdown(kStepCompletionTime); }
 
 TPostAnalysisService TAcquisitionPostAnalysis::Service() {
   TPostAnalysisService service;
@@ -117,25 +125,56 @@ std::vector<std::shared_ptr<TPostProcessDataAcquisition>> TAcquisitionPostAnalys
   return state_->Runners;
 }
 
-bool TAcquisitionPostAnalysis::Shutdown(std::chrono::milliseconds Deadline) {
+void TAcquisitionPostAnalysis::Stop(const std::string& Why, std::chrono::milliseconds Deadline) {
   std::vector<std::shared_ptr<TPostProcessDataAcquisition>> runners;
   {
     std::lock_guard<std::mutex> lock(state_->Mutex);
+    runners = state_->Runners;
+    const auto until = std::chrono::steady_clock::now() + Deadline;
+    if (!state_->StopDeadline || until < *state_->StopDeadline) state_->StopDeadline = until;
+  }
+  for (const auto& r : runners)
+    if (!r->Ended()) r->Terminate(Why);
+}
+
+bool TAcquisitionPostAnalysis::Ended() const {
+  std::lock_guard<std::mutex> lock(state_->Mutex);
+  return std::all_of(state_->Runners.begin(), state_->Runners.end(),
+                     [](const auto& r) { return r->Ended(); });
+}
+
+bool TAcquisitionPostAnalysis::Shutdown(std::chrono::milliseconds Deadline) {
+  std::vector<std::shared_ptr<TPostProcessDataAcquisition>> runners;
+  auto until = std::chrono::steady_clock::now() + Deadline;
+  {
+    std::lock_guard<std::mutex> lock(state_->Mutex);
     runners.swap(state_->Runners);
+    // A stop before (a termination signal) has given the steps in work their time already.
+    if (state_->StopDeadline && *state_->StopDeadline < until) until = *state_->StopDeadline;
   }
   for (const auto& r : runners) r->Terminate();
   // A runner may be waiting for a report on the GUI thread: serve it while waiting.
-  const auto until = std::chrono::steady_clock::now() + Deadline;
-  bool ended = true;
-  for (const auto& r : runners) {
-    while (!r->Ended() && std::chrono::steady_clock::now() < until) {
-      if (QCoreApplication::instance()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-      } else {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const auto waitFor = [&](const std::chrono::steady_clock::time_point limit) {
+    bool ended = true;
+    for (const auto& r : runners) {
+      while (!r->Ended() && std::chrono::steady_clock::now() < limit) {
+        if (QCoreApplication::instance()) {
+          QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        } else {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
       }
+      ended = ended && r->Ended();
     }
-    ended = ended && r->Ended();
+    return ended;
+  };
+  bool ended = waitFor(until);
+  if (!ended) {
+    // A step that did not complete in time is stopped, so that its runner logs it and ends
+    // before the program does.
+    for (const auto& r : runners)
+      if (!r->Ended()) r->StopNow("its step did not complete in time");
+    ended = waitFor(std::chrono::steady_clock::now() + kStopGrace);
   }
   if (ended) {
     for (const auto& r : runners) r->WaitUntilEnded();
@@ -143,15 +182,25 @@ bool TAcquisitionPostAnalysis::Shutdown(std::chrono::milliseconds Deadline) {
   return ended;
 }
 
+namespace {
+TAcquisitionPostAnalysis* gProgramService = nullptr;
+}  // namespace
+
+void StopProgramPostAnalyses(const std::string& Why) {
+  if (gProgramService) gProgramService->Stop(Why, kStepCompletionTime);
+}
+
+bool ProgramPostAnalysesEnded() { return !gProgramService || gProgramService->Ended(); }
+
 void InstallAcquisitionPostAnalysis(const TPostStepKinds& Kinds, TPostReportExporter* Reports) {
-  static TAcquisitionPostAnalysis* service = nullptr;
+  TAcquisitionPostAnalysis*& service = gProgramService;
   if (service) return;
   service = new TAcquisitionPostAnalysis(Kinds, Reports, StartDetachedProgram);
   PostAnalysisServiceHook() = service->Service();
   if (QCoreApplication* app = QCoreApplication::instance()) {
     QObject::connect(app, &QCoreApplication::aboutToQuit, app, [] {
       PostAnalysisServiceHook() = TPostAnalysisService{};
-      service->Shutdown(std::chrono::seconds(60));
+      gProgramService->Shutdown(kStepCompletionTime);
     });
   }
 }

@@ -2,15 +2,22 @@
 // The post-analysis service of the acquisition: the program's reader of post-analysis projects
 // and the runners of acquisition series. Each series gets its own TPostProcessDataAcquisition
 // with the program's step kinds, its report exporter and external programs started detached. When
-// the program quits, every runner still busy is terminated (a running step completes first) and
-// waited for while the GUI thread keeps serving its report calls.
+// the program quits (or gets a termination signal), every runner still busy is terminated: its
+// step in work completes (within kStepCompletionTime, else it is stopped), the files behind it
+// are left unanalysed and named in the log; the GUI thread keeps serving report calls meanwhile.
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "analysis/shared/post_analysis_service.h"
 #include "automation/post_runner.h"
+
+// How long the step in work of a stopped runner has to complete, and how long a runner whose
+// step was then stopped has to end.
+inline constexpr std::chrono::milliseconds kStepCompletionTime = std::chrono::seconds(60);
+inline constexpr std::chrono::milliseconds kStopGrace = std::chrono::seconds(5);
 
 class TAcquisitionPostAnalysis {
  public:
@@ -24,8 +31,14 @@ class TAcquisitionPostAnalysis {
   TPostAnalysisService Service();
   // The runners made so far (ended ones included, until Shutdown).
   std::vector<std::shared_ptr<TPostProcessDataAcquisition>> Runners() const;
-  // Terminates every runner and waits for their end while serving the GUI thread's events;
-  // false when one did not end within Deadline.
+  // Every runner leaves its files not yet analysed (the step in work completes); Why goes to
+  // their logs. A later Shutdown waits at most until Deadline from now.
+  void Stop(const std::string& Why, std::chrono::milliseconds Deadline);
+  // Every runner has ended.
+  bool Ended() const;
+  // Terminates every runner and waits for their end while serving the GUI thread's events; a
+  // step still in work at Deadline (or at the deadline of an earlier Stop) is stopped, and its
+  // runner gets kStopGrace more. False when one did not end.
   bool Shutdown(std::chrono::milliseconds Deadline);
 
  private:
@@ -42,3 +55,7 @@ bool ReadAcquisitionPostAnalysisProject(const std::string& Project,
 // program; detached programs), installed into PostAnalysisServiceHook; its runners are shut
 // down when the application quits.
 void InstallAcquisitionPostAnalysis(const TPostStepKinds& Kinds, TPostReportExporter* Reports);
+// A termination signal: the program's runners stop as by Stop (Why in their logs).
+void StopProgramPostAnalyses(const std::string& Why);
+// Every runner of the program's service has ended (true when none is installed).
+bool ProgramPostAnalysesEnded();

@@ -66,7 +66,13 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
 
   const std::string dataFile = std::filesystem::absolute(DataFile, ec).string();
   auto runner = TPostProcessDataAcquisition::Create(steps, Kinds, Reports, StartDetachedProgram);
-  runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
+  // The runner's closing line comes last, after the failures, from the figures of its end.
+  runner->OnLog = [](const std::string& line) {
+    if (line.rfind("Post analyses finished: ", 0) == 0 ||
+        line.rfind("Post analyses stopped: ", 0) == 0)
+      return;
+    std::cout << line << std::endl;
+  };
   // No question in this mode: programs run when their content was confirmed before, or when the
   // command line says so.
   runner->AllowPrograms(CommandLinePostProgramPermit(steps, Programs.AllowAll, Programs.Approvals));
@@ -81,7 +87,7 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
     signalled = signal;
     std::cerr << "\nSignal " << signal
               << " received: the post analysis stops after the step in work" << std::endl;
-    runner->Terminate();
+    runner->Terminate("signal " + std::to_string(signal));
   });
 
   // Serve the runner's report calls until it has ended (also when it ends early).
@@ -104,6 +110,9 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
         std::cerr << "Step " << s.Step << " failed: " << MessageOnOneLine(s.Text) << std::endl;
     ok = ok && o.Succeeded();
   }
+  // The last line tells what the exit code does: finished with every step done (0), finished
+  // with failed steps (4), or stopped by a signal (128 + the signal).
+  std::cout << PostAnalysesEndText(runner->Progress()) << std::endl;
   runner.reset();
   if (signalled != 0) return 128 + signalled;
   return ok ? kPostAnalysisExitOk : kPostAnalysisExitStepFailed;
