@@ -44,6 +44,6 @@ class TPostProtectedFiles {
     mutable ino_t Inode = 0;
   };
   mutable std::mutex mutex_;
-  std::vector<TEntry> fixed_;   // projects and settings: few, looked at anew each time
-  std::deque<TEntry> series_;   // in the order they were added
+  std::vector<TEntry> fixed_;  // projects and settings: few, looked at anew each time
+  std::deque<TEntry> series_;  // in the order they were added
 };
