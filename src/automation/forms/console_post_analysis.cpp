@@ -69,7 +69,7 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   auto runner = TPostProcessDataAcquisition::Create(steps, Kinds, Reports, StartDetachedProgram);
   runner->OnLog = [](const std::string& line) { std::cout << line << std::endl; };
   // No output of the run replaces the project it reads or the program's own settings.
-  runner->ProtectFiles({std::filesystem::absolute(ProjectFile, ec).string()},
+  runner->ProtectFiles({std::filesystem::absolute(ProjectFile, ec).lexically_normal().string()},
                        TPostProtectedKind::Project);
   runner->ProtectFiles({ProgramSettingsFileName()}, TPostProtectedKind::ProgramSettings);
   if (Programs.Approvals)
