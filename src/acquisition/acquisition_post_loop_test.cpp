@@ -204,6 +204,13 @@ TEST(AcquisitionPostLoop, BatchHandsOverEveryCompletedTestAndNotAFailedOne) {
   ASSERT_EQ(s.files.size(), 2u);
   EXPECT_EQ(s.files[0], std::make_pair(t.cfg.BatchList[0].DataFileName, false));
   EXPECT_EQ(s.files[1], std::make_pair(t.cfg.BatchList[2].DataFileName, true));
+  // The runner knows the project and every file before it is stored, so that no output of the
+  // files before replaces it.
+  EXPECT_EQ(s.projects, std::vector<std::string>{t.cfg.PostAnalysesProject});
+  for (std::size_t i = 0; i < s.files.size(); ++i) EXPECT_TRUE(s.ProtectedBeforeHanded(i)) << i;
+  EXPECT_NE(std::find(s.protected_.begin(), s.protected_.end(), t.cfg.BatchList[1].DataFileName),
+            s.protected_.end())
+      << "the failed test's file was protected while it was stored";
 }
 
 TEST(AcquisitionPostLoop, StoppedContinuousRunEndsItsRunnerAfterTheHandedFiles) {
@@ -222,6 +229,8 @@ TEST(AcquisitionPostLoop, StoppedContinuousRunEndsItsRunnerAfterTheHandedFiles) 
     EXPECT_FALSE(f.second) << "a continuous run has no last file";
     EXPECT_TRUE(fs::exists(f.first)) << f.first;
   }
+  // Each file opened ahead is protected from the outputs of the files before it.
+  for (std::size_t i = 0; i < s.files.size(); ++i) EXPECT_TRUE(s.ProtectedBeforeHanded(i)) << i;
   EXPECT_GE(s.ends, 1) << "the runner is told the series has ended";
 }
 

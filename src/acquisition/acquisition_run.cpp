@@ -1129,6 +1129,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
                                      {acquisition_log::MessageLine(std::chrono::system_clock::now(),
                                                                    "Post Analysis: ", line)});
       });
+      if (postRunner_) postRunner_->ProtectProject(cfg_.PostAnalysesProject);
     }
   }
   const auto& ds = cfg_.DelayedStartConfig;
@@ -1262,6 +1263,7 @@ bool TAcquisitionRun::ContinueStart() {
     }
     // With post analyses the data files of an archive stay until their analyses have ended.
     s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
+    ProtectStoredFiles(s_.DataFileNames);
     storing_ = std::make_unique<TStoringThread>(s_, FilePart());
     // The thread opens its files at once; it sets one of the two flags in any case.
     while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
@@ -1999,6 +2001,15 @@ void TAcquisitionRun::Handover() {
   }
 }
 
+void TAcquisitionRun::ProtectStoredFiles(const TDynamicVectorString& Names) {
+  if (!postRunner_ || Names.empty()) return;
+  // The files a test stores (and the archive that replaces them) are out of reach of the
+  // series' post analyses while the runner works on the files before.
+  TDynamicVectorString files = Names;
+  if (s_.ZipCompressFiles) files.push_back(fs::path(Names[0]).replace_extension(".zip").string());
+  postRunner_->ProtectDataFiles(files);
+}
+
 void TAcquisitionRun::OpenNextFile() {
   TStoringThread::TFilePart part = FilePart();
   part.FirstScan = fileFirstScan_ + s_.NumberOfSamples;
@@ -2012,6 +2023,7 @@ void TAcquisitionRun::OpenNextFile() {
   part.StartsIn = ahead;
   next_.Names = part.Names;
   next_.FirstScan = part.FirstScan;
+  ProtectStoredFiles(part.Names);
   next_.Thread = std::make_unique<TStoringThread>(s_, std::move(part));
 }
 

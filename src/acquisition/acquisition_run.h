@@ -470,6 +470,8 @@ class TAcquisitionRun {
   TStoringThread::TFilePart FilePart() const;
   void Handover();
   void OpenNextFile();
+  // Hands the names of the files a test is about to store to the series' runner.
+  void ProtectStoredFiles(const TDynamicVectorString& Names);
   void SplitFile(bool Running = true);
   void FileClosed();
   // The end of one data file of a test: the recent-file list, the out-of-range line of a

@@ -1,6 +1,7 @@
 #pragma once
 // A post-analysis service for tests of the acquisition run: every project reads as one step, and
 // the runner of each series records the files it is handed.
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -18,7 +19,24 @@ struct TRecordingSeries : TPostAnalysisSeries {
   std::vector<std::pair<std::string, bool>> files;  // the file and its Last mark
   std::vector<bool> present;  // per file handed with AddFileThen: it was on disk when handed
   int ends = 0;
-  void AddFile(const std::string& f, bool last) override { files.emplace_back(f, last); }
+  std::vector<std::string> projects;    // what ProtectProject was given
+  std::vector<std::string> protected_;  // the data files ProtectDataFiles was given, in order
+  std::vector<std::size_t> handedAt;    // per file handed: protected_.size() at that time
+  void AddFile(const std::string& f, bool last) override {
+    files.emplace_back(f, last);
+    handedAt.push_back(protected_.size());
+  }
+  void ProtectProject(const std::string& p) override { projects.push_back(p); }
+  void ProtectDataFiles(const std::vector<std::string>& names) override {
+    protected_.insert(protected_.end(), names.begin(), names.end());
+  }
+  // Whether handed file i was protected before it was handed.
+  bool ProtectedBeforeHanded(std::size_t i) const {
+    return i < files.size() &&
+           std::find(
+               protected_.begin(), protected_.begin() + static_cast<std::ptrdiff_t>(handedAt[i]),
+               files[i].first) != protected_.begin() + static_cast<std::ptrdiff_t>(handedAt[i]);
+  }
   // Handed a file whose analysis must end before its data files go: its analysis ends at once.
   void AddFileThen(const std::string& f, bool last, std::function<std::string()> after) override {
     std::error_code ec;

@@ -104,6 +104,53 @@ TEST(PostExports, IrregularTablesByteExact) {
             "  4.00000000000000E+0000 -5.00000000000000E-0001  2.50000000000000E-0001\r\n");
 }
 
+// A table is never written onto the data file, in any spelling or through a hard link, nor onto
+// a file that the run's predicate protects; the refusal names the file and the other tables of
+// the step are still written.
+TEST(PostExports, NoTableReplacesTheDataFileOrAFileTheRunProtects) {
+  TFixture f;
+  WriteFileBytes(f.data, "samples");
+  std::filesystem::create_hard_link(f.data, f.File("copy.dat"));
+  const std::string project = f.File("project.mgp");
+  WriteFileBytes(project, "steps");
+  const auto in = ElevationInput(0);
+  TTimeSeriesAnalysisIrregularResultsOutputWaveElevationArrayCh out(2, IrregularChannel());
+  f.options.ExportFreqDomain1 = true;
+  f.options.ExportTimeDomain1 = true;
+  f.options.ExportTimeDomainFileName1 = "[FILENAME].td.txt";
+  const struct {
+    std::string Template;
+    std::string Replaced;
+  } rows[] = {
+      {"run12.dat", "the data file being analysed " + f.data},
+      {"[FILENAME]", "the data file being analysed " + f.data},
+      {"./run12.dat", "the data file being analysed " + f.data},
+      {"copy.dat", "the data file being analysed " + f.data},
+      {f.data, "the data file being analysed " + f.data},
+      {"project.mgp", "the post-analysis project " + project},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Template);
+    f.options.ExportFreqDomainFileName1 = row.Template;
+    f.failures.clear();
+    std::filesystem::remove(f.data + ".td.txt");
+    const TPostExportContext ctx{
+        f.options, f.data, f.failures, {}, {}, [&](const std::string& path) {
+          return PostReplacedFile(path, project, "the post-analysis project");
+        }};
+    ExportElevationResults(ctx, in, &out, nullptr, nullptr);
+    ASSERT_EQ(f.failures.size(), 1u);
+    EXPECT_EQ(f.failures[0],
+              std::string("Export Result Table (Frequency Domain Results): the export ") +
+                  PostExportPath(row.Template, f.data, f.data) + " would replace " + row.Replaced +
+                  ", which a post analysis never writes; nothing was written there");
+    EXPECT_TRUE(std::filesystem::exists(f.data + ".td.txt"));
+  }
+  EXPECT_EQ(ReadFileBytes(f.data), "samples");
+  EXPECT_EQ(ReadFileBytes(f.File("copy.dat")), "samples");
+  EXPECT_EQ(ReadFileBytes(project), "steps");
+}
+
 TEST(PostExports, ResultTablesAppendOnlyWithoutPlaceholderAndEndInABlankForEmptyComments) {
   TFixture f;
   f.options.ExportTimeDomain1 = true;

@@ -117,6 +117,53 @@ TEST(PostRunner, AStepThatWouldWriteItsOwnInputOrAnEarlierOutputIsRefused) {
   EXPECT_FALSE(r.Succeeded());
 }
 
+// No export or output replaces a data file of the running series (handed over before, queued
+// behind the file in work, or being stored), by name or, through a hard link, by identity.
+TEST(PostRunner, NoExportOrOutputReplacesADataFileOfTheSeries) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  const auto file = [&](const std::string& name) { return (t.dir / name).string(); };
+  for (const char* name : {"t000.dat", "t002.dat"}) WriteFileBytes(file(name), name);
+  fs::create_hard_link(file("t002.dat"), file("link.dat"));
+  const struct {
+    const char* Template;
+    std::string Replaced;
+  } rows[] = {
+      {"t000.dat", "a data file of the running series " + file("t000.dat")},  // analysed before
+      {"t002.dat", "a data file of the running series " + file("t002.dat")},  // queued
+      {"t003.dat", "a data file of the running series " + file("t003.dat")},  // being stored
+      {"link.dat", "a data file of the running series " + file("t002.dat")},
+      {"./t001.dat", "the data file being analysed " + t.data},
+      {"[FILENAME].fd.txt", ""},  // written
+  };
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  for (const auto& row : rows) {
+    auto s = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+    s.ExportFreqDomain1 = true;
+    s.ExportFreqDomainFileName1 = row.Template;
+    steps.push_back(s);
+  }
+  auto runner = t.Runner(steps);
+  for (const auto& name : {file("t000.dat"), t.data, file("t002.dat")})
+    ASSERT_TRUE(runner->AddFile(name));
+  runner->ProtectFiles({file("t003.dat")}, TPostProtectedKind::SeriesDataFile);
+  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+  ASSERT_EQ(r.Steps.size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    SCOPED_TRACE(rows[i].Template);
+    EXPECT_EQ(r.Steps[i].Succeeded, rows[i].Replaced.empty()) << r.Steps[i].Text;
+    if (!rows[i].Replaced.empty())
+      EXPECT_NE(r.Steps[i].Text.find("would replace " + rows[i].Replaced), std::string::npos)
+          << r.Steps[i].Text;
+  }
+  EXPECT_EQ(ReadFileBytes(file("t000.dat")), "t000.dat");
+  EXPECT_EQ(ReadFileBytes(file("t002.dat")), "t002.dat");
+  EXPECT_EQ(ReadFileBytes(t.data), "samples\n");
+  EXPECT_FALSE(fs::exists(file("t003.dat")));
+  EXPECT_TRUE(fs::exists(t.data + ".fd.txt"));
+  EXPECT_FALSE(r.Succeeded());
+}
+
 TEST(PostRunner, ExternalProgramGetsEachSubstitutionAsOneArgument) {
   TRun t;
   const std::string spaced = (t.dir / "my data.dat").string();

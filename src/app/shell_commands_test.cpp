@@ -101,13 +101,15 @@ TEST(ShellCommands, StartModeFollowsTheArgumentCount) {
   EXPECT_EQ(ChooseStartMode({"--allow-programs", "post.MGP"}).Mode, TStartMode::PostAnalysis);
   EXPECT_EQ(ChooseStartMode({"--help"}).Mode, TStartMode::Help);
   EXPECT_NE(CommandLineUsage().find("--allow-programs PROJECT DATAFILE"), std::string::npos);
-  // The usage says all that the option allows: the programs, and files outside the data folder.
+  // The usage says all that the option allows: the programs, and files outside the data folder,
+  // and what it never allows.
   const std::string usage = CommandLineUsage();
   const auto from = usage.find("--allow-programs PROJECT DATAFILE");
   const std::string option = usage.substr(from, usage.find("marelog3 --help") - from);
   for (const char* allowed :
        {"starts every external program", "the files its arguments name",
-        "every result table, report and data file", "outside the data file's folder"})
+        "every result table, report and data file", "outside the data file's folder",
+        "No run, allowed or not, writes onto the data file"})
     EXPECT_NE(option.find(allowed), std::string::npos) << allowed << " in\n" << option;
 }
 

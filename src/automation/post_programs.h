@@ -202,6 +202,8 @@ class TPostProgramApprovals {
   virtual ~TPostProgramApprovals() = default;
   virtual bool IsApproved(const std::string& Fingerprint) = 0;
   virtual void Approve(const std::string& Fingerprint) = 0;
+  // The file that keeps the answers, which no post analysis may write; empty when none.
+  virtual std::string StoreFile() { return {}; }
 };
 
 class TMemoryPostProgramApprovals : public TPostProgramApprovals {

@@ -61,6 +61,7 @@ struct TRunnerParts {
   std::int32_t& ExportReportFormat;
   const TPostProgramStarter& StartProgram;
   std::function<void(const std::string&)> Log;
+  const TPostProtectedFiles& Untouchable;
 };
 
 class TStepRun final : public TPostStepRun {
@@ -93,9 +94,12 @@ class TStepRun final : public TPostStepRun {
     if (!Ok && failure.empty()) failure = "The analysis did not succeed";
     std::vector<std::string> exportFailures;
     const TPostExportContext ctx{
-        Step, DataFileName, exportFailures,
+        Step,
+        DataFileName,
+        exportFailures,
         [this](const std::string& tmpl) { return programs_.AllowsExport(Index, tmpl); },
-        programs_.HowToPermit};
+        programs_.HowToPermit,
+        [this](const std::string& path) { return runner_.Untouchable.Replaced(path); }};
     try {
       ExportTables(ctx);
     } catch (const std::exception& e) {
@@ -146,6 +150,12 @@ class TStepRun final : public TPostStepRun {
     if (!Step.ExportReport) return;
     const std::string reportTemplate = kFileNamePlaceholder + Step.ExportReportFileNameExtension;
     const std::string reportFile = DataFileName + Step.ExportReportFileNameExtension;
+    if (const std::string replaced = Replaced(reportFile); !replaced.empty()) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text,
+                      PostProtectedFileText("Export Report: the export", reportFile, replaced));
+      return;
+    }
     const bool outside = !PostExportStaysWithDataFile(reportFile, DataFileName);
     if ((outside || PostTemplateNamesHidden(reportTemplate)) &&
         !programs_.AllowsExport(Index, reportTemplate)) {
@@ -206,6 +216,11 @@ class TStepRun final : public TPostStepRun {
                                           output);
         return false;
       }
+    if (const std::string replaced = Replaced(output); !replaced.empty()) {
+      AddPostStepText(Outcome.Text,
+                      PostProtectedFileText(Title + ": the output", output, replaced));
+      return false;
+    }
     const fs::path folder = fs::path(output).parent_path();
     if ((!PostExportStaysWithDataFile(output, DataFileName) ||
          HiddenBelowDataFolder(folder.string(), DataFileName)) &&
@@ -228,6 +243,12 @@ class TStepRun final : public TPostStepRun {
       return false;
     }
     return true;
+  }
+
+  // What writing Path would replace among the files that no run writes; empty when none.
+  std::string Replaced(const std::string& path) const {
+    std::string replaced = PostReplacedFile(path, DataFileName, kAnalysedDataFile);
+    return replaced.empty() ? runner_.Untouchable.Replaced(path) : replaced;
   }
 
   const TRunnerParts& runner_;
@@ -258,7 +279,17 @@ TPostProcessDataAcquisition::TPostProcessDataAcquisition(
     : PostAnalyses(steps),
       kinds_(kinds),
       reports_(reports),
-      startProgram_(std::move(startProgram)) {}
+      startProgram_(std::move(startProgram)) {
+  for (std::size_t i = 0; i < PostAnalyses.size(); ++i)
+    if (PostAnalyses[i].MGPType >= 0)
+      untouchable_.Add(PostAnalyses[i].MGPFileName, TPostProtectedKind::StepProject,
+                       static_cast<std::int32_t>(i + 1));
+}
+
+void TPostProcessDataAcquisition::ProtectFiles(const std::vector<std::string>& Names,
+                                               TPostProtectedKind Kind) {
+  for (const auto& name : Names) untouchable_.Add(name, Kind);
+}
 
 TPostProcessDataAcquisition::~TPostProcessDataAcquisition() {
   // A runner that never ran still ends what waits for the end of its files' analyses.
@@ -292,6 +323,8 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last,
                                           std::function<std::string()> AfterAnalyses,
                                           const std::string& Archive) {
+  // A data file of the series stays out of reach of every later file's exports too.
+  untouchable_.Add(DataFileName, TPostProtectedKind::SeriesDataFile);
   bool accepted = false;
   std::function<std::string()> refused;  // a refused file's hand-back runs at once
   std::string backlog;
@@ -586,8 +619,12 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     programs = programs_;
   }
-  const TRunnerParts parts{reports_, ReportExportFileName, ExportReportFormat, startProgram_,
-                           [this](const std::string& line) { AddLog(line); }};
+  const TRunnerParts parts{reports_,
+                           ReportExportFileName,
+                           ExportReportFormat,
+                           startProgram_,
+                           [this](const std::string& line) { AddLog(line); },
+                           untouchable_};
 
   try {
     if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))

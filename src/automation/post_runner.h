@@ -27,6 +27,7 @@
 
 #include "analysis/shared/post_analysis_service.h"
 #include "automation/post_programs.h"
+#include "automation/post_protected_files.h"
 #include "automation/post_step_kinds.h"
 #include "types/post_analysis_options.h"
 
@@ -76,6 +77,10 @@ class TPostProcessDataAcquisition
   // for a step that the permit does not name with the same program and arguments, the step
   // fails and nothing is started.
   void AllowPrograms(TPostProgramPermit Permit);
+  // Files that no export, report or output of the run replaces, confirmed or not, of Kind (the
+  // post-analysis project, the program's settings, data files the acquisition is storing); the
+  // files handed over (AddFile) and the step projects are such files from the start. Any thread.
+  void ProtectFiles(const std::vector<std::string>& Names, TPostProtectedKind Kind);
   // Starts the thread (once).
   void Start();
   // Appends a data file (full name); with Last the series ends after it. Files handed over after
@@ -139,6 +144,7 @@ class TPostProcessDataAcquisition
   const TPostStepKinds& kinds_;
   TPostReportExporter* reports_;
   TPostProgramStarter startProgram_;
+  TPostProtectedFiles untouchable_;
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;

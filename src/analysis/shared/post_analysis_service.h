@@ -70,6 +70,10 @@ class TPostAnalysisSeries {
     static_cast<void>(Archive);
     AddFileThen(DataFileName, Last, std::move(AfterAnalyses));
   }
+  // The post-analysis project the series runs, and data files the acquisition is storing for
+  // it (handed over once complete): no export, report or output of the series replaces them.
+  virtual void ProtectProject(const std::string& /*Project*/) {}
+  virtual void ProtectDataFiles(const std::vector<std::string>& /*Names*/) {}
   // The series ends without a last file: the files handed over are still analysed, then the
   // runner ends.
   virtual void EndSeries() = 0;

@@ -110,6 +110,27 @@ std::string PostExportHiddenText(const std::string& Caption, const std::string& 
          "nothing was written there";
 }
 
+bool PostSameFile(const std::string& Path, const std::string& File) {
+  if (Path.empty() || File.empty()) return false;
+  const std::string a = ResolvedPostPath(Path);
+  if (!a.empty() && a == ResolvedPostPath(File)) return true;
+  struct stat sa {};
+  struct stat sb {};
+  return ::stat(Path.c_str(), &sa) == 0 && ::stat(File.c_str(), &sb) == 0 &&
+         sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+std::string PostReplacedFile(const std::string& Path, const std::string& File,
+                             const std::string& What) {
+  return PostSameFile(Path, File) ? What + " " + File : std::string();
+}
+
+std::string PostProtectedFileText(const std::string& Prefix, const std::string& Path,
+                                  const std::string& Replaced) {
+  return Prefix + " " + Path + " would replace " + Replaced +
+         ", which a post analysis never writes; nothing was written there";
+}
+
 std::string PostTargetProblem(const std::string& Path) {
   struct stat st {};
   if (::lstat(Path.c_str(), &st) != 0) return {};

@@ -109,6 +109,10 @@ struct TPostExportContext {
   // never.
   std::function<bool(const std::string& Template)> MayLeaveDataFolder{};
   std::string HowToPermit{};  // added to the failure of an export that was refused
+  // What the export of Path would replace among the files that no run writes (a data file of
+  // the series, a project the run reads, the program's settings), as PostProtectedFileText
+  // names it; empty when none. The data file itself is refused without it.
+  std::function<std::string(const std::string& Path)> ReplacedFile{};
 };
 
 // Every occurrence of "[FILENAME]" (case-sensitive) replaced by Name.
@@ -132,6 +136,19 @@ bool PostTemplateNamesHidden(std::string_view Template);
 std::string PostExportOutsideText(const std::string& Caption, const std::string& Path);
 // The text of an export that was refused because it names a hidden file or folder.
 std::string PostExportHiddenText(const std::string& Caption, const std::string& Path);
+// How the refusals name the data file of the run.
+inline constexpr const char* kAnalysedDataFile = "the data file being analysed";
+// Whether Path and File are one file: the same name once every link is followed, or, where both
+// exist, the same device and inode (a hard link, another spelling of the name).
+bool PostSameFile(const std::string& Path, const std::string& File);
+// What = "the data file being analysed", File its name: "the data file being analysed
+// /d/run.dat" when Path is that file, else empty.
+std::string PostReplacedFile(const std::string& Path, const std::string& File,
+                             const std::string& What);
+// The text of an export or output that was refused because it would replace Replaced (as
+// PostReplacedFile gives it); Prefix names the export ("Export Report: the export").
+std::string PostProtectedFileText(const std::string& Prefix, const std::string& Path,
+                                  const std::string& Replaced);
 // Why Path cannot take a step's output or export: it is a symbolic link (a link is never
 // written through), or it exists and is not a regular file (a folder, FIFO, socket or device,
 // left as it is). Empty when it is a regular file or does not exist.

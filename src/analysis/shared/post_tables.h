@@ -100,6 +100,13 @@ inline std::optional<std::string> ExportName(const TPostExportContext& ctx, cons
     return std::nullopt;
   }
   std::string path = PostExportPath(tmpl, name, ctx.DataFileName);
+  // The measured data and the files the run reads are never an export, whatever was confirmed.
+  std::string replaced = PostReplacedFile(path, ctx.DataFileName, kAnalysedDataFile);
+  if (replaced.empty() && ctx.ReplacedFile) replaced = ctx.ReplacedFile(path);
+  if (!replaced.empty()) {
+    ctx.Failures.push_back(PostProtectedFileText(caption + ": the export", path, replaced));
+    return std::nullopt;
+  }
   const bool outside = !PostExportStaysWithDataFile(path, ctx.DataFileName);
   if ((outside || PostTemplateNamesHidden(tmpl)) &&
       !(ctx.MayLeaveDataFolder && ctx.MayLeaveDataFolder(tmpl))) {

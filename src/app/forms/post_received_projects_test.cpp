@@ -50,14 +50,17 @@ namespace received_projects {
 namespace {
 
 // The tree of one row: the data file in data/, the received project and its step projects in
-// received/, files of the user that no project may touch in victims/.
+// received/, files of the user that no project may touch in victims/, the program's settings
+// file (where the approvals are kept) in config/.
 struct TTree {
   TempDir dir;
   const std::string DataFile = (dir / "data" / "run.dat").string();
   const std::string Project = (dir / "received" / "project.mgp").string();
+  const std::string Settings = (dir / "config" / "Marelog3.conf").string();
 
   TTree() {
-    for (const char* sub : {"data", "received", "victims"}) fs::create_directories(dir / sub);
+    for (const char* sub : {"data", "received", "victims", "config"})
+      fs::create_directories(dir / sub);
     // Two ASCII columns at 20 Hz.
     const std::size_t n = 2048;
     const TDynamicVector a = SumOfCosines(n, 20.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}});
@@ -413,6 +416,77 @@ const TCase kCases[] = {
      kPostAnalysisExitOk},
     // --allow-programs starts the programs as they are when the run begins and lets every
     // export leave the data folder.
+    // The data file, the projects the run reads and the program's settings are never an
+    // export or an output, whatever was confirmed; every other spelling of them included.
+    {"a table named after the data file, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table("run.dat")}; },
+     TAnswer::AllowAll, {}, {}, {},
+     {"the export @/data/run.dat would replace the data file being analysed @/data/run.dat"}},
+    {"a table named [FILENAME]",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table("[FILENAME]")}; },
+     TAnswer::No, {}, {}, {},
+     {"the export @/data/run.dat would replace the data file being analysed @/data/run.dat"}},
+    {"a table named ./run.dat",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table("./run.dat")}; },
+     TAnswer::No, {}, {}, {},
+     {"the export @/data/./run.dat would replace the data file being analysed @/data/run.dat"}},
+    {"a table through a folder link onto the data file",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_directory_symlink(".", t("data/same"));
+       return TSteps{t.Table("same/run.dat")};
+     },
+     TAnswer::AllowAll, {}, {}, {}, {"would replace the data file being analysed @/data/run.dat"}},
+    {"a table onto a hard link to the data file",
+     [](TTree& t) -> std::optional<TSteps> {
+       fs::create_hard_link(t.DataFile, t("data/copy.dat"));
+       return TSteps{t.Table("copy.dat")};
+     },
+     TAnswer::AllowAll, {}, {}, {},
+     {"the export @/data/copy.dat would replace the data file being analysed @/data/run.dat"}},
+    {"a report with an empty extension, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> {
+       auto s = t.Table("[FILENAME].fd.txt");
+       s.ExportReport = true;
+       s.ExportReportFormat = 1;
+       s.ExportReportFileNameExtension = "";
+       return TSteps{s};
+     },
+     TAnswer::AllowAll, {"data/run.dat.fd.txt"}, {"data/run.dat.fd.txt"}, {},
+     {"Export Report: the export @/data/run.dat would replace the data file being analysed"}},
+    {"a table named after the post-analysis project, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table(t.Project)}; },
+     TAnswer::AllowAll, {}, {}, {},
+     {"the export @/received/project.mgp would replace the post-analysis project "
+      "@/received/project.mgp"}},
+    {"a table named after its step project, confirmed",
+     [](TTree& t) -> std::optional<TSteps> { return TSteps{t.Table(t("received/ts.MGP"))}; },
+     TAnswer::Yes, {}, {}, {"Step 1: @/received/ts.MGP"},
+     {"the export @/received/ts.MGP would replace the project of step 1 @/received/ts.MGP"}},
+    {"a Filtering output onto its own step project, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> {
+       return TSteps{t.Filtering("received", "run.dat.Filt.dat")};
+     },
+     TAnswer::AllowAll, {}, {}, {},
+     {"Step 1 (Filtering): the output @/received/run.dat.Filt.dat would replace the project of "
+      "step 1 @/received/run.dat.Filt.dat"}},
+    {"a table onto the program's settings file, allowed on the command line",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteFileBytes(t.Settings, "[PostAnalysisPrograms]\nremembered=true\n");
+       return TSteps{t.Table(t.Settings)};
+     },
+     TAnswer::AllowAll, {}, {}, {},
+     {"the export @/config/Marelog3.conf would replace the program's settings file "
+      "@/config/Marelog3.conf"}},
+    {"a table onto a hard link to the program's settings file",
+     [](TTree& t) -> std::optional<TSteps> {
+       WriteFileBytes(t.Settings, "[PostAnalysisPrograms]\nremembered=true\n");
+       fs::create_hard_link(t.Settings, t("data/notes.txt"));
+       return TSteps{t.Table("notes.txt")};
+     },
+     TAnswer::No, {}, {}, {},
+     {"the export @/data/notes.txt would replace the program's settings file "
+      "@/config/Marelog3.conf"}},
+
     {"a program and an export outside the data folder, allowed on the command line",
      [](TTree& t) -> std::optional<TSteps> {
        WriteScript(t("received/tool.sh"), "exit 0\n");
@@ -501,6 +575,18 @@ int RunConsole(const TTree& t, bool allowAll, TPostProgramApprovals* approvals,
 void RunCase(const TCase& c, const std::function<std::string(const TCase&, TTree&)>& confirm,
              const std::function<int(const TCase&, TTree&, std::string&)>& run) {
   TTree t;
+  // The program's settings are the tree's: a run that wrote them would show in the listing.
+  struct TSettingsOfTree {
+    explicit TSettingsOfTree(const TTree& t) : saved(DataFileHost().OpenSettings) {
+      DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
+        return std::make_unique<QSettings>(file, QSettings::IniFormat);
+      };
+    }
+    ~TSettingsOfTree() { DataFileHost().OpenSettings = saved; }
+    TSettingsOfTree(const TSettingsOfTree&) = delete;
+    TSettingsOfTree& operator=(const TSettingsOfTree&) = delete;
+    std::function<std::unique_ptr<QSettings>()> saved;
+  } settings(t);
   const auto steps = c.Make(t);
   if (::testing::Test::HasFatalFailure()) return;
   if (!steps) {

@@ -44,6 +44,12 @@ class TSeries : public TPostAnalysisSeries {
                        std::function<std::string()> AfterAnalyses) override {
     runner_->AddFile(DataFileName, Last, std::move(AfterAnalyses), Archive);
   }
+  void ProtectProject(const std::string& Project) override {
+    runner_->ProtectFiles({Project}, TPostProtectedKind::Project);
+  }
+  void ProtectDataFiles(const std::vector<std::string>& Names) override {
+    runner_->ProtectFiles(Names, TPostProtectedKind::SeriesDataFile);
+  }
   void EndSeries() override { runner_->EndSeries(); }
   TPostRunnerProgress Progress() const override { return runner_->Progress(); }
   void Terminate() override { runner_->Terminate(); }
@@ -105,6 +111,9 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
     auto runner = TPostProcessDataAcquisition::Create(steps, state->Kinds, state->Reports,
                                                       state->StartProgram);
     runner->OnLog = std::move(log);
+    // No output of the series replaces the program's own settings.
+    runner->ProtectFiles({ProgramSettingsFileName()}, TPostProtectedKind::ProgramSettings);
+    runner->ProtectFiles({PostProgramApprovals().StoreFile()}, TPostProtectedKind::Approvals);
     // The project's external programs run only once the user has confirmed them for its content.
     runner->AllowPrograms(ConfirmPostProgramsWithUser(steps));
     runner->Start();

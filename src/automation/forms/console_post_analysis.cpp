@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
@@ -73,6 +74,12 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
       return;
     std::cout << line << std::endl;
   };
+  // No output of the run replaces the project it reads or the program's own settings.
+  runner->ProtectFiles({std::filesystem::absolute(ProjectFile, ec).lexically_normal().string()},
+                       TPostProtectedKind::Project);
+  runner->ProtectFiles({ProgramSettingsFileName()}, TPostProtectedKind::ProgramSettings);
+  if (Programs.Approvals)
+    runner->ProtectFiles({Programs.Approvals->StoreFile()}, TPostProtectedKind::Approvals);
   // No question in this mode: programs run when their content was confirmed before, or when the
   // command line says so.
   runner->AllowPrograms(CommandLinePostProgramPermit(steps, Programs.AllowAll, Programs.Approvals));

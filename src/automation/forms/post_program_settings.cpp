@@ -1,5 +1,6 @@
 #include "automation/forms/post_program_settings.h"
 
+#include <QFile>
 #include <QSettings>
 
 #include "datafiles/forms/data_file_host.h"
@@ -23,6 +24,13 @@ void TSettingsPostProgramApprovals::Approve(const std::string& Fingerprint) {
   s->setValue(QString::fromStdString(Fingerprint), true);
   s->endGroup();
   s->sync();
+}
+
+std::string TSettingsPostProgramApprovals::StoreFile() { return ProgramSettingsFileName(); }
+
+std::string ProgramSettingsFileName() {
+  auto s = HostOpenSettings();
+  return s ? QFile::encodeName(s->fileName()).toStdString() : std::string();
 }
 
 TPostProgramApprovals& PostProgramApprovals() {

@@ -7,7 +7,11 @@ class TSettingsPostProgramApprovals : public TPostProgramApprovals {
  public:
   bool IsApproved(const std::string& Fingerprint) override;
   void Approve(const std::string& Fingerprint) override;
+  std::string StoreFile() override;
 };
+
+// The program's settings file (where the answers are kept too); empty when it has no file.
+std::string ProgramSettingsFileName();
 
 // The store that the window and the acquisition share.
 TPostProgramApprovals& PostProgramApprovals();
