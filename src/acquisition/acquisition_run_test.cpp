@@ -788,6 +788,11 @@ TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives)
     t.cfg.SampleFreq = 200.0;
     t.cfg.SampleDuration = 0.1;
     t.cfg.AfterTestPause = c.pause;
+    // The automatic ring of a 0.1 s file with a break is the file's 20 scans: a storing thread
+    // or pacing held up that long on a loaded machine would end a test. The names do not depend
+    // on the ring: a ring of 10 s keeps them out of it.
+    t.cfg.SoftwareBufferAutomaticSize = false;
+    t.cfg.SoftwareBufferSize = 2000;
     t.cfg.DataFileFormat = c.format;
     t.cfg.ZipCompressFiles = c.zip;
     t.cfg.DataFile = (t.dir / "runs").string() + "/";
