@@ -98,7 +98,8 @@ struct TSeries {
     std::this_thread::sleep_for(1ms);
   }
   ::testing::AssertionResult DriveUntil(const std::function<bool()>& Holds, const char* What) {
-    return marelog::testing::StepUntil(Holds, [&] { Step(); }, What);
+    return marelog::testing::StepUntil(
+        Holds, [&] { Step(); }, What);
   }
   // Scans up to Count, without a tick.
   void SampleTo(std::int64_t Count) {
@@ -516,13 +517,13 @@ TEST(AcquisitionNextFile, StopEndsTheSeriesWhateverFailureIsPending) {
         TCause cause = Causes(state)[2];
         ASSERT_TRUE(cause.impose(t.folder));
         t.SampleTo(t.run->State().NumberOfSamples - 50);
-        const bool failed = marelog::testing::StepUntil(
-            [&] { return !t.run->NextFileFailure().empty(); },
-            [&] {
-              t.run->Tick();
-              std::this_thread::sleep_for(1ms);
-            },
-            "the next file to fail");
+        const bool failed =
+            marelog::testing::StepUntil([&] { return !t.run->NextFileFailure().empty(); },
+                                        [&] {
+                                          t.run->Tick();
+                                          std::this_thread::sleep_for(1ms);
+                                        },
+                                        "the next file to fail");
         cause.lift();
         ASSERT_TRUE(failed);
         stop();
@@ -537,10 +538,10 @@ TEST(AcquisitionNextFile, StopEndsTheSeriesWhateverFailureIsPending) {
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the series' end"));
       ASSERT_TRUE(stopped);
       EXPECT_EQ(t.run->BoardStarts(), boardStartsAtStop) << "no test starts after the stop";
-      EXPECT_EQ(t.run->StatusText().rfind(signal ? "Sampling stopped: the program received"
-                                                 : "Sampling aborted by user",
-                                          0),
-                0u)
+      EXPECT_EQ(
+          t.run->StatusText().rfind(
+              signal ? "Sampling stopped: the program received" : "Sampling aborted by user", 0),
+          0u)
           << t.run->StatusText();
       const std::string log = t.Log();
       EXPECT_NE(log.find(c.nextFileFails ? "The next file of the series could not be made"
@@ -566,7 +567,8 @@ class TStallingClock : public TPacingClock {
  public:
   std::int64_t Frequency() const override { return clock_.Frequency(); }
   std::int64_t Counter() override {
-    if (watched_ != nullptr && stallAt_.load() >= 0 && watched_->ReadSampleNo() >= stallAt_.load()) {
+    if (watched_ != nullptr && stallAt_.load() >= 0 &&
+        watched_->ReadSampleNo() >= stallAt_.load()) {
       stallAt_.store(-1);
       offset_.fetch_add(stall_);
     }

@@ -84,8 +84,8 @@ std::vector<fs::path> KvxWithoutScans(const fs::path& header) {
     while (p < text.size() && text[p] == ' ') ++p;
     if (p >= text.size() || text[p] != '0' || (p + 1 < text.size() && text[p + 1] != ' '))
       return {};
-    channels.emplace_back(KVXChannelFileNameWritten(
-        header.string(), static_cast<std::int32_t>(channels.size()) + 1));
+    channels.emplace_back(
+        KVXChannelFileNameWritten(header.string(), static_cast<std::int32_t>(channels.size()) + 1));
   }
   for (const fs::path& channel : channels) {
     std::error_code ec;
