@@ -272,8 +272,10 @@ class TAcquisitionRun {
   // devices, or the Data Translation simultaneous-start list).
   bool UseSyncStart() const { return useSyncStart_; }
   // The most scans that were due but not yet taken at one time by the software pacing of the
-  // running (or last) test. The acquisition log gets it at the end of every software-paced
-  // test. The demo board's values are computed for their scan number, so its late scans are
+  // running (or last) test. The acquisition log gets the largest of each file: at the end of
+  // every software-paced test for its last file, and in a series split without a stop for an
+  // earlier file when it passed half the ring (a warning), each line naming its file. The demo
+  // board's values are computed for their scan number, so its late scans are
   // taken in a burst and stored as if on time. A board read at the moment of the call would
   // give a mistimed sample instead: for those boards a scan that starts after the next one
   // fell due ends the test with code 2, and so does one taken more than a period (and 0.5 %)

@@ -343,6 +343,8 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
     EXPECT_FALSE(t.sounds.played.back().first) << c.name;
     EXPECT_EQ(t.post.Handed(), 0u) << c.name << ": a failed test is handed over";
     EXPECT_FALSE(t.run->ControlsLocked()) << c.name;
+    // A failed test removes only what it made: the device it was to write stays.
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << c.name;
     if (c.code == 9) {
       // The storing thread's reason: the file and the cause.
       EXPECT_TRUE(t.prompt.Saw("/dev/full")) << c.name;

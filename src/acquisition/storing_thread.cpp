@@ -212,10 +212,14 @@ void TStoringThread::FinishAfterException() {
 
 void TStoringThread::DropFiles() {
   CloseDataFiles();
-  for (const std::string& file : createdFiles_) {
+  // Only what the thread made: a file that was there before (a device such as /dev/full, or the
+  // user's file it was to replace) stays.
+  for (const std::string& file : madeFiles_) {
     std::error_code ec;
-    std::filesystem::remove(file, ec);
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)))
+      std::filesystem::remove(file, ec);
   }
+  madeFiles_.clear();
   createdFiles_.clear();
   if (ahead_.load(std::memory_order_acquire) != kKept)
     dropped_.store(true, std::memory_order_release);
@@ -324,11 +328,14 @@ bool TStoringThread::CheckSetUp() {
 
 void TStoringThread::OpenDataFiles() {
   // A continuous series' file is new: a name that another program took meanwhile is not
-  // overwritten.
-  const int mode = exclusive_ ? O_EXCL : O_TRUNC;
-  auto create = [this, mode](const std::string& name, TOutFile& file) {
+  // overwritten. Any other file may replace one that is there (the user agreed to it); only a
+  // file that this thread made is one it may remove again.
+  auto create = [this](const std::string& name, TOutFile& file) {
     file.name = name;
-    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | mode | O_CLOEXEC, 0666);
+    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = file.fd >= 0;
+    if (!made && errno == EEXIST && !exclusive_)
+      file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file.fd < 0) {
       openFailed_ = true;
       Fail(acquisition_error::DataFileNotCreated,
@@ -336,6 +343,7 @@ void TStoringThread::OpenDataFiles() {
       return false;
     }
     createdFiles_.push_back(name);
+    if (made) madeFiles_.push_back(name);
     return true;
   };
   if (DataFileType == "ASCII") {
@@ -579,10 +587,7 @@ void TStoringThread::StoreData() {
   if (stored == 0 && ErrorText().empty() && ahead_.compare_exchange_strong(ahead, kDropping)) {
     // The series stopped before this file's first scan was stored (and not by a failure of this
     // file, which is reported with it): nothing of it is kept.
-    CloseDataFiles();
-    std::error_code ec;
-    for (const std::string& file : createdFiles_) std::filesystem::remove(file, ec);
-    dropped_.store(true, std::memory_order_release);
+    DropFiles();
     return;
   }
   TrimToStoredScans(stored);

@@ -8,7 +8,9 @@
 // file of 16-bit little-endian codes per stored column (the input channels, then the enabled
 // output rules). The KVX header is written before the first scan (declaring none), with room
 // kept on disk for its final form, and replaced every second and at the end with the scans
-// stored (a new file renamed over it, so that a reader never sees half of one); an ASCII
+// stored (a new file, synced, renamed over it by the shared atomic writer, so that a reader
+// never sees half of one; written in place, in the room kept, only when no new file can be
+// made); an ASCII
 // header's duration is written over in place, in a field of fixed length, in one call. The
 // headers thus never declare more than the files hold, and at most a second's scans less,
 // whatever ends the test: a full disk, a crash or a kill.
@@ -184,7 +186,7 @@ class TStoringThread {
   std::int64_t AvailableScans() const;
   bool WriteAll(TOutFile& File, const char* Data, std::size_t Size);
   void Fail(std::int32_t Code, const std::string& Text);
-  // Closes and removes every file the thread created (a file that got no scan).
+  // Closes the files and removes those the thread made (a file that got no scan).
   void DropFiles();
   // After an exception: the files are dropped when they hold no scan, else closed.
   void FinishAfterException();
@@ -232,6 +234,7 @@ class TStoringThread {
   std::int64_t headerRoom_ = 0;          // bytes kept for the header
   std::vector<std::int64_t> committed_;  // per ASCII file, the bytes of the passes stored whole
   TDynamicVectorString createdFiles_;
+  TDynamicVectorString madeFiles_;            // of them, those that were not there before
   std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column
   TDynamicVector MinValue, MaxValue, MeanValue;
   std::vector<double> raw_;  // the pass's rows copied out of DataBuffer (KVX: the current row)
