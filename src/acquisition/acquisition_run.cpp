@@ -2194,8 +2194,10 @@ void TAcquisitionRun::CompleteFinish() {
     }
   }
   while (!closing_.empty()) FileClosed();
-  // The test's last file, now known, and its largest pacing backlog.
-  LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), true);
+  // The test's last file, now known, and its largest pacing backlog (once: a stop during the
+  // pause after the test ends it again).
+  if (phase_ != TRunPhase::PauseBeforeNext)
+    LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), true);
   std::string storingError;
   std::vector<std::uint8_t> storingClipped;
   TDynamicVectorString storingKept;
