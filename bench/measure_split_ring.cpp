@@ -10,7 +10,14 @@
 //   measure_split_ring [--files N] [--split S] [--dir FOLDER] [--case NAME]
 // The cases: 2 kHz x 16 channels with a ring of 100 rows, ASCII, zip off and on; 10 kHz x 4
 // channels with a ring of 1024 rows, zip on, ASCII and KVX. Each records N files (4) of S s (6);
-// for comparison, one test as long with the same ring ("one_test").
+// for comparison, one test as long with the same ring ("one_test"). The case "100_next_fails"
+// records 2 s files at 100 Hz, zipped, and takes the process's free descriptors away while the
+// next file is opened (a second before the first file's end): it prints the scans the file in
+// work kept and what the log says.
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,6 +32,9 @@
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
+#include "datafiles/ascii_header.h"
+#include "datafiles/zip_members.h"
+#include "types/main_settings.h"
 
 namespace fs = std::filesystem;
 
@@ -43,8 +53,58 @@ struct TCase {
   int Ring;
   int Format;  // 0 ASCII, 2 KVX
   bool Zip;
-  bool OneTest = false;  // the same ring in one test as long as the series (no split)
+  bool OneTest = false;    // the same ring in one test as long as the series (no split)
+  bool NextFails = false;  // no descriptor is free while the next file is opened
 };
+
+// While it lives, the process has no descriptor free: the soft limit is the highest open one
+// and every lower one is taken.
+class TNoFreeDescriptor {
+ public:
+  TNoFreeDescriptor() {
+    getrlimit(RLIMIT_NOFILE, &old_);
+    int highest = 2;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+      highest = std::max(highest, std::atoi(e.path().filename().c_str()));
+    rlimit low = old_;
+    low.rlim_cur = static_cast<rlim_t>(highest + 1);
+    setrlimit(RLIMIT_NOFILE, &low);
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) fillers_.push_back(fd);
+  }
+  ~TNoFreeDescriptor() {
+    for (int fd : fillers_) ::close(fd);
+    setrlimit(RLIMIT_NOFILE, &old_);
+  }
+  TNoFreeDescriptor(const TNoFreeDescriptor&) = delete;
+  TNoFreeDescriptor& operator=(const TNoFreeDescriptor&) = delete;
+
+ private:
+  rlimit old_{};
+  std::vector<int> fillers_;
+};
+
+// The data rows of an ASCII data file (a zip member "archive\member" too).
+long long AsciiRows(const std::string& Name) {
+  TMainSettings settings;
+  try {
+    const TLocalDataFile local(Name, false, settings);
+    std::ifstream in(local.LocalFileName(), std::ios::binary);
+    std::string line;
+    long long rows = 0;
+    bool header = true;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (header) {
+        header = line != kMarelogAsciiClosingLine;
+      } else if (!line.empty()) {
+        ++rows;
+      }
+    }
+    return rows;
+  } catch (const std::exception&) {
+    return -1;
+  }
+}
 
 std::string ReadText(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -98,8 +158,23 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
   bool late = false;
   const auto t0 = std::chrono::steady_clock::now();
   auto nextTick = t0;
+  std::unique_ptr<TNoFreeDescriptor> noDescriptor;
+  std::string firstFile;
+  bool imposed = false;
   while (!run.Idle()) {
     const auto now = std::chrono::steady_clock::now();
+    // The next file is opened a second ahead of the file in work's end: just before that, until it
+    // has failed (or half a second).
+    const std::int64_t opensAt = run.State().NumberOfSamples - static_cast<std::int64_t>(c.Rate);
+    if (c.NextFails && !imposed && run.State().ReadSampleNo() >= opensAt - 5) {
+      firstFile = run.State().DataFileNames[0];
+      noDescriptor = std::make_unique<TNoFreeDescriptor>();
+      imposed = true;
+    }
+    if (noDescriptor &&
+        (!run.NextFileFailure().empty() || run.Error() != 0 ||
+         run.State().ReadSampleNo() >= opensAt + static_cast<std::int64_t>(c.Rate / 2)))
+      noDescriptor.reset();
     if (run.Phase() == TRunPhase::Running && run.Error() == 0) {
       const std::int64_t taken = run.State().ReadSampleNo();
       const std::int64_t backlog = taken - run.StoredScans();
@@ -128,6 +203,13 @@ void RunCase(const TCase& c, int Files, double Split, const fs::path& Root) {
               1000.0 * static_cast<double>(ring) / c.Rate, c.Format == 2 ? "KVX" : "ASCII",
               c.Zip ? ", zipped" : "", c.OneTest ? "one test of" : "files of", Files, Split);
   if (c.OneTest) std::printf("  stop code %d\n", run.Error());
+  if (c.NextFails) {
+    const fs::path first = firstFile;
+    const std::string member =
+        fs::path(first).replace_extension(".zip").string() + "\\" + first.filename().string();
+    std::printf("  the file in work when the next could not be made: %lld of %lld scans kept\n",
+                AsciiRows(c.Zip ? member : firstFile), static_cast<long long>(c.Rate * Split));
+  }
   std::printf("  largest backlog %lld rows (%.1f ms), %.0f %% of the ring; logged errors %d\n",
               static_cast<long long>(largest), 1000.0 * static_cast<double>(largest) / c.Rate,
               100.0 * static_cast<double>(largest) / static_cast<double>(ring),
@@ -175,6 +257,7 @@ int main(int argc, char** argv) {
       {"10k4_ring1024_kvx_zip", 10000.0, 4, 1024, 2, true},
       {"2k16_automatic_ring_ascii_zip", 2000.0, 16, 0, 0, true},
       {"10k4_automatic_ring_ascii_zip", 10000.0, 4, 0, 0, true},
+      {"100_next_fails", 100.0, 2, 0, 0, true, false, true},
   };
   for (const TCase& c : cases) {
     if (only.empty() || only == c.Name) RunCase(c, files, split, root);

@@ -14,6 +14,7 @@
 #include "acquisition/acquisition_log.h"
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/online_display.h"
+#include "acquisition/series_leftovers.h"
 #include "acquisition/unique_file_name.h"
 #include "numeric/calibration_expression.h"
 #include "types/email_sender.h"
@@ -520,6 +521,7 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   user_ = Config;
   cfg_ = Config;
   refusal_.clear();
+  stopRequested_ = false;
   const bool started = GuardedStartTest(true);
   if (!started && phase_ == TRunPhase::Idle) {
     // Refused before anything ran: the status no longer tells how the previous series ended,
@@ -670,6 +672,9 @@ bool TAcquisitionRun::GuardedStartTest(bool Fresh) {
 
 void TAcquisitionRun::Stop() {
   if (phase_ == TRunPhase::Idle) return;
+  // A failure's code raised before (a test ending through it, a next file that could not be
+  // made) is not replaced: the flag ends the series all the same.
+  stopRequested_ = true;
   // During the pause after a failed test the failure's code is still set; the stop replaces it.
   if (phase_ == TRunPhase::PauseBeforeNext) {
     s_.Error.store(ae::UserStop);
@@ -829,6 +834,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
   firstScanAt_.reset();
+  nextFailure_.clear();
+  nextFailureCode_ = 0;
   if (Fresh) {
     unattended_ = false;
     // Series whose analyses have all ended are let go.
@@ -1174,6 +1181,25 @@ bool TAcquisitionRun::PrepareFiles() {
   for (const auto& name : s_.DataFileNames) {
     if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
   }
+  // At a series' start, what a killed program left in its folder goes: the temporary files of
+  // KVX header rewrites, and the continuous files made ahead that never got a scan.
+  if (SetUpInteractive() && (cfg_.DataFileFormat == 2 || continuous)) {
+    fs::path folder = fs::path(s_.DataFileNames[0]).parent_path();
+    if (folder.empty()) folder = ".";
+    const std::vector<std::string> removed =
+        RemoveSeriesLeftovers(folder.string(), cfg_.DataFileFormat == 2, continuous);
+    if (!removed.empty() && !cfg_.LogFileName.empty()) {
+      std::string names;
+      for (const std::string& file : removed)
+        names += (names.empty() ? "" : ", ") + fs::path(file).filename().string();
+      acquisition_log::AppendLines(
+          cfg_.LogFileName,
+          {acquisition_log::MessageLine(
+              Now(), KindWord(TPromptKind::Information),
+              "Removed what an earlier series left unfinished in " + folder.string() +
+                  " (temporary header files, files without a scan): " + names)});
+    }
+  }
   if (batchFileNo_ == -1 && cfg_.ShowWarningOnFileOverWrite) {
     for (std::size_t i = 0; i < s_.DataFileNames.size(); ++i) {
       std::vector<std::string> names;
@@ -1280,6 +1306,8 @@ bool TAcquisitionRun::ContinueStart() {
 
 bool TAcquisitionRun::StartPacing() {
   largestBacklog_.store(0, std::memory_order_relaxed);
+  for (auto& slot : fileBacklog_) slot.store(0, std::memory_order_relaxed);
+  pacedTest_ = false;
   counterFreq_ = 0;
   if (cfg_.TriggerMode != "Hardware" &&
       (cfg_.SoftwareTrigger != "Manual" || sv_.PacingClock != nullptr)) {
@@ -1306,9 +1334,11 @@ bool TAcquisitionRun::StartPacing() {
   } else if (cfg_.SoftwareTrigger == "HPCounter") {
     // The demo board's late scans are caught up; a board read at the call must be on time.
     counter_ = std::make_unique<THighPerformanceCounterThread>(
-        s_, [this] { Sample(); }, paceClock_, cfg_.DAQManufacturer == 0);
+        s_, [this] { Sample(); }, paceClock_, cfg_.DAQManufacturer == 0,
+        [this](std::int64_t Scan, std::int64_t Backlog) { NotePacingBacklog(Scan, Backlog); });
   }
   // "Manual": the owner paces.
+  pacedTest_ = timer_ != nullptr || counter_ != nullptr;
   return true;
 }
 
@@ -1332,9 +1362,7 @@ void TAcquisitionRun::SampleDueScans() {
     }
     if (now < dueAt - period / 2) return;
     const std::int64_t late = now - dueAt;
-    largestBacklog_.store(std::max(largestBacklog_.load(std::memory_order_relaxed),
-                                   std::max<std::int64_t>(0, late / period)),
-                          std::memory_order_relaxed);
+    NotePacingBacklog(pacedScans_, std::max<std::int64_t>(0, late / period));
     if (late > period) {
       s_.RaiseError(ae::PaceError);
       return;
@@ -1349,8 +1377,7 @@ void TAcquisitionRun::SampleDueScans() {
   // machine) leave scans due, and they are taken now, in order. Only a backlog the ring cannot
   // hold loses data: then the rate is too high.
   const std::int64_t backlog = due - pacedScans_ - 1;
-  largestBacklog_.store(std::max(largestBacklog_.load(std::memory_order_relaxed), backlog),
-                        std::memory_order_relaxed);
+  NotePacingBacklog(pacedScans_, backlog);
   if (backlog >= std::max<std::int64_t>(1, s_.SoftwareBufferSize)) {
     s_.RaiseError(ae::PaceError);
     return;
@@ -1366,6 +1393,27 @@ bool TAcquisitionRun::ChannelOutOfRange(std::int32_t Channel) const {
   return std::atomic_ref<std::uint8_t>(
              const_cast<std::uint8_t&>(channelsOutOfRange_[static_cast<std::size_t>(Channel)]))
              .load(std::memory_order_relaxed) != 0;
+}
+
+void TAcquisitionRun::NotePacingBacklog(std::int64_t Scan, std::int64_t Backlog) {
+  if (Backlog > largestBacklog_.load(std::memory_order_relaxed))
+    largestBacklog_.store(Backlog, std::memory_order_relaxed);
+  // Files split without a stop are the run's scans in parts of NumberOfSamples.
+  const std::int64_t file = handover_ && s_.NumberOfSamples > 0
+                                ? std::max<std::int64_t>(Scan, 0) / s_.NumberOfSamples
+                                : 0;
+  std::atomic<std::int64_t>& slot = fileBacklog_[static_cast<std::size_t>(file) % kBacklogSlots];
+  std::int64_t seen = slot.load(std::memory_order_relaxed);
+  while (Backlog > seen && !slot.compare_exchange_weak(seen, Backlog, std::memory_order_relaxed)) {
+  }
+}
+
+std::int64_t TAcquisitionRun::TakeFileBacklog(std::int64_t FirstScan) {
+  const std::int64_t file = handover_ && s_.NumberOfSamples > 0
+                                ? std::max<std::int64_t>(FirstScan, 0) / s_.NumberOfSamples
+                                : 0;
+  return fileBacklog_[static_cast<std::size_t>(file) % kBacklogSlots].exchange(
+      0, std::memory_order_relaxed);
 }
 
 std::int64_t TAcquisitionRun::LargestPacingBacklog() const {
@@ -1801,7 +1849,8 @@ void TAcquisitionRun::Tick() {
       FinishStoreStep();
       return;
     case TRunPhase::PauseBeforeNext:
-      if (s_.CurrentError() == ae::UserStop || s_.CurrentError() == ae::WindowClosed) {
+      if (s_.CurrentError() == ae::UserStop || s_.CurrentError() == ae::WindowClosed ||
+          stopRequested_ || closeRequested_) {
         // A stop during the pause ends the series as a user abort; nothing is released twice.
         CompleteFinish();
       } else if (std::chrono::steady_clock::now() >= waitUntil_) {
@@ -1884,22 +1933,30 @@ void TAcquisitionRun::StopPacing() {
   }
   timer_.reset();
   counter_.reset();
-  if (paced && cfg_.TriggerMode != "Hardware") LogPacingBacklog();
+  // The line of the test's last file is logged once that file is known (a file opened ahead may
+  // have become it).
+  if (!paced || cfg_.TriggerMode == "Hardware") pacedTest_ = false;
 }
 
-void TAcquisitionRun::LogPacingBacklog() {
-  if (cfg_.LogFileName.empty()) return;
-  const std::int64_t backlog = largestBacklog_.load(std::memory_order_relaxed);
-  const double ms = s_.SampleFreq > 0 ? 1000.0 * static_cast<double>(backlog) / s_.SampleFreq : 0;
-  const std::string name = cfg_.EnableFileStoring && !s_.DataFileNames.empty()
-                               ? fs::path(s_.DataFileNames[0]).filename().string() + ": "
+void TAcquisitionRun::LogFileBacklog(const TDynamicVectorString& Names, std::int64_t Backlog,
+                                     bool EndsTest) {
+  if (cfg_.LogFileName.empty() || !pacedTest_) return;
+  const std::int64_t ring = s_.SoftwareBufferSize;
+  const bool pastHalf = Backlog > 0 && 2 * Backlog > ring;
+  if (!EndsTest && !pastHalf) return;
+  const double ms = s_.SampleFreq > 0 ? 1000.0 * static_cast<double>(Backlog) / s_.SampleFreq : 0;
+  const std::string name = cfg_.EnableFileStoring && !Names.empty()
+                               ? fs::path(Names[0]).filename().string() + ": "
                                : std::string();
   acquisition_log::AppendLines(
-      cfg_.LogFileName, {acquisition_log::MessageLine(
-                            Now(), KindWord(TPromptKind::Information),
-                            name + "Largest backlog of the software pacing: " +
-                                std::to_string(backlog) + " scans due but not yet taken (" +
-                                FloatToStrFixed(ms, 0) + " ms at " + Num(s_.SampleFreq) + " Hz)")});
+      cfg_.LogFileName,
+      {acquisition_log::MessageLine(
+          Now(), KindWord(pastHalf ? TPromptKind::Warning : TPromptKind::Information),
+          name + "Largest backlog of the software pacing: " + std::to_string(Backlog) +
+              " scans due but not yet taken (" + FloatToStrFixed(ms, 0) + " ms at " +
+              Num(s_.SampleFreq) + " Hz)" +
+              (pastHalf ? ", more than half the ring of " + std::to_string(ring) + " scans"
+                        : std::string()))});
 }
 
 void TAcquisitionRun::BeginFinish() {
@@ -1982,6 +2039,7 @@ TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
   part.Scans = handover_ ? s_.NumberOfSamples : 0;
   part.RangeUpper = rangeUpper_;
   part.RangeLower = rangeLower_;
+  part.Exclusive = cfg_.Mode == 2 && cfg_.DataFileFormat != 1;
   return part;
 }
 
@@ -1995,8 +2053,20 @@ void TAcquisitionRun::Handover() {
   for (;;) {
     const std::int64_t taken = s_.ReadSampleNo();
     const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
-    if (!next_.Thread && taken >= end - ahead) OpenNextFile();
+    if (!next_.Thread && nextFailure_.empty() && taken >= end - ahead) OpenNextFile();
+    // A next file that could not be made leaves the running one as it is.
+    if (next_.Thread && next_.Thread->Finished() && next_.Thread->FailedAhead())
+      TakeNextFileFailure();
     if (taken < end || s_.CurrentError() != 0) return;
+    // The running file's scans are all taken. The next file is kept as the running one from now
+    // on, unless it could not be made (also found only now).
+    if (next_.Thread && !next_.Thread->KeepWhenEmpty()) TakeNextFileFailure();
+    if (!nextFailure_.empty()) {
+      // The test ends here; the running file's thread stores its scans, all taken, and closes
+      // (and zips) it whole. The failure is the test's report.
+      s_.RaiseError(nextFailureCode_);
+      return;
+    }
     SplitFile();
   }
 }
@@ -2008,6 +2078,16 @@ void TAcquisitionRun::ProtectStoredFiles(const TDynamicVectorString& Names) {
   TDynamicVectorString files = Names;
   if (s_.ZipCompressFiles) files.push_back(fs::path(Names[0]).replace_extension(".zip").string());
   postRunner_->ProtectDataFiles(files);
+}
+
+void TAcquisitionRun::TakeNextFileFailure() {
+  next_.Thread->Join();
+  const std::int32_t code = next_.Thread->FailureCode();
+  nextFailureCode_ = code > 0 ? code : ae::DataFileNotCreated;
+  nextFailure_ = next_.Thread->ErrorText();
+  if (nextFailure_.empty() && !next_.Names.empty())
+    nextFailure_ = "Cannot create file " + next_.Names[0];
+  next_ = TSplitFile{};
 }
 
 void TAcquisitionRun::OpenNextFile() {
@@ -2033,6 +2113,7 @@ void TAcquisitionRun::SplitFile(bool Running) {
   // them. Nothing here waits for either. At the end of a test (Running false) only the files
   // change places.
   if (!next_.Thread) OpenNextFile();
+  LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), false);
   closing_.push_back(TSplitFile{std::move(storing_), s_.DataFileNames, fileFirstScan_});
   storing_ = std::move(next_.Thread);
   // A test stopped before its first scan keeps its file, as one that is not split.
@@ -2060,10 +2141,13 @@ void TAcquisitionRun::FileClosed() {
   const TDynamicVectorString kept = KeptDataFiles(*file.Thread);
   file.Thread.reset();
   if (!error.empty()) {
-    // Its code has stopped the series' running file too; the log names the file that failed.
+    // Its code has stopped the series' running file too; the log names the file that failed
+    // (its text names it already when it gives its path).
     const std::string name =
         file.Names.empty() ? std::string() : fs::path(file.Names[0]).filename().string();
-    ShowOrLogMessage(false, name + ": " + error, TPromptKind::Error, TPromptButtons::OK);
+    const bool named = !file.Names.empty() && error.find(file.Names[0]) != std::string::npos;
+    ShowOrLogMessage(false, named ? error : name + ": " + error, TPromptKind::Error,
+                     TPromptButtons::OK);
   }
   EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
   SendCriticalErrorEMail();
@@ -2168,13 +2252,19 @@ void TAcquisitionRun::CompleteFinish() {
   // that holds nothing has removed itself. The files before, still being closed, end first.
   if (next_.Thread) {
     next_.Thread->Join();
-    if (next_.Thread->Dropped()) {
+    if (next_.Thread->FailedAhead()) {
+      TakeNextFileFailure();
+    } else if (next_.Thread->Dropped()) {
       next_ = TSplitFile{};
     } else {
       SplitFile(false);
     }
   }
   while (!closing_.empty()) FileClosed();
+  // The test's last file, now known, and its largest pacing backlog (once: a stop during the
+  // pause after the test ends it again).
+  if (phase_ != TRunPhase::PauseBeforeNext)
+    LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), true);
   std::string storingError;
   std::vector<std::uint8_t> storingClipped;
   TDynamicVectorString storingKept;
@@ -2190,9 +2280,15 @@ void TAcquisitionRun::CompleteFinish() {
     storing_.reset();
   }
   const std::int32_t error = s_.CurrentError();
+  // Stop Sampling ends the series also when a failure's code was raised before it.
   const bool seriesEnds =
       (cfg_.Mode == 1 && batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||
-      error == ae::UserStop || batchFileNo_ == -1 || error == ae::WindowClosed || closeRequested_;
+      error == ae::UserStop || batchFileNo_ == -1 || error == ae::WindowClosed || closeRequested_ ||
+      stopRequested_;
+  // The running file of a test ended because the next file could not be made holds all its
+  // scans: it is a complete file (analysed), whatever the test's code.
+  const bool wholeBeforeFailure = !nextFailure_.empty() && handover_ && storingError.empty() &&
+                                  fileStored >= s_.NumberOfSamples;
   ++testsFinished_;
   if (phase_ != TRunPhase::PauseBeforeNext) {
     s_.RunTillAbortedByUser = false;
@@ -2207,8 +2303,8 @@ void TAcquisitionRun::CompleteFinish() {
       for (std::size_t c = 0; c < clipped.size(); ++c)
         clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    EndOfFile(s_.DataFileNames, clipped, error, seriesEnds, storingKept);
-    const std::string detail = SummaryDetail();
+    EndOfFile(s_.DataFileNames, clipped, wholeBeforeFailure ? ae::Idle : error, seriesEnds,
+              storingKept);
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
     // folder, scans overwritten).
@@ -2220,6 +2316,33 @@ void TAcquisitionRun::CompleteFinish() {
         text += "\r\r" + std::to_string(fileStored) + " scans were stored and can be read.";
       }
     }
+    if (!nextFailure_.empty()) {
+      // The next file of the series could not be made; the running one was recorded to its end.
+      const std::string running = s_.DataFileNames.empty()
+                                      ? std::string()
+                                      : fs::path(s_.DataFileNames[0]).filename().string();
+      const std::string failure = "The next file of the series could not be made: " + nextFailure_;
+      const std::string whole = handover_ && fileStored >= s_.NumberOfSamples
+                                    ? "\r\r" + running + " was recorded to its end (" +
+                                          std::to_string(fileStored) + " scans)."
+                                    : std::string();
+      if (!text.empty() && storingCode) {
+        text += "\r\r" + failure + whole;
+      } else {
+        // A stop came first: the failure is on record all the same.
+        ShowOrLogMessage(false, failure + whole, TPromptKind::Error, TPromptButtons::OK);
+      }
+    }
+    // A stop given while a failure was ending the test: the failure is logged, and the series
+    // ends as stopped by the user.
+    std::int32_t endCode = error;
+    if (stopRequested_ && error > 0 && error != ae::UserStop && error != ae::WindowClosed &&
+        batchFileNo_ != -1) {
+      if (!text.empty()) ShowOrLogMessage(false, text, TPromptKind::Error, TPromptButtons::OK);
+      text.clear();
+      endCode = ae::UserStop;
+    }
+    const std::string detail = SummaryDetail();
     if (!text.empty() && !seriesEnds) {
       ShowOrLogMessage(false, text, TPromptKind::Error, TPromptButtons::OK);
     }
@@ -2231,8 +2354,8 @@ void TAcquisitionRun::CompleteFinish() {
             cfg_.LogFileName,
             {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
       }
-      EndSeries(error);
-      if (error == ae::Idle) {
+      EndSeries(endCode);
+      if (endCode == ae::Idle) {
         if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
         const std::string post = PostAnalysesBoxLine();
         if (showOutOfRange_ || noCriticalErrors_ != 0) {
@@ -2244,10 +2367,10 @@ void TAcquisitionRun::CompleteFinish() {
           Tell("Sampling finished successfully", TPromptKind::Information);
         }
       }
-      if (error > 0 && sv_.Sounds) {
+      if (endCode > 0 && sv_.Sounds) {
         sv_.Sounds->PlayFinishSound(false, cfg_.PlaySoundOnUnsuccesfullyFinish);
       }
-      if (error == ae::UserStop) TellUserStop(showOutOfRange_ || noCriticalErrors_ != 0, detail);
+      if (endCode == ae::UserStop) TellUserStop(showOutOfRange_ || noCriticalErrors_ != 0, detail);
       if (!text.empty() && !unattended_) AskClosingBox(text, TPromptKind::Error);
     }
   }

@@ -9,6 +9,7 @@
 // states; no routine waits in a loop of its own, so the stack stays flat over any number of
 // tests. Questions and messages go through a TUserPrompt, or to the acquisition log while a
 // series runs unattended. Reports raised on a pacing thread are queued and shown by Tick().
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -202,7 +203,8 @@ class TAcquisitionRun {
   // Start Sampling: takes the snapshot and starts a series. False when a check refused it
   // (Error 1, nothing touched) or the start failed (it then ends through the end of a test).
   bool Start(const TAcquisitionRunConfig& Config);
-  // Stop Sampling.
+  // Stop Sampling: the series ends with this test, whatever failure the test ended with or is
+  // ending with; no file is made after it.
   void Stop();
   // Stop Sampling with nobody to answer (a termination signal): the files and the log are
   // finished as by Stop Sampling, and every box of the end goes to the log instead. Why is the
@@ -251,6 +253,12 @@ class TAcquisitionRun {
   // each file, and its RunTillAbortedByUser is set, as the sampling goes on until stopped.
   bool SplitsWithoutStop() const { return handover_; }
   std::int64_t FileFirstScan() const { return fileFirstScan_; }
+  // The next file of a series split without a stop could not be made (its text names the file
+  // and the reason; empty when it could, or none was tried in this test). The running file
+  // records on to its planned end and is stored, zipped and analysed whole; the test then ends
+  // with the failure's code and text. No other file is tried in that test: the failed test of a
+  // continuous series is followed, after the failure pause, by a new test with a new file.
+  const std::string& NextFileFailure() const { return nextFailure_; }
   std::int32_t DelayedRounds() const { return delayedRounds_; }
   // The runner of the series' post analyses (null when the series has none, or has ended).
   const std::shared_ptr<TPostAnalysisSeries>& PostRunner() const { return postRunner_; }
@@ -270,8 +278,10 @@ class TAcquisitionRun {
   // devices, or the Data Translation simultaneous-start list).
   bool UseSyncStart() const { return useSyncStart_; }
   // The most scans that were due but not yet taken at one time by the software pacing of the
-  // running (or last) test. The acquisition log gets it at the end of every software-paced
-  // test. The demo board's values are computed for their scan number, so its late scans are
+  // running (or last) test. The acquisition log gets the largest of each file: at the end of
+  // every software-paced test for its last file, and in a series split without a stop for an
+  // earlier file when it passed half the ring (a warning), each line naming its file. The demo
+  // board's values are computed for their scan number, so its late scans are
   // taken in a burst and stored as if on time. A board read at the moment of the call would
   // give a mistimed sample instead: for those boards a scan that starts after the next one
   // fell due ends the test with code 2, and so does one taken more than a period (and 0.5 %)
@@ -323,7 +333,6 @@ class TAcquisitionRun {
   void CheckNormalEnd();
   // The pace check of a scan read at the moment of the call; false when it ended the test.
   bool PaceCheck(std::int64_t SampleNo);
-  void LogPacingBacklog();
   void StopPacing();
   // The multimedia timer's tick: every scan that fell due since the first tick.
   void SampleDueScans();
@@ -364,6 +373,18 @@ class TAcquisitionRun {
                          std::int32_t InterfacePoint, std::string& Name,
                          std::int32_t& Terminal) const;
   bool LiveValue(std::int32_t Channel, bool Calibrated, double& Value);
+  // A pacing thread's backlog before it takes Scan: the test's largest, and the largest of the
+  // file Scan belongs to.
+  void NotePacingBacklog(std::int64_t Scan, std::int64_t Backlog);
+  // The largest backlog of the file whose first scan is FirstScan, taken once its scans are all
+  // taken; its slot is free again after.
+  std::int64_t TakeFileBacklog(std::int64_t FirstScan);
+  // The log line of a file's largest pacing backlog: always for the file that ends a test, for an
+  // earlier file of a series split without a stop only when it passed half the ring.
+  void LogFileBacklog(const TDynamicVectorString& Names, std::int64_t Backlog, bool EndsTest);
+  // The next file's thread failed to make it: its failure is kept for the end of the running
+  // file, and the thread let go.
+  void TakeNextFileFailure();
   void ReportWriteError();
   bool OpenTrigger();
   bool TriggerFired(bool& Fired);
@@ -448,6 +469,15 @@ class TAcquisitionRun {
   std::int64_t paceStartCount_ = -1;  // the pacing counter at the timer's first tick; -1 before it
   std::int64_t pacedScans_ = 0;       // scans the timer's ticks have taken
   std::atomic<std::int64_t> largestBacklog_{0};
+  // Per file, by the file's number in the series modulo the slots: its largest backlog. A file's
+  // slot is read and cleared once its scans are all taken; the pacing is then in a later file.
+  static constexpr std::size_t kBacklogSlots = 8;
+  std::array<std::atomic<std::int64_t>, kBacklogSlots> fileBacklog_{};
+  bool pacedTest_ = false;  // the running (or last) test was software-paced
+  // Stop Sampling was given in this series (the stop code may be a failure's raised before).
+  bool stopRequested_ = false;
+  std::string nextFailure_;
+  std::int32_t nextFailureCode_ = 0;
   // Continuous mode: when the running test's first scan was taken (estimated from the scans
   // counted at the first tick that sees them) and when the previous test's last one was.
   std::optional<std::chrono::steady_clock::time_point> firstScanAt_;

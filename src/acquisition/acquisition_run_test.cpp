@@ -343,6 +343,8 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
     EXPECT_FALSE(t.sounds.played.back().first) << c.name;
     EXPECT_EQ(t.post.Handed(), 0u) << c.name << ": a failed test is handed over";
     EXPECT_FALSE(t.run->ControlsLocked()) << c.name;
+    // A failed test removes only what it made: the device it was to write stays.
+    EXPECT_TRUE(fs::is_character_file("/dev/full")) << c.name;
     if (c.code == 9) {
       // The storing thread's reason: the file and the cause.
       EXPECT_TRUE(t.prompt.Saw("/dev/full")) << c.name;
@@ -788,6 +790,11 @@ TEST(AcquisitionRun, ContinuousFileNamesStayUniqueAcrossClockChangesAndArchives)
     t.cfg.SampleFreq = 200.0;
     t.cfg.SampleDuration = 0.1;
     t.cfg.AfterTestPause = c.pause;
+    // The automatic ring of a 0.1 s file with a break is the file's 20 scans: a storing thread
+    // or pacing held up that long on a loaded machine would end a test. The names do not depend
+    // on the ring: a ring of 10 s keeps them out of it.
+    t.cfg.SoftwareBufferAutomaticSize = false;
+    t.cfg.SoftwareBufferSize = 2000;
     t.cfg.DataFileFormat = c.format;
     t.cfg.ZipCompressFiles = c.zip;
     t.cfg.DataFile = (t.dir / "runs").string() + "/";

@@ -36,9 +36,11 @@ std::int64_t ScansDueAt(std::int64_t Start, std::int64_t Period, std::int64_t No
 
 THighPerformanceCounterThread::THighPerformanceCounterThread(
     TAcquisitionRunState& FormDataAcquisition1, std::function<void()> Sample,
-    std::shared_ptr<TPacingClock> Clock, bool CatchUpLateScans)
+    std::shared_ptr<TPacingClock> Clock, bool CatchUpLateScans,
+    std::function<void(std::int64_t, std::int64_t)> OnBacklog)
     : FormDataAcquisition(FormDataAcquisition1),
       sample_(std::move(Sample)),
+      onBacklog_(std::move(OnBacklog)),
       clock_(Clock ? std::move(Clock) : std::make_shared<TSteadyPacingClock>()),
       catchUp_(CatchUpLateScans) {
   thread_ = std::thread([this] { Execute(); });
@@ -63,7 +65,8 @@ bool THighPerformanceCounterThread::RunOver() const {
          FormDataAcquisition.ReadSampleNo() >= FormDataAcquisition.NumberOfSamples;
 }
 
-void THighPerformanceCounterThread::NoteBacklog(std::int64_t Backlog) {
+void THighPerformanceCounterThread::NoteBacklog(std::int64_t Scan, std::int64_t Backlog) {
+  if (onBacklog_) onBacklog_(Scan, Backlog);
   if (Backlog > largestBacklog_.load(std::memory_order_relaxed)) {
     largestBacklog_.store(Backlog, std::memory_order_relaxed);
   }
@@ -111,7 +114,7 @@ void THighPerformanceCounterThread::InstallCounter(double SampleFrequency) {
       due = std::min(due, std::max<std::int64_t>(FormDataAcquisition.NumberOfSamples, 1));
     }
     const std::int64_t backlog = due - taken - 1;  // scans due besides the one being taken
-    NoteBacklog(backlog);
+    NoteBacklog(taken, backlog);
     // The ring would overflow; or, on time, the scan being taken is a period late or more.
     if (backlog >= ringRows || (!catchUp_ && backlog > 0)) {
       FormDataAcquisition.RaiseError(acquisition_error::PaceError);
@@ -149,7 +152,7 @@ void THighPerformanceCounterThread::InstallCounter(double SampleFrequency) {
       // The scan just taken ended after the next one fell due: that one would start late.
       const std::int64_t now = clock_->Counter();
       if (now > next) {
-        NoteBacklog(ScansDueAt(start, period, now) - taken - 1);
+        NoteBacklog(taken, ScansDueAt(start, period, now) - taken - 1);
         FormDataAcquisition.RaiseError(acquisition_error::PaceError);
         return;
       }

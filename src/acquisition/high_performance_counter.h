@@ -55,10 +55,12 @@ class THighPerformanceCounterThread {
   // Starts the thread at once. Sample is called on the thread, once per due scan; an exception
   // that escapes it ends the run with Error 4. CatchUpLateScans chooses how late scans are met
   // (above).
-  THighPerformanceCounterThread(TAcquisitionRunState& FormDataAcquisition,
-                                std::function<void()> Sample,
-                                std::shared_ptr<TPacingClock> Clock = nullptr,
-                                bool CatchUpLateScans = true);
+  // OnBacklog, when given, is called on the thread with the scan about to be taken and the
+  // scans due besides it, each time the thread wakes.
+  THighPerformanceCounterThread(
+      TAcquisitionRunState& FormDataAcquisition, std::function<void()> Sample,
+      std::shared_ptr<TPacingClock> Clock = nullptr, bool CatchUpLateScans = true,
+      std::function<void(std::int64_t Scan, std::int64_t Backlog)> OnBacklog = nullptr);
   ~THighPerformanceCounterThread();
   THighPerformanceCounterThread(const THighPerformanceCounterThread&) = delete;
   THighPerformanceCounterThread& operator=(const THighPerformanceCounterThread&) = delete;
@@ -83,10 +85,11 @@ class THighPerformanceCounterThread {
   // false when stopped.
   bool SleepUntilCount(std::int64_t Target);
   bool StopSeen() const;
-  void NoteBacklog(std::int64_t Backlog);
+  void NoteBacklog(std::int64_t Scan, std::int64_t Backlog);
 
   TAcquisitionRunState& FormDataAcquisition;
   std::function<void()> sample_;
+  std::function<void(std::int64_t, std::int64_t)> onBacklog_;
   std::shared_ptr<TPacingClock> clock_;
   bool catchUp_ = true;
   double pacingFrequency_ = 0.0;

@@ -21,6 +21,7 @@
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "datafiles/zip_archive_writer.h"
+#include "types/atomic_file.h"
 #include "types/data_file_records.h"
 #include "types/date_time.h"
 #include "types/errors.h"
@@ -125,6 +126,7 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   DataFileType = State.DataFileType;
   DataFileNames = Part.Names.empty() ? State.DataFileNames : Part.Names;
   ahead_.store(Part.OpenedAhead ? kAhead : kKept, std::memory_order_relaxed);
+  exclusive_ = Part.Exclusive;
   startsIn_ = std::isfinite(Part.StartsIn) ? std::max(Part.StartsIn, 0.0) : 0.0;
   if (DataFileType == "ASCII") {
     NumberOfASCIIFiles = static_cast<std::int32_t>(DataFileNames.size());
@@ -183,9 +185,44 @@ std::string TStoringThread::ErrorText() const {
 }
 
 void TStoringThread::Fail(std::int32_t Code, const std::string& Text) {
+  std::int32_t none = 0;
+  failureCode_.compare_exchange_strong(none, Code, std::memory_order_acq_rel);
+  {
+    std::lock_guard lock(textMutex_);
+    if (errorText_.empty()) errorText_ = Text;
+  }
+  // A file opened ahead that cannot be made, before the run kept it, fails on its own: the file
+  // in work records on, and the run learns of it from FailedAhead.
+  std::int32_t ahead = kAhead;
+  if (!opened_.load(std::memory_order_relaxed) &&
+      (ahead_.compare_exchange_strong(ahead, kFailed, std::memory_order_acq_rel) ||
+       ahead == kFailed)) {
+    return;
+  }
   FormDataAcquisition.RaiseError(Code);
-  std::lock_guard lock(textMutex_);
-  if (errorText_.empty()) errorText_ = Text;
+}
+
+void TStoringThread::FinishAfterException() {
+  if (stored_.load(std::memory_order_relaxed) == 0) {
+    DropFiles();
+  } else {
+    CloseDataFiles();
+  }
+}
+
+void TStoringThread::DropFiles() {
+  CloseDataFiles();
+  // Only what the thread made: a file that was there before (a device such as /dev/full, or the
+  // user's file it was to replace) stays.
+  for (const std::string& file : madeFiles_) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(file, ec)))
+      std::filesystem::remove(file, ec);
+  }
+  madeFiles_.clear();
+  createdFiles_.clear();
+  if (ahead_.load(std::memory_order_acquire) != kKept)
+    dropped_.store(true, std::memory_order_release);
 }
 
 bool TStoringThread::StopRequested() const {
@@ -218,10 +255,10 @@ void TStoringThread::Execute() {
     StoreData();
   } catch (const std::exception& e) {
     Fail(acquisition_error::WriteError, e.what());
-    CloseDataFiles();
+    FinishAfterException();
   } catch (...) {
     Fail(acquisition_error::WriteError, "Error writing data to file(s).");
-    CloseDataFiles();
+    FinishAfterException();
   }
   timespec cpu{};
   if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpu) == 0) {
@@ -290,9 +327,15 @@ bool TStoringThread::CheckSetUp() {
 }
 
 void TStoringThread::OpenDataFiles() {
+  // A continuous series' file is new: a name that another program took meanwhile is not
+  // overwritten. Any other file may replace one that is there (the user agreed to it); only a
+  // file that this thread made is one it may remove again.
   auto create = [this](const std::string& name, TOutFile& file) {
     file.name = name;
-    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool made = file.fd >= 0;
+    if (!made && errno == EEXIST && !exclusive_)
+      file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (file.fd < 0) {
       openFailed_ = true;
       Fail(acquisition_error::DataFileNotCreated,
@@ -300,6 +343,7 @@ void TStoringThread::OpenDataFiles() {
       return false;
     }
     createdFiles_.push_back(name);
+    if (made) madeFiles_.push_back(name);
     return true;
   };
   if (DataFileType == "ASCII") {
@@ -313,12 +357,12 @@ void TStoringThread::OpenDataFiles() {
   // channel files are open.
   kvxHeaderName_ = DataFileNames[0];
   if (!create(kvxHeaderName_, kvxHeader_)) return;
-  createdFiles_.pop_back();  // listed after the channel files
   KVXDataFiles.resize(static_cast<std::size_t>(columns_));
   for (std::int32_t k = 0; k < columns_; ++k) {
     if (!create(KVXChannelFileNameWritten(kvxHeaderName_, k + 1), KVXDataFiles[k])) return;
   }
-  createdFiles_.push_back(kvxHeaderName_);
+  // The header is listed after the channel files.
+  std::rotate(createdFiles_.begin(), createdFiles_.begin() + 1, createdFiles_.end());
 }
 
 bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size) {
@@ -423,16 +467,17 @@ std::int64_t TStoringThread::AvailableScans() const {
 
 void TStoringThread::StoreData() {
   if (!CheckSetUp()) return;
+  // A file that fails before its first scan holds nothing: what was created of it goes.
   OpenDataFiles();
   if (openFailed_) {
-    CloseDataFiles();
+    DropFiles();
     return;
   }
   if (DataFileType == "ASCII") {
     committed_.assign(ASCIIDataFiles.size(), 0);
     if (storeHeader_) WriteASCIIHeaders();
     if (writeFailed_) {
-      CloseDataFiles();
+      DropFiles();
       return;
     }
     NumberOfDecimalPlacesTime = AsciiTimeDecimals(SampleFreq);
@@ -454,7 +499,7 @@ void TStoringThread::StoreData() {
     startTime_ = NowLocal();
     WriteKVXHeader(0);
     if (writeFailed_) {
-      CloseDataFiles();
+      DropFiles();
       return;
     }
   }
@@ -486,11 +531,10 @@ void TStoringThread::StoreData() {
   std::int64_t headerScans = 0;  // the scans the headers declare
   for (;;) {
     if (StopRequested()) {
-      const std::int32_t code = FormDataAcquisition.CurrentError();
-      if (code == acquisition_error::StoringTooSlow ||
-          code == acquisition_error::DataFileNotCreated || code == acquisition_error::WriteError) {
-        break;
-      }
+      // A failure of this thread's own ends it at once. Any other stop code, also another
+      // thread's failure (the next file of a series could not be made), leaves every scan of this
+      // file that was taken to be stored.
+      if (failureCode_.load(std::memory_order_acquire) != 0) break;
       // Everything sampled until the stop is stored.
       const std::int64_t last = AvailableScans();
       while (stored_.load(std::memory_order_relaxed) < last) {
@@ -534,14 +578,16 @@ void TStoringThread::StoreData() {
   // than planned. A pass that failed part way (a full disk) may have put its scans into some
   // files and not others: every file is cut back to the scans all of them hold.
   const std::int64_t stored = stored_.load(std::memory_order_relaxed);
+  if (stored == 0 && failureCode_.load(std::memory_order_acquire) != 0) {
+    // Failed before a scan was stored: no empty data file is left.
+    DropFiles();
+    return;
+  }
   std::int32_t ahead = kAhead;
   if (stored == 0 && ErrorText().empty() && ahead_.compare_exchange_strong(ahead, kDropping)) {
     // The series stopped before this file's first scan was stored (and not by a failure of this
     // file, which is reported with it): nothing of it is kept.
-    CloseDataFiles();
-    std::error_code ec;
-    for (const std::string& file : createdFiles_) std::filesystem::remove(file, ec);
-    dropped_.store(true, std::memory_order_release);
+    DropFiles();
     return;
   }
   TrimToStoredScans(stored);
@@ -556,7 +602,7 @@ bool TStoringThread::StorePass(std::int64_t n) {
   const std::int64_t published = FormDataAcquisition.ReadSampleNo();
   if (published - scan > ringRows_) {
     Fail(acquisition_error::StoringTooSlow,
-         "Not enough time to store data: scans were overwritten before they were stored");
+         "Scans of " + DataFileNames[0] + " were overwritten in the ring before they were stored");
     return false;
   }
   const TScanRing& raw = FormDataAcquisition.DataBuffer;
@@ -596,7 +642,7 @@ bool TStoringThread::StorePass(std::int64_t n) {
   // Rows the sampling side began to overwrite during the copy would reach the file unnoticed.
   if (FormDataAcquisition.ScansOverwritten(scan)) {
     Fail(acquisition_error::StoringTooSlow,
-         "Not enough time to store data: scans were overwritten while they were stored");
+         "Scans of " + DataFileNames[0] + " were overwritten in the ring while they were stored");
     return false;
   }
   if (DataFileType == "ASCII") {
@@ -767,7 +813,7 @@ void TStoringThread::WriteKVXHeader(std::int64_t n) {
 }
 
 void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
-  if (kvxHeader_.fd < 0) return;
+  if (kvxHeaderName_.empty()) return;
   const bool first = headerRoom_ == 0;
   if (first) {
     // Room for the final header, taken now while the disk has it: the final one differs only in
@@ -778,15 +824,19 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   if (ReplaceKVXHeader(Text)) return;
   // No new file could be made (a full disk): the text is written in place, in the room the
   // header file keeps; a reader may then catch it half written.
+  auto fail = [this](int error) {
+    writeFailed_ = true;
+    Fail(acquisition_error::WriteError,
+         "Error writing file " + kvxHeaderName_ + ": " + std::strerror(error));
+  };
+  if (kvxHeader_.fd < 0) {
+    kvxHeader_.fd = ::open(kvxHeaderName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (kvxHeader_.fd < 0) return fail(errno);
+  }
   if (first) {
     const int e =
         ::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
-    if (e != 0 && errno != EOPNOTSUPP && errno != ENOSYS) {
-      writeFailed_ = true;
-      Fail(acquisition_error::WriteError,
-           "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
-      return;
-    }
+    if (e != 0 && errno != EOPNOTSUPP && errno != ENOSYS) return fail(errno);
     // Without reservation (a file system that has none) the rewrite still stays in the header's
     // last block as long as it grows by less than that block's free part.
   } else if (static_cast<std::int64_t>(Text.size()) > headerRoom_ &&
@@ -795,71 +845,47 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
              errno == ENOSPC) {
     // Beyond the room and no space for more: the header written before stays whole rather than
     // half overwritten.
-    writeFailed_ = true;
-    Fail(acquisition_error::WriteError,
-         "Error writing file " + kvxHeader_.name + ": " + std::strerror(ENOSPC));
-    return;
+    return fail(ENOSPC);
   }
   std::size_t done = 0;
   while (done < Text.size()) {
     const ssize_t w =
         ::pwrite(kvxHeader_.fd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
     if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      writeFailed_ = true;
-      Fail(acquisition_error::WriteError,
-           "Error writing file " + kvxHeader_.name + ": " + std::strerror(w < 0 ? errno : ENOSPC));
-      return;
-    }
+    if (w <= 0) return fail(w < 0 ? errno : ENOSPC);
     done += static_cast<std::size_t>(w);
   }
   // A shorter header than the one before it (fewer scans than planned) ends where it ends. Only
   // then: a truncation, even to the size the file has, gives back the room kept beyond its end
   // (ext4 does), and the final header would find none on a full disk.
   struct stat st {};
-  if (::fstat(kvxHeader_.fd, &st) != 0) {
-    writeFailed_ = true;
-    Fail(acquisition_error::WriteError,
-         "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
-    return;
-  }
+  if (::fstat(kvxHeader_.fd, &st) != 0) return fail(errno);
   if (st.st_size > static_cast<off_t>(Text.size()) &&
       ::ftruncate(kvxHeader_.fd, static_cast<off_t>(Text.size())) != 0) {
-    writeFailed_ = true;
-    Fail(acquisition_error::WriteError,
-         "Error writing file " + kvxHeader_.name + ": " + std::strerror(errno));
+    fail(errno);
   }
 }
 
 bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
-  // The whole text goes into a new file beside the header, with the header's room and mode, and
-  // is renamed over it: a reader that opens the header (another tool showing the file being
-  // recorded) gets the old text or the new one, never a mix, whatever the numbers' lengths.
-  std::string temp = kvxHeaderName_ + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  auto drop = [&] {
-    ::close(fd);
-    ::unlink(temp.c_str());
+  // The whole text goes into a new file beside the header (synced before it replaces the
+  // header), renamed over it: a reader that opens the header (another tool showing the file
+  // being recorded) gets the old text or the new one, never a mix, whatever the numbers'
+  // lengths. A temporary file that a kill leaves is removed at the next start of a series in
+  // that folder.
+  try {
+    TAtomicFileWriter writer(kvxHeaderName_);
+    writer.Write(Text);
+    writer.Commit();
+  } catch (const std::exception&) {
     return false;
-  };
-  struct stat st {};
-  if (::fstat(kvxHeader_.fd, &st) != 0 || ::fchmod(fd, st.st_mode & 07777) != 0) return drop();
-  if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_)) != 0 &&
-      errno != EOPNOTSUPP && errno != ENOSYS) {
-    return drop();
   }
-  std::size_t done = 0;
-  while (done < Text.size()) {
-    const ssize_t w =
-        ::pwrite(fd, Text.data() + done, Text.size() - done, static_cast<off_t>(done));
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return drop();
-    done += static_cast<std::size_t>(w);
+  // The header in place is held open, with room for the last text, for a rewrite in place when
+  // no new file can be made; when it cannot be opened now it is opened at that time.
+  if (kvxHeader_.fd >= 0) ::close(kvxHeader_.fd);
+  kvxHeader_.fd = ::open(kvxHeaderName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (kvxHeader_.fd >= 0) {
+    (void)::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
   }
-  if (::rename(temp.c_str(), kvxHeaderName_.c_str()) != 0) return drop();
-  ::close(kvxHeader_.fd);
-  kvxHeader_.fd = fd;
   return true;
 }
 

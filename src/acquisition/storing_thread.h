@@ -8,7 +8,9 @@
 // file of 16-bit little-endian codes per stored column (the input channels, then the enabled
 // output rules). The KVX header is written before the first scan (declaring none), with room
 // kept on disk for its final form, and replaced every second and at the end with the scans
-// stored (a new file renamed over it, so that a reader never sees half of one); an ASCII
+// stored (a new file, synced, renamed over it by the shared atomic writer, so that a reader
+// never sees half of one; written in place, in the room kept, only when no new file can be
+// made); an ASCII
 // header's duration is written over in place, in a field of fixed length, in one call. The
 // headers thus never declare more than the files hold, and at most a second's scans less,
 // whatever ends the test: a full disk, a crash or a kill.
@@ -24,9 +26,12 @@
 //
 // Failures are stop codes raised on the run state (the first one wins): 8 a data file could not
 // be created (or the test's set-up cannot be stored; ErrorText says why), 9 a write failed, 3
-// the sampling side overwrote unstored scans. A failed zip keeps the data files, leaves no
-// partial archive, raises 9 and sets ZipFailed. Nothing is deleted unless the archive is
-// complete. The owner holds and joins the thread; StoreThreadFinished is set when it is done.
+// the sampling side overwrote unstored scans. A thread that fails before it stored a scan removes
+// the files it created: no empty data file is left. A failure raised by another thread (the next
+// file's) does not cut this one short: it stores every scan of its part that was taken. A failed
+// zip keeps the data files, leaves no partial archive, raises 9 and sets ZipFailed. Nothing is
+// deleted unless the archive is complete. The owner holds and joins the thread; StoreThreadFinished
+// is set when it is done.
 //
 // A continuous series that splits its files without stopping the boards gives each file's thread
 // a part of the series' scans (TFilePart): the thread stores the scans FirstScan .. FirstScan +
@@ -52,7 +57,12 @@
 // OpenedAhead set: when the series stops before that scan is stored the file holds nothing, and
 // its thread removes what it created (Dropped), unless a failure of its own is to be reported or
 // the run made it the running file (KeepWhenEmpty).
+// A failure to make such a file (its files cannot be created, or their first text cannot be
+// written) is its own until the run keeps it: it raises no stop code, so that the file in work
+// records on; the thread removes what it created and ends with FailedAhead set.
 // StartsIn is the time until its first scan, in seconds, the time the ASCII header gives.
+// Exclusive: the files are new (a continuous series' names): each is created with O_EXCL, and a
+// name that exists meanwhile is a failure to create it, never overwritten.
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
   std::int64_t Scans = 0;
@@ -60,6 +70,7 @@ struct TStoringFilePart {
   TDynamicVectorString Names;
   bool OpenedAhead = false;
   double StartsIn = 0.0;
+  bool Exclusive = false;
 };
 
 class TStoringThread {
@@ -82,12 +93,18 @@ class TStoringThread {
   bool Finished() const { return finished_.load(std::memory_order_acquire); }
   // A file opened ahead that stored no scan: its files are removed. Read once Finished.
   bool Dropped() const { return dropped_.load(std::memory_order_acquire); }
-  // The file opened ahead has become the running file: it stays, also without a scan. False when
-  // it was dropped already.
+  // The file opened ahead has become the running file: it stays, also without a scan, and a
+  // failure of its own from now on stops the test. False when it was dropped already or failed
+  // to be made (FailedAhead).
   bool KeepWhenEmpty() {
     std::int32_t ahead = kAhead;
     return ahead_.compare_exchange_strong(ahead, kKept) || ahead == kKept;
   }
+  // A file opened ahead that could not be made (ErrorText and FailureCode tell why): it raised
+  // no stop code and left nothing on disk. Final once Finished.
+  bool FailedAhead() const { return ahead_.load(std::memory_order_acquire) == kFailed; }
+  // The stop code of the thread's own failure (8, 9 or 3), 0 when it had none.
+  std::int32_t FailureCode() const { return failureCode_.load(std::memory_order_acquire); }
   // Per stored input channel, whether a raw value of this file's scans reached the range marks
   // of the part (at least the upper, at most the lower); empty without marks. Read once Finished.
   const std::vector<std::uint8_t>& ClippedChannels() const { return clipped_; }
@@ -169,6 +186,10 @@ class TStoringThread {
   std::int64_t AvailableScans() const;
   bool WriteAll(TOutFile& File, const char* Data, std::size_t Size);
   void Fail(std::int32_t Code, const std::string& Text);
+  // Closes the files and removes those the thread made (a file that got no scan).
+  void DropFiles();
+  // After an exception: the files are dropped when they hold no scan, else closed.
+  void FinishAfterException();
   bool StopRequested() const;
 
   TAcquisitionRunState& FormDataAcquisition;
@@ -213,6 +234,7 @@ class TStoringThread {
   std::int64_t headerRoom_ = 0;          // bytes kept for the header
   std::vector<std::int64_t> committed_;  // per ASCII file, the bytes of the passes stored whole
   TDynamicVectorString createdFiles_;
+  TDynamicVectorString madeFiles_;            // of them, those that were not there before
   std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column
   TDynamicVector MinValue, MaxValue, MeanValue;
   std::vector<double> raw_;  // the pass's rows copied out of DataBuffer (KVX: the current row)
@@ -220,7 +242,9 @@ class TStoringThread {
   std::vector<double> calibrated_;                   // and out of DataBufferIncludingCalibFunction
   std::vector<std::string> text_;                    // the pass's text per ASCII file
 
-  bool openFailed_ = false;   // thread-only: a data file could not be created
+  bool openFailed_ = false;  // thread-only: a data file could not be created
+  bool exclusive_ = false;   // the files are created with O_EXCL
+  std::atomic<std::int32_t> failureCode_{0};
   bool writeFailed_ = false;  // thread-only: a write failed; nothing more is written
   std::atomic<std::int64_t> stored_{0};
   std::atomic<std::int64_t> headerRewrites_{0};
@@ -229,7 +253,8 @@ class TStoringThread {
   std::atomic<bool> finished_{false};
   std::atomic<bool> dropped_{false};
   // A file opened ahead: kAhead until the run keeps it (kKept) or the thread drops it (kDropping).
-  static constexpr std::int32_t kKept = 0, kAhead = 1, kDropping = 2;
+  // kFailed: it failed before the run kept it.
+  static constexpr std::int32_t kKept = 0, kAhead = 1, kDropping = 2, kFailed = 3;
   std::atomic<std::int32_t> ahead_{kKept};
   double startsIn_ = 0.0;   // s until the first scan
   std::int64_t first_ = 0;  // the run's number of this file's first scan

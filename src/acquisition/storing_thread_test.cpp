@@ -1042,6 +1042,13 @@ TEST(StoringThread, ALappingProducerEndsWithError3AndNoBadRow) {
                           "the lapped storing thread to stop"));
     thread.Join();
     EXPECT_EQ(run.s.CurrentError(), 3);
+    // Lapped before its first scan was stored, the thread leaves no empty data set.
+    if (thread.StoredScans() == 0) {
+      EXPECT_TRUE(thread.CreatedFiles().empty());
+      for (const char* file : {"test.kvx", "test.k01", "test.k02", "test.k03"})
+        EXPECT_FALSE(std::filesystem::exists(run.File(file))) << file;
+      continue;
+    }
     for (int c = 0; c < 3; ++c) {
       const auto codes = Codes(run.File("test.k0" + std::to_string(c + 1)));
       EXPECT_EQ(static_cast<std::int64_t>(codes.size()), thread.StoredScans());
@@ -1207,3 +1214,46 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     }
   }
 }
+
+namespace {
+
+// A file of a continuous series (Exclusive) whose name another program took after the name was
+// checked free: it is not overwritten, and the failure names it. A file opened ahead that cannot
+// be made fails on its own: no stop code, nothing left on disk.
+TEST(StoringThread, ExclusiveFilesNeverOverwriteAndAFileOpenedAheadFailsOnItsOwn) {
+  struct TCase {
+    const char* type;
+    bool ahead;
+  };
+  for (const TCase c :
+       {TCase{"ASCII", false}, TCase{"KVX", false}, TCase{"ASCII", true}, TCase{"KVX", true}}) {
+    SCOPED_TRACE(std::string(c.type) + (c.ahead ? ", opened ahead" : ""));
+    TStoreRun run(c.type, 100, 2, 0, 64, 50);
+    const std::string taken = run.s.DataFileNames[0];
+    // The other program's file: the data file itself, or for KVX its second channel file.
+    const std::string other = std::string(c.type) == "KVX" ? run.File("test.k02") : taken;
+    marelog::testing::WriteFileBytes(other, "another program's data");
+    run.s.AllocateRings();
+    TStoringFilePart part;
+    part.Exclusive = true;
+    part.OpenedAhead = c.ahead;
+    TStoringThread thread(run.s, part);
+    ASSERT_TRUE(WaitUntil([&] { return thread.Finished(); }, "the thread to fail"));
+    thread.Join();
+    EXPECT_NE(thread.ErrorText().find("Cannot create file " + other), std::string::npos)
+        << thread.ErrorText();
+    EXPECT_NE(thread.ErrorText().find(std::strerror(EEXIST)), std::string::npos);
+    EXPECT_EQ(thread.FailureCode(), 8);
+    EXPECT_EQ(ReadFileBytes(other), "another program's data");
+    EXPECT_EQ(run.s.CurrentError(), c.ahead ? 0 : 8);
+    EXPECT_EQ(thread.FailedAhead(), c.ahead);
+    EXPECT_FALSE(thread.KeepWhenEmpty() && c.ahead);
+    // What the thread had created of its set is gone.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(run.dir.path()))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{fs::path(other).filename().string()});
+  }
+}
+
+}  // namespace

@@ -163,6 +163,23 @@ TRegularFilesOnly::~TRegularFilesOnly() {
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
+std::vector<std::string> RemoveStaleTemporaryFiles(
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of) {
+  std::vector<std::string> removed;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(
+      Folder, std::filesystem::directory_options::skip_permission_denied, ec);
+  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+    const std::string of = TargetOfTempName(it->path().filename().string());
+    std::error_code removeError;
+    if (!of.empty() && Of(of) && IsStaleTemp(it->path()) &&
+        std::filesystem::remove(it->path(), removeError)) {
+      removed.push_back(it->path().string());
+    }
+  }
+  return removed;
+}
+
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkTarget links)
     : target_(target) {
   if (links == TLinkTarget::Follow && RegularFileOnly(target)) links = TLinkTarget::Refuse;

@@ -14,8 +14,10 @@
 // to the same target removes such files of that target that are older than this process.
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What a writer does with a target that is a symbolic link.
 enum class TLinkTarget {
@@ -74,6 +76,13 @@ class TRegularFilesOnly {
  private:
   std::string prefix_;
 };
+
+// Removes the temporary files that writers killed outright left in Folder (those older than this
+// process) of the targets whose file name Of accepts; returns their names. A series of files of
+// new names (each target written once or a few times) has its leftovers removed so, where no
+// later commit to the same target would.
+std::vector<std::string> RemoveStaleTemporaryFiles(
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of);
 
 // Ignores SIGXFSZ, so that a write beyond the file-size limit (ulimit -f) fails with EFBIG and
 // the writer removes its temporary file and reports the error, instead of the process being

@@ -1,0 +1,802 @@
+// A continuous series split without a stop whose next file cannot be made: the file in work is
+// not touched by it (it records to its planned end, is closed whole, zipped and analysed), and
+// the test then ends with the failure, naming the file and the reason. Stop Sampling ends a
+// series in every phase a failure can be pending in. The folder of a series keeps no empty data
+// file and no temporary header file, also after a kill.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "acquisition/acquisition_run.h"
+#include "acquisition/post_series_test_support.h"
+#include "acquisition/series_leftovers.h"
+#include "datafiles/ascii_header.h"
+#include "datafiles/kvx_channel_files.h"
+#include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
+#include "types/atomic_file.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::TempDir;
+using namespace std::chrono_literals;
+
+namespace next_file_test {
+
+namespace ae = acquisition_error;
+
+// A continuous series of 2 s files at 100 Hz, two channels, paced by the test.
+struct TSeries {
+  TempDir dir;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  marelog::testing::TRecordingPostAnalyses post;
+  TAcquisitionRunConfig cfg;
+  std::unique_ptr<TAcquisitionRun> run;
+  std::function<void()> onStatus;
+  fs::path folder;
+
+  TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms) {
+    folder = dir / "runs";
+    cfg.Mode = 2;
+    cfg.SoftwareTrigger = "Manual";
+    cfg.SampleFreq = 100.0;
+    cfg.SampleDuration = 2.0;
+    cfg.NumberOfChannels = 2;
+    cfg.DataFileFormat = Format;
+    cfg.ZipCompressFiles = Zip;
+    cfg.DataFile = folder.string() + "/";
+    cfg.LogFileName = (dir / "log.txt").string();
+    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+    for (int c = 0; c < 2; ++c) {
+      TChannelsElement e;
+      e.Name = "Gauge " + std::to_string(c + 1);
+      e.InterfacePoint = 1;
+      e.Gain = 1.0;
+      e.CalibFunction = "X";
+      cfg.Channels.push_back(e);
+    }
+    cfg.PostAnalysesProject = (dir / "post.MGP").string();
+    marelog::testing::WriteFileBytes(cfg.PostAnalysesProject, "");
+    TAcquisitionServices sv;
+    sv.Prompt = &prompt;
+    sv.PostAnalyses = post.Service();
+    sv.FailurePause = FailurePause;
+    sv.DemoSeed = 3;
+    sv.Random = [] { return 0.0; };
+    sv.KeepAwake = [] { return std::shared_ptr<void>(); };
+    sv.StatusChanged = [this] {
+      if (onStatus) onStatus();
+    };
+    run = std::make_unique<TAcquisitionRun>(sv);
+  }
+  // Scans (never more than half a ring ahead of the storing, as real pacing would be) and a tick.
+  void Step() {
+    if (run->Phase() == TRunPhase::Running) {
+      const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+      if (ahead < run->State().SoftwareBufferSize / 2) {
+        for (int k = 0; k < 5 && run->Error() == 0; ++k) run->Sample();
+      }
+    }
+    run->Tick();
+    std::this_thread::sleep_for(1ms);
+  }
+  ::testing::AssertionResult DriveUntil(const std::function<bool()>& Holds, const char* What) {
+    return marelog::testing::StepUntil(
+        Holds, [&] { Step(); }, What);
+  }
+  // Scans up to Count, without a tick.
+  void SampleTo(std::int64_t Count) {
+    while (run->State().ReadSampleNo() < Count && run->Error() == 0) run->Sample();
+  }
+  std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
+};
+
+// The rows of an ASCII text: the lines after its header's closing line.
+std::int64_t AsciiRows(const std::string& text) {
+  std::istringstream in(text);
+  std::string line;
+  std::int64_t rows = 0;
+  bool header = text.find(kMarelogAsciiClosingLine) != std::string::npos;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (header) {
+      header = line != kMarelogAsciiClosingLine;
+      continue;
+    }
+    if (!line.empty()) ++rows;
+  }
+  return rows;
+}
+
+std::optional<std::string> ZipMember(const fs::path& archive, const std::string& member) {
+  int err = 0;
+  zip_t* z = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+  if (z == nullptr) return std::nullopt;
+  std::optional<std::string> bytes;
+  zip_stat_t st;
+  zip_stat_init(&st);
+  if (zip_stat(z, member.c_str(), 0, &st) == 0) {
+    zip_file_t* f = zip_fopen(z, member.c_str(), 0);
+    if (f != nullptr) {
+      std::string b(static_cast<std::size_t>(st.size), '\0');
+      if (zip_fread(f, b.data(), st.size) == static_cast<zip_int64_t>(st.size)) bytes = b;
+      zip_fclose(f);
+    }
+  }
+  zip_discard(z);
+  return bytes;
+}
+
+// The scans a data set holds (from its archive when zipped); -1 when it is not there.
+std::int64_t ScansOf(const std::string& Name, bool Zip, bool Kvx) {
+  const std::string file = Kvx ? KVXChannelFileNameWritten(Name, 1) : Name;
+  std::optional<std::string> bytes;
+  if (Zip) {
+    bytes = ZipMember(fs::path(Name).replace_extension(".zip"), fs::path(file).filename().string());
+  } else if (fs::exists(file)) {
+    bytes = marelog::testing::ReadFileBytes(file);
+  }
+  if (!bytes) return -1;
+  return Kvx ? static_cast<std::int64_t>(bytes->size() / 2) : AsciiRows(*bytes);
+}
+
+// The scans of a data file read through a descriptor held open (its folder may be gone).
+std::int64_t ScansThrough(int fd, bool Kvx) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  if (::pread(fd, bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) return -1;
+  return Kvx ? static_cast<std::int64_t>(bytes.size() / 2) : AsciiRows(bytes);
+}
+
+// Files of the folder that hold no scan, or are temporary files of a writer.
+std::vector<std::string> EmptyOrTemporary(const fs::path& folder) {
+  std::vector<std::string> bad;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    const std::string ext = it->path().extension().string();
+    if (name[0] == '.' || name.find(".tmp") != std::string::npos ||
+        (ext.size() == 7 && name.find(".KVX.") != std::string::npos)) {
+      bad.push_back(name);
+    } else if (ext == ".dat" && ScansOf(it->path().string(), false, false) <= 0) {
+      bad.push_back(name);
+    } else if (ext == ".KVX" && ScansOf(it->path().string(), false, true) <= 0) {
+      bad.push_back(name);
+    }
+  }
+  return bad;
+}
+
+int HighestOpenDescriptor() {
+  int highest = 2;
+  for (const auto& e : fs::directory_iterator("/proc/self/fd")) {
+    try {
+      highest = std::max(highest, std::stoi(e.path().filename().string()));
+    } catch (...) {
+    }
+  }
+  return highest;
+}
+
+// A cause that keeps the next file from being made. Prepare runs before the series starts,
+// Impose while the file in work records; Lift ends it (the series' folder is usable again, except
+// after a removal).
+struct TCause {
+  const char* name = "";
+  std::string reason;  // strerror text the failure names
+  bool removesFolder = false;
+  std::function<bool(const fs::path&)> prepare = [](const fs::path&) { return true; };
+  std::function<bool(const fs::path&)> impose;
+  std::function<void()> lift = [] {};
+};
+
+struct TCauseState {
+  rlimit old{};
+  std::vector<int> fillers;
+  fs::path mounted;
+  fs::path chmodded;
+  fs::path filler;
+  ~TCauseState() {
+    for (int fd : fillers) ::close(fd);
+    if (!chmodded.empty()) ::chmod(chmodded.c_str(), 0755);
+    if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
+  }
+};
+
+std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
+  std::vector<TCause> causes;
+  {
+    TCause c;
+    c.name = "descriptor limit";
+    c.reason = std::strerror(EMFILE);
+    c.impose = [st](const fs::path&) {
+      getrlimit(RLIMIT_NOFILE, &st->old);
+      rlimit low = st->old;
+      low.rlim_cur = static_cast<rlim_t>(HighestOpenDescriptor() + 1);
+      if (setrlimit(RLIMIT_NOFILE, &low) != 0) return false;
+      for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0) break;
+        st->fillers.push_back(fd);
+      }
+      return true;
+    };
+    c.lift = [st] {
+      for (int fd : st->fillers) ::close(fd);
+      st->fillers.clear();
+      setrlimit(RLIMIT_NOFILE, &st->old);
+    };
+    causes.push_back(c);
+  }
+  {
+    TCause c;
+    c.name = "read-only folder";
+    c.reason = ::geteuid() == 0 ? std::strerror(EROFS) : std::strerror(EACCES);
+    c.impose = [st](const fs::path& folder) {
+      if (::geteuid() != 0) {
+        if (::chmod(folder.c_str(), 0555) != 0) return false;
+        st->chmodded = folder;
+      } else {
+        // Root writes into any folder; a read-only mount of it stops that too.
+        if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
+        st->mounted = folder;
+        if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
+            0)
+          return false;
+      }
+      const fs::path probe = folder / "probe";
+      const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return false;
+      }
+      return true;
+    };
+    c.lift = [st] {
+      if (!st->chmodded.empty()) ::chmod(st->chmodded.c_str(), 0755);
+      if (!st->mounted.empty()) ::umount2(st->mounted.c_str(), MNT_DETACH);
+      st->chmodded.clear();
+      st->mounted.clear();
+    };
+    causes.push_back(c);
+  }
+  {
+    // A file-size limit: no file can grow, as on a full disk (SIGXFSZ ignored: EFBIG).
+    TCause c;
+    c.name = "full disk (file-size limit)";
+    c.reason = std::strerror(EFBIG);
+    c.impose = [st](const fs::path&) {
+      IgnoreFileSizeLimitSignal();
+      getrlimit(RLIMIT_FSIZE, &st->old);
+      rlimit none = st->old;
+      none.rlim_cur = 0;
+      return setrlimit(RLIMIT_FSIZE, &none) == 0;
+    };
+    c.lift = [st] { setrlimit(RLIMIT_FSIZE, &st->old); };
+    causes.push_back(c);
+  }
+  {
+    // A full file system of its own (root only): the file in work has room in its last page,
+    // the next file none.
+    TCause c;
+    c.name = "full disk (tmpfs)";
+    c.reason = std::strerror(ENOSPC);
+    c.prepare = [st](const fs::path& folder) {
+      fs::create_directories(folder);
+      if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") != 0) return false;
+      st->mounted = folder;
+      return true;
+    };
+    c.impose = [st](const fs::path& folder) {
+      st->filler = folder / "filler";
+      const int fd = ::open(st->filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      if (fd < 0) return false;
+      std::string chunk(65536, 'x');
+      for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+        while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+        }
+      }
+      ::close(fd);
+      return true;
+    };
+    c.lift = [st] { ::unlink(st->filler.c_str()); };
+    causes.push_back(c);
+  }
+  {
+    TCause c;
+    c.name = "folder removed";
+    c.reason = std::strerror(ENOENT);
+    c.removesFolder = true;
+    c.impose = [](const fs::path& folder) {
+      std::error_code ec;
+      fs::remove_all(folder, ec);
+      return !ec;
+    };
+    causes.push_back(c);
+  }
+  return causes;
+}
+
+}  // namespace next_file_test
+
+using namespace next_file_test;
+
+// Each cause, for ASCII and KVX files, zipped: the file in work keeps all its 200 scans, is
+// zipped and handed to the post analyses; the test ends with the failure that names the next
+// file and the reason; the series goes on with a new file once the cause is gone, and Stop ends
+// it. Nothing empty or temporary is left in the folder.
+TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
+  for (const std::int32_t format : {0, 2}) {
+    const bool kvx = format == 2;
+    auto state = std::make_shared<TCauseState>();
+    for (const TCause& cause : Causes(state)) {
+      SCOPED_TRACE(std::string(cause.name) + (kvx ? ", KVX" : ", ASCII"));
+      TSeries t(format, true);
+      if (!cause.prepare(t.folder)) {
+        std::printf("[ SKIPPED  ] %s: cannot be set up here\n", cause.name);
+        continue;
+      }
+      // Headers are rewritten at the end only: the cause stops the next file, not a rewrite of
+      // the file in work's header.
+      t.run->MutableState().HeaderRewriteSeconds = 3600.0;
+      ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+      ASSERT_TRUE(t.run->SplitsWithoutStop());
+      // The next file is opened a second (100 scans) ahead of its first scan: up to then the
+      // file in work records as usual. Its scans so far are stored before the cause comes.
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 90; }, "scan 90"));
+      t.SampleTo(105);
+      ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= 105; },
+                                              "the scans to be stored"));
+      const std::string running = t.run->State().DataFileNames[0];
+      int held = -1;
+      if (cause.removesFolder) {
+        held = ::open((kvx ? KVXChannelFileNameWritten(running, 1) : running).c_str(),
+                      O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(held, 0);
+      }
+      if (!cause.impose(t.folder)) {
+        cause.lift();
+        std::printf("[ SKIPPED  ] %s: cannot be imposed here\n", cause.name);
+        t.run->Stop();
+        ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+        continue;
+      }
+      const bool failed = marelog::testing::StepUntil(
+          [&] { return !t.run->NextFileFailure().empty() || t.run->Error() != 0; },
+          [&] {
+            t.run->Tick();
+            std::this_thread::sleep_for(1ms);
+          },
+          "the next file to fail");
+      cause.lift();
+      ASSERT_TRUE(failed);
+      const std::string failure = t.run->NextFileFailure();
+      EXPECT_NE(failure.find(t.folder.string()), std::string::npos) << failure;
+      EXPECT_NE(failure.find(cause.reason), std::string::npos) << failure;
+      EXPECT_EQ(t.run->Error(), 0) << "the file in work goes on";
+      // The file in work records to its end; then the test ends and the series goes on.
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= 1; }, "the test's end"));
+      if (cause.removesFolder) {
+        EXPECT_EQ(ScansThrough(held, kvx), 200);
+        ::close(held);
+      } else {
+        EXPECT_EQ(ScansOf(running, true, kvx), 200);
+        ASSERT_FALSE(t.post.series.empty());
+        ASSERT_FALSE(t.post.series[0]->files.empty());
+        EXPECT_EQ(t.post.series[0]->files[0].first, running) << "the whole file is analysed";
+        EXPECT_FALSE(fs::exists(running)) << "its data files are in the archive";
+      }
+      const std::string log = t.Log();
+      EXPECT_NE(log.find("The next file of the series could not be made: "), std::string::npos)
+          << log;
+      EXPECT_NE(log.find(cause.reason), std::string::npos) << log;
+      EXPECT_NE(log.find(fs::path(running).filename().string() + " was recorded to its end (200 "
+                                                                 "scans)"),
+                std::string::npos)
+          << log;
+      t.run->Stop();
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+      EXPECT_EQ(EmptyOrTemporary(t.folder), std::vector<std::string>{});
+      if (!state->mounted.empty()) {
+        ::umount2(state->mounted.c_str(), MNT_DETACH);
+        state->mounted.clear();
+      }
+    }
+  }
+}
+
+// A full disk that stays full: every new test of the series fails to make its file, and none of
+// them leaves an empty data file behind.
+TEST(AcquisitionNextFile, AFullDiskLeavesNoEmptyDataFilePerTest) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a small file system of its own needs root";
+  for (const std::int32_t format : {0, 2}) {
+    SCOPED_TRACE(format == 2 ? "KVX" : "ASCII");
+    TSeries t(format, false);
+    fs::create_directories(t.folder);
+    if (::mount("tmpfs", t.folder.c_str(), "tmpfs", 0, "size=1m") != 0)
+      GTEST_SKIP() << "no tmpfs can be mounted here";
+    TCauseState mount;
+    mount.mounted = t.folder;
+    // Filled before the series starts (the start's question on free space is answered Yes).
+    const int fd = ::open((t.folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    std::string chunk(65536, 'x');
+    for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+      while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+      }
+    }
+    ::close(fd);
+    // The first test fails at once (its start says so).
+    EXPECT_FALSE(t.run->Start(t.cfg));
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= 4; }, "four failed tests"));
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(t.folder))
+      names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"filler"});
+  }
+}
+
+namespace next_file_test {
+
+// What a phase of a failing series needs to be reached: the run is driven until Reached, the
+// failure is raised when Raise says so, and Stop is given at the phase (from the status callback
+// when AtStatus is set: at that moment of the end of the test).
+struct TStopCase {
+  const char* phase;
+  std::chrono::milliseconds failurePause = 0ms;
+  double afterTestPause = 0.0;
+  const char* atStatus = nullptr;  // Stop from the status callback when it shows this text
+  TRunPhase reached = TRunPhase::Running;
+  bool nextFileFails = false;
+};
+
+}  // namespace next_file_test
+
+// Stop Sampling (the button and the menu call Stop, a termination signal StopUnattended) ends the
+// series at every phase a failure can be pending in: no test and no file is started after it, and
+// the series ends as stopped, with the failure in the log.
+TEST(AcquisitionNextFile, StopEndsTheSeriesWhateverFailureIsPending) {
+  const TStopCase cases[] = {
+      {"the next file could not be made, the file in work records", 0ms, 0.0, nullptr,
+       TRunPhase::Running, true},
+      {"stopping the boards after a failure", 0ms, 0.0, "Stopping Acquisition Hardware"},
+      {"waiting for store data to complete after a failure", 0ms, 0.0,
+       "Releasing Compiled Calibration Functions"},
+      {"the pause after a failed test", 60000ms, 0.0, nullptr, TRunPhase::PauseBeforeNext},
+      {"the break before the next test", 0ms, 60.0, nullptr, TRunPhase::ScheduleWait},
+  };
+  for (const TStopCase& c : cases) {
+    for (const bool signal : {false, true}) {
+      SCOPED_TRACE(std::string(c.phase) + (signal ? ", by a signal" : ", by Stop Sampling"));
+      TSeries t(0, false, c.failurePause);
+      t.cfg.AfterTestPause = c.afterTestPause;
+      bool stopped = false;
+      std::int32_t boardStartsAtStop = -1;
+      const auto stop = [&] {
+        if (stopped) return;
+        stopped = true;
+        boardStartsAtStop = t.run->BoardStarts();
+        if (signal) {
+          t.run->StopUnattended("the program received the signal SIGTERM");
+        } else {
+          t.run->Stop();
+        }
+      };
+      if (c.atStatus != nullptr) {
+        t.onStatus = [&] {
+          if (t.run->StatusText().rfind(c.atStatus, 0) == 0 && t.run->Error() > 0) stop();
+        };
+      }
+      ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+      auto state = std::make_shared<TCauseState>();
+      if (c.nextFileFails) {
+        // The file-size limit: no new file can be written.
+        TCause cause = Causes(state)[2];
+        ASSERT_TRUE(cause.impose(t.folder));
+        t.SampleTo(t.run->State().NumberOfSamples - 50);
+        const bool failed =
+            marelog::testing::StepUntil([&] { return !t.run->NextFileFailure().empty(); },
+                                        [&] {
+                                          t.run->Tick();
+                                          std::this_thread::sleep_for(1ms);
+                                        },
+                                        "the next file to fail");
+        cause.lift();
+        ASSERT_TRUE(failed);
+        stop();
+      } else {
+        t.run->MutableState().RaiseError(ae::WriteError);
+        if (c.atStatus == nullptr) {
+          ASSERT_TRUE(
+              t.DriveUntil([&] { return t.run->Phase() == c.reached; }, "the phase to stop in"));
+          stop();
+        }
+      }
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the series' end"));
+      ASSERT_TRUE(stopped);
+      EXPECT_EQ(t.run->BoardStarts(), boardStartsAtStop) << "no test starts after the stop";
+      EXPECT_EQ(
+          t.run->StatusText().rfind(
+              signal ? "Sampling stopped: the program received" : "Sampling aborted by user", 0),
+          0u)
+          << t.run->StatusText();
+      const std::string log = t.Log();
+      EXPECT_NE(log.find(c.nextFileFails ? "The next file of the series could not be made"
+                                         : "Error writing data to file(s)."),
+                std::string::npos)
+          << log;
+      // The stopped file holds its scans up to the stop; no file was made after it.
+      std::int32_t files = 0;
+      for (const auto& e : fs::directory_iterator(t.folder)) {
+        ++files;
+        EXPECT_GT(ScansOf(e.path().string(), false, false), 0) << e.path();
+      }
+      EXPECT_EQ(files, 1);
+    }
+  }
+}
+
+namespace next_file_test {
+
+// The steady clock, put ahead once by Stall counts at the first read after the run has taken
+// StallAt scans: the pacing then finds that many periods' scans due at once.
+class TStallingClock : public TPacingClock {
+ public:
+  std::int64_t Frequency() const override { return clock_.Frequency(); }
+  std::int64_t Counter() override {
+    if (watched_ != nullptr && stallAt_.load() >= 0 &&
+        watched_->ReadSampleNo() >= stallAt_.load()) {
+      stallAt_.store(-1);
+      offset_.fetch_add(stall_);
+    }
+    return clock_.Counter() + offset_.load();
+  }
+  void SleepUntil(std::int64_t Target) override { clock_.SleepUntil(Target - offset_.load()); }
+  void StallOnce(const TAcquisitionRunState& State, std::int64_t AtScan, std::int64_t Counts) {
+    watched_ = &State;
+    stall_ = Counts;
+    stallAt_.store(AtScan);
+  }
+
+ private:
+  TSteadyPacingClock clock_;
+  std::atomic<std::int64_t> offset_{0};
+  const TAcquisitionRunState* watched_ = nullptr;
+  std::int64_t stall_ = 0;
+  std::atomic<std::int64_t> stallAt_{-1};
+};
+
+std::vector<std::string> BacklogLines(const std::string& log) {
+  std::vector<std::string> lines;
+  std::istringstream in(log);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find("Largest backlog of the software pacing") != std::string::npos)
+      lines.push_back(line);
+  return lines;
+}
+
+}  // namespace next_file_test
+
+// The pacing of a series split without a stop falls behind by 600 scans in its third file (a
+// ring of 1000): the log names that file with its backlog, past half the ring, and no other file
+// but the last, whose line at the test's end names that file, also when the stop comes after the
+// first scan of a file opened ahead and before the split.
+TEST(AcquisitionNextFile, ThePacingBacklogLineNamesItsFile) {
+  TempDir dir;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  marelog::testing::TRecordingPostAnalyses post;
+  auto clock = std::make_shared<TStallingClock>();
+  TAcquisitionServices sv;
+  sv.Prompt = &prompt;
+  sv.PostAnalyses = post.Service();
+  sv.FailurePause = 0ms;
+  sv.DemoSeed = 3;
+  sv.KeepAwake = [] { return std::shared_ptr<void>(); };
+  sv.PacingClock = clock;
+  TAcquisitionRun run(sv);
+  TAcquisitionRunConfig cfg;
+  cfg.Mode = 2;
+  cfg.SoftwareTrigger = "HPCounter";
+  cfg.SampleFreq = 100.0;
+  cfg.SampleDuration = 1.0;
+  cfg.NumberOfChannels = 1;
+  cfg.SoftwareBufferAutomaticSize = false;
+  cfg.SoftwareBufferSize = 1000;
+  cfg.ASCIIStoreHeader = false;
+  cfg.DataFile = (dir / "runs").string() + "/";
+  cfg.LogFileName = (dir / "log.txt").string();
+  cfg.PostAnalysesProject = (dir / "post.MGP").string();
+  marelog::testing::WriteFileBytes(cfg.PostAnalysesProject, "");
+  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+  TChannelsElement e;
+  e.Gain = 1.0;
+  e.InterfacePoint = 1;
+  e.CalibFunction = "X";
+  cfg.Channels = {e};
+  // 600.5 periods at scan 250: scans 250 ... 849 are due at once.
+  clock->StallOnce(run.State(), 250, clock->Frequency() * 6005 / 1000);
+  ASSERT_TRUE(run.Start(cfg)) << run.RefusalText();
+  ASSERT_TRUE(run.SplitsWithoutStop());
+  const auto tick = [&] {
+    run.Tick();
+    std::this_thread::sleep_for(2ms);
+  };
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run.FileFirstScan() >= 1000; }, tick,
+                                          "the file after the stall"));
+  // The stop comes after the first scan of the file opened ahead, before the tick that splits.
+  ASSERT_TRUE(marelog::testing::StepUntil(
+      [&] { return run.State().ReadSampleNo() >= run.FileFirstScan() + 60; }, tick, "scan 60"));
+  const std::int64_t next = run.FileFirstScan() + run.State().NumberOfSamples;
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return run.State().ReadSampleNo() > next + 2; },
+                                          "the first scans of the file opened ahead"));
+  run.Stop();
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return run.Idle(); }, tick, "the run's end"));
+  ASSERT_EQ(run.Error(), 1);
+  const auto& files = post.series.back()->files;
+  ASSERT_GE(files.size(), 10u);
+  const std::string last = fs::path(run.State().DataFileNames[0]).filename().string();
+  EXPECT_NE(fs::path(files.back().first).filename().string(), last);
+  const std::string log = marelog::testing::ReadFileIfAny(cfg.LogFileName);
+  const std::vector<std::string> lines = BacklogLines(log);
+  ASSERT_EQ(lines.size(), 2u) << log;
+  const std::string third = fs::path(files[2].first).filename().string();
+  EXPECT_NE(lines[0].find("Warning: " + third + ": Largest backlog of the software pacing: "),
+            std::string::npos)
+      << lines[0];
+  EXPECT_NE(lines[0].find("more than half the ring of 1000 scans"), std::string::npos) << lines[0];
+  const std::size_t at = lines[0].find("pacing: ") + 8;
+  const std::int64_t backlog = std::stoll(lines[0].substr(at));
+  EXPECT_GE(backlog, 599);
+  EXPECT_LT(backlog, 1000);
+  EXPECT_NE(lines[1].find("Information: " + last + ": Largest backlog of the software pacing: "),
+            std::string::npos)
+      << lines[1] << "\nthe stopped file is " << last;
+}
+
+// A storing thread lapped by the sampling reports once that there was not enough time, naming
+// the file.
+TEST(AcquisitionNextFile, TheStoringOverrunNamesItsFileOnce) {
+  TSeries t(0, false);
+  t.cfg.Mode = 0;
+  t.cfg.DataFile = (t.dir / "t.dat").string();
+  t.cfg.SampleDuration = 100.0;
+  t.cfg.SoftwareBufferAutomaticSize = false;
+  t.cfg.SoftwareBufferSize = 100;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  // Scans far faster than any storing: the ring is lapped.
+  ASSERT_TRUE(marelog::testing::StepUntil([&] { return t.run->Error() != 0; },
+                                          [&] {
+                                            for (int k = 0; k < 1000 && t.run->Error() == 0; ++k)
+                                              t.run->Sample();
+                                          },
+                                          "the storing to be lapped"));
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+  ASSERT_EQ(t.run->Error(), ae::StoringTooSlow);
+  const std::string box = t.prompt.Messages.empty() ? "" : t.prompt.Messages.back();
+  EXPECT_EQ(box.rfind("Not enough time to store data.\r\rScans of " + t.cfg.DataFile +
+                          " were overwritten in the ring",
+                      0),
+            0u)
+      << box;
+  std::size_t count = 0;
+  for (std::size_t p = box.find("Not enough time"); p != std::string::npos;
+       p = box.find("Not enough time", p + 1))
+    ++count;
+  EXPECT_EQ(count, 1u) << box;
+}
+
+namespace next_file_test {
+
+void WriteOld(const fs::path& file, const std::string& bytes) {
+  marelog::testing::WriteFileBytes(file, bytes);
+  fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+}
+
+std::string KvxHeaderDeclaring(std::int64_t Scans, int Channels) {
+  std::string text = "KVX header\r\n";
+  for (int c = 1; c <= Channels; ++c) {
+    text += "Channel     " + std::to_string(c) + "   \r\n";
+    text += "  Range  32768 = 10 N/Min/Max/Mean/Zero    " + std::to_string(Scans) + " 0 0 0 0\r\n";
+  }
+  return text;
+}
+
+}  // namespace next_file_test
+
+// What a killed program left in the folder of a series goes at the next start of a series there,
+// and nothing else: temporary header files (of the shared writer and of older versions) and
+// files made ahead that never got a scan; files with scans, other programs' files and files
+// younger than this process stay.
+TEST(AcquisitionNextFile, TheNextStartRemovesWhatAKilledSeriesLeft) {
+  struct TFile {
+    const char* name;
+    std::string bytes;
+    bool old;
+    bool removed;
+  };
+  const std::string closing = kMarelogAsciiClosingLine + "\r\n";
+  const std::vector<TFile> files = {
+      {"200101-000000.KVX", KvxHeaderDeclaring(0, 2), true, true},
+      {"200101-000000.K01", "", true, true},
+      {"200101-000000.K02", "", true, true},
+      {".200101-000000.KVX.tmpAb12Cd", "half", true, true},
+      {"191231-235958.KVX", KvxHeaderDeclaring(7, 1), true, false},
+      {"191231-235958.K01", "01234567890123", true, false},
+      {"191231-235958.KVX.x9Y8z7", "old temporary", true, true},
+      {"200101-000002.dat", "Marelog header\r\n" + closing, true, true},
+      {"200101-000004_2.dat", "", true, true},
+      {"200101-000006.dat", "Marelog header\r\n" + closing + "  1.0  2.0\r\n", true, false},
+      {"200101-000008.dat", "Marelog header\r\n" + closing, false, false},
+      {".200101-000010.KVX.tmpQw34Er", "young", false, false},
+      {"notes.dat", "", true, false},
+      {"notes.KVX.backup", "", true, false},
+      {"notes.KVX.abc123", "no header beside it", true, false},
+  };
+  TSeries t(2, false);
+  fs::create_directories(t.folder);
+  for (const TFile& f : files) {
+    if (f.old) {
+      WriteOld(t.folder / f.name, f.bytes);
+    } else {
+      marelog::testing::WriteFileBytes(t.folder / f.name, f.bytes);
+    }
+  }
+  ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+  for (const TFile& f : files) {
+    EXPECT_EQ(fs::exists(t.folder / f.name), !f.removed) << f.name;
+  }
+  t.run->Stop();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+  const std::string log = t.Log();
+  EXPECT_NE(log.find("Removed what an earlier series left unfinished in " + t.folder.string()),
+            std::string::npos)
+      << log;
+  for (const TFile& f : files) {
+    if (f.removed) EXPECT_NE(log.find(f.name), std::string::npos) << f.name;
+  }
+}
+
+// The header rewrite of a KVX file goes through the shared atomic writer: its temporary files
+// are the writer's, and none is left; the header in place is whole at every moment.
+TEST(AcquisitionNextFile, KvxHeaderRewritesLeaveNoTemporaryFile) {
+  TSeries t(2, false);
+  t.cfg.Mode = 0;
+  t.cfg.SampleDuration = 0.0;
+  t.cfg.DataFile = (t.dir / "t.KVX").string();
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  // Rewrites every second, for two seconds.
+  const auto until = std::chrono::steady_clock::now() + 2500ms;
+  ASSERT_TRUE(t.DriveUntil([&] { return std::chrono::steady_clock::now() > until; }, "2.5 s"));
+  t.run->Stop();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+  EXPECT_EQ(EmptyOrTemporary(t.dir.path()), std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(t.dir / "t.K02"));
+  const std::string header = marelog::testing::ReadFileBytes(t.cfg.DataFile);
+  const std::size_t at = header.find("N/Min/Max/Mean/Zero");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_EQ(std::stoll(header.substr(at + 19)), t.run->StoredScans());
+}
