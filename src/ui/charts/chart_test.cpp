@@ -90,7 +90,10 @@ TEST(ChartExport, NamesPlantedBesideThePictureAreNeverWrittenThrough) {
                            dir / "outside");
       SaveChartToFile(&chart, target.string(), 320, 240);
       planted.ExpectUntouched();
-      ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(target)));
+      if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target))) {
+        ADD_FAILURE() << "the target is no regular file of its own";
+        continue;  // a FIFO renamed onto it would block a read
+      }
       const std::string bytes = ReadFileBytes(target);
       const std::string ext = target.extension().string();
       if (ext == ".pdf") {

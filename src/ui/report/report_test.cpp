@@ -141,7 +141,10 @@ TEST(Report, NamesPlantedBesideThePdfAreNeverWrittenThrough) {
     TPlantedName planted(plant, dir / "data" / ".t08.dat.pdf.part", dir / "outside");
     ExportReportToPdf(prepared, pdf.string());
     planted.ExpectUntouched();
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(pdf)));
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(pdf))) {
+      ADD_FAILURE() << "the target is no regular file of its own";
+      continue;  // a FIFO renamed onto it would block a read
+    }
     const std::string bytes = ReadFileBytes(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_NE(bytes.find("%%EOF", bytes.size() - 8), std::string::npos) << "a whole PDF";
