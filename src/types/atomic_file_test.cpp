@@ -28,6 +28,7 @@
 
 using marelog::testing::kWaitLimit;
 using marelog::testing::ReadFileBytes;
+using marelog::testing::ReadFileIfAny;
 using marelog::testing::TempDir;
 using marelog::testing::WaitUntil;
 using marelog::testing::WriteFileBytes;
@@ -670,7 +671,7 @@ TEST(AtomicFile, AFolderSwappedForALinkDuringAStepKeepsItsWrites) {
     EXPECT_EQ(seen, 1);
     EXPECT_EQ(TreeOf(outside), before);
     const auto kept = c.SwapAbove ? dir / "data.moved" / "out" : data / "out.moved";
-    for (const auto& name : set) EXPECT_EQ(ReadFileBytes(kept / name), "step's " + name);
+    for (const auto& name : set) EXPECT_EQ(ReadFileIfAny(kept / name), "step's " + name);
     EXPECT_EQ(FileNames(kept).size(), set.size());
     EXPECT_FALSE(folder->NamedBy(out));
   }
