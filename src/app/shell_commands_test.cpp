@@ -107,7 +107,10 @@ TEST(ShellCommands, StartModeFollowsTheArgumentCount) {
   const std::string option = usage.substr(from, usage.find("marelog3 --help") - from);
   for (const char* allowed :
        {"starts every external program", "the files its arguments name",
-        "every result table, report and data file", "outside the data file's folder"})
+        "every result table, report and data file", "outside the data file's folder",
+        // what holds of links in the console mode and in the windows alike
+        "A post analysis writes none of its tables, reports and data\n      files through a link",
+        "a save the user\n      makes in a window through a link updates the linked file"})
     EXPECT_NE(option.find(allowed), std::string::npos) << allowed << " in\n" << option;
 }
 
