@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "analysis/directional/directional_project.h"
 #include "analysis/timeseries/timeseries_project.h"
@@ -416,4 +417,56 @@ TEST(BuiltPostSteps, AnOutputFolderSwappedForALinkDuringTheStepDoesNotRedirectIt
               std::string::npos)
         << r.Steps[0].Text;
   }
+}
+
+// While a Filtering step writes out/t001.dat.Filt.dat, the user saves (on a thread of the
+// windows, not the step's) through links named like the output: each save updates the file its
+// link names, as any save through a link does.
+TEST(BuiltPostSteps, TheUsersSavesThroughLinksNamedLikeTheOutputDuringAStepAreNotRefused) {
+  TRun t;
+  std::string text;
+  for (int i = 0; i < 200; ++i)
+    text += FloatToStrFixed(FilteringSample(i, 1), 5) + "\t" +
+            FloatToStrFixed(FilteringSample(i, 2), 5) + "\r\n";
+  WriteFileBytes(t.data, text);
+  WriteRealFilteringProject(t.dir / "filt.MGP", t.out, 2, true);
+  const fs::path outside = t.dir / "outside";
+  fs::create_directories(outside);
+  const std::vector<std::string> names = {"t001.dat.Filt_2.dat", "t001.dat.Filt notes.txt",
+                                          "t001.dat.Filtx/report.txt"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const fs::path link = fs::path(t.out) / names[i];
+    fs::create_directories(link.parent_path());
+    WriteFileBytes(outside / std::to_string(i), "before");
+    fs::create_symlink(outside / std::to_string(i), link);
+  }
+  std::vector<std::string> messages;
+  bool saved = false;
+  SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path& target) {
+    if (saved || stage != TAtomicWriterStage::FolderOpened ||
+        target.filename() != "t001.dat.Filt.dat")
+      return;
+    saved = true;
+    std::thread user([&] {
+      for (const std::string& name : names) {
+        try {
+          WriteFileAtomically(fs::path(t.out) / name, "the user's save");
+          messages.emplace_back();
+        } catch (const std::exception& e) {
+          messages.emplace_back(e.what());
+        }
+      }
+    });
+    user.join();
+  });
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "filt.MGP", post_step::kFiltering)};
+  auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+  const auto r = runner->RunPostAnalyses(t.data);
+  SetAtomicWriterTestHook(nullptr);
+  ASSERT_TRUE(saved) << "the step wrote its file";
+  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+  EXPECT_EQ(messages, std::vector<std::string>(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(ReadFileBytes(outside / std::to_string(i)), "the user's save") << names[i];
 }
