@@ -219,24 +219,24 @@ void SetAtomicWriterTestHook(
 TOpenedFolder::TOpenedFolder(const std::filesystem::path& Folder) {
   const std::filesystem::path given = Folder.empty() ? std::filesystem::path(".") : Folder;
   name_ = FolderName(given);
-  const auto fail = [&](int error) {
-    throw EFileIOError(
-        "Cannot open folder " + given.string() + ": " +
-        (error == ELOOP ? std::string("a part of it became a symbolic link") : Reason(error)));
+  const auto fail = [&](const std::string& why) {
+    throw EFileIOError("Cannot open folder " + given.string() + ": " + why);
   };
   char* real = ::realpath(given.c_str(), nullptr);
-  if (real == nullptr) fail(errno);
+  if (real == nullptr) fail(Reason(errno));
   const std::filesystem::path path(real);
   std::free(real);
   // From the root down, no part is followed if it is a link: a folder swapped for a link after
   // the real path was taken is refused, not entered.
   int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) fail(errno);
+  if (fd < 0) fail(Reason(errno));
   for (const auto& part : path.relative_path()) {
     const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int error = errno;
     ::close(fd);
-    if (next < 0) fail(error);
+    if (next < 0)
+      fail(error == ELOOP ? std::string("a part of it was replaced by a symbolic link meanwhile")
+                          : Reason(error));
     fd = next;
   }
   fd_ = fd;
@@ -247,8 +247,8 @@ TOpenedFolder::~TOpenedFolder() {
 }
 
 bool TOpenedFolder::NamedBy(const std::filesystem::path& Folder) const {
-  struct stat named {
-  }, held{};
+  struct stat named {};
+  struct stat held {};
   const std::filesystem::path given = Folder.empty() ? std::filesystem::path(".") : Folder;
   return ::stat(given.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 &&
          named.st_dev == held.st_dev && named.st_ino == held.st_ino;
