@@ -235,6 +235,12 @@ class TStepRun final : public TPostStepRun {
       throw TEndOfFile{Title + ": the report " + runner_.ReportExportFileName +
                        " cannot be saved. " + e.what()};
     }
+    if (!held.Folder->NamedBy(held.Name)) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, "Export Report: the folder " + held.Name.string() +
+                                        " was replaced while the report was written; the report "
+                                        "is in the folder it was before");
+    }
   }
 
   // The output name of a data-file step: refused when it is the step's input or an earlier
