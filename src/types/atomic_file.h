@@ -102,6 +102,7 @@ class TRegularFilesOnly {
   TRegularFilesOnly(const TRegularFilesOnly&) = delete;
   TRegularFilesOnly& operator=(const TRegularFilesOnly&) = delete;
 
+  // One scope of a thread: its prefix, its folder and the scope it is inside of.
   struct TScope;
 
  private:
