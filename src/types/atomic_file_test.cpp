@@ -528,10 +528,7 @@ class TWritingWorker final : public TWorkerThread {
   std::string Message;
 
  protected:
-  void CalcSingleFile() override {
-    Message = WriteMessage(target_);
-    ThreadFinishedCalc.store(true, std::memory_order_release);
-  }
+  void CalcSingleFile() override { Message = WriteMessage(target_); }
 
  private:
   std::filesystem::path target_;
