@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <thread>
 
 #include "analysis/directional/directional_project.h"
 #include "analysis/timeseries/timeseries_project.h"
@@ -13,10 +15,14 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
 #include "numeric/linear_wave_theory.h"
 #include "processing/filtering_project.h"
 #include "processing/modify_project.h"
 #include "processing/processing_streams.h"
+#include "testing/planted_names.h"
+#include "types/atomic_file.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 
@@ -284,4 +290,185 @@ TEST(BuiltPostSteps, EveryStepKindTakesTheProjectItsComponentSaves) {
   }
   EXPECT_EQ(kinds.Find(11), nullptr);
   EXPECT_EQ(kinds.Find(-2), nullptr);
+}
+
+namespace {
+
+// A KVX set t001.kvx of two channels at 50 Hz in Folder, and a Filtering project (an average of
+// 5 samples on channel 2) that stores into OutFolder.
+void WriteKVXFilteringFixture(const fs::path& folder, const fs::path& project,
+                              const std::string& outFolder) {
+  ChannelArray table(2);
+  for (int c = 0; c < 2; ++c) {
+    table[c].ChannelNo = c + 1;
+    table[c].ChannelName = "Ch" + IntToStr(c + 1);
+    table[c].Range = 32768;
+    table[c].RangeVolt = 2.0;
+    table[c].CalibFunction = "1.0*X";
+  }
+  TDynamicMatrix rows(2, TDynamicVector(300));
+  for (int i = 0; i < 300; ++i) {
+    rows[0][i] = FilteringSample(i, 1) / 4.0;
+    rows[1][i] = FilteringSample(i, 2) / 4.0;
+  }
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile((folder / "t001.kvx").string(), "recorded", 50.0, {}, table, rows, clipped,
+                   progress);
+  TDataFileTestParameters p;
+  std::int32_t gamma = 0;
+  ReadKVXHeader((folder / "t001.kvx").string(), p, gamma, MainSettings());
+  auto r = MovingAverageRecord(p.TotalChanNo, 50.0, 2, 5, outFolder + "/original.kvx");
+  r.FileName = "/old/place/original.kvx";
+  r.FormatDataFile = "BinaerGWK16BitMarelog";
+  r.Channel = p.Channel;
+  WriteFilteringProject(project, r);
+}
+
+std::map<std::string, std::string> FilesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder))
+    files[e.path().filename().string()] = ReadFileBytes(e.path());
+  return files;
+}
+
+}  // namespace
+
+// A Filtering step writes its KVX set (a file per channel, then the header) into data/out. The
+// folder, or the data folder above it, is renamed and replaced by a link to a folder outside at
+// a given moment of the writes (a test hook of the writers): no byte lands outside and no file
+// there is replaced; the whole set is in the folder that was checked; the step fails, saying
+// that its folder was replaced, so that no later step reads what the name now stands for.
+TEST(BuiltPostSteps, AnOutputFolderSwappedForALinkDuringTheStepDoesNotRedirectIt) {
+  // The set a run without a swap writes: the names and bytes every case must find.
+  std::map<std::string, std::string> set;
+  {
+    TempDir root;
+    fs::create_directories(root / "data" / "out");
+    WriteKVXFilteringFixture(root / "data", root / "filt.MGP", (root / "data" / "out").string());
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+        Step(root / "filt.MGP", post_step::kFiltering)};
+    auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+    const auto r = runner->RunPostAnalyses((root / "data" / "t001.kvx").string());
+    ASSERT_TRUE(r.Completed) << r.Error;
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+    set = FilesOf(root / "data" / "out");
+    ASSERT_EQ(set.size(), 3u) << "two channel files and the header";
+  }
+  struct TCase {
+    const char* Name;
+    TAtomicWriterStage Stage;
+    int Event;  // of that stage in the step, from 0
+    bool DataFolder;
+  };
+  const TCase cases[] = {
+      {"before the first write", TAtomicWriterStage::FolderOpened, 0, false},
+      // The set's files are written one after the other, then renamed together.
+      {"after the first file of the set is written", TAtomicWriterStage::FolderOpened, 1, false},
+      {"between a temporary file and its rename", TAtomicWriterStage::BeforeRename, 0, false},
+      {"the data folder, after the first file of the set is written",
+       TAtomicWriterStage::FolderOpened, 1, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir root;
+    const fs::path data = root / "data", out = data / "out", outside = root / "outside";
+    fs::create_directories(out);
+    fs::create_directories(outside / "out");
+    WriteKVXFilteringFixture(data, root / "filt.MGP", out.string());
+    // The user's files outside, of the names the step writes.
+    for (const auto& [name, bytes] : set) {
+      WriteFileBytes(outside / name, "user's " + name);
+      WriteFileBytes(outside / "out" / name, "user's out/" + name);
+    }
+    const auto before = TreeSnapshot(outside);
+    int events = 0;
+    bool swapped = false;
+    SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path&) {
+      if (stage != c.Stage || swapped || events++ != c.Event) return;
+      const fs::path name = c.DataFolder ? data : out;
+      fs::rename(name, name.string() + ".moved");
+      fs::create_symlink(outside, name);
+      swapped = true;
+    });
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+        Step(root / "filt.MGP", post_step::kFiltering)};
+    auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+    const auto r = runner->RunPostAnalyses((data / "t001.kvx").string());
+    SetAtomicWriterTestHook(nullptr);
+    EXPECT_TRUE(swapped);
+    EXPECT_TRUE(r.Completed) << r.Error;
+    EXPECT_EQ(TreeSnapshot(outside), before) << "nothing outside changed";
+    const fs::path kept = c.DataFolder ? root / "data.moved" / "out" : data / "out.moved";
+    // The whole set is in the folder that was checked (the header states the time it was made).
+    const auto keptFiles = FilesOf(kept);
+    EXPECT_EQ(keptFiles.size(), set.size());
+    for (const auto& [name, bytes] : set) {
+      SCOPED_TRACE(name);
+      if (keptFiles.count(name) == 0)
+        ADD_FAILURE() << "missing";
+      else if (fs::path(name).extension() == ".kvx")
+        EXPECT_NE(keptFiles.at(name).find("Number of Channels"), std::string::npos);
+      else
+        EXPECT_EQ(keptFiles.at(name), bytes);
+    }
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_NE(r.Steps[0].Text.find("the folder " + out.string() +
+                                   " was replaced while the step wrote into it; its files are "
+                                   "in the folder it was before"),
+              std::string::npos)
+        << r.Steps[0].Text;
+  }
+}
+
+// While a Filtering step writes out/t001.dat.Filt.dat, the user saves (on a thread of the
+// windows, not the step's) through links named like the output: each save updates the file its
+// link names, as any save through a link does.
+TEST(BuiltPostSteps, TheUsersSavesThroughLinksNamedLikeTheOutputDuringAStepAreNotRefused) {
+  TRun t;
+  std::string text;
+  for (int i = 0; i < 200; ++i)
+    text += FloatToStrFixed(FilteringSample(i, 1), 5) + "\t" +
+            FloatToStrFixed(FilteringSample(i, 2), 5) + "\r\n";
+  WriteFileBytes(t.data, text);
+  WriteRealFilteringProject(t.dir / "filt.MGP", t.out, 2, true);
+  const fs::path outside = t.dir / "outside";
+  fs::create_directories(outside);
+  const std::vector<std::string> names = {"t001.dat.Filt_2.dat", "t001.dat.Filt notes.txt",
+                                          "t001.dat.Filtx/report.txt"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const fs::path link = fs::path(t.out) / names[i];
+    fs::create_directories(link.parent_path());
+    WriteFileBytes(outside / std::to_string(i), "before");
+    fs::create_symlink(outside / std::to_string(i), link);
+  }
+  std::vector<std::string> messages;
+  bool saved = false;
+  SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path& target) {
+    if (saved || stage != TAtomicWriterStage::FolderOpened ||
+        target.filename() != "t001.dat.Filt.dat")
+      return;
+    saved = true;
+    std::thread user([&] {
+      for (const std::string& name : names) {
+        try {
+          WriteFileAtomically(fs::path(t.out) / name, "the user's save");
+          messages.emplace_back();
+        } catch (const std::exception& e) {
+          messages.emplace_back(e.what());
+        }
+      }
+    });
+    user.join();
+  });
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Step(t.dir / "filt.MGP", post_step::kFiltering)};
+  auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+  const auto r = runner->RunPostAnalyses(t.data);
+  SetAtomicWriterTestHook(nullptr);
+  ASSERT_TRUE(saved) << "the step wrote its file";
+  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+  EXPECT_EQ(messages, std::vector<std::string>(names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    EXPECT_EQ(ReadFileBytes(outside / std::to_string(i)), "the user's save") << names[i];
 }

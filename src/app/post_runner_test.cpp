@@ -9,6 +9,7 @@
 
 #include "app/post_test_support.h"
 #include "automation/forms/acquisition_post_analysis.h"
+#include "types/atomic_file.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -621,4 +622,60 @@ TEST(PostStepKinds, AKindReplacesTheOneOfItsCodesAndLeavesItsOtherCodes) {
   EXPECT_TRUE(kinds.HasDataType(kTimeSeriesStepProjectType));
   EXPECT_FALSE(kinds.HasDataType(kReflectionStepProjectType));
   EXPECT_FALSE(fresh.HasDataType(kTimeSeriesStepProjectType));
+}
+
+namespace {
+
+// Writes the report through the atomic writer after the folder of the data file has been renamed
+// and replaced by a link to Outside while the report was being made.
+class TSwappingReports : public TPostReportExporter {
+ public:
+  TSwappingReports(fs::path data, fs::path outside)
+      : data_(std::move(data)), outside_(std::move(outside)) {}
+  void SaveReport(const TPostReportRequest& Request) override {
+    fs::rename(data_, data_.string() + ".moved");
+    fs::create_symlink(outside_, data_);
+    WriteFileAtomically(Request.ReportExportFileName, "report");
+  }
+
+ private:
+  fs::path data_, outside_;
+};
+
+}  // namespace
+
+// A step's report is written into the folder that was checked for it, through that folder's
+// opening: the data folder swapped for a link while the report is made does not take the report
+// outside, and the step says so.
+TEST(PostRunner, AReportFolderSwappedForALinkWhileTheReportIsMadeKeepsTheReport) {
+  TempDir root;
+  const fs::path data = root / "data", outside = root / "outside";
+  fs::create_directories(data);
+  fs::create_directories(outside);
+  WriteFileBytes(data / "t001.dat", "samples\n");
+  WriteFileBytes(outside / "t001.dat.PDF", "the user's own file");
+  TStubWorkers workers;
+  const TPostStepKinds kinds = StubStepKinds(workers);
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord in;
+  in.FileName = "/old/place/original.dat";
+  in.SampleFreq = 100.0;
+  in.LengthScale = 1.0;
+  in.Gauge1ChannelNo = {1};
+  WriteElevationProject(root / "ts.MGP", in);
+  auto ts = Step(root / "ts.MGP", post_step::kElevationIrregular);
+  ts.ExportReport = true;
+  ts.ExportReportFormat = 1;
+  ts.ExportReportFileNameExtension = ".PDF";
+  TSwappingReports reports(data, outside);
+  auto runner = TPostProcessDataAcquisition::Create({ts}, kinds, &reports, {});
+  const TPostFileOutcome r = runner->RunPostAnalyses((data / "t001.dat").string());
+  ASSERT_EQ(r.Steps.size(), 1u);
+  EXPECT_EQ(ReadFileBytes(outside / "t001.dat.PDF"), "the user's own file");
+  EXPECT_EQ(ReadFileIfAny(root / "data.moved" / "t001.dat.PDF"), "report");
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_NE(r.Steps[0].Text.find("Export Report: the folder " + data.string() +
+                                 " was replaced while the report was written; the report is in "
+                                 "the folder it was before"),
+            std::string::npos)
+      << r.Steps[0].Text;
 }

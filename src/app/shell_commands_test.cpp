@@ -109,7 +109,10 @@ TEST(ShellCommands, StartModeFollowsTheArgumentCount) {
   for (const char* allowed :
        {"starts every external program", "the files its arguments name",
         "every result table, report and data file", "outside the data file's folder",
-        "No run, allowed or not, writes onto the data file"})
+        "No run, allowed or not, writes onto the data file",
+        // what holds of links in the console mode and in the windows alike
+        "A post analysis writes none of its tables, reports and data\n      files through a link",
+        "a save the user\n      makes in a window through a link updates the linked file"})
     EXPECT_NE(option.find(allowed), std::string::npos) << allowed << " in\n" << option;
 }
 

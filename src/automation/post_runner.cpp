@@ -44,6 +44,31 @@ bool HiddenBelowDataFolder(const std::string& Folder, const std::string& DataFil
   return false;
 }
 
+// The folder that a step writes into, opened before it is checked (TOpenedFolder).
+struct THeldFolder {
+  fs::path Name;
+  std::shared_ptr<const TOpenedFolder> Folder;
+  std::string Why;  // why it could not be opened
+  // After the check: empty when the name still stands for the opened folder.
+  std::string Problem() const {
+    if (!Folder) return Why + "; nothing was written there";
+    if (!Folder->NamedBy(Name))
+      return "the folder " + Name.string() +
+             " was replaced while it was checked; nothing was written there";
+    return {};
+  }
+};
+
+THeldFolder OpenStepFolder(const fs::path& name) {
+  THeldFolder held{name, nullptr, {}};
+  try {
+    held.Folder = std::make_shared<const TOpenedFolder>(name);
+  } catch (const std::exception& e) {
+    held.Why = e.what();
+  }
+  return held;
+}
+
 // The step project's header as the run reads it, positioned at its input-record array.
 struct TStepProject {
   std::unique_ptr<TMyFileStream> Stream;
@@ -116,12 +141,27 @@ class TStepRun final : public TPostStepRun {
     outputs_[Index] = Output;
     Outcome.Output = Output;
     std::string warnings;
+    // The folder is opened before it is checked and written only through that descriptor: a
+    // folder swapped for a link after the check cannot redirect the output.
+    const THeldFolder folder = OpenStepFolder(fs::path(Output).parent_path());
     if (!CheckOutput(Output)) return;
+    if (const std::string why = folder.Problem(); !why.empty()) {
+      AddPostStepText(Outcome.Text, Title + ": " + why);
+      return;
+    }
     // Every file the worker writes under the output's name (a KVX set: the header and one file
-    // per channel) is written only as a regular file.
-    const TRegularFilesOnly regular(fs::path(Output).replace_extension());
+    // per channel) is written only as a regular file, in that folder.
+    const TRegularFilesOnly regular(fs::path(Output).replace_extension(), folder.Folder);
     Outcome.Succeeded = RunWorker([&] { return Worker(warnings); });
     AddPostStepText(Outcome.Text, warnings);
+    // The files are in the folder that was checked; a later step, given the output's name,
+    // would read what now stands there instead.
+    if (!folder.Folder->NamedBy(folder.Name)) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, Title + ": the folder " + folder.Name.string() +
+                                        " was replaced while the step wrote into it; its files "
+                                        "are in the folder it was before");
+    }
   }
 
   const TPostProgramPermit& Programs() const override { return programs_; }
@@ -156,6 +196,8 @@ class TStepRun final : public TPostStepRun {
                       PostProtectedFileText("Export Report: the export", reportFile, replaced));
       return;
     }
+    // Opened before the checks, written only through that descriptor (as a step's output).
+    const THeldFolder held = OpenStepFolder(fs::path(reportFile).parent_path());
     const bool outside = !PostExportStaysWithDataFile(reportFile, DataFileName);
     if ((outside || PostTemplateNamesHidden(reportTemplate)) &&
         !programs_.AllowsExport(Index, reportTemplate)) {
@@ -185,6 +227,11 @@ class TStepRun final : public TPostStepRun {
       AddPostStepText(Outcome.Text, "Reports cannot be made in this mode");
       return;
     }
+    if (const std::string why = held.Problem(); !why.empty()) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, "Export Report: " + why);
+      return;
+    }
     TPostReportRequest request;
     request.Kind = kind;
     request.Records = &records;
@@ -192,11 +239,17 @@ class TStepRun final : public TPostStepRun {
     request.ExportReportFormat = runner_.ExportReportFormat;
     request.FailureText = failure;
     try {
-      const TRegularFilesOnly regular(reportFile);
+      const TRegularFilesOnly regular(reportFile, held.Folder);
       runner_.Reports->SaveReport(request);
     } catch (const std::exception& e) {
       throw TEndOfFile{Title + ": the report " + runner_.ReportExportFileName +
                        " cannot be saved. " + e.what()};
+    }
+    if (!held.Folder->NamedBy(held.Name)) {
+      Outcome.Succeeded = false;
+      AddPostStepText(Outcome.Text, "Export Report: the folder " + held.Name.string() +
+                                        " was replaced while the report was written; the report "
+                                        "is in the folder it was before");
     }
   }
 

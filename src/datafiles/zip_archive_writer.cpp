@@ -1,23 +1,26 @@
 #include "datafiles/zip_archive_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <system_error>
+#include <vector>
 
 #include "datafiles/file_utilities.h"
 #include "datafiles/zip_members.h"
+#include "types/atomic_file.h"
 #include "types/errors.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kMaxTempNameTries = 1000;
 constexpr int kMaxExtractedFiles = 1'000'000;
 
 std::string NamePart(const std::string& path) {
@@ -25,14 +28,23 @@ std::string NamePart(const std::string& path) {
   return pos == std::string::npos ? path : path.substr(pos + 1);
 }
 
-// A name beside Target that no file has yet.
-std::string FreeTempName(const std::string& Target) {
-  for (int i = 0; i < kMaxTempNameTries; ++i) {
-    const std::string name = Target + ".tmp" + std::to_string(i);
-    std::error_code ec;
-    if (!fs::exists(fs::symlink_status(name, ec))) return name;
+// Appends the bytes of the file Source to Writer.
+void CopyInto(const std::string& Source, TAtomicFileWriter& Writer) {
+  struct TFd {
+    int fd;
+    ~TFd() {
+      if (fd >= 0) ::close(fd);
+    }
+  } in{::open(Source.c_str(), O_RDONLY | O_CLOEXEC)};
+  if (in.fd < 0) throw EFileIOError("Cannot open file " + Source + ": " + std::strerror(errno));
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t got = ::read(in.fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) throw EFileIOError("Error reading file " + Source + ": " + std::strerror(errno));
+    if (got == 0) return;
+    Writer.Write(buffer.data(), static_cast<std::size_t>(got));
   }
-  throw EFileIOError("Cannot create file " + Target);
 }
 
 bool IsRegular(const std::string& path) {
@@ -50,9 +62,21 @@ void WriteZipArchive(const std::string& ArchiveName, const TDynamicVectorString&
       throw EMarelogError("Two files named " + NamePart(file) + " cannot go into " + ArchiveName);
     }
   }
-  const std::string temp = FreeTempName(ArchiveName);
+  // libzip writes the archive into a folder of this writer's own beside the target (mkdtemp: a
+  // name no one can foresee, open to this user only); the finished archive goes to the target
+  // through the atomic writer, as every file of the program.
+  fs::path folder = fs::path(ArchiveName).parent_path();
+  if (folder.empty()) folder = ".";
+  std::string stage = (folder / ".zipXXXXXX").string();
+  if (::mkdtemp(stage.data()) == nullptr)
+    throw EFileIOError("Cannot create file " + ArchiveName + ": " + std::strerror(errno));
+  struct TRemove {
+    std::string folder;
+    ~TRemove() { DeleteFolderTree(folder); }
+  } remove{stage};
+  const std::string staged = stage + "/archive.zip";
   int error = 0;
-  zip_t* zip = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
+  zip_t* zip = zip_open(staged.c_str(), ZIP_CREATE | ZIP_EXCL, &error);
   if (zip == nullptr) throw EFileIOError("Cannot create file " + ArchiveName);
   for (const auto& file : Files) {
     zip_source_t* source = zip_source_file(zip, file.c_str(), 0, -1);
@@ -60,33 +84,26 @@ void WriteZipArchive(const std::string& ArchiveName, const TDynamicVectorString&
                                           ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
       if (source != nullptr) zip_source_free(source);
       zip_discard(zip);
-      std::remove(temp.c_str());
       throw EFileIOError("Error writing file " + ArchiveName);
     }
   }
   if (zip_close(zip) != 0) {
     zip_discard(zip);
-    std::remove(temp.c_str());
     throw EFileIOError("Error writing file " + ArchiveName);
   }
-  std::error_code ec;
-  fs::rename(temp, ArchiveName, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw EFileIOError("Error writing file " + ArchiveName);
-  }
+  TAtomicFileWriter writer(ArchiveName);
+  CopyInto(staged, writer);
+  writer.Commit();
 }
 
 void CopyFileReplacing(const std::string& Source, const std::string& Target) {
   if (!IsRegular(Source)) throw EFileIOError("Cannot open file " + Source);
-  const std::string temp = FreeTempName(Target);
-  std::error_code ec;
-  fs::copy_file(Source, temp, fs::copy_options::none, ec);
-  if (!ec) fs::rename(temp, Target, ec);
-  if (ec) {
-    std::error_code ignored;
-    fs::remove(temp, ignored);
-    throw EFileIOError("Cannot copy file " + Source + " to " + Target);
+  try {
+    TAtomicFileWriter writer(Target);
+    CopyInto(Source, writer);
+    writer.Commit();
+  } catch (const EFileIOError& e) {
+    throw EFileIOError("Cannot copy file " + Source + " to " + Target + ". " + e.what());
   }
 }
 

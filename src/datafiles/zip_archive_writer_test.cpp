@@ -6,6 +6,7 @@
 
 #include "datafiles/binary_test_support.h"
 #include "datafiles/zip_members.h"
+#include "testing/planted_names.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 
@@ -48,6 +49,44 @@ TEST_F(ZipArchiveWriter, MembersWithoutFoldersReplaceOnlyWhenComplete) {
       EMarelogError);
   EXPECT_EQ(ReadFileBytes(archive), before);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "out"), fs::directory_iterator()), 1);
+}
+
+// The archive and the copy of a file are written through the atomic writer: a link, a dangling
+// link, a hard link or a FIFO planted at the temporary name they used to take ("<target>.tmp0")
+// is never opened, and the target is written whole.
+TEST_F(ZipArchiveWriter, NamesPlantedBesideTheTargetAreNeverWrittenThrough) {
+  fs::create_directories(dir / "a");
+  WriteFileBytes(dir / "a" / "x.kvx", "header");
+  for (const bool archive : {true, false}) {
+    for (const marelog::testing::TPlant plant : marelog::testing::kPlants) {
+      SCOPED_TRACE(std::string(archive ? "archive" : "copy") + " beside " +
+                   marelog::testing::PlantName(plant));
+      const fs::path folder =
+          dir / "out" /
+          (std::string(archive ? "z" : "c") + std::to_string(static_cast<int>(plant)));
+      fs::create_directories(folder);
+      const std::string target = (folder / (archive ? "x.zip" : "x.kvx")).string();
+      marelog::testing::TPlantedName planted(plant, target + ".tmp0",
+                                             dir / "outside" / folder.filename());
+      if (archive)
+        WriteZipArchive(target, {(dir / "a" / "x.kvx").string()});
+      else
+        CopyFileReplacing((dir / "a" / "x.kvx").string(), target);
+      planted.ExpectUntouched();
+      if (!fs::is_regular_file(fs::symlink_status(target))) {
+        ADD_FAILURE() << "the target is no regular file of its own";
+        continue;  // a FIFO renamed onto it would block a read
+      }
+      if (archive) {
+        TLocalDataFile local(target + "\\x.kvx", true, settings);
+        EXPECT_EQ(ReadFileBytes(local.LocalFileName()), "header");
+      } else {
+        EXPECT_EQ(ReadFileBytes(target), "header");
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2)
+          << "the target and the plant, no temporary file";
+    }
+  }
 }
 
 TEST_F(ZipArchiveWriter, WholeArchiveExtractionRefusesUnsafeNames) {

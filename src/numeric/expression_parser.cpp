@@ -94,6 +94,9 @@ double OpFactorial(double x) {
   // 171! is beyond the range of a Double: larger arguments are refused, which also bounds the
   // loop.
   if (n > 170.0) throw EParserException(kMathError + "Argument of ! is too large");
+  // At most 1 (any negative argument too) the product is empty; only 2 .. 170 reach the
+  // conversion to an integer.
+  if (n < 2.0) return 1.0;
   double f = 1.0;
   for (int k = 2; k <= static_cast<int>(n); ++k) f *= k;
   return f;

@@ -52,6 +52,10 @@ TEST(ExpressionParser, ValuesOfConstantExpressions) {
       {"2*3!", 12},
       {"0!", 1},
       {"-3!", 1},
+      {"(-3)!", 1},
+      {"(-2222222222)!", 1},
+      {"(-1e300)!", 1},
+      {"2.5!", 2},
       {"50%", 0.5},
       {"2--3", 1},
       // integer words: round half to even, truncating division, remainder sign of x

@@ -1,14 +1,17 @@
 #include "types/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <mutex>
 #include <random>
@@ -24,6 +27,19 @@ constexpr int kMaxTempNameTries = 100;
 // Temporary names are ".<target>" + kTempInfix + kSuffixLength letters or digits.
 constexpr std::size_t kSuffixLength = 6;
 constexpr std::string_view kTempInfix = ".tmp";
+// The longest part of the target's name that a temporary name holds, so that it fits NAME_MAX.
+constexpr std::size_t kMaxTempStem = NAME_MAX - 1 - kTempInfix.size() - kSuffixLength;
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// The part of a target's name that its temporary names hold: the whole name, or as many whole
+// UTF-8 characters of its beginning as fit.
+std::string TempStem(const std::string& name) {
+  if (name.size() <= kMaxTempStem) return name;
+  std::size_t cut = kMaxTempStem;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut > 0 ? cut : kMaxTempStem);
+}
 
 // The file a name stands for: a symbolic link is followed (each hop relative to the link's own
 // folder), so that saving through a link replaces the file it names in that file's folder and
@@ -52,14 +68,19 @@ std::string RandomSuffix() {
 
 // Temporary files older than this are left by a writer of an earlier process: no writer of this
 // one, and none of a process started later, can have made them.
-const std::filesystem::file_time_type kProcessStart = std::filesystem::file_time_type::clock::now();
+const timespec kProcessStart = [] {
+  timespec now{};
+  ::clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}();
 
 bool IsSuffixChar(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-// The target name of a temporary name ".<target>.tmpXXXXXX", or empty for any other name.
-std::string TargetOfTempName(const std::string& name) {
+// The target's stem (TempStem) of a temporary name ".<stem>.tmpXXXXXX", or empty for any other
+// name.
+std::string StemOfTempName(const std::string& name) {
   const std::size_t fixed = 1 + kTempInfix.size() + kSuffixLength;
   if (name.size() <= fixed || name[0] != '.') return {};
   const std::size_t infix = name.size() - kSuffixLength - kTempInfix.size();
@@ -69,34 +90,41 @@ std::string TargetOfTempName(const std::string& name) {
   return name.substr(1, infix - 1);
 }
 
-bool IsStaleTemp(const std::filesystem::path& file) {
-  std::error_code ec;
-  const auto status = std::filesystem::symlink_status(file, ec);
-  if (ec || !std::filesystem::is_regular_file(status)) return false;
-  const auto written = std::filesystem::last_write_time(file, ec);
-  return !ec && written < kProcessStart;
+// Whether the entry Name of the folder Dir is a regular file written before this process began.
+bool IsStaleTemp(int dir, const std::string& name) {
+  struct stat st {};
+  if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    return false;
+  return st.st_mtim.tv_sec < kProcessStart.tv_sec ||
+         (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
 }
 
 // The stale temporary files of each folder, listed once per folder and process (a later stale
-// file cannot appear: it would be younger than the process), handed out per target.
+// file cannot appear: it would be younger than the process), handed out per target stem. The
+// folder is the one the writer holds, whatever its name stands for meanwhile; it is known by its
+// name and its identity (a folder of the same name made later is another).
 class TStaleTemps {
  public:
-  std::vector<std::filesystem::path> Take(const std::filesystem::path& dir,
-                                          const std::string& target) {
+  std::vector<std::string> Take(int dir, const std::string& dirName, const std::string& stem) {
+    struct stat st {};
+    if (::fstat(dir, &st) != 0) return {};
     const std::lock_guard<std::mutex> lock(mutex_);
-    auto [folder, added] = folders_.try_emplace(dir.string());
+    auto [folder, added] = folders_.try_emplace(dirName + '\n' + std::to_string(st.st_dev) + ":" +
+                                                std::to_string(st.st_ino));
     if (added) {
-      std::error_code ec;
-      std::filesystem::directory_iterator it(
-          dir, std::filesystem::directory_options::skip_permission_denied, ec);
-      for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        const std::string of = TargetOfTempName(name);
-        if (!of.empty() && IsStaleTemp(it->path())) folder->second[of].push_back(it->path());
+      // A description of its own: the writer's descriptor may be shared with other writers.
+      const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+      if (entries == nullptr && listed >= 0) ::close(listed);
+      for (const dirent* e; entries != nullptr && (e = ::readdir(entries)) != nullptr;) {
+        const std::string name = e->d_name;
+        const std::string of = StemOfTempName(name);
+        if (!of.empty() && IsStaleTemp(dir, name)) folder->second[of].push_back(name);
       }
+      if (entries != nullptr) ::closedir(entries);
     }
-    std::vector<std::filesystem::path> files;
-    const auto found = folder->second.find(target);
+    std::vector<std::string> files;
+    const auto found = folder->second.find(stem);
     if (found != folder->second.end()) {
       files.swap(found->second);
       folder->second.erase(found);
@@ -106,17 +134,14 @@ class TStaleTemps {
 
  private:
   std::mutex mutex_;
-  std::map<std::string, std::map<std::string, std::vector<std::filesystem::path>>> folders_;
+  std::map<std::string, std::map<std::string, std::vector<std::string>>> folders_;
 };
 
-void RemoveStaleTemps(const std::filesystem::path& replaced) {
+void RemoveStaleTemps(int dir, const std::string& dirName, const std::string& name) {
   static TStaleTemps stale;
-  std::filesystem::path dir = replaced.parent_path();
-  if (dir.empty()) dir = ".";
-  for (const std::filesystem::path& file : stale.Take(dir, replaced.filename().string())) {
+  for (const std::string& file : stale.Take(dir, dirName, TempStem(name))) {
     // Checked again: the file may have gone or been replaced since the folder was listed.
-    std::error_code ec;
-    if (IsStaleTemp(file)) std::filesystem::remove(file, ec);
+    if (IsStaleTemp(dir, file)) ::unlinkat(dir, file.c_str(), 0);
   }
 }
 
@@ -127,38 +152,126 @@ std::string ComparedName(const std::filesystem::path& p) {
   return (ec ? p : a).lexically_normal().string();
 }
 
-std::mutex& RegularOnlyMutex() {
-  static std::mutex m;
-  return m;
+// The folder name of a path as TOpenedFolder compares it: absolute, normal, no trailing slash.
+std::string FolderName(const std::filesystem::path& p) {
+  std::string name = ComparedName(p.empty() ? std::filesystem::path(".") : p);
+  while (name.size() > 1 && name.back() == '/') name.pop_back();
+  return name;
 }
-std::vector<std::string>& RegularOnlyPrefixes() {
-  static std::vector<std::string> prefixes;
-  return prefixes;
-}
-
-bool RegularFileOnly(const std::filesystem::path& target) {
-  const std::string name = ComparedName(target);
-  const std::lock_guard<std::mutex> lock(RegularOnlyMutex());
-  const auto& prefixes = RegularOnlyPrefixes();
-  return std::any_of(prefixes.begin(), prefixes.end(),
-                     [&](const std::string& p) { return name.rfind(p, 0) == 0; });
-}
-
-std::string Reason(int error) { return std::strerror(error); }
 
 }  // namespace
 
-TRegularFilesOnly::TRegularFilesOnly(const std::filesystem::path& Prefix)
-    : prefix_(ComparedName(Prefix)) {
-  const std::lock_guard<std::mutex> lock(RegularOnlyMutex());
-  RegularOnlyPrefixes().push_back(prefix_);
+struct TRegularFilesOnly::TScope {
+  std::string Prefix;
+  std::shared_ptr<const TOpenedFolder> Folder;
+  std::shared_ptr<const TScope> Outer;
+};
+
+namespace {
+
+thread_local std::shared_ptr<const TRegularFilesOnly::TScope> tWriterScope;
+
+bool RegularFileOnly(const std::filesystem::path& target) {
+  const std::string name = ComparedName(target);
+  for (const auto* s = tWriterScope.get(); s != nullptr; s = s->Outer.get())
+    if (name.rfind(s->Prefix, 0) == 0) return true;
+  return false;
 }
 
-TRegularFilesOnly::~TRegularFilesOnly() {
-  const std::lock_guard<std::mutex> lock(RegularOnlyMutex());
-  auto& prefixes = RegularOnlyPrefixes();
-  const auto at = std::find(prefixes.begin(), prefixes.end(), prefix_);
-  if (at != prefixes.end()) prefixes.erase(at);
+// The descriptor of the opened folder in which a scope of this thread has Target written, or -1.
+int HeldFolder(const std::filesystem::path& target) {
+  const std::filesystem::path name = ComparedName(target);
+  const std::string folder = FolderName(name.parent_path());
+  for (const auto* s = tWriterScope.get(); s != nullptr; s = s->Outer.get())
+    if (s->Folder && s->Folder->Name() == folder && name.string().rfind(s->Prefix, 0) == 0)
+      return s->Folder->Descriptor();
+  return -1;
+}
+
+using TWriterHook = std::function<void(TAtomicWriterStage, const std::filesystem::path&)>;
+
+std::mutex& HookMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<const TWriterHook>& Hook() {
+  static std::shared_ptr<const TWriterHook> hook;
+  return hook;
+}
+
+void CallHook(TAtomicWriterStage stage, const std::filesystem::path& target) {
+  std::shared_ptr<const TWriterHook> hook;
+  {
+    const std::lock_guard<std::mutex> lock(HookMutex());
+    hook = Hook();
+  }
+  if (hook && *hook) (*hook)(stage, target);
+}
+
+}  // namespace
+
+void SetAtomicWriterTestHook(
+    std::function<void(TAtomicWriterStage, const std::filesystem::path&)> Callback) {
+  const std::lock_guard<std::mutex> lock(HookMutex());
+  Hook() = Callback ? std::make_shared<const TWriterHook>(std::move(Callback)) : nullptr;
+}
+
+TOpenedFolder::TOpenedFolder(const std::filesystem::path& Folder) {
+  const std::filesystem::path given = Folder.empty() ? std::filesystem::path(".") : Folder;
+  name_ = FolderName(given);
+  const auto fail = [&](const std::string& why) {
+    throw EFileIOError("Cannot open folder " + given.string() + ": " + why);
+  };
+  char* real = ::realpath(given.c_str(), nullptr);
+  if (real == nullptr) fail(Reason(errno));
+  const std::filesystem::path path(real);
+  std::free(real);
+  // From the root down, no part is followed if it is a link: a folder swapped for a link after
+  // the real path was taken is refused, not entered.
+  int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) fail(Reason(errno));
+  for (const auto& part : path.relative_path()) {
+    const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    ::close(fd);
+    if (next < 0)
+      fail(error == ELOOP ? std::string("a part of it was replaced by a symbolic link meanwhile")
+                          : Reason(error));
+    fd = next;
+  }
+  fd_ = fd;
+}
+
+TOpenedFolder::~TOpenedFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool TOpenedFolder::NamedBy(const std::filesystem::path& Folder) const {
+  struct stat named {};
+  struct stat held {};
+  const std::filesystem::path given = Folder.empty() ? std::filesystem::path(".") : Folder;
+  return ::stat(given.c_str(), &named) == 0 && ::fstat(fd_, &held) == 0 &&
+         named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+TRegularFilesOnly::TRegularFilesOnly(const std::filesystem::path& Prefix,
+                                     std::shared_ptr<const TOpenedFolder> Folder)
+    : outer_(tWriterScope) {
+  tWriterScope =
+      std::make_shared<const TScope>(TScope{ComparedName(Prefix), std::move(Folder), outer_});
+}
+
+TRegularFilesOnly::~TRegularFilesOnly() { tWriterScope = outer_; }
+
+TWriterScopeCarrier::TWriterScopeCarrier() : scope_(tWriterScope) {}
+
+void TWriterScopeCarrier::Run(const std::function<void()>& Body) const {
+  struct TRestore {
+    std::shared_ptr<const TRegularFilesOnly::TScope> own;
+    ~TRestore() { tWriterScope = std::move(own); }
+  } restore{tWriterScope};
+  tWriterScope = scope_;
+  Body();
 }
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
@@ -166,17 +279,21 @@ void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 std::vector<std::string> RemoveStaleTemporaryFiles(
     const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of) {
   std::vector<std::string> removed;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(
-      Folder, std::filesystem::directory_options::skip_permission_denied, ec);
-  for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string of = TargetOfTempName(it->path().filename().string());
-    std::error_code removeError;
-    if (!of.empty() && Of(of) && IsStaleTemp(it->path()) &&
-        std::filesystem::remove(it->path(), removeError)) {
-      removed.push_back(it->path().string());
-    }
+  const std::filesystem::path dirName = Folder.empty() ? std::filesystem::path(".") : Folder;
+  const int dir = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) return removed;
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (entries == nullptr && listed >= 0) ::close(listed);
+  for (const dirent* e; entries != nullptr && (e = ::readdir(entries)) != nullptr;) {
+    const std::string name = e->d_name;
+    // A long target's temporary names hold only the beginning of its name (TempStem).
+    const std::string of = StemOfTempName(name);
+    if (!of.empty() && Of(of) && IsStaleTemp(dir, name) && ::unlinkat(dir, name.c_str(), 0) == 0)
+      removed.push_back((Folder / name).string());
   }
+  if (entries != nullptr) ::closedir(entries);
+  ::close(dir);
   return removed;
 }
 
@@ -190,9 +307,12 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkT
   if (name_.empty() || name_ == "." || name_ == "..")
     throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(EISDIR));
   // The folder is held open: the temporary file is made and renamed in it, whatever its name
-  // comes to stand for meanwhile.
-  dir_ = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // comes to stand for meanwhile. A step's output folder was opened before its worker began.
+  const int held = links == TLinkTarget::Refuse ? HeldFolder(target) : -1;
+  dir_ = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
+                   : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_ < 0) throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(errno));
+  CallHook(TAtomicWriterStage::FolderOpened, target_);
   try {
     CheckEntry(false);
   } catch (...) {
@@ -208,8 +328,9 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkT
   int fd = -1;
   int error = 0;
   std::string name;
+  const std::string stem = TempStem(name_);
   for (int i = 0; i < kMaxTempNameTries && fd < 0; ++i) {
-    name = "." + name_ + std::string(kTempInfix) + RandomSuffix();
+    name = "." + stem + std::string(kTempInfix) + RandomSuffix();
     fd = ::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     error = errno;
     if (fd < 0 && error != EEXIST) break;
@@ -288,6 +409,7 @@ void TAtomicFileWriter::Commit() {
     Discard();
     throw EFileIOError("Error writing file " + target_.string() + ": " + Reason(error));
   }
+  CallHook(TAtomicWriterStage::BeforeRename, target_);
   // What came to stand at the name meanwhile is checked again; the rename itself replaces the
   // entry of the folder and never follows a link.
   try {
@@ -303,8 +425,9 @@ void TAtomicFileWriter::Commit() {
                        Reason(error));
   }
   temp_.clear();
+  RemoveStaleTemps(dir_, replace_.parent_path().string(), name_);
   Discard();
-  RemoveStaleTemps(replace_);
+  CallHook(TAtomicWriterStage::Renamed, target_);
 }
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,

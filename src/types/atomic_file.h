@@ -10,11 +10,14 @@
 // (O_CREAT | O_EXCL | O_NOFOLLOW) and renamed over the target in that folder (renameat), so that
 // the bytes never go through a link that appears meanwhile. Errors name the file and the
 // system's reason ("Error writing file /x/a.txt: No space left on device").
-// A writer killed outright leaves its temporary file ".<name>.tmpXXXXXX" behind; the next commit
-// to the same target removes such files of that target that are older than this process.
+// The temporary name ".<name>.tmpXXXXXX" (six random letters or digits) fits the longest file
+// name: of a name longer than 244 bytes only the first 244 go into it (whole UTF-8 characters).
+// A writer killed outright leaves its temporary file behind; the next commit to the same target
+// removes such files of that target that are older than this process.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,7 +32,7 @@ class TAtomicFileWriter {
  public:
   // Raises EFileIOError "Cannot create file <target>: <reason>" when the temporary file cannot be
   // made, and names the target when it is refused. Links takes TLinkTarget::Refuse also when a
-  // TRegularFilesOnly of the target lives.
+  // TRegularFilesOnly of the target lives on this thread.
   explicit TAtomicFileWriter(const std::filesystem::path& target,
                              TLinkTarget links = TLinkTarget::Follow);
   ~TAtomicFileWriter();
@@ -63,18 +66,48 @@ class TAtomicFileWriter {
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          TLinkTarget links = TLinkTarget::Follow);
 
-// While it lives, every writer in this process (any thread) of a file whose full name begins
-// with Prefix refuses links (TLinkTarget::Refuse): the files that a worker writes for a
-// post-analysis step, named after its output, are written only as regular files.
+// A folder opened once: each part of the real path it has when opened is opened without
+// following a link, and files made and renamed relative to it stay in that folder whatever its
+// name, or the name of a folder above it, comes to stand for later.
+class TOpenedFolder {
+ public:
+  // Raises EFileIOError "Cannot open folder <folder>: <reason>".
+  explicit TOpenedFolder(const std::filesystem::path& Folder);
+  ~TOpenedFolder();
+  TOpenedFolder(const TOpenedFolder&) = delete;
+  TOpenedFolder& operator=(const TOpenedFolder&) = delete;
+
+  // Whether Folder (links followed) names the opened folder now.
+  bool NamedBy(const std::filesystem::path& Folder) const;
+  // The folder's name as given, absolute and lexically normal.
+  const std::string& Name() const { return name_; }
+  int Descriptor() const { return fd_; }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+};
+
+// While it lives, every writer on the thread that made it, and on the worker threads started
+// from that thread meanwhile (TWorkerThread, TWriterScopeCarrier), of a file whose full name
+// begins with Prefix refuses links (TLinkTarget::Refuse): the files that a worker writes for a
+// post-analysis step, named after its output, are written only as regular files. Given a
+// Folder, such a file named directly in the Folder's name is made and renamed in that opened
+// folder. Writers on other threads (a save the user makes in a window meanwhile) are not
+// affected. Scopes nest; each ends on the thread that made it.
 class TRegularFilesOnly {
  public:
-  explicit TRegularFilesOnly(const std::filesystem::path& Prefix);
+  explicit TRegularFilesOnly(const std::filesystem::path& Prefix,
+                             std::shared_ptr<const TOpenedFolder> Folder = nullptr);
   ~TRegularFilesOnly();
   TRegularFilesOnly(const TRegularFilesOnly&) = delete;
   TRegularFilesOnly& operator=(const TRegularFilesOnly&) = delete;
 
+  // One scope of a thread: its prefix, its folder and the scope it is inside of.
+  struct TScope;
+
  private:
-  std::string prefix_;
+  std::shared_ptr<const TScope> outer_;
 };
 
 // Removes the temporary files that writers killed outright left in Folder (those older than this
@@ -83,6 +116,28 @@ class TRegularFilesOnly {
 // later commit to the same target would.
 std::vector<std::string> RemoveStaleTemporaryFiles(
     const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of);
+
+// Takes the TRegularFilesOnly scopes of the thread that makes it, for a thread that works on
+// that thread's behalf (a worker, or the window thread that saves a step's report).
+class TWriterScopeCarrier {
+ public:
+  TWriterScopeCarrier();
+  // Runs Body on the calling thread with the scopes taken; the thread's own come back after.
+  void Run(const std::function<void()>& Body) const;
+
+ private:
+  std::shared_ptr<const TRegularFilesOnly::TScope> scope_;
+};
+
+// For tests: the stages at which every writer calls the hook with its target, so that a test can
+// change the folder at a given moment. The hook is set while no writer runs.
+enum class TAtomicWriterStage {
+  FolderOpened,  // the folder is held, no temporary file made yet
+  BeforeRename,  // the temporary file is complete and closed
+  Renamed,       // the target is replaced
+};
+void SetAtomicWriterTestHook(
+    std::function<void(TAtomicWriterStage, const std::filesystem::path&)> Hook);
 
 // Ignores SIGXFSZ, so that a write beyond the file-size limit (ulimit -f) fails with EFBIG and
 // the writer removes its temporary file and reports the error, instead of the process being

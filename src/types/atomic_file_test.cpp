@@ -13,16 +13,25 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <future>
+#include <map>
+#include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <tuple>
 
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/project_stream.h"
+#include "types/worker_thread.h"
 
+using marelog::testing::kWaitLimit;
 using marelog::testing::ReadFileBytes;
+using marelog::testing::ReadFileIfAny;
 using marelog::testing::TempDir;
+using marelog::testing::WaitUntil;
+using marelog::testing::WriteFileBytes;
 
 TEST(AtomicFile, ReplacesOnlyOnCommit) {
   TempDir dir;
@@ -431,4 +440,259 @@ TEST(AtomicFileShare, ColleagueKeepsTheSharedGroup) {
   EXPECT_EQ(own.Uid, kSaver);
   EXPECT_EQ(own.Gid, kSaverGroup);
   EXPECT_EQ(ReadFileBytes(foreign), "new");
+}
+
+namespace {
+
+// Sets the writers' test hook for one test and takes it away again, also when the test fails.
+class THook {
+ public:
+  explicit THook(std::function<void(TAtomicWriterStage, const std::filesystem::path&)> Hook) {
+    SetAtomicWriterTestHook(std::move(Hook));
+  }
+  ~THook() { SetAtomicWriterTestHook(nullptr); }
+  THook(const THook&) = delete;
+  THook& operator=(const THook&) = delete;
+};
+
+}  // namespace
+
+// Names of up to 255 bytes are legal: their temporary names fit too (the stem is cut to whole
+// UTF-8 characters), the target is written whole, and a stale temporary file of such a target
+// is still found by the save.
+TEST(AtomicFile, NamesUpToTheLongestLegalNameAreWritten) {
+  TempDir dir;
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  // name, the stem its temporary names hold
+  std::vector<std::pair<std::string, std::string>> names;
+  for (const std::size_t n : {244, 245, 250, 255}) {
+    const std::string name = std::string(n - 4, 'n') + ".dat";
+    names.emplace_back(name, name.substr(0, 244));
+  }
+  // A three-byte character across the place where the stem is cut.
+  names.emplace_back(std::string(243, 'e') + euro + std::string(5, 'e') + ".dat",
+                     std::string(243, 'e'));
+  std::vector<std::string> temps;
+  const THook hook([&](TAtomicWriterStage stage, const std::filesystem::path& target) {
+    if (stage != TAtomicWriterStage::BeforeRename) return;
+    for (const auto& name : FileNames(target.parent_path()))
+      if (name[0] == '.') temps.push_back(name);
+  });
+  const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+  int folder = 0;
+  for (const auto& [name, stem] : names) {
+    SCOPED_TRACE(name.size());
+    ASSERT_LE(name.size(), 255u);
+    const auto sub = dir / std::to_string(++folder);
+    std::filesystem::create_directory(sub);
+    // A writer killed outright left one: the save removes it.
+    const std::string stale = "." + stem + ".tmpZz9Zz9";
+    std::ofstream(sub / stale) << "left";
+    std::filesystem::last_write_time(sub / stale, hourAgo);
+    temps.clear();
+    WriteFileAtomically(sub / name, "written " + name);
+    EXPECT_EQ(ReadFileBytes(sub / name), "written " + name);
+    EXPECT_EQ(FileNames(sub), std::set<std::string>{name});
+    ASSERT_EQ(temps.size(), 2u);  // the stale one, and the writer's own
+    for (const std::string& temp : temps) {
+      EXPECT_LE(temp.size(), 255u);
+      EXPECT_EQ(temp.substr(0, stem.size() + 5), "." + stem + ".tmp");
+    }
+  }
+}
+
+namespace {
+
+// Makes Link a symbolic link to a file of its own outside the scope's folder that holds Text.
+std::filesystem::path LinkToOwnFile(const std::filesystem::path& link,
+                                    const std::filesystem::path& outside, const std::string& text) {
+  std::filesystem::create_directories(link.parent_path());
+  const auto file = outside / (link.filename().string() + ".real");
+  WriteFileAtomically(file, text);
+  std::filesystem::create_symlink(file, link);
+  return file;
+}
+
+std::string WriteMessage(const std::filesystem::path& target) {
+  try {
+    WriteFileAtomically(target, "written");
+  } catch (const EFileIOError& e) {
+    return e.what();
+  }
+  return {};
+}
+
+class TWritingWorker final : public TWorkerThread {
+ public:
+  explicit TWritingWorker(std::filesystem::path target) : target_(std::move(target)) {}
+  std::string Message;
+
+ protected:
+  void CalcSingleFile() override { Message = WriteMessage(target_); }
+
+ private:
+  std::filesystem::path target_;
+};
+
+}  // namespace
+
+// The link-refusing scope of a step belongs to the thread that made it, the workers it starts
+// and what it hands on (TWriterScopeCarrier): while a step writes t08.dat, the user's saves
+// through links named like it, on another thread, update the linked files as any save does.
+TEST(AtomicFile, AStepsScopeRefusesLinksOnlyInItsOwnThreads) {
+  TempDir dir;
+  const auto outside = dir / "outside";
+  std::filesystem::create_directories(outside);
+  const auto step = dir / "t08.dat";
+  const auto stepReal = LinkToOwnFile(step, outside, "untouched");
+  std::promise<void> scoped, saved;
+  std::future<void> savedFuture = saved.get_future();
+  std::string stepMessage, workerMessage, carriedMessage;
+  std::thread runner([&] {
+    const TRegularFilesOnly regular(dir / "t08");
+    stepMessage = WriteMessage(step);
+    auto worker = MakeWorker<TWritingWorker>(step);
+    worker->Start();
+    EXPECT_TRUE(WaitUntil([&] { return worker->IsFinished(); }, "the worker"));
+    workerMessage = worker->Message;
+    worker->MarkResultsPicked();
+    const TWriterScopeCarrier carrier;
+    scoped.set_value();
+    // The scope lives until the other thread has saved.
+    EXPECT_EQ(savedFuture.wait_for(kWaitLimit), std::future_status::ready);
+    (void)carrier;
+  });
+  std::future<void> scopedFuture = scoped.get_future();
+  ASSERT_EQ(scopedFuture.wait_for(kWaitLimit), std::future_status::ready);
+  int updated = 0;
+  for (const char* name : {"t08_2.dat", "t08 notes.txt", "t08x/report.txt"}) {
+    SCOPED_TRACE(name);
+    const auto real = LinkToOwnFile(dir / name, outside, "old");
+    const std::string message = WriteMessage(dir / name);
+    EXPECT_EQ(message, "");
+    if (ReadFileBytes(real) == "written") ++updated;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / name));
+  }
+  EXPECT_EQ(updated, 3);
+  saved.set_value();
+  runner.join();
+  const std::string refused = step.string() + " is a symbolic link; nothing is written through it";
+  EXPECT_EQ(stepMessage, refused);
+  EXPECT_EQ(workerMessage, refused);
+  EXPECT_EQ(ReadFileBytes(stepReal), "untouched");
+
+  // Carried to another thread, the scope refuses there while it runs, and only then.
+  std::optional<TWriterScopeCarrier> carried;
+  {
+    const TRegularFilesOnly regular(dir / "t08");
+    carried.emplace();
+  }
+  EXPECT_EQ(WriteMessage(dir / "t08_2.dat"), "");
+  carried->Run([&] { carriedMessage = WriteMessage(step); });
+  EXPECT_EQ(carriedMessage, refused);
+  EXPECT_EQ(ReadFileBytes(stepReal), "untouched");
+  EXPECT_EQ(WriteMessage(step), "");
+  EXPECT_EQ(ReadFileBytes(stepReal), "written");
+}
+
+namespace {
+
+// The folder named Name is renamed to Name.moved and a link to Target put in its place.
+void SwapForLink(const std::filesystem::path& name, const std::filesystem::path& target) {
+  std::filesystem::rename(name, name.string() + ".moved");
+  std::filesystem::create_symlink(target, name);
+}
+
+std::map<std::string, std::string> TreeOf(const std::filesystem::path& root) {
+  std::map<std::string, std::string> tree;
+  for (auto it = std::filesystem::recursive_directory_iterator(root);
+       it != std::filesystem::recursive_directory_iterator(); ++it) {
+    const auto rel = std::filesystem::relative(it->path(), root).string();
+    tree[rel] = it->is_symlink()        ? "link"
+                : it->is_regular_file() ? ReadFileBytes(it->path())
+                                        : "folder";
+  }
+  return tree;
+}
+
+}  // namespace
+
+// A step writes a set of files into its folder, opened once. The folder (or the one above it)
+// swapped for a link at any moment of the writes does not redirect one byte: the whole set lands
+// in the folder that was opened, nothing outside changes, and the folder's name is then known to
+// stand for another folder.
+TEST(AtomicFile, AFolderSwappedForALinkDuringAStepKeepsItsWrites) {
+  struct TCase {
+    const char* Name;
+    TAtomicWriterStage Stage;
+    int File;        // of the set, from 0
+    bool SwapAbove;  // the folder above the output folder is swapped
+  };
+  const TCase cases[] = {
+      {"before the first write", TAtomicWriterStage::FolderOpened, 0, false},
+      {"between temporary file and rename", TAtomicWriterStage::BeforeRename, 0, false},
+      {"after two files of the set", TAtomicWriterStage::Renamed, 1, false},
+      {"the data folder, between temporary file and rename", TAtomicWriterStage::BeforeRename, 1,
+       true},
+  };
+  const std::vector<std::string> set = {"t08.kvx", "t08.K01", "t08.K02"};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TempDir dir;
+    const auto data = dir / "data";
+    const auto out = data / "out";
+    const auto outside = dir / "outside";
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directories(outside / "out");
+    for (const auto& name : set) {
+      WriteFileBytes(outside / name, "user's " + name);
+      WriteFileBytes(outside / "out" / name, "user's out/" + name);
+    }
+    const auto before = TreeOf(outside);
+    int seen = 0;
+    bool swapped = false;
+    const auto folder = std::make_shared<const TOpenedFolder>(out);
+    EXPECT_TRUE(folder->NamedBy(out));
+    {
+      const THook hook([&](TAtomicWriterStage stage, const std::filesystem::path& target) {
+        if (stage != c.Stage || swapped ||
+            target.filename() != set[static_cast<std::size_t>(c.File)])
+          return;
+        ++seen;
+        SwapForLink(c.SwapAbove ? data : out, outside);
+        swapped = true;
+      });
+      const TRegularFilesOnly regular(out / "t08", folder);
+      for (const auto& name : set) WriteFileAtomically(out / name, "step's " + name);
+    }
+    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(TreeOf(outside), before);
+    const auto kept = c.SwapAbove ? dir / "data.moved" / "out" : data / "out.moved";
+    for (const auto& name : set) EXPECT_EQ(ReadFileIfAny(kept / name), "step's " + name);
+    EXPECT_EQ(FileNames(kept).size(), set.size());
+    EXPECT_FALSE(folder->NamedBy(out));
+  }
+}
+
+// The folder is opened along its real path: a link in the middle of a folder's name (a data
+// folder reached through a link) is followed when the folder is opened, not refused.
+TEST(AtomicFile, AnOpenedFolderMayBeNamedThroughALink) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "real" / "out");
+  std::filesystem::create_symlink(dir / "real", dir / "via");
+  const auto folder = std::make_shared<const TOpenedFolder>(dir / "via" / "out");
+  EXPECT_TRUE(folder->NamedBy(dir / "via" / "out"));
+  EXPECT_TRUE(folder->NamedBy(dir / "real" / "out"));
+  {
+    const TRegularFilesOnly regular(dir / "via" / "out" / "t08", folder);
+    WriteFileAtomically(dir / "via" / "out" / "t08.dat", "step");
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "real" / "out" / "t08.dat"), "step");
+  try {
+    TOpenedFolder missing(dir / "none");
+    ADD_FAILURE() << "opened a missing folder";
+  } catch (const EFileIOError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot open folder " + (dir / "none").string() + ": No such file or directory");
+  }
 }

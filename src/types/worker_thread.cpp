@@ -10,6 +10,8 @@
 #include <chrono>
 #include <exception>
 
+#include "types/atomic_file.h"
+
 TWorkerThread::~TWorkerThread() {
   // Derived workers must have been joined (TWorkerPtr does it); this is the last safety net for
   // a worker that never started or already ended.
@@ -63,7 +65,9 @@ void TWorkerThread::Start() {
     const std::lock_guard<std::mutex> lock(pickedMutex_);
     quit_ = false;
   }
-  thread_ = std::thread([this] { Execute(); });
+  // A worker started for a post-analysis step writes as the step does (TRegularFilesOnly).
+  thread_ =
+      std::thread([this, scopes = TWriterScopeCarrier()] { scopes.Run([this] { Execute(); }); });
 }
 
 void TWorkerThread::GiveUp() {

@@ -1,5 +1,6 @@
 #include "app/forms/form_options.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -7,12 +8,12 @@
 #include <QHBoxLayout>
 #include <QImage>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "app/forms/form_main.h"
 #include "app/main_services.h"
 #include "presentation/report_rules.h"
+#include "types/atomic_file.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
@@ -248,8 +249,18 @@ void TFormOptions::ButtonLoadUserDefinedLogoClick() {
       ImageReportLogo->setPixmap(QPixmap::fromImage(image));
       const QString dir = Q(GetMarelogAppDataDir());
       QDir().mkpath(dir);
-      QSaveFile file(dir + "UserLogo.str");
-      ok = file.open(QIODevice::WriteOnly) && image.save(&file, "BMP") && file.commit();
+      // Made in memory and written through the atomic writer, as every file of the program.
+      QByteArray bytes;
+      QBuffer buffer(&bytes);
+      ok = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "BMP");
+      try {
+        if (ok)
+          WriteFileAtomically(
+              (dir + "UserLogo.str").toStdString(),
+              std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      } catch (const std::exception&) {
+        ok = false;
+      }
     }
     ComboBoxLogo->setCurrentIndex(ok ? 1 : 0);
   }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <utility>
 
+#include "types/atomic_file.h"
 #include "types/errors.h"
 #include "ui/report/report_frame.h"
 
@@ -64,5 +65,7 @@ void SavePostAnalysisReport(const TPostReportBuilders& Builders,
 }
 
 void TGuiPostReportExporter::SaveReport(const TPostReportRequest& Request) {
-  RunOnGuiThread([&] { SavePostAnalysisReport(builders_, Request); });
+  // The window thread writes the report as the step would (TRegularFilesOnly of the runner).
+  const TWriterScopeCarrier scopes;
+  RunOnGuiThread([&] { scopes.Run([&] { SavePostAnalysisReport(builders_, Request); }); });
 }

@@ -1,7 +1,9 @@
 #include "ui/charts/chart.h"
 
+#include <QBuffer>
 #include <QFileInfo>
 #include <QMouseEvent>
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QSvgGenerator>
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <unordered_set>
 
 #include "presentation/series_text.h"
+#include "types/atomic_file.h"
 #include "types/errors.h"
 #include "types/number_text.h"
 
@@ -622,44 +625,60 @@ void SavePlotToFile(QCustomPlot* chart, const std::string& fileName, int width, 
   std::string ext = target.extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return std::tolower(c); });
-  const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".part");
-  const QString tempName = QString::fromStdString(temp.string());
-  bool ok = false;
-  if (ext == ".png") {
-    ok = chart->savePng(tempName, width, height);
-  } else if (ext == ".jpg" || ext == ".jpeg") {
-    ok = chart->saveJpg(tempName, width, height);
-  } else if (ext == ".bmp") {
-    ok = chart->saveBmp(tempName, width, height);
-  } else if (ext == ".pdf") {
-    ok = chart->savePdf(tempName, width, height);
-  } else if (ext == ".svg") {
-    // The vector picture: every line and text of the chart as drawn on screen.
-    const int w = width > 0 ? width : std::max(1, chart->width());
-    const int h = height > 0 ? height : std::max(1, chart->height());
-    QSvgGenerator svg;
-    svg.setFileName(tempName);
-    svg.setSize(QSize(w, h));
-    svg.setViewBox(QRect(0, 0, w, h));
-    svg.setTitle(QStringLiteral("Chart"));
-    QCPPainter painter;
-    if (painter.begin(&svg)) {
-      chart->toPainter(&painter, w, h);
-      ok = painter.end();
-    }
-  } else {
+  const char* raster = ext == ".png"                     ? "PNG"
+                       : ext == ".jpg" || ext == ".jpeg" ? "JPG"
+                       : ext == ".bmp"                   ? "BMP"
+                                                         : nullptr;
+  if (raster == nullptr && ext != ".pdf" && ext != ".svg")
     throw EFileIOError("Unknown picture type of file " + fileName);
+  const int w = width > 0 ? width : std::max(1, chart->width());
+  const int h = height > 0 ? height : std::max(1, chart->height());
+  // The picture is made in memory and written through the atomic writer, whose temporary file
+  // no one can foresee or plant.
+  QByteArray bytes;
+  bool ok = false;
+  {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (raster != nullptr) {
+      QImage image = chart->toPixmap(w, h).toImage();
+      constexpr int kDotsPerMeter = static_cast<int>(96 / 0.0254);  // 96 dpi, as on screen
+      image.setDotsPerMeterX(kDotsPerMeter);
+      image.setDotsPerMeterY(kDotsPerMeter);
+      ok = image.save(&buffer, raster);
+    } else if (ext == ".pdf") {
+      // One page of the chart's size in points, drawn as vectors.
+      QPdfWriter pdf(&buffer);
+      pdf.setResolution(96);
+      pdf.setCreator(QStringLiteral("Marelog3"));
+      pdf.setPageLayout(
+          QPageLayout(QPageSize(QSizeF(w, h), QPageSize::Point, QString(), QPageSize::ExactMatch),
+                      QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+      QCPPainter painter;
+      if (painter.begin(&pdf)) {
+        painter.setMode(QCPPainter::pmVectorized);
+        painter.setMode(QCPPainter::pmNoCaching);
+        painter.setWindow(0, 0, w, h);
+        chart->toPainter(&painter, w, h);
+        ok = painter.end();
+      }
+    } else {
+      // The vector picture: every line and text of the chart as drawn on screen.
+      QSvgGenerator svg;
+      svg.setOutputDevice(&buffer);
+      svg.setSize(QSize(w, h));
+      svg.setViewBox(QRect(0, 0, w, h));
+      svg.setTitle(QStringLiteral("Chart"));
+      QCPPainter painter;
+      if (painter.begin(&svg)) {
+        chart->toPainter(&painter, w, h);
+        ok = painter.end();
+      }
+    }
   }
-  std::error_code ec;
-  if (!ok || !fs::exists(temp, ec) || fs::file_size(temp, ec) == 0) {
-    fs::remove(temp, ec);
-    throw EFileIOError("Cannot write chart to file " + fileName);
-  }
-  fs::rename(temp, target, ec);
-  if (ec) {
-    fs::remove(temp, ec);
-    throw EFileIOError("Cannot write chart to file " + fileName);
-  }
+  if (!ok || bytes.isEmpty()) throw EFileIOError("Cannot write chart to file " + fileName);
+  WriteFileAtomically(target,
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void SaveChartToFile(TMarelogChart* chart, const std::string& fileName, int width, int height) {

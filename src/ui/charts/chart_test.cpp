@@ -10,13 +10,19 @@
 #include <QTest>
 #include <cmath>
 
+#include "testing/planted_names.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart_properties_dialog.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
 
+using marelog::testing::kPlants;
+using marelog::testing::PlantName;
+using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::TPlant;
+using marelog::testing::TPlantedName;
 
 void FillSpectrumChart(TMarelogChart& chart) {
   TChartSeries* s = chart.AddSeries(TSeriesKind::Line, "Spectrum");
@@ -66,6 +72,40 @@ TEST(ChartExport, PictureFilesAndPdf) {
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_TRUE(
       QString::fromUtf8(p.readAllStandardOutput()).contains(QStringLiteral("Frequency [Hz]")));
+}
+
+// "Save as picture" makes its temporary file through the atomic writer: a link, a dangling link,
+// a hard link or a FIFO planted where the picture's temporary file used to be made
+// (".<name>.part") is never opened, and the picture is written whole.
+TEST(ChartExport, NamesPlantedBesideThePictureAreNeverWrittenThrough) {
+  TMarelogChart chart;
+  FillSpectrumChart(chart);
+  for (const char* name : {"c.png", "c.jpg", "c.bmp", "c.pdf", "c.svg"}) {
+    for (const TPlant plant : kPlants) {
+      SCOPED_TRACE(std::string(name) + " beside " + PlantName(plant));
+      TempDir dir;
+      std::filesystem::create_directory(dir / "data");
+      const auto target = dir / "data" / name;
+      TPlantedName planted(plant, dir / "data" / ("." + std::string(name) + ".part"),
+                           dir / "outside");
+      SaveChartToFile(&chart, target.string(), 320, 240);
+      planted.ExpectUntouched();
+      if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(target))) {
+        ADD_FAILURE() << "the target is no regular file of its own";
+        continue;  // a FIFO renamed onto it would block a read
+      }
+      const std::string bytes = ReadFileBytes(target);
+      const std::string ext = target.extension().string();
+      if (ext == ".pdf") {
+        EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+        EXPECT_NE(bytes.find("%%EOF", bytes.size() - 8), std::string::npos) << "a whole PDF";
+      } else if (ext == ".svg") {
+        EXPECT_NE(bytes.find("</svg>"), std::string::npos) << "a whole picture";
+      } else {
+        EXPECT_EQ(QImage(QString::fromStdString(target.string())).size(), QSize(320, 240));
+      }
+    }
+  }
 }
 
 QImage Render(const QPicture& pic, int w, int h, double scale) {

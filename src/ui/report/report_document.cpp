@@ -87,11 +87,6 @@ void DrawElement(QPainter& p, const TReportElement& e) {
   }
 }
 
-QString TempBeside(const std::filesystem::path& target) {
-  return QString::fromStdString(
-      (target.parent_path() / ("." + target.filename().string() + ".part")).string());
-}
-
 void SetUpPrinterPage(QPagedPaintDevice& device, const TPreparedReport& r) {
   device.setPageSize(QPageSize(QSizeF(r.PageWidthMM, r.PageHeightMM), QPageSize::Millimeter));
   device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
@@ -138,21 +133,21 @@ void PrintReport(const TPreparedReport& report, QPrinter& printer) {
 }
 
 void ExportReportToPdf(const TPreparedReport& report, const std::string& fileName) {
-  const std::filesystem::path target(fileName);
-  const QString temp = TempBeside(target);
-  std::exception_ptr failure;
+  // The PDF is made in memory and written through the atomic writer, whose temporary file no
+  // one can foresee or plant; a page that cannot be drawn leaves the old file as it was.
+  QByteArray bytes;
   {
-    QPdfWriter writer(temp);
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
     writer.setResolution(static_cast<int>(kReportDeviceDpi));
     writer.setTitle(QString::fromStdString(report.Title));
     writer.setCreator(QStringLiteral("Marelog3"));
     SetUpPrinterPage(writer, report);
     QPainter p;
-    if (!p.begin(&writer)) {
-      QFile::remove(temp);
-      throw EFileIOError("Cannot create file " + fileName);
-    }
+    if (!p.begin(&writer)) throw EFileIOError("Cannot create file " + fileName);
     const double scale = kReportDeviceDpi / kReportDesignDpi;
+    std::exception_ptr failure;
     try {
       for (int i = 0; i < static_cast<int>(report.Pages.size()); ++i) {
         if (i > 0) writer.newPage();
@@ -162,18 +157,11 @@ void ExportReportToPdf(const TPreparedReport& report, const std::string& fileNam
       failure = std::current_exception();
     }
     p.end();
+    if (failure) std::rethrow_exception(failure);
   }
-  if (failure) {
-    // A page that cannot be drawn leaves no half-written PDF, and the old file as it was.
-    QFile::remove(temp);
-    std::rethrow_exception(failure);
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp.toStdString(), target, ec);
-  if (ec) {
-    QFile::remove(temp);
-    throw EFileIOError("Cannot create file " + fileName + ": " + ec.message());
-  }
+  if (bytes.isEmpty()) throw EFileIOError("Cannot create file " + fileName);
+  WriteFileAtomically(fileName,
+                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
 }
 
 void SaveReportFile(const TPreparedReport& report, const std::string& fileName) {

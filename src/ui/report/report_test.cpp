@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "testing/planted_names.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "ui/report/report_helpers.h"
@@ -15,7 +16,12 @@
 
 namespace {
 
+using marelog::testing::kPlants;
+using marelog::testing::PlantName;
+using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::TPlant;
+using marelog::testing::TPlantedName;
 
 void FillChart(TMarelogChart* chart, double freq) {
   TChartSeries* s = chart->AddSeries(TSeriesKind::Line, "eta");
@@ -118,6 +124,32 @@ TEST(Report, PdfHasTheTextsOnTheRightPages) {
   EXPECT_TRUE(p2.contains("2 of 2"));
   EXPECT_FALSE(p2.contains("Input Parameters first"));
   EXPECT_TRUE(PdfPageText(pdf, 3).trimmed().isEmpty());
+}
+
+// The PDF report makes its temporary file through the atomic writer: a link, a dangling link, a
+// hard link or a FIFO planted where its temporary file used to be made (".<report>.part") is
+// never opened (a planted link once turned a report into an overwrite of a thesis outside), and
+// the report is written whole.
+TEST(Report, NamesPlantedBesideThePdfAreNeverWrittenThrough) {
+  TwoPageReport r;
+  const TPreparedReport prepared = r.report.Prepare();
+  for (const TPlant plant : kPlants) {
+    SCOPED_TRACE(PlantName(plant));
+    TempDir dir;
+    std::filesystem::create_directory(dir / "data");
+    const auto pdf = dir / "data" / "t08.dat.pdf";
+    TPlantedName planted(plant, dir / "data" / ".t08.dat.pdf.part", dir / "outside");
+    ExportReportToPdf(prepared, pdf.string());
+    planted.ExpectUntouched();
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(pdf))) {
+      ADD_FAILURE() << "the target is no regular file of its own";
+      continue;  // a FIFO renamed onto it would block a read
+    }
+    const std::string bytes = ReadFileBytes(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_NE(bytes.find("%%EOF", bytes.size() - 8), std::string::npos) << "a whole PDF";
+    EXPECT_GT(bytes.size(), 1000u);
+  }
 }
 
 TEST(Report, ReportFileReopensToTheSamePages) {
