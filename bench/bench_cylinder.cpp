@@ -291,29 +291,38 @@ int WindowRunAndSave(const char* File) {
   if (!WaitFor([&] { return !form.Running(); }) || form.GroupBoxOutput->isHidden()) return 1;
   const double run = PeakMiB();
   ResetPeak();
+  auto t0 = std::chrono::steady_clock::now();
   const std::string key = form.StateKey();
+  const double keySeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double question = PeakMiB();
   ResetPeak();
+  t0 = std::chrono::steady_clock::now();
   if (!form.SaveProject(File, 0) || form.StateKey() != key) return 1;
+  const double saveSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   const double save = PeakMiB();
-  std::printf("run %.1f question %.1f save %.1f rows %zu\n", run, question, save,
-              form.OutputValues.ForcePerUnitLength.size());
+  std::printf("run %.1f question %.1f %.3f save %.1f %.3f rows %zu\n", run, question, keySeconds,
+              save, saveSeconds, form.OutputValues.ForcePerUnitLength.size());
   return 0;
 }
 
 // Child: the saved project opened in a fresh window; its peak, MiB.
 int WindowOpen(const char* File) {
   TFormCylinder form;
+  const auto t0 = std::chrono::steady_clock::now();
   if (form.OpenProject(File, 0) != TOpenProjectResult::Opened || form.GroupBoxOutput->isHidden())
     return 1;
-  std::printf("open %.1f\n", PeakMiB());
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("open %.1f %.3f\n", PeakMiB(), seconds);
   return 0;
 }
 
 // Runs this program again with Arguments and reads what it printed.
 std::string RunSelf(const std::string& Arguments) {
   const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
-  FILE* pipe = popen(("'" + self + "' " + Arguments).c_str(), "r");
+  FILE* pipe = popen(("'" + self + "' " + Arguments + " 2>/dev/null").c_str(), "r");
   if (!pipe) return {};
   std::string out;
   char buffer[256];
@@ -324,14 +333,15 @@ std::string RunSelf(const std::string& Arguments) {
 void WindowPeaks() {
   const auto file = BenchTempFolder() / "cylinder-window.MGP";
   constexpr int kRounds = 2;
-  std::vector<double> run, question, save, open;
+  std::vector<double> run, question, save, open, seconds[3];
   for (int round = 0; round < kRounds; ++round) {
-    double r = 0, q = 0, s = 0, o = 0;
+    double r = 0, q = 0, s = 0, o = 0, qs = 0, ss = 0, os = 0;
     std::size_t rows = 0;
     if (std::sscanf(RunSelf("--window-save '" + file.string() + "'").c_str(),
-                    "run %lf question %lf save %lf rows %zu", &r, &q, &s, &rows) != 4 ||
-        std::sscanf(RunSelf("--window-open '" + file.string() + "'").c_str(), "open %lf", &o) !=
-            1) {
+                    "run %lf question %lf %lf save %lf %lf rows %zu", &r, &q, &qs, &s, &ss,
+                    &rows) != 6 ||
+        std::sscanf(RunSelf("--window-open '" + file.string() + "'").c_str(), "open %lf %lf", &o,
+                    &os) != 2) {
       std::printf("cylinder window: round %d failed\n", round + 1);
       continue;
     }
@@ -339,6 +349,9 @@ void WindowPeaks() {
     question.push_back(q);
     save.push_back(s);
     open.push_back(o);
+    seconds[0].push_back(qs);
+    seconds[1].push_back(ss);
+    seconds[2].push_back(os);
   }
   std::filesystem::remove(file);
   if (run.empty()) return;
@@ -357,13 +370,16 @@ void WindowPeaks() {
       {"the close question (its key)", &question},
       {"the save (and the key after it)", &save},
       {"the saved project in a fresh window", &open}};
-  for (const auto& [name, values] : steps) {
+  for (int k = 0; k < 3; ++k) {
+    const auto& [name, values] = steps[k];
     std::vector<double> ratio;
-    for (std::size_t k = 0; k < values->size(); ++k) ratio.push_back((*values)[k] / run[k]);
-    std::printf("  %-41s %s   ratio to the run's peak %.2f-%.2f (aim <= 1.15)\n",
+    for (std::size_t r = 0; r < values->size(); ++r) ratio.push_back((*values)[r] / run[r]);
+    std::printf("  %-41s %s   ratio to the run's peak %.2f-%.2f (aim <= 1.15)   %.3f-%.3f s\n",
                 (std::string(name) + ":").c_str(), range(*values).c_str(),
                 *std::min_element(ratio.begin(), ratio.end()),
-                *std::max_element(ratio.begin(), ratio.end()));
+                *std::max_element(ratio.begin(), ratio.end()),
+                *std::min_element(seconds[k].begin(), seconds[k].end()),
+                *std::max_element(seconds[k].begin(), seconds[k].end()));
   }
 }
 
