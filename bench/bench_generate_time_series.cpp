@@ -120,8 +120,10 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const std::string python = FindPeerPython("numpy, scipy.signal");
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "generate_time_series.py";
-  std::printf("short-crested, 90 directions: inverse FFT %.2f s, white noise %.2f s\n", gSeconds[0],
-              gSeconds[1]);
+  std::printf(
+      "short-crested, 90 directions, one first run each (no peer): inverse FFT %.2f s, white "
+      "noise %.2f s\n",
+      gSeconds[0], gSeconds[1]);
   if (python.empty() || !std::filesystem::exists(script)) {
     std::printf("generate time series: no python3 with numpy and scipy, no ratios\n");
     return relative <= 1e-9 ? 0 : 1;
