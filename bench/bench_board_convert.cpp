@@ -1,8 +1,10 @@
 // Conversion of finished board buffers into volts: 16-bit two's complement buffers of 0.1 s at
 // 1 MS/s aggregate (100000 samples, a 16-entry list) split by TDXDataTranslation::ConvertBuffer.
 // In the same run, on the same buffer: a plain loop doing the same multiply-add per code into
-// one array (the floor), and numpy's (codes.astype(np.float64) - zero) * scale through python3
-// when it has numpy, on glibc's default heap and on the program's heap setting (like for like);
+// one array (the floor, without the split), and numpy doing what ours does (bench/
+// board_convert.py: each entry's codes into its own single-precision channel array, times the
+// entry's factor plus its offset, into arrays kept from run to run) through python3 when it has
+// numpy, on glibc's default heap and on the program's heap setting (like for like); all warm,
 // rounds of all of them interleaved. Printed: medians in samples per second of each and the
 // ratios ours / plain loop (time) and numpy / ours (time) for both heaps.
 #include <benchmark/benchmark.h>
@@ -133,11 +135,21 @@ void Compare() {
     std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(s.codes), kSamples * sizeof(std::int16_t));
   }
-  // Two's complement, +-10 V, 16 bits: volts = (code - 0) * 10 / 2^15.
+  // Each entry's factor and offset as ours has them (two's complement, +-10 V, 16 bits: 10 / 2^15
+  // and 0).
+  std::string muls, adds;
+  char value[32];
+  for (std::size_t e = 0; e < mul.size(); ++e) {
+    std::snprintf(value, sizeof value, "%s%.17g", e ? "," : "", mul[e]);
+    muls += value;
+    std::snprintf(value, sizeof value, "%s%.17g", e ? "," : "", add[e]);
+    adds += value;
+  }
   const std::string command =
       python + " " +
       (std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "board_convert.py").string() + " " +
-      file.string() + " 0 " + std::to_string(10.0 / 32768.0) + " " + std::to_string(kRepeats);
+      file.string() + " " + std::to_string(kEntries) + " " + muls + " " + adds + " " +
+      std::to_string(kRepeats);
   std::vector<double> ours, plain, numpy[2];
   for (int round = 0; round < kRounds; ++round) {
     ours.push_back(Seconds(Ours, kRepeats));
@@ -151,8 +163,10 @@ void Compare() {
   }
   if (!python.empty()) std::filesystem::remove(file);
   const double o = MedianOf(ours), p = MedianOf(plain);
-  std::printf("board convert, %u samples of 16 bits, %u-entry list, medians of %d rounds:\n",
-              kSamples, kEntries, kRounds);
+  std::printf(
+      "board convert, %u samples of 16 bits, %u-entry list, into %u channel arrays of singles "
+      "(numpy the same), warm, medians of %d rounds:\n",
+      kSamples, kEntries, kEntries, kRounds);
   std::printf("  ConvertBuffer: %.1f M samples/s\n", kSamples / o / 1e6);
   std::printf("  plain loop:    %.1f M samples/s   ours / plain %.2f\n", kSamples / p / 1e6, o / p);
   if (python.empty()) {

@@ -6,16 +6,23 @@
 // ratio ours / numpy and the largest difference of the overall forces. Before all that, the
 // first run of that case in a fresh process, ours beside numpy's (each its own child process,
 // measured by wait4's resource use): CPU time and peak memory, against numpy that keeps the
-// per-level table as our record does (like for like) and against numpy that drops it.
+// per-level table as our record does (like for like) and against numpy that drops it. And the
+// Cylinder window on the first-order case, each step in a fresh process or with the process's
+// peak reset before it: the run's peak memory against the peaks of the close question's key, of
+// the save and of opening the saved project in a fresh window (each aim: at most 1.15 times the
+// run's peak, the table held once).
 #include <benchmark/benchmark.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -28,6 +35,7 @@
 #include "python_peer.h"
 #include "tools/cylinder_project.h"
 #include "tools/cylinder_worker.h"
+#include "tools/forms/form_cylinder.h"
 #include "types/main_settings.h"
 
 extern char** environ;  // the environment a child process inherits
@@ -242,6 +250,139 @@ void CompareWithNumpy() {
   std::filesystem::remove(file);
 }
 
+// ---- the window's peaks --------------------------------------------------------------------
+
+// The process's peak resident memory so far (VmHWM), MiB.
+double PeakMiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+  return NAN;
+}
+
+// The peak starts again from the memory resident now (Linux 4.0 and later).
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+// Processes the window's events until Done holds (at most an hour).
+template <class Condition>
+bool WaitFor(Condition Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::hours(1);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// Child: the first-order case run in a window on all processors, then the close question's key,
+// then the save (with the key the main window takes after it); the peak of each step, MiB.
+int WindowRunAndSave(const char* File) {
+  TFormCylinder form;
+  form.EditDiameter->setText("1.5");
+  form.EditSampleFreq->setText("100");
+  form.EditSampleDuration->setText("10800");
+  form.EditWaterDepthRegular->setText("20");
+  form.EditWavePeriodRegular->setText("9");
+  form.EditWaveHeightRegular->setText("4");
+  form.ComboBoxRegularTheory->setCurrentIndex(0);
+  form.ButtonStartCalcClick();
+  if (!WaitFor([&] { return !form.Running(); }) || form.GroupBoxOutput->isHidden()) return 1;
+  const double run = PeakMiB();
+  ResetPeak();
+  auto t0 = std::chrono::steady_clock::now();
+  const std::string key = form.StateKey();
+  const double keySeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double question = PeakMiB();
+  ResetPeak();
+  t0 = std::chrono::steady_clock::now();
+  if (!form.SaveProject(File, 0) || form.StateKey() != key) return 1;
+  const double saveSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const double save = PeakMiB();
+  std::printf("run %.1f question %.1f %.3f save %.1f %.3f rows %zu\n", run, question, keySeconds,
+              save, saveSeconds, form.OutputValues.ForcePerUnitLength.size());
+  return 0;
+}
+
+// Child: the saved project opened in a fresh window; its peak, MiB.
+int WindowOpen(const char* File) {
+  TFormCylinder form;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (form.OpenProject(File, 0) != TOpenProjectResult::Opened || form.GroupBoxOutput->isHidden())
+    return 1;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  std::printf("open %.1f %.3f\n", PeakMiB(), seconds);
+  return 0;
+}
+
+// Runs this program again with Arguments and reads what it printed.
+std::string RunSelf(const std::string& Arguments) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  FILE* pipe = popen(("'" + self + "' " + Arguments + " 2>/dev/null").c_str(), "r");
+  if (!pipe) return {};
+  std::string out;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+  return pclose(pipe) == 0 ? out : std::string();
+}
+
+void WindowPeaks() {
+  const auto file = BenchTempFolder() / "cylinder-window.MGP";
+  constexpr int kRounds = 2;
+  std::vector<double> run, question, save, open, seconds[3];
+  for (int round = 0; round < kRounds; ++round) {
+    double r = 0, q = 0, s = 0, o = 0, qs = 0, ss = 0, os = 0;
+    std::size_t rows = 0;
+    if (std::sscanf(RunSelf("--window-save '" + file.string() + "'").c_str(),
+                    "run %lf question %lf %lf save %lf %lf rows %zu", &r, &q, &qs, &s, &ss,
+                    &rows) != 6 ||
+        std::sscanf(RunSelf("--window-open '" + file.string() + "'").c_str(), "open %lf %lf", &o,
+                    &os) != 2) {
+      std::printf("cylinder window: round %d failed\n", round + 1);
+      continue;
+    }
+    run.push_back(r);
+    question.push_back(q);
+    save.push_back(s);
+    open.push_back(o);
+    seconds[0].push_back(qs);
+    seconds[1].push_back(ss);
+    seconds[2].push_back(os);
+  }
+  std::filesystem::remove(file);
+  if (run.empty()) return;
+  const auto range = [](const std::vector<double>& v) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.0f-%.0f MiB", *std::min_element(v.begin(), v.end()),
+                  *std::max_element(v.begin(), v.end()));
+    return std::string(text);
+  };
+  std::printf(
+      "cylinder window, first-order case (1080000 samples x 251 levels, a 1.08 GB force table), "
+      "peak resident memory of each step, %zu rounds:\n",
+      run.size());
+  std::printf("  the run (with its charts and table):      %s\n", range(run).c_str());
+  const std::pair<const char*, const std::vector<double>*> steps[] = {
+      {"the close question (its key)", &question},
+      {"the save (and the key after it)", &save},
+      {"the saved project in a fresh window", &open}};
+  for (int k = 0; k < 3; ++k) {
+    const auto& [name, values] = steps[k];
+    std::vector<double> ratio;
+    for (std::size_t r = 0; r < values->size(); ++r) ratio.push_back((*values)[r] / run[r]);
+    std::printf("  %-41s %s   ratio to the run's peak %.2f-%.2f (aim <= 1.15)   %.3f-%.3f s\n",
+                (std::string(name) + ":").c_str(), range(*values).c_str(),
+                *std::min_element(ratio.begin(), ratio.end()),
+                *std::max_element(ratio.begin(), ratio.end()),
+                *std::min_element(seconds[k].begin(), seconds[k].end()),
+                *std::max_element(seconds[k].begin(), seconds[k].end()));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -252,10 +393,20 @@ int main(int argc, char** argv) {
     Run(DefaultRegular(0), 1, &out);
     return out.Succesfull ? 0 : 1;
   }
+  if (argc == 3 &&
+      (std::strcmp(argv[1], "--window-save") == 0 || std::strcmp(argv[1], "--window-open") == 0)) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
+    return std::strcmp(argv[1], "--window-save") == 0 ? WindowRunAndSave(argv[2])
+                                                      : WindowOpen(argv[2]);
+  }
   // The first runs come first, while this process is small: a child's peak memory counts the
   // memory of the process it was started from until its program is loaded.
   const std::string python = FindPeerPython("numpy");
   if (!python.empty()) FirstRunAgainstNumpy(python);
+  WindowPeaks();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   Scaling();

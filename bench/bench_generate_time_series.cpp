@@ -3,8 +3,10 @@
 // spectra summed before one transform per point) and by white-noise filtering (FFT overlap-save
 // convolution), and the long-crested record by both methods. Before timing, the FFT convolution
 // is checked against the direct window-by-window sum on a reduced case (1e-9 relative). In the
-// same run numpy builds the long-crested record by irfft and scipy's oaconvolve the white-noise
-// one (same N, F and points) when a python3 with both is found; the ratios are printed at the end.
+// same run, when a python3 with numpy and scipy is found, bench/generate_time_series.py does the
+// whole long-crested generation of both methods for the same points (spectrum, wave numbers,
+// phases or filters, and per point the transform or the convolution); ours and theirs are each
+// timed warm (after a first run that is not counted), medians, and the ratios are printed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 
 #include "python_peer.h"
 #include "tools/generation_run.h"
+#include "tools/generator_model.h"
 #include "tools/white_noise_filtering.h"
 
 namespace {
@@ -45,6 +48,22 @@ TGenerationConfig Config(int crest, int method) {
 }
 
 double gSeconds[4] = {NAN, NAN, NAN, NAN};
+
+// The median of Repeats warm runs of a case (a first run, not counted, warms it).
+double WarmSeconds(int crest, int method, int Repeats) {
+  const TGenerationConfig c = Config(crest, method);
+  std::vector<double> s;
+  for (int k = 0; k <= Repeats; ++k) {
+    TRandomGenerator g(1);
+    TGenerationFeedback fb;
+    const auto t0 = std::chrono::steady_clock::now();
+    TGenerationOutcome out = GenerateSeries(c, g, fb);
+    benchmark::DoNotOptimize(out.Series.data());
+    if (k > 0)
+      s.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+  }
+  return MedianOf(s);
+}
 
 void Run(benchmark::State& state, int crest, int method, int slot) {
   const TGenerationConfig c = Config(crest, method);
@@ -101,33 +120,54 @@ int main(int argc, char** argv) {
   benchmark::Shutdown();
   const std::string python = FindPeerPython("numpy, scipy.signal");
   const auto script = std::filesystem::path(MARELOG_BENCH_SOURCE_DIR) / "generate_time_series.py";
-  std::printf("short-crested, 90 directions: inverse FFT %.2f s, white noise %.2f s\n", gSeconds[0],
-              gSeconds[1]);
+  std::printf(
+      "short-crested, 90 directions, one first run each (no peer): inverse FFT %.2f s, white "
+      "noise %.2f s\n",
+      gSeconds[0], gSeconds[1]);
   if (python.empty() || !std::filesystem::exists(script)) {
     std::printf("generate time series: no python3 with numpy and scipy, no ratios\n");
     return relative <= 1e-9 ? 0 : 1;
   }
-  // numpy and scipy on both heaps, alternating, three rounds; medians.
-  const std::string command =
-      python + " '" + script.string() + "' " + std::to_string(kPoints) + " 216000 262144 8192 3";
-  std::vector<double> irfft[2], conv[2];
-  for (int round = 0; round < 3; ++round)
+  // Ours warm, then numpy and scipy warm on both heaps, alternating, three rounds; medians.
+  constexpr int kRepeats = 3;
+  const TGenerationConfig c = Config(0, 0);
+  char args[256];
+  std::snprintf(args, sizeof args, " %d %d %d %d %d %.17g %.17g %.17g %.17g %.17g %.17g %.17g",
+                kPoints, c.N, GenerationBlockSize(c.Options, 0, 0, c.N),
+                GenerationBlockSize(c.Options, 0, 2, c.N), kRepeats, c.SampleFreq, c.Hm0, c.Tp,
+                c.Gamma, c.hIrregular, 9.816, c.DirectionIrregular);
+  const std::string command = python + " '" + script.string() + "'" + args;
+  std::vector<double> ours[2], irfft[2], conv[2];
+  for (int round = 0; round < 3; ++round) {
+    ours[0].push_back(WarmSeconds(0, 0, kRepeats));
+    ours[1].push_back(WarmSeconds(0, 2, kRepeats));
     for (int heap = 0; heap < 2; ++heap) {
-      double i = NAN, c = NAN;
+      double i = NAN, v = NAN;
       const std::string out = RunPeer(PeerHeaps()[heap], command);
-      if (std::sscanf(out.c_str(), "irfft %lf oaconvolve %lf", &i, &c) == 2) {
+      if (std::sscanf(out.c_str(), "irfft %lf oaconvolve %lf", &i, &v) == 2) {
         irfft[heap].push_back(i);
-        conv[heap].push_back(c);
+        conv[heap].push_back(v);
       }
     }
+  }
+  const double inverse = MedianOf(ours[0]), noise = MedianOf(ours[1]);
+  std::printf(
+      "long-crested generation of %d points, N = %d, the whole generation on both sides (spectrum, "
+      "wave numbers, phases or filters, per point the transform or the convolution), warm, "
+      "medians of 3 rounds of %d runs:\n",
+      kPoints, c.N, kRepeats);
   for (int heap = 0; heap < 2; ++heap) {
-    const double i = MedianOf(irfft[heap]), c = MedianOf(conv[heap]);
+    const double i = MedianOf(irfft[heap]), v = MedianOf(conv[heap]);
     std::printf("numpy/scipy on the %s%s:\n", PeerHeaps()[heap].Name,
                 heap == 1 ? " (like for like)" : "");
-    std::printf("  long-crested inverse FFT %.3f s, numpy irfft %.3f s, ratio %.2f\n", gSeconds[2],
-                i, gSeconds[2] / i);
-    std::printf("  long-crested white noise %.3f s, scipy oaconvolve %.3f s, ratio %.2f\n",
-                gSeconds[3], c, gSeconds[3] / c);
+    std::printf(
+        "  inverse FFT (F = %d): ours %.3f s, numpy (irfft per point) %.3f s, ratio ours/numpy "
+        "%.2f\n",
+        GenerationBlockSize(c.Options, 0, 0, c.N), inverse, i, inverse / i);
+    std::printf(
+        "  white noise (filter %d taps): ours %.3f s, scipy (oaconvolve per point) %.3f s, ratio "
+        "ours/scipy %.2f\n",
+        GenerationBlockSize(c.Options, 0, 2, c.N), noise, v, noise / v);
   }
   return relative <= 1e-9 ? 0 : 1;
 }

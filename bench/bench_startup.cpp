@@ -2,9 +2,11 @@
 // platform: from the spawn to the first paint of the main window (the workbench shows it enabled,
 // after the splash, with its side bar and the select-type dialog made). The bare program
 // (bench/startup_bare_window.cpp, Qt alone) shows one QMainWindow of the workbench's default
-// size. Both write the steady clock at that paint (ui/forms/first_paint_exit.h) and are stopped
-// then; their settings, data and runtime folders are this benchmark's own empty temporary folders.
-// The runs alternate; the note gives the medians and their ratio.
+// size with text in it (a menu bar, a status bar text, a label), so that it loads and uses the
+// fonts before its first paint as the workbench does. Both write the steady clock at that paint
+// (ui/forms/first_paint_exit.h) and are stopped then; their settings, data and runtime folders are
+// this benchmark's own empty temporary folders. The runs alternate; the note gives the medians and
+// their ratio.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <spawn.h>
@@ -152,8 +154,10 @@ int main(int argc, char** argv) {
   if (s.Bare.empty()) return 0;
   const double bare = Median(s.Bare), marelog = Median(s.Marelog);
   std::printf(
-      "start-up to the first paint of the main window, median of %zu fresh processes each:\n"
-      "  bare Qt window %.1f ms, Marelog3 %.1f ms, ratio %.2f (aim <= 2)\n",
+      "start-up to the first paint of the main window, median of %zu fresh processes each "
+      "(both lay out and draw text, so both load the fonts):\n"
+      "  bare Qt window with a menu bar, a status text and a label %.1f ms, Marelog3 %.1f ms, "
+      "ratio %.2f (aim <= 2)\n",
       s.Bare.size(), bare, marelog, marelog / bare);
   return 0;
 }

@@ -3,7 +3,10 @@
 // frames a second hold), and one Standard Spectra calculation of the FRF type (20000 points, a
 // wave length per density; aim: under 100 ms). The FRF densities are then evaluated by numpy on
 // the same frequencies (bench/standard_spectra.py, when a python3 with numpy is found, on glibc's
-// default heap and on the program's), interleaved with ours, timed and compared in the same run.
+// default heap and on the program's), interleaved with ours, timed and compared in the same run:
+// ours as this process leaves the processor after Qt's start (which can leave the upper halves of
+// the vector registers in use, so that every legacy-SSE instruction, most of libm's and all of
+// ours, pays a transition), and ours after a vzeroupper, as numpy's own process runs.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -88,6 +91,14 @@ void BM_StandardSpectraFRF(benchmark::State& state) {
 }
 BENCHMARK(BM_StandardSpectraFRF)->Unit(benchmark::kMillisecond);
 
+// vzeroupper where the processor has it: the upper halves of the vector registers are no longer
+// in use, as in a process that has run no AVX code.
+void ClearUpperVectorState() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx")) __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 void CompareWithNumpy() {
   const std::string python = FindPeerPython("numpy");
   if (python.empty()) {
@@ -117,11 +128,16 @@ void CompareWithNumpy() {
   std::snprintf(args, sizeof args, " %d %.17g %.17g %.17g %.17g 3", n, v.Tp, v.Gamma, v.h, 9.816);
   const std::string command = python + " " + script.string() + " " + file.string() + args;
   // Ours and numpy on both heaps one after the other in each round; medians over the rounds.
+  // Ours as Qt's start left this thread (nothing after it clears the registers' upper halves),
+  // warm, the median of three; then the rounds after a vzeroupper, which stays in force.
+  std::vector<double> dirty;
+  for (int k = 0; k < 3; ++k) dirty.push_back(ourRun());
+  ClearUpperVectorState();
   constexpr int kRounds = 5;
-  std::vector<double> ours, theirs[2];
+  std::vector<double> clean, theirs[2];
   double maxrel = 0.0;
   for (int round = 0; round < kRounds; ++round) {
-    ours.push_back(ourRun());
+    clean.push_back(ourRun());
     for (int heap = 0; heap < 2; ++heap) {
       double seconds = NAN, rel = NAN;
       if (std::sscanf(RunPeer(PeerHeaps()[heap], command).c_str(), "seconds %lf maxrel %lf",
@@ -131,14 +147,21 @@ void CompareWithNumpy() {
       maxrel = std::max(maxrel, rel);
     }
   }
-  const double o = MedianOf(ours), t0 = MedianOf(theirs[0]), t1 = MedianOf(theirs[1]);
+  const double o = MedianOf(dirty), c = MedianOf(clean), t0 = MedianOf(theirs[0]),
+               t1 = MedianOf(theirs[1]);
   std::printf(
-      "FRF densities on %d frequencies (medians of %d interleaved rounds): ours %.3f ms, numpy "
-      "%.3f ms on the %s, %.3f ms on the %s; ratio %.2f and %.2f (like for like); largest "
-      "relative difference %.3g (%s)\n",
-      n, kRounds, o * 1e3, t0 * 1e3, PeerHeaps()[0].Name, t1 * 1e3, PeerHeaps()[1].Name, o / t0,
-      o / t1, maxrel,
+      "FRF densities on %d frequencies (medians of %d interleaved rounds): numpy %.3f ms on the "
+      "%s, %.3f ms on the %s; largest relative difference %.3g (%s)\n",
+      n, kRounds, t0 * 1e3, PeerHeaps()[0].Name, t1 * 1e3, PeerHeaps()[1].Name, maxrel,
       theirs[0].empty() || !(maxrel <= 1e-12) ? "NOT equal to 1e-12" : "equal to 1e-12");
+  std::printf(
+      "  ours after a vzeroupper (as numpy's process runs): %.3f ms, ratio %.2f and %.2f (like "
+      "for like)\n",
+      c * 1e3, c / t0, c / t1);
+  std::printf(
+      "  ours before it, as Qt's start leaves the registers: %.3f ms, ratio %.2f and %.2f "
+      "(%.1f times the time after a vzeroupper)\n",
+      o * 1e3, o / t0, o / t1, o / c);
 }
 
 }  // namespace

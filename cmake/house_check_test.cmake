@@ -44,8 +44,10 @@ function(expect name tree expect)
 endfunction()
 
 # The clean tree: a record and its array shared by two components (the record named through the
-# array), a forward declaration of the record in one of them, a component and a shared layer that
-# include only what they may, and the program, which names and includes what it wires.
+# array), a forward declaration of the record in one of them, a component and shared layers that
+# include only what they may (a layer's windows on the windows of the layer below, on the cores of
+# every layer below), a test with its helper header and the test support, and the program, which
+# names and includes what it wires.
 function(make_tree dir)
   file(WRITE "${dir}/types/shared.h" "#pragma once\n#include <vector>\n\n"
     "#include \"types/base.h\"\n\n"
@@ -61,6 +63,19 @@ function(make_tree dir)
   file(WRITE "${dir}/tools/x.h" "#pragma once\n#include \"../numeric/n.h\"\n")
   file(WRITE "${dir}/numeric/n.h" "#pragma once\n#include \"types/base.h\"\n")
   file(WRITE "${dir}/ui/u.h" "#pragma once\n#include \"types/base.h\"\n")
+  file(WRITE "${dir}/ui/forms/w.h" "#pragma once\n#include \"ui/u.h\"\n")
+  file(WRITE "${dir}/datafiles/d.h" "#pragma once\n#include \"numeric/n.h\"\n")
+  file(WRITE "${dir}/datafiles/forms/f.h"
+    "#pragma once\n#include \"datafiles/d.h\"\n#include \"ui/forms/w.h\"\n#include \"ui/u.h\"\n")
+  file(WRITE "${dir}/analysis/shared/s.h"
+    "#pragma once\n#include \"datafiles/d.h\"\n#include \"ui/u.h\"\n")
+  file(WRITE "${dir}/analysis/shared/forms/sf.h"
+    "#pragma once\n#include \"datafiles/forms/f.h\"\n#include \"analysis/shared/s.h\"\n")
+  file(WRITE "${dir}/testing/t.h" "#pragma once\n#include \"types/base.h\"\n")
+  # A helper of numeric's tests that is not named as one: only tests include it.
+  file(WRITE "${dir}/numeric/n_checks.h" "#pragma once\n#include \"testing/t.h\"\n")
+  file(WRITE "${dir}/numeric/n_test.cpp"
+    "#include \"numeric/n_checks.h\"\n#include \"testing/t.h\"\n")
   file(WRITE "${dir}/app/main_window.h" "#pragma once\n#include \"tools/x.h\"\n")
   # The program names a record of acquisition, which does not make it shared.
   file(WRITE "${dir}/app/main.cpp"
@@ -118,6 +133,15 @@ if(MODE STREQUAL "types-owners")
     "calibration/other.cpp" "// TOwnRecord is acquisition's\n/* and TOwnRecord\n here */ int x<S>\n")
   row("a second folder that names the type in a string only" "${alone}" ${own} ${own_user}
     "calibration/other.cpp" "const char* s = \"TOwnRecord\"<S>\nconst char* r = R\"(TOwnRecord)\"<S>\n")
+  row("a second folder that names the type in a helper header of its tests only" "${alone}"
+    ${own} ${own_user}
+    "calibration/own_checks.h" "#pragma once\n#include \"types/own.h\"\nTOwnRecord t<S>\n"
+    "calibration/own_test.cpp" "#include \"calibration/own_checks.h\"\n")
+  row("a second folder that names the type in a helper of a helper of its tests" "${alone}"
+    ${own} ${own_user}
+    "calibration/own_checks.h" "#pragma once\n#include \"types/own.h\"\nTOwnRecord t<S>\n"
+    "calibration/own_more.h" "#pragma once\n#include \"calibration/own_checks.h\"\n"
+    "calibration/own_test.cpp" "#include \"calibration/own_more.h\"\n")
   row("a record in a sub-folder of types/"
     "TOwnRecord (src/types/records/own.h) is used by src/acquisition alone"
     "types/records/own.h" "#pragma once\nstruct TOwnRecord {\n  int A = 0<S>\n}<S>\n"
@@ -145,6 +169,11 @@ if(MODE STREQUAL "types-owners")
   row("a shared type named in comments, strings and tests of a third folder as well" PASS
     "tools/other.cpp" "// TOwnRecord\nconst char* s = \"TShared\"<S>\n"
     "numeric/own_test.cpp" "#include \"acquisition/a.h\"\nTShared s<S>\n")
+  row("a header that a test and the code of a second folder include names the type" PASS
+    ${own} ${own_user}
+    "calibration/own_checks.h" "#pragma once\n#include \"types/own.h\"\nTOwnRecord t<S>\n"
+    "calibration/own_test.cpp" "#include \"calibration/own_checks.h\"\n"
+    "calibration/user.cpp" "#include \"calibration/own_checks.h\"\n")
   row("types/ naming a component in a comment and a string" PASS
     "types/base.h" "#pragma once\n// #include \"acquisition/a.h\"\nstruct TBase {}<S>\nconst char* k = \"#include <tools/x.h>\"<S>\n")
   row("a shared record declared in a namespace with attributes, used by two folders" PASS
@@ -173,7 +202,57 @@ elseif(MODE STREQUAL "component-includes")
   row("a shared layer including the program by ../"
     "src/numeric/m.cpp includes \"../app/main_window.h\" (src/app/main_window.h)"
     "numeric/m.cpp" "#include \"../app/main_window.h\"\n")
+  # A component folder that no list names: the tree's folders are the components.
+  set(harbour "harbour/h.h" "#pragma once\n#include \"types/base.h\"\n")
+  row("a new component including a sibling" "src/harbour/h2.cpp includes \"acquisition/a.h\""
+    ${harbour} "harbour/h2.cpp" "#include \"acquisition/a.h\"\n")
+  row("a component including a new component" "src/calibration/c.cpp includes \"harbour/h.h\""
+    ${harbour} "calibration/c.cpp" "#include \"harbour/h.h\"\n")
+  row("a new analysis component including a sibling"
+    "src/analysis/spectral/s.cpp includes \"analysis/reflection/r.h\""
+    "analysis/spectral/s.cpp" "#include \"analysis/reflection/r.h\"\n")
+  row("a shared layer including a new component"
+    "src/numeric/m.cpp includes \"harbour/h.h\" (src/harbour/h.h), from a shared layer"
+    ${harbour} "numeric/m.cpp" "#include \"harbour/h.h\"\n")
+  # The order of the shared layers.
+  row("numeric including datafiles"
+    "src/numeric/m.cpp includes \"datafiles/d.h\" (src/datafiles/d.h), a shared layer above its own"
+    "numeric/m.cpp" "#include \"datafiles/d.h\"\n")
+  row("types including numeric by ../"
+    "src/types/b.cpp includes \"../numeric/n.h\" (src/numeric/n.h), a shared layer above its own"
+    "types/b.cpp" "#include \"../numeric/n.h\"\n")
+  row("datafiles including ui"
+    "src/datafiles/d.cpp includes <ui/u.h> (src/ui/u.h), a shared layer above its own"
+    "datafiles/d.cpp" "#include <ui/u.h>\n")
+  row("ui including analysis/shared"
+    "src/ui/u2.cpp includes \"analysis/shared/s.h\" (src/analysis/shared/s.h), a shared layer above its own"
+    "ui/u2.cpp" "#include \"analysis/shared/s.h\"\n")
+  row("ui's windows including datafiles' windows"
+    "src/ui/forms/w2.cpp includes \"datafiles/forms/f.h\" (src/datafiles/forms/f.h), a shared layer above its own"
+    "ui/forms/w2.cpp" "#include \"datafiles/forms/f.h\"\n")
+  # Core code and window code.
+  row("a shared layer's core including its own windows"
+    "src/ui/u2.cpp includes \"forms/w.h\" (src/ui/forms/w.h): core code includes window code"
+    "ui/u2.cpp" "#include \"forms/w.h\"\n")
+  row("a component's core including its own windows"
+    "src/tools/y.cpp includes \"tools/forms/f.h\" (src/tools/forms/f.h): core code includes window code"
+    "tools/forms/f.h" "#pragma once\n" "tools/y.cpp" "#include \"tools/forms/f.h\"\n")
+  row("a component's core including a shared layer's windows"
+    "src/calibration/c.cpp includes \"ui/forms/w.h\" (src/ui/forms/w.h): core code includes window code"
+    "calibration/c.cpp" "#include \"ui/forms/w.h\"\n")
+  row("a shared layer's core including the windows of a layer below"
+    "src/analysis/shared/s2.cpp includes \"datafiles/forms/f.h\" (src/datafiles/forms/f.h): core code includes window code"
+    "analysis/shared/s2.cpp" "#include \"datafiles/forms/f.h\"\n")
+  # The test support is for tests.
+  row("code including the test support"
+    "src/numeric/m.cpp includes \"testing/t.h\" (src/testing/t.h): only tests include the test support"
+    "numeric/m.cpp" "#include \"testing/t.h\"\n")
+  row("a helper header that code includes too, including the test support"
+    "src/numeric/n_checks.h includes \"testing/t.h\" (src/testing/t.h): only tests include the test support"
+    "numeric/m.cpp" "#include \"numeric/n_checks.h\"\n")
   # What the check must not count.
+  row("a test including the windows it tests and the test support" PASS
+    "ui/u_test.cpp" "#include \"ui/forms/w.h\"\n#include \"testing/t.h\"\n")
   row("includes of siblings in comments and strings" PASS
     "calibration/c.cpp" "// #include \"acquisition/a.h\"\n/*\n#include <tools/x.h>\n*/\nconst char* s = \"#include \\\"tools/x.h\\\"\"<S>\n")
   row("includes of the own folder by ../ and of the layers below" PASS

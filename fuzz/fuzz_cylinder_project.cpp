@@ -14,10 +14,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const double version = versions[data[1] % 5];
   const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
   TCylinderState state;
+  TCylinderInputRecord input;
+  TCylinderResultsOutputRecord output;
   try {
     if (data[0] % 2 == 0) {
       TMyFileStream s(bytes);
       ReadCylinderPayload(s, state, version);
+      if (state.ResultsShown) ReadCylinderResults(s, state.Options, input, output, version);
     } else {
       TTextFile f(bytes);
       TextReadCylinderPayload(f, state, version);

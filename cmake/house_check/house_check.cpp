@@ -11,16 +11,24 @@
 //   enum, using alias or typedef; indented, templated or with attributes alike):
 //   - the folders outside types/ that name it in their code (each analysis component and each
 //     shared layer counts as a folder of its own) must be at least two. The program (app/), the
-//     test support (testing/) and tests (`*_test.cpp`, `*_test_support.*`, `*_test_fixture.*`)
-//     do not count. A type also counts as named where a type of types/ that names it in its
+//     test support (testing/) and tests do not count: `*_test.cpp`, `*_test_support.*`,
+//     `*_test_fixture.*`, and every header that only tests include (directly or through other
+//     such headers), whatever its name. A type also counts as named where a type of types/ that names it in its
 //     definition is named (the element of an array alias, the member records of a record),
 //     unless that type is a stated exception (the stream machinery names every stored type);
 //   - no header outside types/ declares a type of the same name;
 //   - a types/ source includes no header of the tree outside types/ (its tests may include the
 //     test support).
-// component-includes: a component folder includes no other component's folder and not the
-//   program (app/); a shared layer (types, numeric, datafiles, ui, presentation, analysis/shared)
-//   includes no component and not the program.
+// component-includes: the components are read from the tree: every folder of src/ but the
+//   shared layers, the program (app/) and the test support (testing/), and every folder of
+//   analysis/ but analysis/shared. A component folder includes no other component's folder and
+//   not the program; a shared layer includes no component, not the program and no shared layer
+//   above its own, in the order of the layers below the components:
+//     types, numeric, datafiles, presentation, ui, analysis/shared    (their core code)
+//     ui, datafiles, analysis/shared                                    (their windows)
+//   where a layer's windows are its files under forms/, reports/, charts/ or report/ (Qt code).
+//   Core code, of a shared layer or of a component, includes no window code of any folder.
+//   Only tests and the headers that only tests include include the test support (testing/).
 //
 // Exit status 0 when the rule holds, 1 with one line per breach on stderr, 2 on a usage error.
 #include <algorithm>
@@ -196,13 +204,38 @@ std::string Resolve(const fs::path& root, const TSource& from, const TInclude& i
   return "";
 }
 
-bool IsTestFile(const std::string& rel) {
+bool IsTestName(const std::string& rel) {
   const std::string name = fs::path(rel).filename().string();
   const auto ends = [&](const std::string& s) {
     return name.size() >= s.size() && name.compare(name.size() - s.size(), s.size(), s) == 0;
   };
   return ends("_test.cpp") || name.find("_test_support.") != std::string::npos ||
          name.find("_test_fixture.") != std::string::npos;
+}
+
+// The test code of the tree: the files named as tests, and the headers that only test code
+// includes (a helper of a folder's tests, whatever its name), to a fixed point.
+std::set<std::string> TestCode(const fs::path& root, const std::vector<TSource>& sources) {
+  std::map<std::string, std::set<std::string>> includers;  // header -> the files including it
+  for (const TSource& s : sources)
+    for (const TInclude& inc : s.Includes) {
+      const std::string target = Resolve(root, s, inc);
+      if (!target.empty() && target != s.Rel) includers[target].insert(s.Rel);
+    }
+  std::set<std::string> tests;
+  for (const TSource& s : sources)
+    if (IsTestName(s.Rel)) tests.insert(s.Rel);
+  for (bool changed = true; changed;) {
+    changed = false;
+    for (const auto& [header, from] : includers) {
+      if (tests.count(header) || fs::path(header).extension() != ".h") continue;
+      if (std::all_of(from.begin(), from.end(), [&](const std::string& f) {
+            return tests.count(f) > 0;
+          }))
+        changed |= tests.insert(header).second;
+    }
+  }
+  return tests;
 }
 
 // ---- tokens and declarations -------------------------------------------------------------
@@ -428,6 +461,8 @@ const std::set<std::string> kExceptions = {
 bool InTypes(const std::string& rel) { return rel.rfind("types/", 0) == 0; }
 
 int TypesOwners(const fs::path& root, const std::vector<TSource>& sources) {
+  const std::set<std::string> tests = TestCode(root, sources);
+  const auto IsTestFile = [&](const std::string& rel) { return tests.count(rel) > 0; };
   std::vector<std::string> failures;
   struct TType {
     std::string Header;  // relative to src
@@ -505,40 +540,99 @@ int TypesOwners(const fs::path& root, const std::vector<TSource>& sources) {
   return 0;
 }
 
-const std::vector<std::string> kComponents = {
-    "acquisition", "calibration",         "processing",          "automation",
-    "tools",       "analysis/timeseries", "analysis/reflection", "analysis/directional"};
+// The shared layers below the components, in their order: each may include its own and those
+// before it. Core code first, then the windows (forms/, reports/, charts/, report/).
 const std::vector<std::string> kSharedLayers = {"types", "numeric",      "datafiles",
                                                 "ui",    "presentation", "analysis/shared"};
+const std::vector<std::string> kLayerOrder = {
+    "types",          "numeric",         "datafiles",   "presentation", "ui",
+    "analysis/shared", "ui/forms",       "datafiles/forms", "analysis/shared/forms"};
+
+// True for a file of a folder's windows: under forms/, reports/, charts/ or report/ inside it.
+bool IsWindowCode(const std::string& rel) {
+  const std::string folder = OwnerFolder(rel);
+  const std::string inside = rel.substr(std::min(rel.size(), folder.size() + 1));
+  for (const char* part : {"forms/", "reports/", "charts/", "report/"}) {
+    const std::string p = part;
+    if (inside.rfind(p, 0) == 0 || inside.find("/" + p) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// The place of a shared layer's file in kLayerOrder (-1 for a file of no shared layer).
+int LayerRank(const std::string& rel) {
+  const std::string folder = OwnerFolder(rel);
+  const std::string layer = IsWindowCode(rel) ? folder + "/forms" : folder;
+  const auto it = std::find(kLayerOrder.begin(), kLayerOrder.end(), layer);
+  return it == kLayerOrder.end() ? -1 : static_cast<int>(it - kLayerOrder.begin());
+}
+
+// The component folders of the tree: every folder of src/ but the shared layers, the program and
+// the test support, and every folder of analysis/ but analysis/shared.
+std::vector<std::string> ComponentFolders(const fs::path& root) {
+  std::vector<std::string> found;
+  for (const auto& e : fs::directory_iterator(root)) {
+    if (!e.is_directory()) continue;
+    const std::string name = e.path().filename().string();
+    if (name == "app" || name == "testing") continue;
+    if (name == "analysis") {
+      for (const auto& a : fs::directory_iterator(e.path()))
+        if (a.is_directory() && a.path().filename() != "shared")
+          found.push_back("analysis/" + a.path().filename().string());
+      continue;
+    }
+    if (std::find(kSharedLayers.begin(), kSharedLayers.end(), name) == kSharedLayers.end())
+      found.push_back(name);
+  }
+  std::sort(found.begin(), found.end());
+  return found;
+}
 
 int ComponentIncludes(const fs::path& root, const std::vector<TSource>& sources) {
   const auto isOne = [](const std::vector<std::string>& list, const std::string& f) {
     return std::find(list.begin(), list.end(), f) != list.end();
   };
+  const std::vector<std::string> components = ComponentFolders(root);
+  const std::set<std::string> tests = TestCode(root, sources);
   std::vector<std::string> failures;
   for (const TSource& s : sources) {
     const std::string folder = OwnerFolder(s.Rel);
-    const bool component = isOne(kComponents, folder);
+    const bool component = isOne(components, folder);
     if (!component && !isOne(kSharedLayers, folder)) continue;
+    const bool test = tests.count(s.Rel) > 0;
+    const bool core = !IsWindowCode(s.Rel);
     for (const TInclude& inc : s.Includes) {
       const std::string target = Resolve(root, s, inc);
       if (target.empty()) continue;
       const std::string to = OwnerFolder(target);
+      const std::string shown = "src/" + s.Rel + " includes " +
+                                (inc.Angled ? "<" + inc.Path + ">" : "\"" + inc.Path + "\"") +
+                                " (src/" + target + ")";
+      if (to == "testing") {
+        if (!test) failures.push_back(shown + ": only tests include the test support");
+        continue;
+      }
+      if (core && IsWindowCode(target) && !test) {
+        failures.push_back(shown + ": core code includes window code");
+        continue;
+      }
       if (to == folder) continue;
-      const bool breach = to == "app" || isOne(kComponents, to);
-      if (!breach) continue;
-      const std::string shown = inc.Angled ? "<" + inc.Path + ">" : "\"" + inc.Path + "\"";
-      failures.push_back("src/" + s.Rel + " includes " + shown + " (src/" + target + ")" +
-                         (component ? "" : ", from a shared layer"));
+      if (to == "app" || isOne(components, to)) {
+        failures.push_back(shown + (component ? "" : ", from a shared layer"));
+        continue;
+      }
+      if (!component && LayerRank(target) > LayerRank(s.Rel))
+        failures.push_back(shown + ", a shared layer above its own");
     }
   }
   if (!failures.empty()) {
-    std::cerr << "A folder includes a component or the program above it:\n";
+    std::cerr << "A folder includes a component, the program or a layer above it:\n";
     for (const auto& f : failures) std::cerr << "  " << f << "\n";
     return 1;
   }
-  std::cout << "No component includes another component's folder or the program, and no shared "
-               "layer includes either\n";
+  std::cout << "No component includes another component's folder (" << components.size()
+            << " components) or the program; no shared layer includes a component, the program or "
+               "a layer above it; no core code includes window code\n";
   return 0;
 }
 

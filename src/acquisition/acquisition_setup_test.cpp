@@ -229,12 +229,14 @@ TEST(AcquisitionSetup, ContinuousNamesNeverOverwriteAFile) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("marelog_daq_names_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
+  // The folder alone decides for a series that has taken no name yet.
+  const auto freeName = [](const std::string& path) { return TSeriesFileNames().Peek(path); };
   const std::string name = (dir / "261025-025959.dat").string();
-  EXPECT_EQ(UniqueDataFileName(name), name);
+  EXPECT_EQ(freeName(name), name);
   std::ofstream(name) << "x";
-  EXPECT_EQ(UniqueDataFileName(name), (dir / "261025-025959_2.dat").string());
+  EXPECT_EQ(freeName(name), (dir / "261025-025959_2.dat").string());
   std::ofstream((dir / "261025-025959_2.dat").string()) << "x";
-  EXPECT_EQ(UniqueDataFileName(name), (dir / "261025-025959_3.dat").string());
+  EXPECT_EQ(freeName(name), (dir / "261025-025959_3.dat").string());
   // A set whose data files are gone into their archive, or a KVX set of that name, holds it too.
   struct TCase {
     const char* file;  // in the folder
@@ -250,7 +252,7 @@ TEST(AcquisitionSetup, ContinuousNamesNeverOverwriteAFile) {
                          {"g.zip", "g.dat.Sum.dat", "g.dat.Sum.dat"}};
   for (const TCase& c : cases) {
     std::ofstream((dir / c.file).string()) << "x";
-    EXPECT_EQ(UniqueDataFileName((dir / c.want).string()), (dir / c.gets).string()) << c.file;
+    EXPECT_EQ(freeName((dir / c.want).string()), (dir / c.gets).string()) << c.file;
   }
   // A series never takes a name twice, even when the earlier file has gone from the folder.
   TSeriesFileNames series;
@@ -261,7 +263,8 @@ TEST(AcquisitionSetup, ContinuousNamesNeverOverwriteAFile) {
   EXPECT_EQ(series.Take(first), (dir / "261025-030000_2.dat").string());
   std::ofstream((dir / "261025-030000_3.zip").string()) << "x";
   EXPECT_EQ(series.Take(first), (dir / "261025-030000_4.dat").string());
-  EXPECT_EQ(series.Size(), 3u);
+  // All three are kept: the next is the fifth.
+  EXPECT_EQ(series.Peek(first), (dir / "261025-030000_5.dat").string());
   std::filesystem::remove_all(dir);
 }
 

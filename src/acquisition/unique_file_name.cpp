@@ -42,10 +42,6 @@ bool DataSetNameInUse(const std::string& Path) {
   return false;
 }
 
-std::string UniqueDataFileName(const std::string& Path) {
-  return FirstFree(Path, [](const std::string& name) { return DataSetNameInUse(name); });
-}
-
 std::string TSeriesFileNames::Peek(const std::string& Path) const {
   return FirstFree(Path, [this](const std::string& name) {
     return taken_.count(name) != 0 || DataSetNameInUse(name);

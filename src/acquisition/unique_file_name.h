@@ -11,12 +11,9 @@
 // first channel file.
 bool DataSetNameInUse(const std::string& Path);
 
-// The path itself when no file of its set is in the folder, else the first free of
-// "<stem>_2<ext>", "<stem>_3<ext>", ... in the same folder (continuous mode never overwrites a
-// file).
-std::string UniqueDataFileName(const std::string& Path);
-
-// The names the files of a series took: a later file never takes one of them again, even when
+// The names the files of a series took (continuous mode never overwrites a file): a name is the
+// path itself when no file of its set is in the folder, else the first free of "<stem>_2<ext>",
+// "<stem>_3<ext>", ... in the same folder; a later file never takes one of them again, even when
 // the earlier file is no longer in the folder (the clock went back, a file was moved away). Names
 // are kept for two hours after they were taken (the clock changes by an hour at most) so that a
 // series without end keeps a bounded list; the folder check covers the older ones.
@@ -27,7 +24,6 @@ class TSeriesFileNames {
   // Path, or the first of "<stem>_2<ext>", ... that no earlier file of the series took and whose
   // set is not in the folder; it is taken.
   std::string Take(const std::string& Path);
-  std::size_t Size() const { return taken_.size(); }
 
   static constexpr std::chrono::hours kKept{2};
 

@@ -146,7 +146,9 @@ std::string CaptionWithUnit(const std::string& caption, const std::string& unit)
 }
 
 std::string CalibrationWithUnit(const std::string& calibration) {
-  return calibration.empty() ? calibration : calibration + " m/V";
+  // A text of separators and blanks alone (" , ": two channels without a calibration) holds none.
+  if (calibration.find_first_not_of(" ,") == std::string::npos) return "";
+  return calibration + " m/V";
 }
 
 void TReportCaptions::Set(const std::string& name, const std::string& caption) {

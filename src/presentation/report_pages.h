@@ -82,7 +82,8 @@ std::string DotPaddedLine(const std::string& label, std::size_t width, const std
 // "ERR") are written as they stand.
 std::string CaptionWithUnit(const std::string& caption, const std::string& unit);
 // A channel's calibration as entered (a number, an expression in X, or several joined by " , ")
-// with " m/V" behind it, as every text report writes it; an empty text stays empty.
+// with " m/V" behind it, as every text report writes it. Without a calibration (an empty text,
+// or only the separators of several empty ones) the text is empty: no unit stands alone.
 std::string CalibrationWithUnit(const std::string& calibration);
 
 // The settings of the main window that reports print or obey.

@@ -132,6 +132,11 @@ TEST(ReportPages, TextFileLinesUnitsAndAtomicWrite) {
   EXPECT_EQ(CaptionWithUnit("ERR", "m"), "ERR");
   EXPECT_EQ(CaptionWithUnit("0.6123 (Auto)", "m"), "0.6123 (Auto) m");
   EXPECT_EQ(CaptionWithUnit("", "m"), "");
+  // Calibrations as entered with their unit; without one, nothing (never a unit alone).
+  EXPECT_EQ(CalibrationWithUnit("0.05*X"), "0.05*X m/V");
+  EXPECT_EQ(CalibrationWithUnit("0.5*X , 0.25*X"), "0.5*X , 0.25*X m/V");
+  EXPECT_EQ(CalibrationWithUnit(""), "");
+  EXPECT_EQ(CalibrationWithUnit(" , "), "");
 
   marelog::testing::TempDir dir;
   const std::filesystem::path file = dir.path() / "out.txt";

@@ -181,12 +181,14 @@ void CheckChoices(const TCylinderState& s) {
 
 }  // namespace
 
-void WriteCylinderPayload(TMyFileStream& s, const TCylinderState& State) {
+void WriteCylinderPayload(TMyFileStream& s, const TCylinderState& State,
+                          const TCylinderInputRecord& Input,
+                          const TCylinderResultsOutputRecord& Output) {
   TBinaryW w{s};
   WriteItems(w, State, State.ResultsShown);
   if (!State.ResultsShown) return;
-  WriteTCylinderInputRecord(s, State.Input);
-  WriteTCylinderOutputRecord(s, State.Output);
+  WriteTCylinderInputRecord(s, Input);
+  WriteTCylinderOutputRecord(s, Output);
 }
 
 void TextWriteCylinderPayload(TTextFile& F, const TCylinderState& State) {
@@ -198,10 +200,14 @@ void ReadCylinderPayload(TMyFileStream& s, TCylinderState& State, double Version
   TBinaryR r{s, Version};
   ReadItems(r, State);
   CheckChoices(State);
-  if (!State.ResultsShown) return;
-  ReadTCylinderInputRecord(s, State.Input, Version);
-  ReadTCylinderOutputRecord(s, State.Output, Version);
-  FillCylinderRecordOptions(State.Options, State.Input);
+}
+
+void ReadCylinderResults(TMyFileStream& s, const TCylinderOptions& Options,
+                         TCylinderInputRecord& Input, TCylinderResultsOutputRecord& Output,
+                         double Version) {
+  ReadTCylinderInputRecord(s, Input, Version);
+  ReadTCylinderOutputRecord(s, Output, Version);
+  FillCylinderRecordOptions(Options, Input);
 }
 
 void TextReadCylinderPayload(TTextFile& F, TCylinderState& State, double) {
@@ -210,6 +216,19 @@ void TextReadCylinderPayload(TTextFile& F, TCylinderState& State, double) {
   CheckChoices(State);
   if (State.ResultsShown)
     throw EFileFormatError("Error in file format: a text project cannot hold cylinder results");
+}
+
+std::string CylinderProjectKey(const TCylinderState& State, const TCylinderInputRecord& Input,
+                               std::uint64_t ResultsGeneration) {
+  TMyFileStream s;
+  TBinaryW w{s};
+  WriteItems(w, State, State.ResultsShown);
+  if (State.ResultsShown) {
+    WriteTCylinderInputRecord(s, Input);
+    // The input record's stream leaves out five option fields; the options above hold them.
+    s.WriteInt64(static_cast<std::int64_t>(ResultsGeneration));
+  }
+  return std::to_string(std::hash<std::string>{}(s.Bytes()));
 }
 
 std::vector<std::string> CylinderTableColumns() {

@@ -36,7 +36,9 @@ inline constexpr std::array<const char*, 4> kCylinderProfileItems{
     "Use linear expressions also for z>0", "Wheeler stretch", "Constant value above MVL",
     "Extrapolation from z=0"};
 
-// The window's inputs as its project holds them.
+// The window's inputs as its project holds them. The two result records stay the window's own:
+// they are passed beside the state, so that neither a key, a save nor an open copies them (the
+// force distribution alone may take half of the physical memory).
 struct TCylinderState {
   std::string SampleFreq, SampleDuration, Diameter, CM, CD;
   bool Slamming = false;
@@ -50,21 +52,35 @@ struct TCylinderState {
   std::string CurrentValue;
   TCylinderOptions Options;
   bool ResultsShown = false;
-  TCylinderInputRecord Input;
-  TCylinderResultsOutputRecord Output;
+  bool operator==(const TCylinderState&) const = default;
 };
 
 // The five fields of the input record that its stream form does not hold, from the options (the
 // angle in radians).
 void FillCylinderRecordOptions(const TCylinderOptions& Options, TCylinderInputRecord& Input);
 
-// Binary: the records follow when results are shown. Text: the results flag is written "FALSE"
-// and no records (the line form cannot hold them); a text project whose flag reads "TRUE" is a
-// format error.
-void WriteCylinderPayload(TMyFileStream& s, const TCylinderState& State);
+// Binary: the two records follow when results are shown. Text: the results flag is written
+// "FALSE" and no records (the line form cannot hold them).
+void WriteCylinderPayload(TMyFileStream& s, const TCylinderState& State,
+                          const TCylinderInputRecord& Input,
+                          const TCylinderResultsOutputRecord& Output);
 void TextWriteCylinderPayload(TTextFile& F, const TCylinderState& State);
+// The values up to the results flag; when State.ResultsShown comes back true the two records
+// follow in the stream (ReadCylinderResults).
 void ReadCylinderPayload(TMyFileStream& s, TCylinderState& State, double Version);
+// The two records after a results flag read true, straight into the caller's records; the five
+// fields of Input that the stream does not hold come from the project's Options.
+void ReadCylinderResults(TMyFileStream& s, const TCylinderOptions& Options,
+                         TCylinderInputRecord& Input, TCylinderResultsOutputRecord& Output,
+                         double Version);
+// A text project whose results flag reads "TRUE" is a format error.
 void TextReadCylinderPayload(TTextFile& F, TCylinderState& State, double Version);
+
+// A key of the project the window would write now, without reading the results: the values, the
+// input record when results are shown, and the generation of those results (a count the window
+// advances whenever it takes new results, from a run or a project). Equal keys: nothing to save.
+std::string CylinderProjectKey(const TCylinderState& State, const TCylinderInputRecord& Input,
+                               std::uint64_t ResultsGeneration);
 
 // The result table: column captions and the rows "Eta", "Force", "Moment".
 std::vector<std::string> CylinderTableColumns();

@@ -69,8 +69,15 @@ TEST(CylinderOptions, ValuesOutOfRangeOrOfAnotherKindTakeTheirDefaults) {
   EXPECT_TRUE(CylinderOptionsValid(edge));
 }
 
-TCylinderState WithResults() {
-  TCylinderState s;
+struct TProject {
+  TCylinderState State;
+  TCylinderInputRecord Input;
+  TCylinderResultsOutputRecord Output;
+};
+
+TProject WithResults() {
+  TProject p;
+  TCylinderState& s = p.State;
   s.SampleFreq = "100";
   s.Diameter = "2";
   s.WaveType = 0;
@@ -82,27 +89,39 @@ TCylinderState WithResults() {
   s.Options.AngleInterval = 45;
   s.Options.DirNo = 30;
   s.ResultsShown = true;
-  s.Input.SampleFreq = 100;
-  s.Input.WaterDepth = 9;
-  s.Output.Eta = {0.1, 0.2};
-  s.Output.OverallForce = {1, 2};
-  s.Output.ForcePerUnitLength = {{1.5f, 2.5f}, {3.5f, 4.5f}};
-  s.Output.FMax = 2;
-  s.Output.Reliabillity = 2;
-  s.Output.Comments = "a comment";
-  return s;
+  p.Input.SampleFreq = 100;
+  p.Input.WaterDepth = 9;
+  p.Output.Eta = {0.1, 0.2};
+  p.Output.OverallForce = {1, 2};
+  p.Output.ForcePerUnitLength = {{1.5f, 2.5f}, {3.5f, 4.5f}};
+  p.Output.FMax = 2;
+  p.Output.Reliabillity = 2;
+  p.Output.Comments = "a comment";
+  return p;
+}
+
+std::string Bytes(const TProject& p) {
+  TMyFileStream out;
+  WriteCylinderPayload(out, p.State, p.Input, p.Output);
+  return out.Bytes();
+}
+
+// Reads a whole binary payload as the window does: the values, then the records when shown.
+TProject Read(const std::string& bytes) {
+  TMyFileStream in(bytes);
+  TProject r;
+  ReadCylinderPayload(in, r.State, 3.863);
+  if (r.State.ResultsShown) ReadCylinderResults(in, r.State.Options, r.Input, r.Output, 3.863);
+  EXPECT_EQ(in.BytesLeft(), 0);
+  return r;
 }
 
 TEST(CylinderProject, BinaryPayloadWithResultsRoundTripsAndFillsTheOptionFields) {
-  const TCylinderState s = WithResults();
-  TMyFileStream out;
-  WriteCylinderPayload(out, s);
-  TMyFileStream in(out.Bytes());
-  TCylinderState r;
-  ReadCylinderPayload(in, r, 3.863);
-  EXPECT_EQ(r.Options, s.Options);
-  EXPECT_TRUE(r.ResultsShown);
+  const TProject s = WithResults();
+  const TProject r = Read(Bytes(s));
+  EXPECT_EQ(r.State, s.State);
   EXPECT_EQ(r.Output.ForcePerUnitLength, s.Output.ForcePerUnitLength);
+  EXPECT_EQ(r.Output.Eta, s.Output.Eta);
   EXPECT_EQ(r.Output.Comments, "a comment");
   EXPECT_EQ(r.Output.Reliabillity, 2);
   // The five fields the stream does not hold come from the project's options.
@@ -114,35 +133,66 @@ TEST(CylinderProject, BinaryPayloadWithResultsRoundTripsAndFillsTheOptionFields)
   EXPECT_EQ(r.Input.WaterDepth, 9);
 }
 
+TEST(CylinderProject, WithoutResultsShownThePayloadEndsAtTheFlag) {
+  TProject s = WithResults();
+  s.State.ResultsShown = false;
+  const std::string bytes = Bytes(s);
+  // The flag is the last byte: no record follows, whatever the records hold.
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.back(), '\0');
+  const TProject r = Read(bytes);
+  EXPECT_EQ(r.State, s.State);
+  EXPECT_TRUE(r.Output.ForcePerUnitLength.empty());
+}
+
 TEST(CylinderProject, TextPayloadLeavesTheResultsOutAndReadsBack) {
-  const TCylinderState s = WithResults();
+  const TProject s = WithResults();
   TTextFile out;
-  TextWriteCylinderPayload(out, s);
+  TextWriteCylinderPayload(out, s.State);
   TTextFile in(out.Bytes());
   TCylinderState r;
   TextReadCylinderPayload(in, r, 3.863);
   EXPECT_FALSE(r.ResultsShown);
-  EXPECT_EQ(r.Options, s.Options);
+  EXPECT_EQ(r.Options, s.State.Options);
   EXPECT_EQ(r.SampleFreq, "100");
   EXPECT_EQ(r.RegularTheory, 2);
 }
 
 TEST(CylinderProject, TruncatedOrOutOfRangeProjectsAreFormatErrors) {
-  TMyFileStream out;
-  WriteCylinderPayload(out, WithResults());
-  const std::string bytes = out.Bytes();
+  const std::string bytes = Bytes(WithResults());
   for (const std::size_t cut : {std::size_t{3}, bytes.size() / 3, bytes.size() - 5}) {
-    TMyFileStream in(bytes.substr(0, cut));
-    TCylinderState r;
-    EXPECT_ANY_THROW(ReadCylinderPayload(in, r, 3.863)) << cut;
+    EXPECT_ANY_THROW(Read(bytes.substr(0, cut))) << cut;
   }
-  TCylinderState bad = WithResults();
-  bad.SpecType = 12;
-  TMyFileStream o2;
-  WriteCylinderPayload(o2, bad);
-  TMyFileStream in2(o2.Bytes());
+  TProject bad = WithResults();
+  bad.State.SpecType = 12;
+  TMyFileStream in2(Bytes(bad));
   TCylinderState r;
   EXPECT_THROW(ReadCylinderPayload(in2, r, 3.863), EFileFormatError);
+}
+
+// The key changes with every value the project holds and with new results, never with the
+// results' content alone (it does not read them).
+TEST(CylinderProject, KeyFollowsTheValuesTheInputsAndTheResultsGeneration) {
+  const TProject p = WithResults();
+  const std::string key = CylinderProjectKey(p.State, p.Input, 1);
+  EXPECT_EQ(CylinderProjectKey(p.State, p.Input, 1), key);
+  EXPECT_NE(CylinderProjectKey(p.State, p.Input, 2), key);  // a new run of the same inputs
+  TProject q = p;
+  q.State.CM = "2.5";
+  EXPECT_NE(CylinderProjectKey(q.State, q.Input, 1), key);
+  q = p;
+  q.State.Options.DirNo = 31;
+  EXPECT_NE(CylinderProjectKey(q.State, q.Input, 1), key);
+  q = p;
+  q.Input.WaterDepth = 10;
+  EXPECT_NE(CylinderProjectKey(q.State, q.Input, 1), key);
+  q = p;
+  q.State.ResultsShown = false;
+  const std::string hidden = CylinderProjectKey(q.State, q.Input, 1);
+  EXPECT_NE(hidden, key);
+  // Without results shown neither the records nor their generation are part of the project.
+  q.Input.WaterDepth = 11;
+  EXPECT_EQ(CylinderProjectKey(q.State, q.Input, 7), hidden);
 }
 
 TEST(CylinderProject, TableRowsCarryCountsValuesAndComments) {

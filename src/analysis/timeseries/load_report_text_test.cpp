@@ -266,6 +266,28 @@ TEST(LoadReportText, NumbersGetUnitsAndTextsStayAsTheyAre) {
               testing::Contains("1% exceedance prob.... Not enough data       Not enough data"));
 }
 
+// Without a calibration the line ends after its dots in every text, the forces-and-moments one
+// (two channels) too: no unit stands alone.
+TEST(LoadReportText, AnEmptyCalibrationShowsNothing) {
+  const auto info = ProjectInfo(1);
+  auto force = ForceInput(1);
+  force.Gauge1CalibFunction = {""};
+  EXPECT_THAT(
+      ForceReportLines(MakeForceReportValues(0, 1, {force}, {{ForceOutput(10, 11)}}, info), info),
+      testing::Contains("Calibration coefficient.......... "));
+  auto runUp = RunUpInput(1);
+  runUp.Gauge1CalibFunction = {""};
+  EXPECT_THAT(
+      RunUpReportLines(MakeRunUpReportValues(0, 1, {runUp}, {{RunUpOutput(5)}}, info), info),
+      testing::Contains("Calibration coefficient.......... "));
+  auto both = ForceMomentInput();
+  both.Gauge1CalibFunctionForcesAndMoments = "";
+  both.Gauge2CalibFunctionForcesAndMoments = "";
+  EXPECT_THAT(ForceMomentReportLines(
+                  MakeForceMomentReportValues(0, 1, {both}, {ForceMomentOutput(5, 1)}, info), info),
+              testing::Contains("Calibration function............. "));
+}
+
 TEST(LoadReportText, FilesAreWindows1252AndAFailedWriteKeepsTheOldFile) {
   TempDir dir;
   auto info = ProjectInfo(1);

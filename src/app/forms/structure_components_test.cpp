@@ -428,6 +428,29 @@ TEST(StructureComponents, CylinderRunsStopsSavesAndReopens) {
   EXPECT_TRUE(form->ButtonStartCalc->isEnabled());
 }
 
+// The close question after a save: nothing to save until a new run, also of unchanged inputs
+// (irregular waves take new phases at every run).
+TEST(StructureComponents, CylinderAsksToSaveAfterEveryNewRun) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  auto* form = Open<TFormCylinder>(main, TComponentKind::Cylinder, "Cylinder");
+  ASSERT_NE(form, nullptr);
+  TComponentWindow* component = main.ComponentWindows().back();
+  form->WorkerThreads = 2;
+  ShortRegularCase(form);
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(WaitForRun(form));
+  ASSERT_FALSE(form->GroupBoxOutput->isHidden());
+  EXPECT_TRUE(component->HasUnsavedChanges());
+  component->SaveProject((shell.dir / "cylinder.MGP").string(), 0);
+  component->MarkProjectSaved();
+  EXPECT_FALSE(component->HasUnsavedChanges());
+  QTest::mouseClick(form->ButtonStartCalc, Qt::LeftButton);
+  ASSERT_TRUE(WaitForRun(form));
+  EXPECT_TRUE(component->HasUnsavedChanges());
+}
+
 TEST(StructureComponents, CylinderFailureIsShownAsFailed) {
   TShell shell;
   TFormMain main(TMainWindowOptions{false});

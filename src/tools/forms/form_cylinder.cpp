@@ -570,6 +570,7 @@ void TFormCylinder::PollRun() {
     if (RunEnded) RunEnded();
     return;
   }
+  ++ResultsGeneration;
   LabelStatusBar1->setText("plotting results");
   PlotResults();
   FillResultTable();
@@ -744,8 +745,6 @@ TCylinderState TFormCylinder::StateOfControls() const {
   s.CurrentValue = S(EditStreamFunctionTheoryUQ->text());
   s.Options = Options;
   s.ResultsShown = !GroupBoxOutput->isHidden();
-  s.Input = InputValues;
-  s.Output = OutputValues;
   return s;
 }
 
@@ -779,45 +778,49 @@ void TFormCylinder::ApplyState(const TCylinderState& s) {
   ComboBoxStreamFunctionTheoryTypeOfCalculationChange();
   EditStreamFunctionTheoryUQ->setText(Q(s.CurrentValue));
   Options = s.Options;
-  GroupBoxOutput->setVisible(s.ResultsShown);
-  if (s.ResultsShown) {
-    InputValues = s.Input;
-    OutputValues = s.Output;
-    PlotResults();
-    FillResultTable();
-  }
+  EditChange();
+}
+
+void TFormCylinder::ShowResults() {
+  GroupBoxOutput->show();
+  PlotResults();
+  FillResultTable();
 }
 
 std::string TFormCylinder::StateKey() const {
-  TMyFileStream s;
-  TCylinderState st = StateOfControls();
-  st.Output = {};
-  WriteCylinderPayload(s, st);
-  return std::to_string(std::hash<std::string>{}(s.Bytes()));
+  return CylinderProjectKey(StateOfControls(), InputValues, ResultsGeneration);
 }
 
 void TFormCylinder::WriteProjectBinary(TMyFileStream& s) {
-  WriteCylinderPayload(s, StateOfControls());
+  WriteCylinderPayload(s, StateOfControls(), InputValues, OutputValues);
 }
 
 void TFormCylinder::WriteProjectText(TTextFile& F) {
-  TCylinderState st = StateOfControls();
-  TextWriteCylinderPayload(F, st);
-}
-
-void TFormCylinder::ReadState(const std::function<void(TCylinderState&)>& read) {
-  TCylinderState s = StateOfControls();
-  s.ResultsShown = false;
-  read(s);
-  ApplyState(s);
+  TextWriteCylinderPayload(F, StateOfControls());
 }
 
 void TFormCylinder::ReadProjectBinary(TMyFileStream& stream, double Version) {
-  ReadState([&](TCylinderState& s) { ReadCylinderPayload(stream, s, Version); });
+  TCylinderState s = StateOfControls();
+  ReadCylinderPayload(stream, s, Version);
+  ApplyState(s);  // the old results are gone before the project's are read
+  if (!s.ResultsShown) return;
+  // The records go straight into the window's own; a project cut short in them shows none.
+  const TCylinderInputRecord before = InputValues;
+  try {
+    ReadCylinderResults(stream, s.Options, InputValues, OutputValues, Version);
+  } catch (...) {
+    InputValues = before;
+    EditChange();
+    throw;
+  }
+  ++ResultsGeneration;
+  ShowResults();
 }
 
 void TFormCylinder::ReadProjectText(TTextFile& F, double Version) {
-  ReadState([&](TCylinderState& s) { TextReadCylinderPayload(F, s, Version); });
+  TCylinderState s = StateOfControls();
+  TextReadCylinderPayload(F, s, Version);
+  ApplyState(s);
 }
 
 // ---- options dialog

@@ -88,9 +88,16 @@ class TFormCylinder : public TCalculatorWindow {
   // The option change of the dialog: the results shown are cleared when a value changed.
   void ApplyOptions(const TCylinderOptions& NewOptions);
 
+  // The inputs and options on screen and whether results are shown; the results themselves
+  // stay in InputValues and OutputValues.
   TCylinderState StateOfControls() const;
+  // Puts the inputs and options on screen; the results shown are cleared (ReadProjectBinary
+  // reads a project's results after it).
   void ApplyState(const TCylinderState& State);
+  // What the close question compares; it never reads the results (see CylinderProjectKey).
   std::string StateKey() const;
+  // Advanced whenever OutputValues takes new results (a run's or a project's).
+  std::uint64_t ResultsGeneration = 0;
 
   // Threads of the worker (0: all processors); tests may lower it.
   int WorkerThreads = 0;
@@ -109,7 +116,7 @@ class TFormCylinder : public TCalculatorWindow {
   void BuildOutput();
   void SetRunningState(bool running);
   void PollRun();
-  void ReadState(const std::function<void(TCylinderState&)>& read);
+  void ShowResults();
 
   TWorkerPtr<TCalcSingleFileCylinder> Worker;
   qint64 RunStartedMs = 0;
