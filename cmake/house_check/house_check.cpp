@@ -456,6 +456,11 @@ const std::set<std::string> kExceptions = {
     // The scope in which every file writer refuses links: the writers of types/ consult it, the
     // post-analysis runner opens it around a step's outputs.
     "TRegularFilesOnly",
+    // What belongs to that scope: the folder a step's writers hold open, the carrier that hands
+    // the scope to a thread working for the step, and the stages at which tests swap a folder.
+    "TOpenedFolder",
+    "TWriterScopeCarrier",
+    "TAtomicWriterStage",
 };
 
 bool InTypes(const std::string& rel) { return rel.rfind("types/", 0) == 0; }
