@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cmath>
 
+#include "types/vector_state.h"
+
 namespace {
 
 constexpr std::int64_t kStartDelayMs = 500;
@@ -43,7 +45,10 @@ THighPerformanceCounterThread::THighPerformanceCounterThread(
       onBacklog_(std::move(OnBacklog)),
       clock_(Clock ? std::move(Clock) : std::make_shared<TSteadyPacingClock>()),
       catchUp_(CatchUpLateScans) {
-  thread_ = std::thread([this] { Execute(); });
+  thread_ = std::thread([this] {
+    ClearUpperVectorState();  // not the drawing state of the thread that starts it
+    Execute();
+  });
 }
 
 THighPerformanceCounterThread::~THighPerformanceCounterThread() {

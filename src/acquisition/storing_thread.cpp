@@ -30,6 +30,7 @@
 #include "types/project_stream.h"
 #include "types/rounding.h"
 #include "types/text_codec.h"
+#include "types/vector_state.h"
 
 static_assert(std::endian::native == std::endian::little,
               "KVX channel files are little-endian and written from memory");
@@ -167,7 +168,10 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
       fullScale_[c] = GetChannelFullScale(State, c);
     }
   }
-  thread_ = std::thread([this] { Execute(); });
+  thread_ = std::thread([this] {
+    ClearUpperVectorState();  // not the drawing state of the thread that starts it
+    Execute();
+  });
 }
 
 TStoringThread::~TStoringThread() {

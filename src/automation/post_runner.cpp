@@ -14,6 +14,7 @@
 #include "types/heap_floor.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
+#include "types/vector_state.h"
 
 namespace fs = std::filesystem;
 
@@ -366,7 +367,10 @@ void TPostProcessDataAcquisition::AllowPrograms(TPostProgramPermit Permit) {
 void TPostProcessDataAcquisition::Start() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (thread_.joinable() || ended_) return;
-  thread_ = std::thread([self = shared_from_this()] { self->Execute(); });
+  thread_ = std::thread([self = shared_from_this()] {
+    ClearUpperVectorState();  // not the drawing state of the thread that starts it
+    self->Execute();
+  });
 }
 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last) {

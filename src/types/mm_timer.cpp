@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "types/errors.h"
+#include "types/vector_state.h"
 
 TMMTimer::TMMTimer() = default;
 
@@ -78,7 +79,12 @@ void TMMTimer::SetTimerMode(TTIMERMode Value) {
   }
 }
 
-void TMMTimer::LaunchThread(std::function<void()> Body) { thread_ = std::thread(std::move(Body)); }
+void TMMTimer::LaunchThread(std::function<void()> Body) {
+  thread_ = std::thread([body = std::move(Body)] {
+    ClearUpperVectorState();  // not the drawing state of the thread that starts it
+    body();
+  });
+}
 
 void TMMTimer::StartTimer(std::unique_lock<std::mutex>& lock) {
   if (!thread_.joinable()) {

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "types/atomic_file.h"
+#include "types/vector_state.h"
 
 TWorkerThread::~TWorkerThread() {
   // Derived workers must have been joined (TWorkerPtr does it); this is the last safety net for
@@ -66,8 +67,12 @@ void TWorkerThread::Start() {
     quit_ = false;
   }
   // A worker started for a post-analysis step writes as the step does (TRegularFilesOnly).
-  thread_ =
-      std::thread([this, scopes = TWriterScopeCarrier()] { scopes.Run([this] { Execute(); }); });
+  // It begins with clean vector registers: a thread inherits them from the one that starts it,
+  // and a window thread's drawing leaves their upper halves in use (see vector_state.h).
+  thread_ = std::thread([this, scopes = TWriterScopeCarrier()] {
+    ClearUpperVectorState();
+    scopes.Run([this] { Execute(); });
+  });
 }
 
 void TWorkerThread::GiveUp() {

@@ -23,6 +23,7 @@
 #include "types/console_text.h"
 #include "types/project_stream.h"
 #include "types/termination_signals.h"
+#include "types/vector_state.h"
 #include "ui/forms/first_paint_exit.h"
 #include "ui/forms/termination_signal_notifier.h"
 #include "ui/forms/ui_prompt.h"
@@ -42,6 +43,9 @@ class TMarelogApplication : public QApplication {
  public:
   using QApplication::QApplication;
   bool notify(QObject* receiver, QEvent* event) override {
+    // Each event's handler begins with clean vector registers: drawing leaves their upper halves
+    // in use, which slows every later calculation of the thread many times (vector_state.h).
+    ClearUpperVectorState();
     try {
       return QApplication::notify(receiver, event);
     } catch (const std::exception& e) {
