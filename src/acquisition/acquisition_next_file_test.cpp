@@ -101,6 +101,16 @@ struct TSeries {
     return marelog::testing::StepUntil(
         Holds, [&] { Step(); }, What);
   }
+  // Ticks, without scanning.
+  ::testing::AssertionResult TickUntil(const std::function<bool()>& Holds, const char* What) {
+    return marelog::testing::StepUntil(
+        Holds,
+        [&] {
+          run->Tick();
+          std::this_thread::sleep_for(1ms);
+        },
+        What);
+  }
   // Scans up to Count, without a tick.
   void SampleTo(std::int64_t Count) {
     while (run->State().ReadSampleNo() < Count && run->Error() == 0) run->Sample();
@@ -381,13 +391,9 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
         ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
         continue;
       }
-      const bool failed = marelog::testing::StepUntil(
-          [&] { return !t.run->NextFileFailure().empty() || t.run->Error() != 0; },
-          [&] {
-            t.run->Tick();
-            std::this_thread::sleep_for(1ms);
-          },
-          "the next file to fail");
+      const bool failed =
+          t.TickUntil([&] { return !t.run->NextFileFailure().empty() || t.run->Error() != 0; },
+                      "the next file to fail");
       cause.lift();
       ASSERT_TRUE(failed);
       const std::string failure = t.run->NextFileFailure();
@@ -518,12 +524,7 @@ TEST(AcquisitionNextFile, StopEndsTheSeriesWhateverFailureIsPending) {
         ASSERT_TRUE(cause.impose(t.folder));
         t.SampleTo(t.run->State().NumberOfSamples - 50);
         const bool failed =
-            marelog::testing::StepUntil([&] { return !t.run->NextFileFailure().empty(); },
-                                        [&] {
-                                          t.run->Tick();
-                                          std::this_thread::sleep_for(1ms);
-                                        },
-                                        "the next file to fail");
+            t.TickUntil([&] { return !t.run->NextFileFailure().empty(); }, "the next file to fail");
         cause.lift();
         ASSERT_TRUE(failed);
         stop();

@@ -15,20 +15,9 @@
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
+#include "testing/address_sanitizer.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARELOG_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MARELOG_ASAN 1
-#endif
-#ifdef MARELOG_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace fs = std::filesystem;
 using marelog::testing::TempDir;

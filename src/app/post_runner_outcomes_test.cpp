@@ -130,6 +130,12 @@ struct TOutcomeRun {
   }
 };
 
+// The log line of a stop on SIGTERM while the first of two files is in work.
+std::string StopOnSigtermLine(const std::string& First) {
+  return "Post analyses stop (the program received the signal SIGTERM): the step in work of " +
+         First + " completes and no later step runs; 1 file waiting is left unanalysed";
+}
+
 }  // namespace
 
 // The closing line and the figures count each file once by its outcome: a file with a failed
@@ -240,13 +246,7 @@ TEST(PostRunnerOutcomes, TerminateLetsTheStepInWorkCompleteAndStopNowCutsIt) {
                    "were stopped while the step was in work"))
           << t.AllLines();
     } else {
-      EXPECT_TRUE(
-          t.Logged("Post analyses stop (the program received the signal SIGTERM): the "
-                   "step in work of " +
-                   first +
-                   " completes and no later step runs; 1 file waiting is left "
-                   "unanalysed"))
-          << t.AllLines();
+      EXPECT_TRUE(t.Logged(StopOnSigtermLine(first))) << t.AllLines();
       EXPECT_TRUE(fs::exists(first + ".fd.txt"));  // the step in work wrote its tables
     }
   }
@@ -356,13 +356,7 @@ TEST(PostRunnerOutcomes, TheProgramsStopLetsTheStepCompleteAndStopsItOnlyAtTheDe
         "the program received the signal SIGTERM",
         released ? std::chrono::milliseconds(kStepCompletionTime) : std::chrono::milliseconds(0));
     EXPECT_FALSE(service.Ended());
-    EXPECT_TRUE(
-        t.Logged("Post analyses stop (the program received the signal SIGTERM): the "
-                 "step in work of " +
-                 first +
-                 " completes and no later step runs; 1 file waiting is left "
-                 "unanalysed"))
-        << t.AllLines();
+    EXPECT_TRUE(t.Logged(StopOnSigtermLine(first))) << t.AllLines();
     if (released) {
       ASSERT_TRUE(t.workers.WaitForTwoLooks());
       t.workers.ReleaseHeld();

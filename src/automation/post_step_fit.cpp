@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include "datafiles/file_recognition.h"
 #include "types/errors.h"
@@ -17,6 +18,26 @@ namespace {
 
 // A step project holds the settings of one data file; anything larger is not one.
 constexpr std::size_t kMaxStepProjectBytes = std::size_t{256} << 20;
+
+// Opens the step project of a step of Kind and hands Read the stream after the header and, for
+// a type with one, the data type. False when the project cannot be read, is too old, of another
+// type or data type, or Read raises: those steps are left to the run, which reports them.
+bool ReadStepProjectOfKind(const std::string& FileName, const TPostStepKind& Kind,
+                           const TPostStepKinds& Kinds,
+                           const std::function<void(TMyFileStream&, double, std::int32_t)>& Read) {
+  try {
+    TMyFileStream s(ReadStepProjectFile(FileName));
+    const TProjectHeader h = ReadProjectHeader(s);
+    if (h.Version <= kOldestStepProjectVersion || h.ComponentName != Kind.ProjectType) return false;
+    std::int32_t dataType = -1;
+    if (Kinds.HasDataType(h.ComponentName)) s.ReadInteger(dataType);
+    if (Kind.DataTypeFits && !Kind.DataTypeFits(dataType)) return false;
+    Read(s, h.Version, dataType);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 }  // namespace
 
@@ -92,17 +113,11 @@ std::vector<TPostStepMismatch> PostStepsWithoutUsableRun(
     const TPostStepKind* kind = Kinds.Find(step.MGPType);
     if (!kind || kind->ProjectType.empty() || !kind->CheckProject) continue;
     TStepProjectCheck check;
-    try {
-      TMyFileStream s(ReadStepProjectFile(step.MGPFileName));
-      const TProjectHeader h = ReadProjectHeader(s);
-      if (h.Version <= kOldestStepProjectVersion || h.ComponentName != kind->ProjectType) continue;
-      std::int32_t dataType = -1;
-      if (Kinds.HasDataType(h.ComponentName)) s.ReadInteger(dataType);
-      if (kind->DataTypeFits && !kind->DataTypeFits(dataType)) continue;
-      check = kind->CheckProject(s, h.Version, dataType);
-    } catch (const std::exception&) {
+    if (!ReadStepProjectOfKind(step.MGPFileName, *kind, Kinds,
+                               [&](TMyFileStream& s, double version, std::int32_t dataType) {
+                                 check = kind->CheckProject(s, version, dataType);
+                               }))
       continue;
-    }
     const std::string title = PostStepTitle(i, kind);
     if (check.Records >= 0 && check.Records != 1) {
       found.push_back({i, PostStepRecordsText(title, step.MGPFileName, check.Records)});
@@ -130,17 +145,10 @@ std::vector<TPostStepMismatch> PostStepsNotFitting(
     const TPostStepKind* kind = Kinds.Find(step.MGPType);
     if (!kind || kind->ProjectType.empty()) continue;
     std::optional<TPostDataFileLayout> stored;
-    try {
-      TMyFileStream s(ReadStepProjectFile(step.MGPFileName));
-      const TProjectHeader h = ReadProjectHeader(s);
-      if (h.Version <= kOldestStepProjectVersion || h.ComponentName != kind->ProjectType) continue;
-      std::int32_t dataType = -1;
-      if (Kinds.HasDataType(h.ComponentName)) s.ReadInteger(dataType);
-      if (kind->DataTypeFits && !kind->DataTypeFits(dataType)) continue;
-      stored = StoredFileOfStepProject(*kind, s, h.Version, dataType);
-    } catch (const std::exception&) {
-      continue;
-    }
+    ReadStepProjectOfKind(step.MGPFileName, *kind, Kinds,
+                          [&](TMyFileStream& s, double version, std::int32_t dataType) {
+                            stored = StoredFileOfStepProject(*kind, s, version, dataType);
+                          });
     if (!stored) continue;
     const std::string difference = PostDataFileDifference(*stored, File);
     if (difference.empty()) continue;

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <random>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "types/errors.h"
@@ -99,6 +100,27 @@ bool IsStaleTemp(int dir, const std::string& name) {
          (st.st_mtim.tv_sec == kProcessStart.tv_sec && st.st_mtim.tv_nsec < kProcessStart.tv_nsec);
 }
 
+struct TStaleTemp {
+  std::string Name;
+  std::string Stem;  // of its target (StemOfTempName)
+};
+
+// The stale temporary files in the folder Dir. Listed through a description of its own: the
+// writer's descriptor may be shared with other writers.
+std::vector<TStaleTemp> ListStaleTemps(int dir) {
+  std::vector<TStaleTemp> found;
+  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (entries == nullptr && listed >= 0) ::close(listed);
+  for (const dirent* e; entries != nullptr && (e = ::readdir(entries)) != nullptr;) {
+    std::string name = e->d_name;
+    std::string of = StemOfTempName(name);
+    if (!of.empty() && IsStaleTemp(dir, name)) found.push_back({std::move(name), std::move(of)});
+  }
+  if (entries != nullptr) ::closedir(entries);
+  return found;
+}
+
 // The stale temporary files of each folder, listed once per folder and process (a later stale
 // file cannot appear: it would be younger than the process), handed out per target stem. The
 // folder is the one the writer holds, whatever its name stands for meanwhile; it is known by its
@@ -111,18 +133,9 @@ class TStaleTemps {
     const std::lock_guard<std::mutex> lock(mutex_);
     auto [folder, added] = folders_.try_emplace(dirName + '\n' + std::to_string(st.st_dev) + ":" +
                                                 std::to_string(st.st_ino));
-    if (added) {
-      // A description of its own: the writer's descriptor may be shared with other writers.
-      const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
-      if (entries == nullptr && listed >= 0) ::close(listed);
-      for (const dirent* e; entries != nullptr && (e = ::readdir(entries)) != nullptr;) {
-        const std::string name = e->d_name;
-        const std::string of = StemOfTempName(name);
-        if (!of.empty() && IsStaleTemp(dir, name)) folder->second[of].push_back(name);
-      }
-      if (entries != nullptr) ::closedir(entries);
-    }
+    if (added)
+      for (TStaleTemp& temp : ListStaleTemps(dir))
+        folder->second[temp.Stem].push_back(std::move(temp.Name));
     std::vector<std::string> files;
     const auto found = folder->second.find(stem);
     if (found != folder->second.end()) {
@@ -282,17 +295,11 @@ std::vector<std::string> RemoveStaleTemporaryFiles(
   const std::filesystem::path dirName = Folder.empty() ? std::filesystem::path(".") : Folder;
   const int dir = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return removed;
-  const int listed = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  DIR* entries = listed >= 0 ? ::fdopendir(listed) : nullptr;
-  if (entries == nullptr && listed >= 0) ::close(listed);
-  for (const dirent* e; entries != nullptr && (e = ::readdir(entries)) != nullptr;) {
-    const std::string name = e->d_name;
-    // A long target's temporary names hold only the beginning of its name (TempStem).
-    const std::string of = StemOfTempName(name);
-    if (!of.empty() && Of(of) && IsStaleTemp(dir, name) && ::unlinkat(dir, name.c_str(), 0) == 0)
-      removed.push_back((Folder / name).string());
-  }
-  if (entries != nullptr) ::closedir(entries);
+  // A long target's temporary names hold only the beginning of its name (TempStem). Each is
+  // checked again: it may have gone or been replaced since the folder was listed.
+  for (const TStaleTemp& temp : ListStaleTemps(dir))
+    if (Of(temp.Stem) && IsStaleTemp(dir, temp.Name) && ::unlinkat(dir, temp.Name.c_str(), 0) == 0)
+      removed.push_back((Folder / temp.Name).string());
   ::close(dir);
   return removed;
 }

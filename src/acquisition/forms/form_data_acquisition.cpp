@@ -66,18 +66,10 @@ namespace {
 class TSettingsAutomaticStartApprovals : public TAutomaticStartApprovals {
  public:
   bool IsApproved(const std::string& Fingerprint) override {
-    auto s = HostOpenSettings();
-    if (!s) return false;
-    s->beginGroup(kGroup);
-    return s->value(QString::fromStdString(Fingerprint), false).toBool();
+    return HostSettingsApproved(kGroup, Fingerprint);
   }
   void Approve(const std::string& Fingerprint) override {
-    auto s = HostOpenSettings();
-    if (!s) return;
-    s->beginGroup(kGroup);
-    s->setValue(QString::fromStdString(Fingerprint), true);
-    s->endGroup();
-    s->sync();
+    HostSettingsApprove(kGroup, Fingerprint);
   }
 
  private:

@@ -11,19 +11,11 @@ constexpr const char* kGroup = "PostAnalysisPrograms";
 }
 
 bool TSettingsPostProgramApprovals::IsApproved(const std::string& Fingerprint) {
-  auto s = HostOpenSettings();
-  if (!s) return false;
-  s->beginGroup(kGroup);
-  return s->value(QString::fromStdString(Fingerprint), false).toBool();
+  return HostSettingsApproved(kGroup, Fingerprint);
 }
 
 void TSettingsPostProgramApprovals::Approve(const std::string& Fingerprint) {
-  auto s = HostOpenSettings();
-  if (!s) return;
-  s->beginGroup(kGroup);
-  s->setValue(QString::fromStdString(Fingerprint), true);
-  s->endGroup();
-  s->sync();
+  HostSettingsApprove(kGroup, Fingerprint);
 }
 
 std::string TSettingsPostProgramApprovals::StoreFile() { return ProgramSettingsFileName(); }

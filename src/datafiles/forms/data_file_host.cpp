@@ -55,6 +55,22 @@ std::unique_ptr<QSettings> HostOpenSettings() {
                                      "Marelog3");
 }
 
+bool HostSettingsApproved(const char* Group, const std::string& Fingerprint) {
+  auto s = HostOpenSettings();
+  if (!s) return false;
+  s->beginGroup(Group);
+  return s->value(QString::fromStdString(Fingerprint), false).toBool();
+}
+
+void HostSettingsApprove(const char* Group, const std::string& Fingerprint) {
+  auto s = HostOpenSettings();
+  if (!s) return;
+  s->beginGroup(Group);
+  s->setValue(QString::fromStdString(Fingerprint), true);
+  s->endGroup();
+  s->sync();
+}
+
 void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,
                       std::int32_t& GammaDataType) {
   if (DataFileHost().DescribeFile) {

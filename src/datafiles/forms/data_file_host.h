@@ -42,6 +42,10 @@ std::vector<std::string> HostRecentDataFiles();
 void HostSetShowDTXKVXWarning(bool Show);
 void HostSetDefaultDataFilesDir(const std::string& Folder);
 std::unique_ptr<QSettings> HostOpenSettings();
+// A remembered approval in the program's settings: one true value under Group per approved
+// fingerprint. Nothing is approved, and nothing remembered, when no settings store opens.
+bool HostSettingsApproved(const char* Group, const std::string& Fingerprint);
+void HostSettingsApprove(const char* Group, const std::string& Fingerprint);
 void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,
                       std::int32_t& GammaDataType);
 QStringList HostChooseFiles(QWidget* parent, const QString& caption, const QString& dir,

@@ -8,21 +8,10 @@
 #include <mutex>
 
 #include "datafiles/forms/data_file_host.h"
+#include "testing/address_sanitizer.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
-
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define MARELOG_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define MARELOG_ASAN 1
-#endif
-#ifdef MARELOG_ASAN
-#include <sanitizer/allocator_interface.h>
-#endif
 
 namespace {
 
