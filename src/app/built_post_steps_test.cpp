@@ -15,6 +15,7 @@
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
 #include "automation/post_runner.h"
+#include "datafiles/binary_test_support.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "numeric/linear_wave_theory.h"
@@ -298,26 +299,12 @@ namespace {
 // 5 samples on channel 2) that stores into OutFolder.
 void WriteKVXFilteringFixture(const fs::path& folder, const fs::path& project,
                               const std::string& outFolder) {
-  ChannelArray table(2);
-  for (int c = 0; c < 2; ++c) {
-    table[c].ChannelNo = c + 1;
-    table[c].ChannelName = "Ch" + IntToStr(c + 1);
-    table[c].Range = 32768;
-    table[c].RangeVolt = 2.0;
-    table[c].CalibFunction = "1.0*X";
-  }
   TDynamicMatrix rows(2, TDynamicVector(300));
   for (int i = 0; i < 300; ++i) {
     rows[0][i] = FilteringSample(i, 1) / 4.0;
     rows[1][i] = FilteringSample(i, 2) / 4.0;
   }
-  bool clipped = false;
-  std::atomic<double> progress{0.0};
-  WriteKVXDataFile((folder / "t001.kvx").string(), "recorded", 50.0, {}, table, rows, clipped,
-                   progress);
-  TDataFileTestParameters p;
-  std::int32_t gamma = 0;
-  ReadKVXHeader((folder / "t001.kvx").string(), p, gamma, MainSettings());
+  const TDataFileTestParameters p = marelog::testing::WriteKVXSetOf(folder / "t001.kvx", rows);
   auto r = MovingAverageRecord(p.TotalChanNo, 50.0, 2, 5, outFolder + "/original.kvx");
   r.FileName = "/old/place/original.kvx";
   r.FormatDataFile = "BinaerGWK16BitMarelog";

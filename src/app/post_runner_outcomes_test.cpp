@@ -88,12 +88,7 @@ struct TOutcomeRun {
   std::mutex linesMutex;
   std::vector<std::string> lines;
   TOutcomeRun() {
-    TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
-    r.FileName = "/old/place/original.dat";
-    r.SampleFreq = 100.0;
-    r.LengthScale = 1.0;
-    r.Gauge1ChannelNo = {1};
-    WriteElevationProject(dir / "ts.MGP", r);
+    WriteElevationProject(dir / "ts.MGP", OneGaugeElevation());
     WriteOldProjectHeader(dir / "old.MGP", 3.2);
   }
   std::string File(const std::string& name) {

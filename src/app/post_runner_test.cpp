@@ -40,14 +40,6 @@ struct TRun {
     if (confirmPrograms) runner->AllowPrograms(PermitPostPrograms(steps));
     return runner;
   }
-  TTimeSeriesAnalysisResultsInputWaveElevationRecord Elevation() const {
-    TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
-    r.FileName = "/old/place/original.dat";
-    r.SampleFreq = 100.0;
-    r.LengthScale = 1.0;
-    r.Gauge1ChannelNo = {1};
-    return r;
-  }
 };
 
 }  // namespace
@@ -70,7 +62,7 @@ TEST(PostRunner, ChainTakesTheOutputsAndExportsKeepTheDataFileName) {
   TRun t;
   WriteModifyProject(t.dir / "mod.MGP", ".mod.dat");
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 2);
   ts.ExportFreqDomain1 = true;
   ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
@@ -122,7 +114,7 @@ TEST(PostRunner, AStepThatWouldWriteItsOwnInputOrAnEarlierOutputIsRefused) {
 // behind the file in work, or being stored), by name or, through a hard link, by identity.
 TEST(PostRunner, NoExportOrOutputReplacesADataFileOfTheSeries) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   const auto file = [&](const std::string& name) { return (t.dir / name).string(); };
   for (const char* name : {"t000.dat", "t002.dat"}) WriteFileBytes(file(name), name);
   fs::create_hard_link(file("t002.dat"), file("link.dat"));
@@ -229,8 +221,8 @@ TEST(PostRunner, OldStepProjectEndsTheFileAndAnUnreadableOneLetsTheNextFileRun) 
 
 TEST(PostRunner, WrongTypeDataTypeAndRecordCountEndTheFile) {
   TRun t;
-  WriteElevationProject(t.dir / "forces.MGP", t.Elevation(), 2);
-  WriteElevationProject(t.dir / "two.MGP", t.Elevation(), 0, 2);
+  WriteElevationProject(t.dir / "forces.MGP", OneGaugeElevation(), 2);
+  WriteElevationProject(t.dir / "two.MGP", OneGaugeElevation(), 0, 2);
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
   for (const auto& step : {Step(t.dir / "forces.MGP", post_step::kElevationIrregular),
                            Step(t.dir / "two.MGP", post_step::kElevationIrregular),
@@ -247,7 +239,7 @@ TEST(PostRunner, FailedAnalysisStillReportsAndAMissingReportFolderFailsTheStep) 
   TRun t;
   t.workers.ElevationSucceeds = false;
   t.workers.ElevationError = "Error in reading data.";
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
   ts.ExportReport = true;
   auto noFolder = ts;
@@ -288,7 +280,7 @@ TEST(PostRunner, AStepWhoseWorkerRaisesFailsAndTheRunGoesOn) {
 
 TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   t.workers.Hold = true;
   auto runner = t.Runner({Step(t.dir / "ts.MGP", post_step::kElevationIrregular)});
   std::vector<std::string> files;
@@ -327,7 +319,7 @@ TEST(PostRunner, QueueKeepsOrderWaitsWithoutALastMarkAndEndsAfterIt) {
 
 TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
   auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
   ts.ExportFreqDomain1 = true;
@@ -354,7 +346,7 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
 // ended series refuses; a text it returns goes to the log.
 TEST(PostRunner, WhatWaitsForTheEndOfAFilesAnalysesRunsAfterItOncePerFile) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
   ts.ExportFreqDomain1 = true;
   ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
@@ -392,7 +384,7 @@ TEST(PostRunner, WhatWaitsForTheEndOfAFilesAnalysesRunsAfterItOncePerFile) {
 // lets the step in work complete and names in the log every file left unanalysed.
 TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
   t.workers.Hold = true;
   auto runner = t.Runner({Step(t.dir / "ts.MGP", post_step::kElevationIrregular),
@@ -447,7 +439,7 @@ TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {
 // is named in the log as left unanalysed, and the closing line gives the figures.
 TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", t.Elevation());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   t.workers.Hold = true;
   TAcquisitionPostAnalysis service(t.kinds, &t.reports,
                                    [](const TPostProgramLaunch&) { return true; });
@@ -656,12 +648,7 @@ TEST(PostRunner, AReportFolderSwappedForALinkWhileTheReportIsMadeKeepsTheReport)
   WriteFileBytes(outside / "t001.dat.PDF", "the user's own file");
   TStubWorkers workers;
   const TPostStepKinds kinds = StubStepKinds(workers);
-  TTimeSeriesAnalysisResultsInputWaveElevationRecord in;
-  in.FileName = "/old/place/original.dat";
-  in.SampleFreq = 100.0;
-  in.LengthScale = 1.0;
-  in.Gauge1ChannelNo = {1};
-  WriteElevationProject(root / "ts.MGP", in);
+  WriteElevationProject(root / "ts.MGP", OneGaugeElevation());
   auto ts = Step(root / "ts.MGP", post_step::kElevationIrregular);
   ts.ExportReport = true;
   ts.ExportReportFormat = 1;

@@ -118,6 +118,16 @@ inline void WriteModifyProject(const std::filesystem::path& file, const std::str
   WriteFileBytes(file, s.Bytes());
 }
 
+// A wave elevation record of one gauge at 100 Hz, made on a data file elsewhere.
+inline TTimeSeriesAnalysisResultsInputWaveElevationRecord OneGaugeElevation() {
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord r;
+  r.FileName = "/old/place/original.dat";
+  r.SampleFreq = 100.0;
+  r.LengthScale = 1.0;
+  r.Gauge1ChannelNo = {1};
+  return r;
+}
+
 inline void WriteElevationProject(const std::filesystem::path& file,
                                   const TTimeSeriesAnalysisResultsInputWaveElevationRecord& r,
                                   std::int32_t dataType = 0, std::size_t records = 1) {

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "datafiles/kvx_channel_files.h"
+#include "datafiles/kvx_header.h"
+#include "types/main_settings.h"
 
 namespace marelog::testing {
 
@@ -60,6 +65,27 @@ inline std::string CountBytes(const std::vector<std::int32_t>& counts) {
     bytes += static_cast<char>(u >> 8);
   }
   return bytes;
+}
+
+// A KVX set at 50 Hz of one channel "Ch<n>" per row of Rows (a range of 32768 counts over 2 V,
+// calibration 1.0*X), written to File; its header as read back.
+inline TDataFileTestParameters WriteKVXSetOf(const std::filesystem::path& File,
+                                             const TDynamicMatrix& Rows) {
+  ChannelArray table(Rows.size());
+  for (std::size_t c = 0; c < table.size(); ++c) {
+    table[c].ChannelNo = static_cast<std::int32_t>(c + 1);
+    table[c].ChannelName = "Ch" + std::to_string(c + 1);
+    table[c].Range = 32768;
+    table[c].RangeVolt = 2.0;
+    table[c].CalibFunction = "1.0*X";
+  }
+  bool clipped = false;
+  std::atomic<double> progress{0.0};
+  WriteKVXDataFile(File.string(), "recorded", 50.0, {}, table, Rows, clipped, progress);
+  TDataFileTestParameters p;
+  std::int32_t gamma = 0;
+  ReadKVXHeader(File.string(), p, gamma, MainSettings());
+  return p;
 }
 
 }  // namespace marelog::testing

@@ -507,26 +507,12 @@ TEST(FilteringWorker, KVXRangeOfAFilteredRow) {
 TEST(FilteringWorker, KVXSetIsStoredWithTheFilteredChannelsRange) {
   TempDir dir;
   fs::create_directories(dir / "out");
-  ChannelArray table(2);
-  for (int c = 0; c < 2; ++c) {
-    table[c].ChannelNo = c + 1;
-    table[c].ChannelName = "Ch" + IntToStr(c + 1);
-    table[c].Range = 32768;
-    table[c].RangeVolt = 2.0;
-    table[c].CalibFunction = "1.0*X";
-  }
   TDynamicMatrix rows(2, TDynamicVector(300));
   for (int i = 0; i < 300; ++i) {
     rows[0][i] = 0.1;
     rows[1][i] = i < 150 ? -0.5 : 0.8;  // averaging keeps -0.5 ... 0.8
   }
-  bool clipped = false;
-  std::atomic<double> progress{0.0};
-  WriteKVXDataFile((dir / "set.kvx").string(), "recorded", 50.0, {}, table, rows, clipped,
-                   progress);
-  TDataFileTestParameters p;
-  std::int32_t gamma = 0;
-  ReadKVXHeader((dir / "set.kvx").string(), p, gamma, MainSettings());
+  const TDataFileTestParameters p = marelog::testing::WriteKVXSetOf(dir / "set.kvx", rows);
   TFilteringResultsInputRecord r;
   r.FileName = (dir / "set.kvx").string();
   r.FormatDataFile = "BinaerGWK16BitMarelog";
@@ -542,6 +528,7 @@ TEST(FilteringWorker, KVXSetIsStoredWithTheFilteredChannelsRange) {
   const TRun run = RunWorker(r);
   ASSERT_TRUE(run.Success) << run.Error;
   TDataFileTestParameters q;
+  std::int32_t gamma = 0;
   ReadKVXHeader((dir / "out" / "set.kvx").string(), q, gamma, MainSettings());
   ASSERT_EQ(q.Channel.size(), 2u);
   double lo = 1e9, hi = -1e9;
