@@ -76,6 +76,17 @@ void TypeInto(QLineEdit* e, const char* text) {
   emit e->editingFinished();
 }
 
+// A regular wave of 2 m and 6 s on a cylinder of 1 m in 10 m of water, sampled at SampleFreq
+// for Duration seconds.
+void TypeRegularCase(TFormCylinder& w, const char* SampleFreq, const char* Duration) {
+  TypeInto(w.EditDiameter, "1");
+  TypeInto(w.EditSampleFreq, SampleFreq);
+  TypeInto(w.EditSampleDuration, Duration);
+  TypeInto(w.EditWaterDepthRegular, "10");
+  TypeInto(w.EditWavePeriodRegular, "6");
+  TypeInto(w.EditWaveHeightRegular, "2");
+}
+
 // The close question, the save and the open of a project with results hold the force table once:
 // a key and a save allocate far less than the table, an open about the table itself. A table of
 // 24 MB (12,000 samples x 501 levels) stands well above the stream's 4 MB blocks and the charts.
@@ -85,12 +96,7 @@ TEST(FormCylinder, KeySaveAndOpenNeverCopyTheForceTable) {
   TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormCylinder w;
   w.WorkerThreads = 2;
-  TypeInto(w.EditDiameter, "1");
-  TypeInto(w.EditSampleFreq, "10");
-  TypeInto(w.EditSampleDuration, "1200");
-  TypeInto(w.EditWaterDepthRegular, "10");
-  TypeInto(w.EditWavePeriodRegular, "6");
-  TypeInto(w.EditWaveHeightRegular, "2");
+  TypeRegularCase(w, "10", "1200");
   w.Options.No_dz_Steps = 500;
   w.ButtonStartCalcClick();
   ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return !w.Running(); }, "the run to end"));
@@ -138,12 +144,7 @@ TEST(FormCylinder, KeyFollowsEveryRunAndACutProjectShowsNoResults) {
   TRecordingPrompt prompt{TPromptAnswer::Yes};
   TFormCylinder w;
   w.WorkerThreads = 2;
-  TypeInto(w.EditDiameter, "1");
-  TypeInto(w.EditSampleFreq, "5");
-  TypeInto(w.EditSampleDuration, "60");
-  TypeInto(w.EditWaterDepthRegular, "10");
-  TypeInto(w.EditWavePeriodRegular, "6");
-  TypeInto(w.EditWaveHeightRegular, "2");
+  TypeRegularCase(w, "5", "60");
   const std::string idle = w.StateKey();
   const auto run = [&] {
     w.ButtonStartCalcClick();
