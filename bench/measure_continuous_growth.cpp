@@ -5,9 +5,10 @@
 // Each time a file's post analyses have ended (the runner waits for the next file, the next test
 // is being sampled: the same point of every cycle) it samples VmRSS and VmHWM (and of them the
 // anonymous and the file-backed pages), the heap in use and held (mallinfo2, less this program's
-// own table of samples), the open descriptors and the threads, into a CSV file. At the end it
-// prints the growth per analysed file over the second half of the run (least-squares line), the
-// first half being warm-up.
+// own table of samples), the free memory the heaps hold resident as the program's trim rule
+// weighs it, how often the rule gave the heaps' free pages back, the open descriptors and the
+// threads, into a CSV file. At the end it prints the growth per analysed file over the second
+// half of the run (least-squares line), the first half being warm-up.
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
@@ -24,11 +25,10 @@
 // --range sets the board's input range to -V..V (10 by default); at 2.5 the noise channel (the
 // fourth) reaches it in every file, so that every test of the series logs an out-of-range line.
 // --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
-// the program never calls) and samples the anonymous pages again: what stays resident is held by
-// the program, what goes was kept by the allocator for reuse.
-// The files are ASCII, one column per channel. The post-analysis project: Filtering (a moving
-// average of 5 samples on every channel of the stored file) and a Time Series Analysis of wave
-// elevations on the filtered file's first channel with its frequency-domain table and a PDF report.
+// the program calls only when its rule finds it due) and samples the anonymous pages again: what
+// stays resident is held by the program, what goes was kept by the allocator for reuse.
+// The files are ASCII, one column per channel. The post-analysis project: that of
+// soak_post_project.h.
 // Without --dir the files go to a new temporary folder that is removed at the end; the samples go
 // to --csv (continuous_growth.csv in the working folder by default).
 #include <malloc.h>
@@ -67,6 +67,7 @@
 #include "automation/post_analysis_project.h"
 #include "datafiles/forms/data_file_host.h"
 #include "processing/processing_streams.h"
+#include "soak_post_project.h"
 #include "types/heap_floor.h"
 #include "types/project_stream.h"
 #include "ui/forms/ui_prompt.h"
@@ -146,6 +147,8 @@ struct TSample {
   long RssKb = 0, HwmKb = 0, AnonKb = 0, FileKb = 0;  // VmRSS, VmHWM, RssAnon, RssFile
   long TrimmedAnonKb = -1;                            // RssAnon after malloc_trim (--trim)
   double HeapInUse = 0, HeapHeld = 0;  // bytes: allocated to the program; taken from the system
+  double HeapFreeResident = 0;         // bytes, as the trim rule weighs them
+  std::size_t Returned = 0;            // the rule's returns of the free pages so far
   int Fds = 0, Threads = 0;
 };
 
@@ -193,6 +196,8 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   const struct mallinfo2 m = mallinfo2();
   s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) - own;
   s.HeapHeld = static_cast<double>(m.arena + m.hblkhd);
+  s.HeapFreeResident = static_cast<double>(HeapFreeResidentBytes());
+  s.Returned = HeapPagesReturned();
   s.Fds = Entries("/proc/self/fd") - 1;  // the iterator's own descriptor
   s.Threads = Entries("/proc/self/task");
   return s;
@@ -223,86 +228,6 @@ TFit Fit(const std::vector<double>& x, const std::vector<double>& y) {
   }
   f.Sd = x.size() > 2 ? std::sqrt(ss / (n - 2)) : 0;
   return f;
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The step projects and the post-analysis project, made for the files the series stores:
-// Format, Columns channels at Rate Hz, no header, no time column.
-std::string WriteProjects(const fs::path& dir, const std::string& format, int columns,
-                          double rate) {
-  const fs::path out = dir / "analysed";
-  fs::create_directories(out);
-  TFilteringResultsInputRecord f;
-  f.FileName = "/made/on/run.dat";
-  f.FormatDataFile = format;
-  f.TotalChanNo = columns;
-  f.SampleFreq = rate;
-  f.FilterType = 0;   // moving average
-  f.ApplyMethod = 1;  // in the time domain
-  f.FilterLength = 5;
-  f.LowerBound = -1.0;
-  f.UpperBound = 1e99;
-  for (int c = 1; c <= columns; ++c) {
-    f.Gauge1ChannelNo.push_back(c);
-    f.Gauge1CalibFunction.push_back("X");
-    f.Offset.push_back(0.0);
-  }
-  f.StoreData = true;
-  f.OutFileName = (out / "run.dat.Filt.dat").string();
-  {
-    TMyFileStream s;
-    WriteProjectHeader(s, "Filtering", 0, (dir / "filter.MGP").string());
-    WriteTFilteringResultsInputArray(s, true, {f});
-    WriteBytes(dir / "filter.MGP", s.Bytes());
-  }
-  TTimeSeriesAnalysisResultsInputWaveElevationRecord e;
-  e.DataType = 0;
-  e.WaveType = 0;
-  e.DoFreqDomainAnalysisElevation = true;
-  e.DoTimeDomainAnalysisElevation = true;
-  e.FileName = f.OutFileName;
-  e.FormatDataFile = format;
-  e.HeadLineNo = 0;
-  e.LengthScale = 1.0;
-  e.SampleFreq = rate;
-  e.Density = 1000.0;
-  e.Gauge1ChannelNo = {1};
-  e.Gauge1CalibFunction = {"X"};
-  e.WaterDepth = {1.0};
-  e.ElevationPressure = {0.0};
-  e.Offset = {0.0};
-  e.AutomaticDataNoInFFTBlock = true;
-  e.DataNoInFFTBlock = 1024;
-  e.Overlap = 0.5;
-  e.TaperWidth = 0.1;
-  e.AutomaticFilterConstElevation = true;
-  e.AutomaticGFWindowSize = true;
-  e.AutomaticHilbertFilterLength = true;
-  e.RegularAnalysisOrder = 5;
-  {
-    TMyFileStream s;
-    WriteProjectHeader(s, "Time Series Analysis", 0, (dir / "ts.MGP").string());
-    s.WriteInteger(0);  // wave elevations
-    WriteTTimeSeriesAnalysisResultsInputWaveElevationArray(s, true, {e});
-    WriteBytes(dir / "ts.MGP", s.Bytes());
-  }
-  TDataAcqPostAnalysisOptions filter =
-      NewPostAnalysisStep((dir / "filter.MGP").string(), post_step::kFiltering);
-  TDataAcqPostAnalysisOptions ts =
-      NewPostAnalysisStep((dir / "ts.MGP").string(), post_step::kElevationIrregular);
-  ts.InputFileIndex = 1;  // the filtered file
-  ts.ExportFreqDomain1 = true;
-  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
-  ts.ExportReport = true;
-  ts.ExportReportFormat = 1;  // PDF
-  ts.ExportReportFileNameExtension = ".PDF";
-  const std::string project = (dir / "growth.MGP").string();
-  SavePostAnalysisProject(project, 0, {filter, ts});
-  return project;
 }
 
 }  // namespace
@@ -343,7 +268,7 @@ int main(int argc, char** argv) {
   std::string project;
   try {
     fs::create_directories(dir / "series");
-    project = WriteProjects(dir, "ASCII", o.Channels, o.Rate);
+    project = WriteSoakPostProjects(dir, "ASCII", o.Channels, o.Rate);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the projects cannot be written in %s: %s\n", dir.c_str(), e.what());
     return 1;
@@ -355,7 +280,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   csv << "elapsed_s,tests,analysed,pending,rss_kb,hwm_kb,rss_anon_kb,rss_file_kb,heap_in_use_b,"
-         "heap_held_b,fds,threads,rss_anon_trimmed_kb\n";
+         "heap_held_b,fds,threads,rss_anon_trimmed_kb,heap_free_resident_b,heap_returns\n";
 
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
@@ -474,7 +399,8 @@ int main(int argc, char** argv) {
     csv << s.Elapsed << ',' << s.Tests << ',' << s.Analysed << ',' << s.Pending << ',' << s.RssKb
         << ',' << s.HwmKb << ',' << s.AnonKb << ',' << s.FileKb << ','
         << static_cast<long long>(s.HeapInUse) << ',' << static_cast<long long>(s.HeapHeld) << ','
-        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << std::endl;
+        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << ','
+        << static_cast<long long>(s.HeapFreeResident) << ',' << s.Returned << std::endl;
   };
   record();
 
@@ -516,7 +442,7 @@ int main(int argc, char** argv) {
   csv.close();
 
   // The second half of the run, by files analysed.
-  std::vector<double> x, rss, anon, file, trimmed, heap, held;
+  std::vector<double> x, rss, anon, file, trimmed, heap, held, freeResident;
   const std::size_t last = samples.back().Analysed;
   for (const TSample& s : samples) {
     if (s.Analysed < last / 2 || s.Analysed == 0) continue;
@@ -527,6 +453,7 @@ int main(int argc, char** argv) {
     trimmed.push_back(s.TrimmedAnonKb * 1024.0);
     heap.push_back(s.HeapInUse);
     held.push_back(s.HeapHeld);
+    freeResident.push_back(s.HeapFreeResident);
   }
   const TSample& a = samples.front();
   const TSample& b = samples.back();
@@ -561,6 +488,9 @@ int main(int argc, char** argv) {
   if (o.Trim) line("anonymous after trim", Fit(x, trimmed));
   line("heap in use", Fit(x, heap));
   line("heap held", Fit(x, held));
+  line("heap free, resident", Fit(x, freeResident));
+  std::printf("  the heaps' free pages given back %zu times (after the series %zu)\n", b.Returned,
+              after.Returned);
   std::printf("  samples: %s\n", o.Csv.c_str());
   return 0;
 }

@@ -1,6 +1,11 @@
 #include "types/heap_floor.h"
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
 
 void KeepLargeArraysInTheHeap() {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapMmapThreshold));
@@ -9,3 +14,72 @@ void KeepLargeArraysInTheHeap() {
 }
 
 void ReturnFreeHeapPages() { malloc_trim(0); }
+
+namespace {
+
+// Resident anonymous bytes from /proc/self/statm (resident less shared pages), read without
+// allocating; 0 when it cannot be read.
+std::size_t ResidentAnonymousBytes() {
+  const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[128];
+  const ssize_t n = ::read(fd, text, sizeof text - 1);
+  ::close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  // size resident shared text lib data dt, in pages
+  char* p = text;
+  std::strtoull(p, &p, 10);
+  const unsigned long long resident = std::strtoull(p, &p, 10);
+  const unsigned long long shared = std::strtoull(p, &p, 10);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  if (page <= 0 || shared > resident) return 0;
+  return static_cast<std::size_t>(resident - shared) * static_cast<std::size_t>(page);
+}
+
+// The program's rule, for all series.
+struct TProgramRule {
+  std::mutex Mutex;
+  THeapTrimRule Rule;
+  std::size_t Returned = 0;
+};
+
+TProgramRule& ProgramRule() {
+  static TProgramRule rule;
+  return rule;
+}
+
+}  // namespace
+
+std::size_t HeapFreeResidentBytes() {
+  const struct mallinfo2 m = mallinfo2();
+  const std::size_t inUse = m.uordblks + m.hblkhd;
+  const std::size_t resident = ResidentAnonymousBytes();
+  return resident > inUse ? resident - inUse : 0;
+}
+
+bool THeapTrimRule::Due(std::size_t FreeResident) {
+  if (!haveLevel_ || FreeResident < level_) {
+    haveLevel_ = true;
+    level_ = FreeResident;
+    return false;
+  }
+  if (FreeResident - level_ <= growth_) return false;
+  haveLevel_ = false;
+  return true;
+}
+
+bool ReturnFreeHeapPagesWhenDue() {
+  TProgramRule& p = ProgramRule();
+  const std::lock_guard<std::mutex> lock(p.Mutex);
+  if (!p.Rule.Due(HeapFreeResidentBytes())) return false;
+  ReturnFreeHeapPages();
+  ++p.Returned;
+  return true;
+}
+
+std::size_t HeapPagesReturned() {
+  TProgramRule& p = ProgramRule();
+  const std::lock_guard<std::mutex> lock(p.Mutex);
+  return p.Returned;
+}

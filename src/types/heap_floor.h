@@ -14,9 +14,40 @@ inline constexpr std::size_t kHeapTopPad = std::size_t{64} << 20;
 
 void KeepLargeArraysInTheHeap();
 
-// After the work of one file of a series without end: the heaps' free pages go back to the
-// system (glibc's malloc_trim). The heaps keep freed memory for the next file, and a long series
-// of files of many sizes, on threads that come and go, scatters what it keeps over ever more
-// pages: without this its resident memory creeps up file by file although the memory in use
-// does not.
+// The heaps' free pages go back to the system (glibc's malloc_trim), whatever they hold.
 void ReturnFreeHeapPages();
+
+// The free memory the heaps hold in resident pages, as far as the process can tell at little
+// cost: its resident anonymous memory less the bytes the heaps have handed out. Thread stacks
+// and other anonymous mappings count in it too; the trim rule weighs only how it grows.
+std::size_t HeapFreeResidentBytes();
+
+// When a series without end gives the heaps' free pages back. The heaps keep freed memory for
+// the next file on purpose (the settings above), and a long series of files of many sizes, on
+// threads that come and go, slowly scatters what they keep over more pages. Giving them all back
+// after every file would undo the settings: each file would fault its arrays in again. So the
+// free memory held after a file is compared with the level it had after the first file (after
+// the start, or after the last return, when the pages of a file's arrays are back in use): only
+// when it has grown past that level by kHeapTrimGrowth do the pages go back. A level that falls
+// (the heaps gave pages back themselves) becomes the new level.
+inline constexpr std::size_t kHeapTrimGrowth = std::size_t{16} << 20;
+
+class THeapTrimRule {
+ public:
+  explicit THeapTrimRule(std::size_t Growth = kHeapTrimGrowth) : growth_(Growth) {}
+  // Told the free memory held after a file: whether the pages go back now. After a yes the next
+  // figure sets the level anew.
+  bool Due(std::size_t FreeResident);
+
+ private:
+  std::size_t growth_;
+  bool haveLevel_ = false;
+  std::size_t level_ = 0;
+};
+
+// After the work of one file of a series without end: the program's rule (one for all series)
+// weighs the heaps' free memory and gives the free pages back when it is due. True when it gave
+// them back. Any thread may call it.
+bool ReturnFreeHeapPagesWhenDue();
+// How often ReturnFreeHeapPagesWhenDue gave the pages back since the program started.
+std::size_t HeapPagesReturned();

@@ -1,0 +1,69 @@
+#include "types/heap_floor.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+constexpr std::size_t kMiB = std::size_t{1} << 20;
+
+}  // namespace
+
+// The heaps keep what a file freed for the next one: free memory that stays near the level of
+// the first file never sends the pages back, however long the series.
+TEST(HeapTrimRule, FreeMemoryThatStaysNearItsLevelIsKept) {
+  THeapTrimRule rule(16 * kMiB);
+  EXPECT_FALSE(rule.Due(200 * kMiB));  // the first file sets the level
+  for (int file = 0; file < 100000; ++file) {
+    // Up and down by what the files of a series differ in.
+    const std::size_t held = 200 * kMiB + static_cast<std::size_t>(file % 7) * 2 * kMiB;
+    ASSERT_FALSE(rule.Due(held)) << "file " << file;
+  }
+}
+
+// Free memory that creeps up file by file goes back once it has grown past the bound, and the
+// file after the return sets the level anew: the held memory stays bounded and the return comes
+// once per bound's worth of creep, not after every file.
+TEST(HeapTrimRule, FreeMemoryThatCreepsUpGoesBackOncePerBound) {
+  constexpr std::size_t kLevel = 40 * kMiB, kCreep = 4096;
+  THeapTrimRule rule(16 * kMiB);
+  std::size_t held = kLevel, most = 0;
+  int returns = 0, lastReturn = -1, shortestGap = 1 << 30;
+  for (int file = 0; file < 20000; ++file) {
+    most = std::max(most, held);
+    if (rule.Due(held)) {
+      ++returns;
+      if (lastReturn >= 0) shortestGap = std::min(shortestGap, file - lastReturn);
+      lastReturn = file;
+      held = kLevel;  // the next file faults its arrays in again and frees them
+    } else {
+      held += kCreep;
+    }
+  }
+  EXPECT_GE(returns, 4);
+  EXPECT_LE(most, kLevel + 16 * kMiB + kCreep);
+  EXPECT_GE(shortestGap, static_cast<int>(16 * kMiB / kCreep));
+}
+
+// After a return the pages of the next file are back in use: its figure is the new level, even
+// far above the old one (a longer file needs more), and does not send the pages back again.
+TEST(HeapTrimRule, TheFileAfterAReturnSetsTheLevel) {
+  THeapTrimRule rule(16 * kMiB);
+  EXPECT_FALSE(rule.Due(5 * kMiB));
+  EXPECT_TRUE(rule.Due(120 * kMiB));  // longer files from here on
+  EXPECT_FALSE(rule.Due(118 * kMiB));
+  for (int file = 0; file < 1000; ++file) ASSERT_FALSE(rule.Due(120 * kMiB));
+  EXPECT_TRUE(rule.Due(140 * kMiB));
+}
+
+// When the heaps gave pages back themselves the lower figure is the level the growth is
+// measured from.
+TEST(HeapTrimRule, AFallingLevelIsTheNewLevel) {
+  THeapTrimRule rule(16 * kMiB);
+  EXPECT_FALSE(rule.Due(100 * kMiB));
+  EXPECT_FALSE(rule.Due(20 * kMiB));
+  EXPECT_FALSE(rule.Due(36 * kMiB));
+  EXPECT_TRUE(rule.Due(37 * kMiB));
+}
