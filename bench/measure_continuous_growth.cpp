@@ -5,10 +5,9 @@
 // Each time a file's post analyses have ended (the runner waits for the next file, the next test
 // is being sampled: the same point of every cycle) it samples VmRSS and VmHWM (and of them the
 // anonymous and the file-backed pages), the heap in use and held (mallinfo2, less this program's
-// own table of samples), the free memory the heaps hold resident as the program's trim rule
-// weighs it, how often the rule gave the heaps' free pages back, the open descriptors and the
-// threads, into a CSV file. At the end it prints the growth per analysed file over the second
-// half of the run (least-squares line), the first half being warm-up.
+// own table of samples), how often the program's trim rule gave the heaps' free pages back, the
+// open descriptors and the threads, into a CSV file. At the end it prints the growth per analysed
+// file over the second half of the run (least-squares line), the first half being warm-up.
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
@@ -147,7 +146,6 @@ struct TSample {
   long RssKb = 0, HwmKb = 0, AnonKb = 0, FileKb = 0;  // VmRSS, VmHWM, RssAnon, RssFile
   long TrimmedAnonKb = -1;                            // RssAnon after malloc_trim (--trim)
   double HeapInUse = 0, HeapHeld = 0;  // bytes: allocated to the program; taken from the system
-  double HeapFreeResident = 0;         // bytes, as the trim rule weighs them
   std::size_t Returned = 0;            // the rule's returns of the free pages so far
   int Fds = 0, Threads = 0;
 };
@@ -196,7 +194,6 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   const struct mallinfo2 m = mallinfo2();
   s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) - own;
   s.HeapHeld = static_cast<double>(m.arena + m.hblkhd);
-  s.HeapFreeResident = static_cast<double>(HeapFreeResidentBytes());
   s.Returned = HeapPagesReturned();
   s.Fds = Entries("/proc/self/fd") - 1;  // the iterator's own descriptor
   s.Threads = Entries("/proc/self/task");
@@ -280,7 +277,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   csv << "elapsed_s,tests,analysed,pending,rss_kb,hwm_kb,rss_anon_kb,rss_file_kb,heap_in_use_b,"
-         "heap_held_b,fds,threads,rss_anon_trimmed_kb,heap_free_resident_b,heap_returns\n";
+         "heap_held_b,fds,threads,rss_anon_trimmed_kb,heap_returns\n";
 
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
@@ -399,8 +396,7 @@ int main(int argc, char** argv) {
     csv << s.Elapsed << ',' << s.Tests << ',' << s.Analysed << ',' << s.Pending << ',' << s.RssKb
         << ',' << s.HwmKb << ',' << s.AnonKb << ',' << s.FileKb << ','
         << static_cast<long long>(s.HeapInUse) << ',' << static_cast<long long>(s.HeapHeld) << ','
-        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << ','
-        << static_cast<long long>(s.HeapFreeResident) << ',' << s.Returned << std::endl;
+        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << ',' << s.Returned << std::endl;
   };
   record();
 
@@ -442,7 +438,7 @@ int main(int argc, char** argv) {
   csv.close();
 
   // The second half of the run, by files analysed.
-  std::vector<double> x, rss, anon, file, trimmed, heap, held, freeResident;
+  std::vector<double> x, rss, anon, file, trimmed, heap, held;
   const std::size_t last = samples.back().Analysed;
   for (const TSample& s : samples) {
     if (s.Analysed < last / 2 || s.Analysed == 0) continue;
@@ -453,7 +449,6 @@ int main(int argc, char** argv) {
     trimmed.push_back(s.TrimmedAnonKb * 1024.0);
     heap.push_back(s.HeapInUse);
     held.push_back(s.HeapHeld);
-    freeResident.push_back(s.HeapFreeResident);
   }
   const TSample& a = samples.front();
   const TSample& b = samples.back();
@@ -488,7 +483,6 @@ int main(int argc, char** argv) {
   if (o.Trim) line("anonymous after trim", Fit(x, trimmed));
   line("heap in use", Fit(x, heap));
   line("heap held", Fit(x, held));
-  line("heap free, resident", Fit(x, freeResident));
   std::printf("  the heaps' free pages given back %zu times (after the series %zu)\n", b.Returned,
               after.Returned);
   std::printf("  samples: %s\n", o.Csv.c_str());

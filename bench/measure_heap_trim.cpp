@@ -4,12 +4,15 @@
 // file after the other on one thread, as the runner does. Between two files it either keeps the
 // heaps as they are ("keep"), gives their free pages back (malloc_trim, "every": what the runner
 // did before every file) or asks the program's rule ("rule": ReturnFreeHeapPagesWhenDue). The
-// three ways take turns in blocks of files, so that the machine's load falls on each alike; the
-// first file of a block, which inherits the heaps of the way before, is left out.
+// three ways take turns file by file, so that the machine's load falls on each alike (what a
+// return costs is paid by the file right after it, which is of the same way); with --block B
+// they take turns in blocks of B files, and the first file of a block, which inherits the heaps
+// of the way before, is left out.
 //
-// It prints, per way, the time of a file's analyses (median and quartiles), of the trim call
-// itself, and the cost of the way over "keep" as a share of a file's analyses; and the free
-// memory the heaps hold resident after a file (as the rule weighs it).
+// It prints, per way, the time of a file's analyses with the call before it (median, quartiles
+// and mean), the time of that call alone, how often the pages went back, the resident anonymous
+// memory after a file (as the rule weighs it), and the cost of each way over "keep" as a share
+// of a file's analyses.
 //
 // Not a benchmark (make bench does not run it): run it by hand.
 //   measure_heap_trim [--files N] [--split S] [--rate HZ] [--channels C] [--block B]
@@ -49,7 +52,7 @@ struct TOptions {
   double Split = 5.0;
   double Rate = 500.0;
   int Channels = 4;
-  int Block = 10;
+  int Block = 1;
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
@@ -71,7 +74,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     }
   }
   return argc % 2 == 1 && o.Files >= 3 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
-         o.Channels <= 16 && o.Block >= 2;
+         o.Channels <= 16 && o.Block >= 1;
 }
 
 // A data file as the demo board stores it in ASCII without header and time column: its channels
@@ -115,7 +118,7 @@ struct TFile {
   bool First = false;  // the first of its block
   double Trim = 0, Analysis = 0;
   bool Returned = false;
-  std::size_t FreeResident = 0;  // after the file
+  std::size_t Resident = 0;  // resident anonymous bytes after the file
   bool Ok = false;
   std::string Why;  // of a failed file
 };
@@ -182,7 +185,7 @@ int main(int argc, char** argv) {
       TFile& f = files[i];
       const auto block = static_cast<int>(i) / o.Block;
       f.Way = static_cast<TWay>(block % kWays);
-      f.First = static_cast<int>(i) % o.Block == 0;
+      f.First = o.Block > 1 && static_cast<int>(i) % o.Block == 0;
       const auto t0 = std::chrono::steady_clock::now();
       if (i > 0) {
         if (f.Way == kEvery) {
@@ -203,7 +206,7 @@ int main(int argc, char** argv) {
         for (const TPostStepOutcome& step : outcome.Steps)
           if (!step.Succeeded) f.Why += " step " + std::to_string(step.Step) + ": " + step.Text;
       }
-      f.FreeResident = HeapFreeResidentBytes();
+      f.Resident = ResidentAnonymousBytes();
     }
     done = true;
   });
@@ -217,37 +220,48 @@ int main(int argc, char** argv) {
     failed += f.Ok ? 0 : 1;
   }
   std::printf(
-      "post analyses of %d files of %g s at %g Hz, %d channels, ASCII, in blocks of %d "
+      "post analyses of %d files of %g s at %g Hz, %d channels, ASCII, ways in turn by %d "
       "(%zu failed)\n",
       o.Files, o.Split, o.Rate, o.Channels, o.Block, failed);
   std::printf(
-      "  way    files  analysis s: median (quartiles)         trim call ms: median (max)   "
-      "returns  free resident MiB: median (max)\n");
-  std::array<double, kWays> median{};
+      "  way    files  file s: median (quartiles), mean      call ms: median, mean (max)  "
+      "returns  resident MiB: median (max)\n");
+  std::array<double, kWays> median{}, mean{}, callMean{};
   for (int w = 0; w < kWays; ++w) {
-    std::vector<double> analysis, trim, freeResident;
+    std::vector<double> file, call, resident;
     std::size_t returns = 0;
     for (const TFile& f : files) {
       if (f.Way != w || f.First || !f.Ok) continue;
-      // The trim's cost is its call and what the file after it pays for pages faulted anew.
-      analysis.push_back(f.Trim + f.Analysis);
-      trim.push_back(f.Trim * 1e3);
-      freeResident.push_back(static_cast<double>(f.FreeResident) / 1048576.0);
+      // A return's cost is its call and what the file after it pays for pages faulted anew.
+      file.push_back(f.Trim + f.Analysis);
+      call.push_back(f.Trim * 1e3);
+      resident.push_back(static_cast<double>(f.Resident) / 1048576.0);
       returns += f.Returned ? 1 : 0;
     }
-    median[static_cast<std::size_t>(w)] = Quantile(analysis, 0.5);
+    const auto average = [](const std::vector<double>& v) {
+      double sum = 0;
+      for (double x : v) sum += x;
+      return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+    };
+    const auto most = [](const std::vector<double>& v) {
+      return v.empty() ? 0.0 : *std::max_element(v.begin(), v.end());
+    };
+    const auto k = static_cast<std::size_t>(w);
+    median[k] = Quantile(file, 0.5);
+    mean[k] = average(file);
+    callMean[k] = average(call);
     std::printf(
-        "  %-6s %5zu  %.4f (%.4f .. %.4f)                 %8.3f (%8.3f)      %5zu    %7.1f "
+        "  %-6s %5zu  %.4f (%.4f .. %.4f), %.4f     %7.3f, %7.3f (%7.3f)   %5zu    %7.1f "
         "(%7.1f)\n",
-        kWayNames[static_cast<std::size_t>(w)], analysis.size(), Quantile(analysis, 0.5),
-        Quantile(analysis, 0.25), Quantile(analysis, 0.75), Quantile(trim, 0.5),
-        trim.empty() ? 0.0 : *std::max_element(trim.begin(), trim.end()), returns,
-        Quantile(freeResident, 0.5),
-        freeResident.empty() ? 0.0 : *std::max_element(freeResident.begin(), freeResident.end()));
+        kWayNames[k], file.size(), median[k], Quantile(file, 0.25), Quantile(file, 0.75), mean[k],
+        Quantile(call, 0.5), callMean[k], most(call), returns, Quantile(resident, 0.5),
+        most(resident));
   }
-  for (int w = kEvery; w < kWays; ++w)
-    std::printf("  %s over keep: %+.1f %% of a file's analyses\n",
-                kWayNames[static_cast<std::size_t>(w)],
-                100.0 * (median[static_cast<std::size_t>(w)] - median[kKeep]) / median[kKeep]);
+  for (std::size_t w = kEvery; w < kWays; ++w)
+    std::printf(
+        "  %-6s over keep: %+.1f %% (medians), %+.1f %% (means) of a file's analyses; its call "
+        "alone %.2f %%\n",
+        kWayNames[w], 100.0 * (median[w] - median[kKeep]) / median[kKeep],
+        100.0 * (mean[w] - mean[kKeep]) / mean[kKeep], 0.1 * callMean[w] / mean[kKeep]);
   return failed == 0 ? 0 : 1;
 }

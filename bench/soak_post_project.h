@@ -19,8 +19,8 @@ inline void WriteSoakBytes(const std::filesystem::path& file, const std::string&
 
 // The step projects and the post-analysis project, made for the files the series stores:
 // Format, Columns channels at Rate Hz, no header, no time column.
-inline std::string WriteSoakPostProjects(const std::filesystem::path& dir, const std::string& format, int columns,
-                          double rate) {
+inline std::string WriteSoakPostProjects(const std::filesystem::path& dir,
+                                         const std::string& format, int columns, double rate) {
   const std::filesystem::path out = dir / "analysed";
   std::filesystem::create_directories(out);
   TFilteringResultsInputRecord f;
@@ -91,4 +91,3 @@ inline std::string WriteSoakPostProjects(const std::filesystem::path& dir, const
   SavePostAnalysisProject(project, 0, {filter, ts});
   return project;
 }
-

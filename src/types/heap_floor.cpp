@@ -15,10 +15,6 @@ void KeepLargeArraysInTheHeap() {
 
 void ReturnFreeHeapPages() { malloc_trim(0); }
 
-namespace {
-
-// Resident anonymous bytes from /proc/self/statm (resident less shared pages), read without
-// allocating; 0 when it cannot be read.
 std::size_t ResidentAnonymousBytes() {
   const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
   if (fd < 0) return 0;
@@ -37,6 +33,8 @@ std::size_t ResidentAnonymousBytes() {
   return static_cast<std::size_t>(resident - shared) * static_cast<std::size_t>(page);
 }
 
+namespace {
+
 // The program's rule, for all series.
 struct TProgramRule {
   std::mutex Mutex;
@@ -51,20 +49,13 @@ TProgramRule& ProgramRule() {
 
 }  // namespace
 
-std::size_t HeapFreeResidentBytes() {
-  const struct mallinfo2 m = mallinfo2();
-  const std::size_t inUse = m.uordblks + m.hblkhd;
-  const std::size_t resident = ResidentAnonymousBytes();
-  return resident > inUse ? resident - inUse : 0;
-}
-
-bool THeapTrimRule::Due(std::size_t FreeResident) {
-  if (!haveLevel_ || FreeResident < level_) {
+bool THeapTrimRule::Due(std::size_t Resident) {
+  if (!haveLevel_ || Resident < level_) {
     haveLevel_ = true;
-    level_ = FreeResident;
+    level_ = Resident;
     return false;
   }
-  if (FreeResident - level_ <= growth_) return false;
+  if (Resident - level_ <= growth_) return false;
   haveLevel_ = false;
   return true;
 }
@@ -72,7 +63,7 @@ bool THeapTrimRule::Due(std::size_t FreeResident) {
 bool ReturnFreeHeapPagesWhenDue() {
   TProgramRule& p = ProgramRule();
   const std::lock_guard<std::mutex> lock(p.Mutex);
-  if (!p.Rule.Due(HeapFreeResidentBytes())) return false;
+  if (!p.Rule.Due(ResidentAnonymousBytes())) return false;
   ReturnFreeHeapPages();
   ++p.Returned;
   return true;

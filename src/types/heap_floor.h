@@ -17,27 +17,28 @@ void KeepLargeArraysInTheHeap();
 // The heaps' free pages go back to the system (glibc's malloc_trim), whatever they hold.
 void ReturnFreeHeapPages();
 
-// The free memory the heaps hold in resident pages, as far as the process can tell at little
-// cost: its resident anonymous memory less the bytes the heaps have handed out. Thread stacks
-// and other anonymous mappings count in it too; the trim rule weighs only how it grows.
-std::size_t HeapFreeResidentBytes();
+// The process's resident anonymous memory (the heaps, thread stacks and other anonymous
+// mappings), read from /proc/self/statm without allocating; 0 when it cannot be read. The heaps'
+// own count of the bytes in use (mallinfo2) would take each heap's lock and walk its free lists.
+std::size_t ResidentAnonymousBytes();
 
 // When a series without end gives the heaps' free pages back. The heaps keep freed memory for
 // the next file on purpose (the settings above), and a long series of files of many sizes, on
 // threads that come and go, slowly scatters what they keep over more pages. Giving them all back
 // after every file would undo the settings: each file would fault its arrays in again. So the
-// free memory held after a file is compared with the level it had after the first file (after
+// resident anonymous memory after a file is compared with its level after the first file (after
 // the start, or after the last return, when the pages of a file's arrays are back in use): only
 // when it has grown past that level by kHeapTrimGrowth do the pages go back. A level that falls
-// (the heaps gave pages back themselves) becomes the new level.
+// (the heaps gave pages back themselves) becomes the new level. Memory the program holds in use
+// counts too: its growth brings a return once per kHeapTrimGrowth, which costs little.
 inline constexpr std::size_t kHeapTrimGrowth = std::size_t{16} << 20;
 
 class THeapTrimRule {
  public:
   explicit THeapTrimRule(std::size_t Growth = kHeapTrimGrowth) : growth_(Growth) {}
-  // Told the free memory held after a file: whether the pages go back now. After a yes the next
-  // figure sets the level anew.
-  bool Due(std::size_t FreeResident);
+  // Told the resident anonymous memory after a file: whether the pages go back now. After a yes
+  // the next figure sets the level anew.
+  bool Due(std::size_t Resident);
 
  private:
   std::size_t growth_;
@@ -46,8 +47,8 @@ class THeapTrimRule {
 };
 
 // After the work of one file of a series without end: the program's rule (one for all series)
-// weighs the heaps' free memory and gives the free pages back when it is due. True when it gave
-// them back. Any thread may call it.
+// weighs the resident anonymous memory and gives the heaps' free pages back when it is due. True
+// when it gave them back. Any thread may call it.
 bool ReturnFreeHeapPagesWhenDue();
 // How often ReturnFreeHeapPagesWhenDue gave the pages back since the program started.
 std::size_t HeapPagesReturned();

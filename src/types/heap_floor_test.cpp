@@ -11,9 +11,9 @@ constexpr std::size_t kMiB = std::size_t{1} << 20;
 
 }  // namespace
 
-// The heaps keep what a file freed for the next one: free memory that stays near the level of
-// the first file never sends the pages back, however long the series.
-TEST(HeapTrimRule, FreeMemoryThatStaysNearItsLevelIsKept) {
+// The heaps keep what a file freed for the next one: resident memory that stays near its level
+// after the first file never sends the pages back, however long the series.
+TEST(HeapTrimRule, MemoryThatStaysNearItsLevelIsKept) {
   THeapTrimRule rule(16 * kMiB);
   EXPECT_FALSE(rule.Due(200 * kMiB));  // the first file sets the level
   for (int file = 0; file < 100000; ++file) {
@@ -23,10 +23,10 @@ TEST(HeapTrimRule, FreeMemoryThatStaysNearItsLevelIsKept) {
   }
 }
 
-// Free memory that creeps up file by file goes back once it has grown past the bound, and the
-// file after the return sets the level anew: the held memory stays bounded and the return comes
+// Resident memory that creeps up file by file goes back once it has grown past the bound, and
+// the file after the return sets the level anew: the memory stays bounded and the return comes
 // once per bound's worth of creep, not after every file.
-TEST(HeapTrimRule, FreeMemoryThatCreepsUpGoesBackOncePerBound) {
+TEST(HeapTrimRule, MemoryThatCreepsUpGoesBackOncePerBound) {
   constexpr std::size_t kLevel = 40 * kMiB, kCreep = 4096;
   THeapTrimRule rule(16 * kMiB);
   std::size_t held = kLevel, most = 0;
