@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -55,7 +56,8 @@ bool THeapTrimRule::Due(std::size_t Resident) {
     level_ = Resident;
     return false;
   }
-  if (Resident - level_ <= growth_) return false;
+  const std::size_t bound = std::max(growth_, share_ > 0 ? level_ / share_ : growth_);
+  if (Resident - level_ <= bound) return false;
   haveLevel_ = false;
   return true;
 }

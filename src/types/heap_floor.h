@@ -23,25 +23,29 @@ void ReturnFreeHeapPages();
 std::size_t ResidentAnonymousBytes();
 
 // When a series without end gives the heaps' free pages back. The heaps keep freed memory for
-// the next file on purpose (the settings above), and a long series of files of many sizes, on
-// threads that come and go, slowly scatters what they keep over more pages. Giving them all back
-// after every file would undo the settings: each file would fault its arrays in again. So the
-// resident anonymous memory after a file is compared with its level after the first file (after
-// the start, or after the last return, when the pages of a file's arrays are back in use): only
-// when it has grown past that level by kHeapTrimGrowth do the pages go back. A level that falls
-// (the heaps gave pages back themselves) becomes the new level. Memory the program holds in use
-// counts too: its growth brings a return once per kHeapTrimGrowth, which costs little.
-inline constexpr std::size_t kHeapTrimGrowth = std::size_t{16} << 20;
+// the next file on purpose (the settings above), and a long series of files, on threads that
+// come and go (each with a heap of its own), slowly scatters what they keep over more pages.
+// Giving them all back after every file would undo the settings: each file would fault its
+// arrays in again, and the return itself walks every heap. So the resident anonymous memory
+// after a file is compared with its level after the first file (after the start, or after the
+// last return, when the pages of a file's arrays are back in use): only when it has grown past
+// that level by kHeapTrimGrowth, or by 1/kHeapTrimShare of the level when that is more (the
+// files of one series differ a little in how much they need), do the pages go back. A level
+// that falls (the heaps gave pages back themselves) becomes the new level. Memory the program
+// holds in use counts too: its growth brings a return once per bound, which costs little.
+inline constexpr std::size_t kHeapTrimGrowth = std::size_t{512} << 10;
+inline constexpr std::size_t kHeapTrimShare = 32;
 
 class THeapTrimRule {
  public:
-  explicit THeapTrimRule(std::size_t Growth = kHeapTrimGrowth) : growth_(Growth) {}
+  explicit THeapTrimRule(std::size_t Growth = kHeapTrimGrowth, std::size_t Share = kHeapTrimShare)
+      : growth_(Growth), share_(Share) {}
   // Told the resident anonymous memory after a file: whether the pages go back now. After a yes
   // the next figure sets the level anew.
   bool Due(std::size_t Resident);
 
  private:
-  std::size_t growth_;
+  std::size_t growth_, share_;
   bool haveLevel_ = false;
   std::size_t level_ = 0;
 };

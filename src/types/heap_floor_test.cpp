@@ -67,3 +67,18 @@ TEST(HeapTrimRule, AFallingLevelIsTheNewLevel) {
   EXPECT_FALSE(rule.Due(36 * kMiB));
   EXPECT_TRUE(rule.Due(37 * kMiB));
 }
+
+// Files of one series differ a little in what they need: with a large level the bound is a share
+// of it, so that a longer file does not send the pages of the others back.
+TEST(HeapTrimRule, TheBoundGrowsWithTheLevel) {
+  THeapTrimRule rule(512 * 1024, 32);
+  EXPECT_FALSE(rule.Due(800 * kMiB));
+  for (int file = 0; file < 1000; ++file)
+    ASSERT_FALSE(rule.Due(800 * kMiB + static_cast<std::size_t>(file % 5) * 5 * kMiB));
+  EXPECT_TRUE(rule.Due(800 * kMiB + 26 * kMiB));
+  // A small level: the fixed bound.
+  THeapTrimRule small(512 * 1024, 32);
+  EXPECT_FALSE(small.Due(8 * kMiB));
+  EXPECT_FALSE(small.Due(8 * kMiB + 500 * 1024));
+  EXPECT_TRUE(small.Due(8 * kMiB + 600 * 1024));
+}
