@@ -51,14 +51,18 @@ TProgramRule& ProgramRule() {
 }  // namespace
 
 bool THeapTrimRule::Due(std::size_t Resident) {
-  if (!haveLevel_ || Resident < level_) {
-    haveLevel_ = true;
+  if (settling_ > 0) {
+    level_ = settling_ == settle_ ? Resident : std::max(level_, Resident);
+    --settling_;
+    return false;
+  }
+  if (Resident < level_) {
     level_ = Resident;
     return false;
   }
   const std::size_t bound = std::max(growth_, share_ > 0 ? level_ / share_ : growth_);
   if (Resident - level_ <= bound) return false;
-  haveLevel_ = false;
+  settling_ = settle_;
   return true;
 }
 

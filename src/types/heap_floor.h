@@ -5,6 +5,7 @@
 // the kernel's address-space lock for the faults and the unmaps. Called once at program start
 // (before the first worker thread): arrays up to 32 MiB stay in the heaps, and freed memory up to
 // 256 MiB stays in them for the next file.
+#include <algorithm>
 #include <cstddef>
 
 // The settings it makes (glibc's M_MMAP_THRESHOLD, M_TRIM_THRESHOLD and M_TOP_PAD).
@@ -27,26 +28,31 @@ std::size_t ResidentAnonymousBytes();
 // come and go (each with a heap of its own), slowly scatters what they keep over more pages.
 // Giving them all back after every file would undo the settings: each file would fault its
 // arrays in again, and the return itself walks every heap. So the resident anonymous memory
-// after a file is compared with its level after the first file (after the start, or after the
-// last return, when the pages of a file's arrays are back in use): only when it has grown past
-// that level by kHeapTrimGrowth, or by 1/kHeapTrimShare of the level when that is more (the
-// files of one series differ a little in how much they need), do the pages go back. A level
-// that falls (the heaps gave pages back themselves) becomes the new level. Memory the program
-// holds in use counts too: its growth brings a return once per bound, which costs little.
+// after a file is compared with its level: the most it reached over the first kHeapTrimSettle
+// files (after the start, or after the last return; the files run on different threads, and it
+// takes a few files until each thread's heap holds what its files need again). Only when it has
+// grown past that level by kHeapTrimGrowth, or by 1/kHeapTrimShare of the level when that is
+// more (the files of one series differ a little in how much they need), do the pages go back.
+// A figure below the level (the heaps gave pages back themselves) becomes the new level. Memory
+// the program holds in use counts too: its growth brings a return once per bound, which costs
+// little.
 inline constexpr std::size_t kHeapTrimGrowth = std::size_t{512} << 10;
 inline constexpr std::size_t kHeapTrimShare = 32;
+inline constexpr int kHeapTrimSettle = 8;
 
 class THeapTrimRule {
  public:
-  explicit THeapTrimRule(std::size_t Growth = kHeapTrimGrowth, std::size_t Share = kHeapTrimShare)
-      : growth_(Growth), share_(Share) {}
+  explicit THeapTrimRule(std::size_t Growth = kHeapTrimGrowth, std::size_t Share = kHeapTrimShare,
+                         int Settle = kHeapTrimSettle)
+      : growth_(Growth), share_(Share), settle_(std::max(Settle, 1)), settling_(settle_) {}
   // Told the resident anonymous memory after a file: whether the pages go back now. After a yes
-  // the next figure sets the level anew.
+  // the next figures set the level anew.
   bool Due(std::size_t Resident);
 
  private:
   std::size_t growth_, share_;
-  bool haveLevel_ = false;
+  int settle_;
+  int settling_;  // files still to set the level
   std::size_t level_ = 0;
 };
 

@@ -28,7 +28,8 @@ TEST(HeapTrimRule, MemoryThatStaysNearItsLevelIsKept) {
 // once per bound's worth of creep, not after every file.
 TEST(HeapTrimRule, MemoryThatCreepsUpGoesBackOncePerBound) {
   constexpr std::size_t kLevel = 40 * kMiB, kCreep = 4096;
-  THeapTrimRule rule(16 * kMiB);
+  constexpr int kSettle = 8;
+  THeapTrimRule rule(16 * kMiB, 32, kSettle);
   std::size_t held = kLevel, most = 0;
   int returns = 0, lastReturn = -1, shortestGap = 1 << 30;
   for (int file = 0; file < 20000; ++file) {
@@ -43,25 +44,29 @@ TEST(HeapTrimRule, MemoryThatCreepsUpGoesBackOncePerBound) {
     }
   }
   EXPECT_GE(returns, 4);
-  EXPECT_LE(most, kLevel + 16 * kMiB + kCreep);
+  EXPECT_LE(most, kLevel + 16 * kMiB + kSettle * kCreep);
   EXPECT_GE(shortestGap, static_cast<int>(16 * kMiB / kCreep));
 }
 
-// After a return the pages of the next file are back in use: its figure is the new level, even
-// far above the old one (a longer file needs more), and does not send the pages back again.
-TEST(HeapTrimRule, TheFileAfterAReturnSetsTheLevel) {
-  THeapTrimRule rule(16 * kMiB);
-  EXPECT_FALSE(rule.Due(5 * kMiB));
+// After a return the files run on threads whose heaps gave their pages back: it takes a few
+// files until each holds what its files need again. The most these files reach is the new level,
+// even far above the old one (longer files from here on), and none of them sends the pages back
+// again.
+TEST(HeapTrimRule, TheFilesAfterAReturnSetTheLevel) {
+  THeapTrimRule rule(16 * kMiB, 32, 3);
+  for (int file = 0; file < 3; ++file) ASSERT_FALSE(rule.Due(5 * kMiB));
   EXPECT_TRUE(rule.Due(120 * kMiB));  // longer files from here on
+  EXPECT_FALSE(rule.Due(60 * kMiB));  // this thread's heap was given back
   EXPECT_FALSE(rule.Due(118 * kMiB));
-  for (int file = 0; file < 1000; ++file) ASSERT_FALSE(rule.Due(120 * kMiB));
-  EXPECT_TRUE(rule.Due(140 * kMiB));
+  EXPECT_FALSE(rule.Due(130 * kMiB));
+  for (int file = 0; file < 1000; ++file) ASSERT_FALSE(rule.Due(130 * kMiB));
+  EXPECT_TRUE(rule.Due(147 * kMiB));
 }
 
 // When the heaps gave pages back themselves the lower figure is the level the growth is
 // measured from.
 TEST(HeapTrimRule, AFallingLevelIsTheNewLevel) {
-  THeapTrimRule rule(16 * kMiB);
+  THeapTrimRule rule(16 * kMiB, 32, 1);
   EXPECT_FALSE(rule.Due(100 * kMiB));
   EXPECT_FALSE(rule.Due(20 * kMiB));
   EXPECT_FALSE(rule.Due(36 * kMiB));
@@ -77,7 +82,7 @@ TEST(HeapTrimRule, TheBoundGrowsWithTheLevel) {
     ASSERT_FALSE(rule.Due(800 * kMiB + static_cast<std::size_t>(file % 5) * 5 * kMiB));
   EXPECT_TRUE(rule.Due(800 * kMiB + 26 * kMiB));
   // A small level: the fixed bound.
-  THeapTrimRule small(512 * 1024, 32);
+  THeapTrimRule small(512 * 1024, 32, 1);
   EXPECT_FALSE(small.Due(8 * kMiB));
   EXPECT_FALSE(small.Due(8 * kMiB + 500 * 1024));
   EXPECT_TRUE(small.Due(8 * kMiB + 600 * 1024));
