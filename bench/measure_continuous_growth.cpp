@@ -11,8 +11,8 @@
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
-//                             [--range V] [--trim] [--window] [--pace P] [--dir FOLDER]
-//                             [--csv FILE]
+//                             [--range V] [--trim] [--window] [--pace P] [--pool N]
+//                             [--dir FOLDER] [--csv FILE]
 // --window runs the series through the Data Acquisition window instead, opened from the main
 // window (offscreen, 1600 x 1000): its inputs are filled, Start Sampling is clicked and the
 // window's own timers drive the run, its online display (values, time series, spectra) and its
@@ -21,6 +21,8 @@
 // --pace P samples P times faster than real time: the high-performance counter paces the scans
 // on a clock whose seconds last 1/P s (the files, the display and the post analyses are those of
 // the real path; only the scans come faster). Without it the multimedia timer paces them.
+// --pool N lets Qt's global thread pool (which its raster painting of the windows uses) run at
+// most N threads: each new thread of it keeps its stack and a heap of its own resident.
 // --range sets the board's input range to -V..V (10 by default); at 2.5 the noise channel (the
 // fourth) reaches it in every file, so that every test of the series logs an out-of-range line.
 // --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
@@ -38,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -85,6 +88,7 @@ struct TOptions {
   bool Trim = false;
   bool Window = false;
   double Pace = 0;  // 0: the multimedia timer in real time
+  int Pool = 0;     // 0: Qt's own limit
   std::string Dir, Csv;
 };
 
@@ -111,6 +115,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       o.Rate = std::atof(v.c_str());
     } else if (a == "--channels") {
       o.Channels = std::atoi(v.c_str());
+    } else if (a == "--pool") {
+      o.Pool = std::atoi(v.c_str());
     } else if (a == "--pace") {
       o.Pace = std::atof(v.c_str());
     } else if (a == "--range") {
@@ -124,7 +130,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     }
   }
   return o.Minutes > 0 && o.Files >= 0 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
-         o.Channels <= 16 && o.Range > 0 && o.Pace >= 0;
+         o.Channels <= 16 && o.Range > 0 && o.Pace >= 0 && o.Pool >= 0;
 }
 
 // Answers every question Yes and keeps only the count and the last text (a list of every
@@ -234,13 +240,15 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C] "
-                 "[--range V] [--trim] [--window] [--pace P] [--dir FOLDER] [--csv FILE]\n",
+                 "[--range V] [--trim] [--window] [--pace P] [--pool N] [--dir FOLDER] "
+                 "[--csv FILE]\n",
                  argv[0]);
     return 2;
   }
   KeepLargeArraysInTheHeap();  // as the program does at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (o.Pool > 0) QThreadPool::globalInstance()->setMaxThreadCount(o.Pool);
 
   // A folder of its own is removed with everything in it when the program ends (after the run
   // and the analyses, which are made later).
