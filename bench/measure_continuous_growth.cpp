@@ -5,14 +5,14 @@
 // Each time a file's post analyses have ended (the runner waits for the next file, the next test
 // is being sampled: the same point of every cycle) it samples VmRSS and VmHWM (and of them the
 // anonymous and the file-backed pages), the heap in use and held (mallinfo2, less this program's
-// own table of samples), the open descriptors and the threads, into a CSV file. At the end it
-// prints the growth per analysed file over the second half of the run (least-squares line), the
-// first half being warm-up.
+// own table of samples), how often the program's trim rule gave the heaps' free pages back, the
+// open descriptors and the threads, into a CSV file. At the end it prints the growth per analysed
+// file over the second half of the run (least-squares line), the first half being warm-up.
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
-//                             [--range V] [--trim] [--window] [--pace P] [--dir FOLDER]
-//                             [--csv FILE]
+//                             [--range V] [--trim] [--window] [--pace P] [--pool N]
+//                             [--dir FOLDER] [--csv FILE]
 // --window runs the series through the Data Acquisition window instead, opened from the main
 // window (offscreen, 1600 x 1000): its inputs are filled, Start Sampling is clicked and the
 // window's own timers drive the run, its online display (values, time series, spectra) and its
@@ -21,14 +21,15 @@
 // --pace P samples P times faster than real time: the high-performance counter paces the scans
 // on a clock whose seconds last 1/P s (the files, the display and the post analyses are those of
 // the real path; only the scans come faster). Without it the multimedia timer paces them.
+// --pool N lets Qt's global thread pool (which its raster painting of the windows uses) run at
+// most N threads: each new thread of it keeps its stack and a heap of its own resident.
 // --range sets the board's input range to -V..V (10 by default); at 2.5 the noise channel (the
 // fourth) reaches it in every file, so that every test of the series logs an out-of-range line.
 // --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
-// the program never calls) and samples the anonymous pages again: what stays resident is held by
-// the program, what goes was kept by the allocator for reuse.
-// The files are ASCII, one column per channel. The post-analysis project: Filtering (a moving
-// average of 5 samples on every channel of the stored file) and a Time Series Analysis of wave
-// elevations on the filtered file's first channel with its frequency-domain table and a PDF report.
+// the program calls only when its rule finds it due) and samples the anonymous pages again: what
+// stays resident is held by the program, what goes was kept by the allocator for reuse.
+// The files are ASCII, one column per channel. The post-analysis project: that of
+// soak_post_project.h.
 // Without --dir the files go to a new temporary folder that is removed at the end; the samples go
 // to --csv (continuous_growth.csv in the working folder by default).
 #include <malloc.h>
@@ -39,6 +40,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
+#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -67,6 +69,7 @@
 #include "automation/post_analysis_project.h"
 #include "datafiles/forms/data_file_host.h"
 #include "processing/processing_streams.h"
+#include "soak_post_project.h"
 #include "types/heap_floor.h"
 #include "types/project_stream.h"
 #include "ui/forms/ui_prompt.h"
@@ -85,6 +88,7 @@ struct TOptions {
   bool Trim = false;
   bool Window = false;
   double Pace = 0;  // 0: the multimedia timer in real time
+  int Pool = 0;     // 0: Qt's own limit
   std::string Dir, Csv;
 };
 
@@ -111,6 +115,8 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       o.Rate = std::atof(v.c_str());
     } else if (a == "--channels") {
       o.Channels = std::atoi(v.c_str());
+    } else if (a == "--pool") {
+      o.Pool = std::atoi(v.c_str());
     } else if (a == "--pace") {
       o.Pace = std::atof(v.c_str());
     } else if (a == "--range") {
@@ -124,7 +130,7 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     }
   }
   return o.Minutes > 0 && o.Files >= 0 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
-         o.Channels <= 16 && o.Range > 0 && o.Pace >= 0;
+         o.Channels <= 16 && o.Range > 0 && o.Pace >= 0 && o.Pool >= 0;
 }
 
 // Answers every question Yes and keeps only the count and the last text (a list of every
@@ -146,6 +152,7 @@ struct TSample {
   long RssKb = 0, HwmKb = 0, AnonKb = 0, FileKb = 0;  // VmRSS, VmHWM, RssAnon, RssFile
   long TrimmedAnonKb = -1;                            // RssAnon after malloc_trim (--trim)
   double HeapInUse = 0, HeapHeld = 0;  // bytes: allocated to the program; taken from the system
+  std::size_t Returned = 0;            // the rule's returns of the free pages so far
   int Fds = 0, Threads = 0;
 };
 
@@ -193,6 +200,7 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   const struct mallinfo2 m = mallinfo2();
   s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) - own;
   s.HeapHeld = static_cast<double>(m.arena + m.hblkhd);
+  s.Returned = HeapPagesReturned();
   s.Fds = Entries("/proc/self/fd") - 1;  // the iterator's own descriptor
   s.Threads = Entries("/proc/self/task");
   return s;
@@ -225,86 +233,6 @@ TFit Fit(const std::vector<double>& x, const std::vector<double>& y) {
   return f;
 }
 
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream(file, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The step projects and the post-analysis project, made for the files the series stores:
-// Format, Columns channels at Rate Hz, no header, no time column.
-std::string WriteProjects(const fs::path& dir, const std::string& format, int columns,
-                          double rate) {
-  const fs::path out = dir / "analysed";
-  fs::create_directories(out);
-  TFilteringResultsInputRecord f;
-  f.FileName = "/made/on/run.dat";
-  f.FormatDataFile = format;
-  f.TotalChanNo = columns;
-  f.SampleFreq = rate;
-  f.FilterType = 0;   // moving average
-  f.ApplyMethod = 1;  // in the time domain
-  f.FilterLength = 5;
-  f.LowerBound = -1.0;
-  f.UpperBound = 1e99;
-  for (int c = 1; c <= columns; ++c) {
-    f.Gauge1ChannelNo.push_back(c);
-    f.Gauge1CalibFunction.push_back("X");
-    f.Offset.push_back(0.0);
-  }
-  f.StoreData = true;
-  f.OutFileName = (out / "run.dat.Filt.dat").string();
-  {
-    TMyFileStream s;
-    WriteProjectHeader(s, "Filtering", 0, (dir / "filter.MGP").string());
-    WriteTFilteringResultsInputArray(s, true, {f});
-    WriteBytes(dir / "filter.MGP", s.Bytes());
-  }
-  TTimeSeriesAnalysisResultsInputWaveElevationRecord e;
-  e.DataType = 0;
-  e.WaveType = 0;
-  e.DoFreqDomainAnalysisElevation = true;
-  e.DoTimeDomainAnalysisElevation = true;
-  e.FileName = f.OutFileName;
-  e.FormatDataFile = format;
-  e.HeadLineNo = 0;
-  e.LengthScale = 1.0;
-  e.SampleFreq = rate;
-  e.Density = 1000.0;
-  e.Gauge1ChannelNo = {1};
-  e.Gauge1CalibFunction = {"X"};
-  e.WaterDepth = {1.0};
-  e.ElevationPressure = {0.0};
-  e.Offset = {0.0};
-  e.AutomaticDataNoInFFTBlock = true;
-  e.DataNoInFFTBlock = 1024;
-  e.Overlap = 0.5;
-  e.TaperWidth = 0.1;
-  e.AutomaticFilterConstElevation = true;
-  e.AutomaticGFWindowSize = true;
-  e.AutomaticHilbertFilterLength = true;
-  e.RegularAnalysisOrder = 5;
-  {
-    TMyFileStream s;
-    WriteProjectHeader(s, "Time Series Analysis", 0, (dir / "ts.MGP").string());
-    s.WriteInteger(0);  // wave elevations
-    WriteTTimeSeriesAnalysisResultsInputWaveElevationArray(s, true, {e});
-    WriteBytes(dir / "ts.MGP", s.Bytes());
-  }
-  TDataAcqPostAnalysisOptions filter =
-      NewPostAnalysisStep((dir / "filter.MGP").string(), post_step::kFiltering);
-  TDataAcqPostAnalysisOptions ts =
-      NewPostAnalysisStep((dir / "ts.MGP").string(), post_step::kElevationIrregular);
-  ts.InputFileIndex = 1;  // the filtered file
-  ts.ExportFreqDomain1 = true;
-  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
-  ts.ExportReport = true;
-  ts.ExportReportFormat = 1;  // PDF
-  ts.ExportReportFileNameExtension = ".PDF";
-  const std::string project = (dir / "growth.MGP").string();
-  SavePostAnalysisProject(project, 0, {filter, ts});
-  return project;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,13 +240,15 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C] "
-                 "[--range V] [--trim] [--window] [--pace P] [--dir FOLDER] [--csv FILE]\n",
+                 "[--range V] [--trim] [--window] [--pace P] [--pool N] [--dir FOLDER] "
+                 "[--csv FILE]\n",
                  argv[0]);
     return 2;
   }
   KeepLargeArraysInTheHeap();  // as the program does at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  if (o.Pool > 0) QThreadPool::globalInstance()->setMaxThreadCount(o.Pool);
 
   // A folder of its own is removed with everything in it when the program ends (after the run
   // and the analyses, which are made later).
@@ -343,7 +273,7 @@ int main(int argc, char** argv) {
   std::string project;
   try {
     fs::create_directories(dir / "series");
-    project = WriteProjects(dir, "ASCII", o.Channels, o.Rate);
+    project = WriteSoakPostProjects(dir, "ASCII", o.Channels, o.Rate);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "the projects cannot be written in %s: %s\n", dir.c_str(), e.what());
     return 1;
@@ -355,7 +285,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   csv << "elapsed_s,tests,analysed,pending,rss_kb,hwm_kb,rss_anon_kb,rss_file_kb,heap_in_use_b,"
-         "heap_held_b,fds,threads,rss_anon_trimmed_kb\n";
+         "heap_held_b,fds,threads,rss_anon_trimmed_kb,heap_returns\n";
 
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
@@ -474,7 +404,7 @@ int main(int argc, char** argv) {
     csv << s.Elapsed << ',' << s.Tests << ',' << s.Analysed << ',' << s.Pending << ',' << s.RssKb
         << ',' << s.HwmKb << ',' << s.AnonKb << ',' << s.FileKb << ','
         << static_cast<long long>(s.HeapInUse) << ',' << static_cast<long long>(s.HeapHeld) << ','
-        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << std::endl;
+        << s.Fds << ',' << s.Threads << ',' << s.TrimmedAnonKb << ',' << s.Returned << std::endl;
   };
   record();
 
@@ -561,6 +491,8 @@ int main(int argc, char** argv) {
   if (o.Trim) line("anonymous after trim", Fit(x, trimmed));
   line("heap in use", Fit(x, heap));
   line("heap held", Fit(x, held));
+  std::printf("  the heaps' free pages given back %zu times (after the series %zu)\n", b.Returned,
+              after.Returned);
   std::printf("  samples: %s\n", o.Csv.c_str());
   return 0;
 }

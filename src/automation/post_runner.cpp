@@ -535,10 +535,11 @@ void TPostProcessDataAcquisition::AddLog(const std::string& line) {
 }
 
 void TPostProcessDataAcquisition::Execute() {
-  for (;;) {
-    // The arrays of the file before are freed: their pages go back before the next file (a
-    // series without end would otherwise hold ever more of them).
-    ReturnFreeHeapPages();
+  for (bool fileDone = false;; fileDone = true) {
+    // The arrays of the file before are freed: the heaps keep them for the next file, and give
+    // their pages back once what they keep has grown by more than a bound (a series without end
+    // would otherwise hold ever more of them).
+    if (fileDone) ReturnFreeHeapPagesWhenDue();
     std::string file;
     {
       std::unique_lock<std::mutex> lock(mutex_);

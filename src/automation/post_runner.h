@@ -109,10 +109,10 @@ class TPostProcessDataAcquisition
   TPostRunnerProgress Progress() const;
 
   // The outcomes and log lines of the latest files (at most kKeptOutcomes files and kKeptLogLines
-  // lines, so that a runner of a series without end keeps a bounded record; OnLog and the
-  // owner's log get every line).
-  static constexpr std::size_t kKeptOutcomes = 256;
-  static constexpr std::size_t kKeptLogLines = 1024;
+  // lines, so that a runner of a series without end keeps a bounded record, filled within its
+  // first hundred files or so; OnLog and the owner's log get every line).
+  static constexpr std::size_t kKeptOutcomes = 128;
+  static constexpr std::size_t kKeptLogLines = 256;
   std::vector<TPostFileOutcome> FileOutcomes() const;
   std::vector<std::string> Log() const;
   // Called for every log line (on the runner's thread, or on the owner's for the lines of
