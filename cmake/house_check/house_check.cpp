@@ -461,6 +461,9 @@ const std::set<std::string> kExceptions = {
     "TOpenedFolder",
     "TWriterScopeCarrier",
     "TAtomicWriterStage",
+    // The rule behind ReturnFreeHeapPagesWhenDue (heap_floor.h), which the post-analysis runner
+    // calls after each file; its own tests drive it with figures of their own.
+    "THeapTrimRule",
 };
 
 bool InTypes(const std::string& rel) { return rel.rfind("types/", 0) == 0; }
