@@ -607,7 +607,8 @@ std::string AutomaticStartFingerprint(const std::string& FileName, std::string_v
 std::string AutomaticStartQuestion(const std::string& FileName) {
   return "Start sampling in continuous mode now?\r\rThe project " + FileName +
          " starts sampling when it is opened: it drives the outputs of its rules and writes data "
-         "files with nobody asked. Yes is remembered for this file with this content, so that it "
+         "files without asking anyone. Yes is remembered for this file with this content, so that "
+         "it "
          "starts at once whenever it is opened again (for example after the computer restarts). "
          "If the file is changed, or a project comes from elsewhere, this question comes again.";
 }
