@@ -616,7 +616,7 @@ TEST(PostPrograms, AFailedProgramCheckSaysInOneSentenceWhatHappenedAndHowToGoOn)
   EXPECT_TRUE(t.started.empty());
 }
 
-TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBetween) {
+TEST(PostPrograms, AProgramReplacedBetweenItsCheckAndItsStartIsNotStarted) {
   TempDir dir;
   const fs::path marker = dir / "ran.txt";
   const std::string data = (dir / "t001.dat").string();
@@ -629,9 +629,8 @@ TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBet
     fs::path Program;
     std::string Arguments;
   } cases[] = {
-      // A script: its interpreter reads it through the descriptor that was hashed.
       {"a script", dir / "tool.sh", "[FILENAME]"},
-      // A compiled program (the shell itself, copied), started through its descriptor.
+      // A compiled program (the shell itself, copied).
       {"a compiled program", dir / "shell", "-c \"echo confirmed > '" + marker.string() + "'\""},
   };
   WriteFileBytes(cases[0].Program, script("confirmed"));
@@ -639,6 +638,7 @@ TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBet
   fs::copy_file(fs::canonical("/bin/sh"), cases[1].Program);
   fs::permissions(cases[1].Program, fs::perms::owner_all);
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
     fs::remove(marker);
     const TDynamicVectorDataAcqPostAnalysisOptions steps = {
         Program(c.Program.string(), c.Arguments)};
@@ -660,13 +660,16 @@ TEST(PostPrograms, TheProgramStartedIsTheFileThatWasCheckedEvenWhenReplacedInBet
     runner->AllowPrograms(permit);
     const auto r = runner->RunPostAnalyses(data);
     ASSERT_EQ(r.Steps.size(), 1u);
-    EXPECT_TRUE(replaced) << c.What << ": " << r.Steps[0].Text;
-    EXPECT_TRUE(r.Steps[0].Succeeded) << c.What << ": " << r.Steps[0].Text << " " << error;
-    EXPECT_EQ(WaitForText(marker), "confirmed") << c.What;
+    EXPECT_TRUE(replaced) << r.Steps[0].Text;
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_EQ(r.Steps[0].Text, "The program could not be started");
+    EXPECT_EQ(error, c.Program.string() + " was replaced after it was checked");
+    // Nothing was started: the start failed before the fork.
+    EXPECT_FALSE(fs::exists(marker));
   }
   // A program that cannot be started says so.
   std::string error;
-  EXPECT_FALSE(StartPostProgram(TPostProgramLaunch{"/nonexistent", -1, false, {}}, &error));
+  EXPECT_FALSE(StartPostProgram(TPostProgramLaunch{"/nonexistent", -1, {}}, &error));
   EXPECT_FALSE(error.empty());
 }
 
@@ -820,7 +823,7 @@ TEST(PostPrograms, AScriptsInterpretersArePinnedAsTheProgramIsAndAChangeAsksAgai
   }
 }
 
-TEST(PostPrograms, AScriptRunsWithTheInterpretersThatWereCheckedEvenWhenReplacedInBetween) {
+TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIsNotStarted) {
   TInterpreterTree t;
   const TPathSetting path(t.Path());
   const std::string data = (t.dir / "t001.dat").string();
@@ -829,16 +832,22 @@ TEST(PostPrograms, AScriptRunsWithTheInterpretersThatWereCheckedEvenWhenReplaced
     const char* What;
     fs::path Program;
     std::function<void()> Replace;
+    fs::path Replaced;  // the interpreter the start names
   } cases[] = {
       {"the interpreter's link", t.Tool,
-       [&] { t.Link(t.dir / "bin" / "sh-b", t.dir / "bin" / "interp"); }},
+       [&] { t.Link(t.dir / "bin" / "sh-b", t.dir / "bin" / "interp"); }, t.dir / "bin" / "interp"},
       {"the interpreter replaced under its name", t.Tool,
        [&] {
          WriteScript(t.dir / "bin" / "sh-new", t.Interpreter("b"));
          fs::rename(t.dir / "bin" / "sh-new", t.dir / "bin" / "sh-a");
-       }},
+       },
+       t.dir / "bin" / "interp"},
+      {"the interpreter's own interpreter", t.Tool,
+       [&] { t.Link(t.dir / "bin" / "sh-copy", t.dir / "bin" / "inner"); },
+       t.dir / "bin" / "inner"},
       {"the interpreter env finds", t.EnvTool,
-       [&] { WriteScript(t.dir / "path1" / "marelog-interp", t.Interpreter("b")); }},
+       [&] { WriteScript(t.dir / "path1" / "marelog-interp", t.Interpreter("b")); },
+       t.dir / "path2" / "marelog-interp"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -858,7 +867,9 @@ TEST(PostPrograms, AScriptRunsWithTheInterpretersThatWereCheckedEvenWhenReplaced
     runner->AllowPrograms(PermitPostPrograms(steps));
     const auto r = runner->RunPostAnalyses(data);
     ASSERT_EQ(r.Steps.size(), 1u);
-    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_EQ(error, c.Replaced.string() + " was replaced after it was checked");
+    EXPECT_FALSE(fs::exists(t.Marker));
     // The program's script, then the interpreter script, then the shell.
     ASSERT_EQ(interpreters.size(), 2u);
     EXPECT_EQ(interpreters[0].Name,
@@ -866,7 +877,23 @@ TEST(PostPrograms, AScriptRunsWithTheInterpretersThatWereCheckedEvenWhenReplaced
     EXPECT_TRUE(interpreters[0].Script);
     EXPECT_EQ(interpreters[1].Name, (t.dir / "bin" / "inner").string());
     EXPECT_FALSE(interpreters[1].Script);
-    EXPECT_EQ(WaitForText(t.Marker), "a");
+  }
+  // Unchanged, each runs with the interpreter that was checked.
+  for (const fs::path& program : {t.Tool, t.EnvTool}) {
+    t.Restore();
+    fs::remove(t.Marker);
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(program.string(), "")};
+    TStubWorkers workers;
+    const TPostStepKinds kinds = StubStepKinds(workers);
+    std::string error;
+    auto runner = TPostProcessDataAcquisition::Create(
+        steps, kinds, nullptr,
+        [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
+    runner->AllowPrograms(PermitPostPrograms(steps));
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    EXPECT_EQ(WaitForText(t.Marker), "a") << program;
   }
 }
 
@@ -1026,7 +1053,7 @@ TEST(PostPrograms, ControlCharactersInNamesAndArgumentsAreShownEscapedOneStepPer
       << r.Steps[0].Text;
 }
 
-TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptorsAndThoseOfItsScripts) {
+TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptors) {
   TempDir dir;
   const fs::path pidFile = dir / "pid.txt";
   const std::string data = (dir / "t001.dat").string();
@@ -1050,10 +1077,9 @@ TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptorsAndThoseOfItsScri
   const struct {
     const char* What;
     std::string Program, Arguments;
-    bool Script;
   } cases[] = {
-      {"a compiled program", "/bin/sh", "-c \"" + quoted + "\"", false},
-      {"a script", script.string(), "", true},
+      {"a compiled program", "/bin/sh", "-c \"" + quoted + "\""},
+      {"a script", script.string(), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
@@ -1087,8 +1113,9 @@ TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptorsAndThoseOfItsScri
     kill(pid, SIGKILL);
     ASSERT_TRUE(slept);
     EXPECT_FALSE(ec) << ec.message();
-    EXPECT_EQ(above2.empty(), !c.Script);
-    for (const auto& file : above2) EXPECT_EQ(file, fs::canonical(script).string());
+    // A script is read by its interpreter under its own name, not through a descriptor of this
+    // program.
+    EXPECT_EQ(above2, std::vector<std::string>{});
   }
   std::fclose(leaked);
 }
@@ -1145,5 +1172,131 @@ TEST(PostPrograms, EveryWayOfClosingDescriptorsLeavesOnlyThoseKept) {
       continue;
     }
     EXPECT_EQ(left, keep);
+  }
+}
+
+TEST(PostPrograms, AFileThatOthersCouldReplaceIsRefusedAndTheOthersRunByTheirRealName) {
+  // Someone else: a user that is neither this one nor root (chown needs root).
+  constexpr uid_t kOther = 65534;
+  const bool root = geteuid() == 0;
+  TempDir dir;
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const fs::path marker = dir / "ran.txt";
+  // The lab's script prints its own name and the table that lies beside it.
+  const std::string part = "\"" + marker.string() + ".part\"";
+  const std::string body = "printf '%s\\n' \"$0\" > " + part +
+                           "\ncat \"$(dirname \"$0\")/table.txt\" >> " + part + "\nmv " + part +
+                           " \"" + marker.string() + "\"\n";
+  const auto mode = [](const fs::path& p, mode_t m) { ASSERT_EQ(::chmod(p.c_str(), m), 0) << p; };
+  const auto owner = [](const fs::path& p) {
+    ASSERT_EQ(::lchown(p.c_str(), kOther, kOther), 0) << p;
+  };
+  // Every case gets a fresh lab folder (0755) holding tool.sh (0755, "#!/bin/sh"), table.txt,
+  // args.sh (a script for /bin/sh), a folder sub/ with a copy of tool.sh, and interp/sh, a link
+  // to /bin/sh, for a tool whose first line names it (ishtool.sh).
+  const fs::path lab = dir / "lab";
+  const fs::path tool = lab / "tool.sh", args = lab / "args.sh", sub = lab / "sub";
+  const fs::path interp = lab / "interp", itool = lab / "ishtool.sh";
+  const struct {
+    const char* What;
+    std::string Program, Arguments;
+    std::function<void()> Change;
+    std::string Refusal;  // empty: started, and it printed Seen as its own name
+    std::string Seen = {};
+    bool NeedsRoot = false;
+  } cases[] = {
+      {"a script in the user's folder", tool.string(), "", [] {}, "", tool.string()},
+      {"a script named through a link", (dir / "link.sh").string(), "",
+       [&] { fs::create_symlink(tool, dir / "link.sh"); }, "", tool.string()},
+      {"a script that its group may write", tool.string(), "", [&] { mode(tool, 0775); },
+       "the program " + tool.string() + " can be written by others than you and root (mode 0775)"},
+      {"a script that everyone may write", tool.string(), "", [&] { mode(tool, 0757); },
+       "the program " + tool.string() + " can be written by others than you and root (mode 0757)"},
+      {"a script of another user", tool.string(), "", [&] { owner(tool); },
+       "the program " + tool.string() + " belongs to user 65534, not to you or root", "", true},
+      {"a script in a folder that its group may write", tool.string(), "", [&] { mode(lab, 0775); },
+       "the folder " + lab.string() + ", in which the program " + tool.string() +
+           " lies, can be written by others than you and root (mode 0775)"},
+      {"a script in a folder of another user", tool.string(), "", [&] { owner(lab); },
+       "the folder " + lab.string() + ", in which the program " + tool.string() +
+           " lies, belongs to user 65534, not to you or root",
+       "", true},
+      {"a script of the user in a sticky folder that everyone may write", tool.string(), "",
+       [&] { mode(lab, 01777); }, "", tool.string()},
+      {"a script of another user in a sticky folder", tool.string(), "",
+       [&] {
+         mode(lab, 01777);
+         owner(tool);
+       },
+       "the folder " + lab.string() + ", in which the program " + tool.string() +
+           " lies, can be written by others than you and root (mode 1777), and " + tool.string() +
+           " in it belongs to user 65534",
+       "", true},
+      {"a folder of another user in a sticky folder", (sub / "tool.sh").string(), "",
+       [&] {
+         mode(lab, 01777);
+         owner(sub);
+       },
+       "the folder " + lab.string() + ", in which the program " + (sub / "tool.sh").string() +
+           " lies, can be written by others than you and root (mode 1777), and " + sub.string() +
+           " in it belongs to user 65534",
+       "", true},
+      {"an interpreter in a folder that everyone may write", itool.string(), "",
+       [&] { mode(interp, 0777); },
+       "the folder " + interp.string() + ", in which its interpreter " + (interp / "sh").string() +
+           " lies, can be written by others than you and root (mode 0777)"},
+      {"a script for /bin/sh in the user's folder", "/bin/sh", "\"" + args.string() + "\"", [] {},
+       "", args.string()},
+      {"a script for /bin/sh in a folder that everyone may write", "/bin/sh",
+       "\"" + args.string() + "\"", [&] { mode(lab, 0777); },
+       "the folder " + lab.string() + ", in which the file " + args.string() +
+           " named in its arguments lies, can be written by others than you and root (mode "
+           "0777)"},
+      {"a script for /bin/sh that everyone may write", "/bin/sh", "\"" + args.string() + "\"",
+       [&] { mode(args, 0646); },
+       "the file " + args.string() +
+           " named in its arguments can be written by others than you and root (mode 0646)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    if (c.NeedsRoot && !root) continue;
+    fs::remove_all(lab);
+    fs::remove(dir / "link.sh");
+    fs::remove(marker);
+    fs::create_directories(sub);
+    fs::create_directories(interp);
+    mode(lab, 0755);
+    WriteFileBytes(tool, "#!/bin/sh\n" + body);
+    WriteFileBytes(sub / "tool.sh", "#!/bin/sh\n" + body);
+    WriteFileBytes(itool, "#!" + (interp / "sh").string() + "\n" + body);
+    WriteFileBytes(args, body);
+    WriteFileBytes(lab / "table.txt", "h 0.1\n");
+    WriteFileBytes(sub / "table.txt", "h 0.1\n");
+    fs::create_symlink("/bin/sh", interp / "sh");
+    for (const fs::path& f : {tool, sub / "tool.sh", itool, args}) mode(f, 0755);
+    c.Change();
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(c.Program, c.Arguments)};
+    TStubWorkers workers;
+    const TPostStepKinds kinds = StubStepKinds(workers);
+    std::string error;
+    int starts = 0;
+    auto runner = TPostProcessDataAcquisition::Create(steps, kinds, nullptr,
+                                                      [&](const TPostProgramLaunch& launch) {
+                                                        ++starts;
+                                                        return StartPostProgram(launch, &error);
+                                                      });
+    runner->AllowPrograms(PermitPostPrograms(steps));
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    if (!c.Refusal.empty()) {
+      EXPECT_FALSE(r.Steps[0].Succeeded);
+      EXPECT_EQ(r.Steps[0].Text, "The program " + c.Program + " was not started: " + c.Refusal);
+      EXPECT_EQ(starts, 0);
+      continue;
+    }
+    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    EXPECT_EQ(WaitForText(marker), c.Seen);
+    EXPECT_EQ(ReadFileIfAny(marker), c.Seen + "\nh 0.1\n");
   }
 }

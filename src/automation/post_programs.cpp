@@ -375,6 +375,8 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
     }
     files_.push_back({h.Fd, h.Size, h.MtimeNs, h.CtimeNs});
     start.Fd = h.Fd;
+    start.File = file;
+    start.FoundByEnv = pin.FoundByEnv;
     start.Script = script = h.Head.starts_with("#!");
     chain.push_back(std::move(start));
     head = h.Head;
@@ -490,52 +492,193 @@ bool CloseDescriptorsAbove2(const std::vector<int>& Keep, TDescriptorClosing Met
   return true;
 }
 
+namespace {
+
+std::string ModeText(mode_t Mode) {
+  std::string text(4, '0');
+  for (int i = 3; i >= 0; --i, Mode >>= 3) text[static_cast<std::size_t>(i)] += Mode & 7;
+  return text;
+}
+
+bool SameObject(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The parts of a path after its root, front first on the back of Parts' stack.
+void PushParts(const fs::path& Path, std::vector<std::string>& Parts) {
+  std::vector<std::string> parts;
+  for (const auto& p : Path.relative_path()) parts.push_back(p.string());
+  Parts.insert(Parts.end(), parts.rbegin(), parts.rend());
+}
+
+}  // namespace
+
+std::string PostUnsafePathReason(const std::string& Name, const std::string& Subject) {
+  const auto unchecked = [&](const std::string& Why) {
+    return Subject + " cannot be checked (" + Why + ")";
+  };
+  std::error_code ec;
+  const fs::path name = fs::absolute(Name, ec);
+  if (ec) return unchecked(ec.message());
+  const uid_t me = geteuid();
+  const auto trusted = [&](uid_t Owner) { return Owner == 0 || Owner == me; };
+  const auto othersWrite = [](const struct stat& St) { return (St.st_mode & 022) != 0; };
+  const auto stranger = [](const struct stat& St) {
+    return " belongs to user " + std::to_string(St.st_uid) + ", not to you or root";
+  };
+  const auto writable = [](const struct stat& St) {
+    return " can be written by others than you and root (mode " + ModeText(St.st_mode & 07777) +
+           ")";
+  };
+  // The kernel's walk of the name, every part looked at: Folder is the folder reached so far,
+  // with all the folders above it checked.
+  std::string folder = "/";
+  struct stat folderSt {};
+  const auto enterRoot = [&] {
+    folder = "/";
+    return ::lstat("/", &folderSt) == 0;
+  };
+  if (!enterRoot()) return unchecked("/: " + ErrnoText(errno));
+  if (!trusted(folderSt.st_uid))
+    return "the folder /, in which " + Subject + " lies," + stranger(folderSt);
+  if (othersWrite(folderSt))
+    return "the folder /, in which " + Subject + " lies," + writable(folderSt);
+  std::vector<std::string> parts;
+  PushParts(name, parts);
+  int links = 0;
+  // Links followed, as the kernel follows them before it gives up (ELOOP).
+  constexpr int kMaxLinks = 40;
+  while (!parts.empty()) {
+    const std::string part = parts.back();
+    parts.pop_back();
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      folder = fs::path(folder).parent_path().string();
+      if (::lstat(folder.c_str(), &folderSt) != 0)
+        return unchecked(folder + ": " + ErrnoText(errno));
+      continue;
+    }
+    const std::string entry = (folder == "/" ? folder : folder + "/") + part;
+    struct stat st {};
+    if (::lstat(entry.c_str(), &st) != 0) return unchecked(entry + ": " + ErrnoText(errno));
+    const bool isLink = S_ISLNK(st.st_mode), isFolder = S_ISDIR(st.st_mode);
+    const bool last = parts.empty() && !isLink;
+    const std::string what =
+        isLink ? "the link " + entry + ", through which " + Subject + " is reached,"
+               : "the folder " + entry + ", in which " + Subject + " lies,";
+    // Others may write to the folder holding it: they could put another file in its place,
+    // unless the sticky bit keeps them from renaming or removing an entry of the user or root.
+    if (othersWrite(folderSt) && !((folderSt.st_mode & S_ISVTX) != 0 && trusted(st.st_uid))) {
+      std::string text =
+          "the folder " + folder + ", in which " + Subject + " lies," + writable(folderSt);
+      if ((folderSt.st_mode & S_ISVTX) != 0)
+        text += ", and " + entry + " in it belongs to user " + std::to_string(st.st_uid);
+      return text;
+    }
+    if (isLink) {
+      if (++links > kMaxLinks) return unchecked(entry + ": too many links");
+      const fs::path target = fs::read_symlink(entry, ec);
+      if (ec) return unchecked(entry + ": " + ec.message());
+      if (target.is_absolute() && !enterRoot()) return unchecked("/: " + ErrnoText(errno));
+      PushParts(target, parts);
+      continue;
+    }
+    // The owner of a file or folder may change it, or its mode, at any time.
+    if (!trusted(st.st_uid)) return (last ? Subject : what) + stranger(st);
+    if (last) {
+      if (othersWrite(st)) return Subject + writable(st);
+      return {};
+    }
+    if (!isFolder) return unchecked(entry + ": not a folder");
+    folder = entry;
+    folderSt = st;
+  }
+  // The name ends in a folder reached by ".." or "." or a link: that folder is what it names.
+  if (!trusted(folderSt.st_uid)) return Subject + stranger(folderSt);
+  if (othersWrite(folderSt)) return Subject + writable(folderSt);
+  return {};
+}
+
+std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
+                                    const TPostProgramFile& Program,
+                                    const std::vector<TPostArgumentFile>& ArgumentFiles) {
+  std::string reason = PostUnsafePathReason(
+      ResolvedProgram, "the program " + PostProgramDisplayText(ResolvedProgram));
+  const auto& pins = Program.Identity().Interpreters;
+  const auto& starts = Program.Interpreters();
+  for (std::size_t k = 0; reason.empty() && k < starts.size(); ++k) {
+    const std::string shown = PostProgramDisplayText(starts[k].File);
+    if (k < pins.size() && pins[k].FoundByEnv) {
+      // A file put into a folder that env searches first would be started instead.
+      const char* env = std::getenv("PATH");
+      const std::string path = env ? env : "/bin:/usr/bin";
+      for (std::size_t at = 0; reason.empty() && at <= path.size();) {
+        std::size_t end = path.find(':', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string folder = path.substr(at, end - at);
+        at = end + 1;
+        const fs::path dir(folder.empty() ? "." : folder);
+        if ((dir / pins[k].Name).string() == starts[k].File) break;
+        std::error_code ec;
+        if (!fs::exists(dir, ec)) continue;
+        reason = PostUnsafePathReason(
+            dir.string(), "the folder " + PostProgramDisplayText(dir.string()) +
+                              ", which env searches for " + PostProgramDisplayText(pins[k].Name) +
+                              " before " + shown + ",");
+      }
+    }
+    if (reason.empty()) reason = PostUnsafePathReason(starts[k].File, "its interpreter " + shown);
+  }
+  for (const auto& f : ArgumentFiles) {
+    if (!reason.empty()) break;
+    reason = PostUnsafePathReason(
+        f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in its arguments");
+  }
+  return reason;
+}
+
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   const auto fail = [&](int e) {
     if (Error) *Error = ErrnoText(e);
     return false;
   };
   if (Launch.Fd < 0) return fail(EBADF);
+  // The program and its interpreters are started by their names: each must still name the file
+  // that was read and hashed through its descriptor.
+  const auto replaced = [&](const std::string& File, int Fd) {
+    struct stat named {
+    }, hashed{};
+    return Fd < 0 || ::stat(File.c_str(), &named) != 0 || ::fstat(Fd, &hashed) != 0 ||
+           !SameObject(named, hashed);
+  };
+  const auto failReplaced = [&](const std::string& File) {
+    if (Error) *Error = PostProgramDisplayText(File) + " was replaced after it was checked";
+    return false;
+  };
+  if (replaced(Launch.Program, Launch.Fd)) return failReplaced(Launch.Program);
+  for (const auto& i : Launch.Interpreters) {
+    // env looks its interpreter up again: a file put earlier on PATH would be started instead.
+    if (i.FoundByEnv && FindAsEnvWould(i.Name) != i.File) return failReplaced(i.File);
+    if (replaced(i.File, i.Fd)) return failReplaced(i.File);
+  }
   // Everything the new process needs is made before the fork: after it only calls that are safe
   // in the child of a process with threads.
   std::vector<std::string> args;
   args.reserve(Launch.Arguments.size() + 1);
   args.push_back(Launch.Program);
   args.insert(args.end(), Launch.Arguments.begin(), Launch.Arguments.end());
-  int exec = Launch.Fd;
-  // The descriptors the started program reads its scripts through: open across the exec.
-  std::vector<int> scripts;
-  if (Launch.Script) scripts.push_back(Launch.Fd);
-  // A script's interpreters are started as the kernel would start them (argv[0] the name the
-  // first line gives, its argument, the script's name, then the script's arguments), but
-  // through the descriptors that were hashed: each script is named as /dev/fd/N.
-  std::string script = "/dev/fd/" + std::to_string(Launch.Fd);
-  for (const auto& i : Launch.Interpreters) {
-    if (i.Fd < 0) return fail(EBADF);
-    std::vector<std::string> next{i.Name};
-    if (i.Argument) next.push_back(*i.Argument);
-    next.push_back(script);
-    next.insert(next.end(), args.begin() + 1, args.end());
-    args = std::move(next);
-    exec = i.Fd;
-    script = "/dev/fd/" + std::to_string(i.Fd);
-    if (i.Script) scripts.push_back(i.Fd);
-  }
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   char** envp = environ;
+  const char* file = Launch.Program.c_str();
 
   // The child tells a failed start through the pipe; a start closes it (close on exec).
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return fail(errno);
   // Every other descriptor of this program is closed in the started one: files opened without
   // close-on-exec must not reach it.
-  std::vector<int> keep = scripts;
-  keep.push_back(exec);
-  keep.push_back(report[1]);
-  std::sort(keep.begin(), keep.end());
-  keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+  const std::vector<int> keep = {report[1]};
   const pid_t child = fork();
   if (child < 0) {
     const int e = errno;
@@ -567,10 +710,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
         !CloseDescriptorsAbove2(keep, TDescriptorClosing::ProcList) &&
         !CloseDescriptorsAbove2(keep, TDescriptorClosing::UpToLimit))
       tell(EMFILE);
-    // An interpreter reads its script as /dev/fd/N: that descriptor must stay open.
-    for (const int fd : scripts)
-      if (fcntl(fd, F_SETFD, 0) != 0) tell(errno);
-    fexecve(exec, argv.data(), envp);
+    execve(file, argv.data(), envp);
     tell(errno);
   }
   close(report[1]);

@@ -83,20 +83,21 @@ struct TPostProgramIdentity {
 };
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
 
-// How a launch hands a "#!" program to one interpreter: the interpreter's descriptor, the name
-// it gets as argv[0] and the optional argument of the first line, as the kernel passes them.
+// One interpreter of a "#!" program as the kernel starts it: the name it gets as argv[0], the
+// optional argument of the first line, and the descriptor through which it was hashed.
 struct TPostLaunchInterpreter {
   std::string Name;                     // argv[0]
   std::optional<std::string> Argument;  // the first line's argument
   int Fd = -1;                          // open for reading, the descriptor that was hashed
-  bool Script = false;                  // begins with "#!" itself: read through /dev/fd/N
+  bool Script = false;                  // begins with "#!" itself
+  std::string File;                     // the name it was opened by (for env: as found on PATH)
+  bool FoundByEnv = false;              // Name is looked up on PATH by /usr/bin/env
 };
 
-// The program file opened for its start: the descriptor that was read and hashed, so that the
-// file started is the file checked (a file put in the program's place after the check is not
-// the one started). A "#!" script has its interpreters opened and hashed the same way, following
-// the chain of interpreters that are scripts themselves (at most 5, as the kernel allows).
-// Closes the descriptors when it goes.
+// The program file opened for its check: the descriptor that was read and hashed, which the
+// start compares with the file its name then stands for. A "#!" script has its interpreters
+// opened and hashed the same way, following the chain of interpreters that are scripts
+// themselves (at most 5, as the kernel allows). Closes the descriptors when it goes.
 class TPostProgramFile {
  public:
   explicit TPostProgramFile(const std::string& ResolvedProgram);
@@ -108,8 +109,7 @@ class TPostProgramFile {
   const TPostProgramIdentity& Identity() const { return identity_; }
   const std::string& Error() const { return error_; }
   int Fd() const { return files_.empty() ? -1 : files_[0].Fd; }
-  // The file begins with "#!": its interpreter reads it through the descriptor, which must then
-  // stay open in the started program.
+  // The file begins with "#!".
   bool Script() const { return script_; }
   // The interpreters in the order they take over, for the launch (empty when Error is set).
   const std::vector<TPostLaunchInterpreter>& Interpreters() const { return interpreters_; }
@@ -170,22 +170,38 @@ struct TPostProgramPermit {
   bool AllowsOutputFolder(const std::string& Folder) const;
 };
 
-// What a program step starts: the checked program file by its descriptor, with its argument
-// vector.
+// Why a file that a program step runs or reads could be replaced by someone else than the user
+// and root between its check and its use, in the manner of ssh's strict modes: the file, or a
+// folder or link on the way to it (every one from / down, links followed), belongs to another
+// user, or the file or a folder on the way can be written by its group or by everyone. A folder
+// with the sticky bit (such as /tmp) is no such folder for an entry that belongs to the user or
+// root, since nobody else may rename or remove that entry there. Subject names the file in the
+// text ("the program /opt/x"); empty when the file and its way are safe.
+std::string PostUnsafePathReason(const std::string& Name, const std::string& Subject);
+
+// The first reason (PostUnsafePathReason) why the program of a step may not run: its file, an
+// interpreter of its "#!" chain, a folder on PATH that env searches before the one where it
+// found an interpreter, or a file that its arguments name. Empty when none; Program must have
+// been read without error.
+std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
+                                    const TPostProgramFile& Program,
+                                    const std::vector<TPostArgumentFile>& ArgumentFiles);
+
+// What a program step starts: the checked program by its real file, with its argument vector.
 struct TPostProgramLaunch {
-  std::string Program;  // the real file: the program's name (argv[0]) and for the log
+  std::string Program;  // the real file: started by this name, its argv[0], and for the log
   int Fd = -1;          // open for reading, the descriptor that was hashed
-  bool Script = false;  // the file begins with "#!": the descriptor stays open in the program
   std::vector<std::string> Arguments;
-  // A script's interpreters (TPostProgramFile::Interpreters): the last one is started through
-  // its descriptor, with the argument vector the kernel would build, and every script before it
-  // is read through /dev/fd/N. Empty: the kernel starts a script's interpreter by its name.
+  // A script's interpreters (TPostProgramFile::Interpreters), which the kernel starts by their
+  // names, as the scripts' first lines give them.
   std::vector<TPostLaunchInterpreter> Interpreters = {};
 };
 
-// Starts the program of Launch through its descriptor (fexecve), detached in a session of its
-// own, with the default handling of every signal and no open descriptor but 0 to 2 and those of
-// its scripts; false (and Error, when given) when it could not be started.
+// Starts the program of Launch by its real file (execve), so that a script sees its own name as
+// $0, detached in a session of its own, with the default handling of every signal and no open
+// descriptor but 0 to 2. The program and each interpreter must still be the files that were
+// hashed through their descriptors (the same file system object under their names), else
+// nothing is started. False (and Error, when given) when it could not be started.
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
 
 // How a started program's descriptors above 2 are closed: by close_range, else by the list of

@@ -36,8 +36,8 @@ void RunExternalProgramStep(TPostStepRun& run) {
   }
   // The permit holds the file the name stood for, its content, its interpreters and the files
   // its arguments named when it was given: a link pointed at another program, a program, an
-  // interpreter or such a file changed since asks again. The program is started through the
-  // descriptors that were read and hashed here.
+  // interpreter or such a file changed since asks again. The program is started by its real
+  // file, which must still be the one read and hashed here.
   const std::string since = programs.ByOption ? " after the post analysis started"
                                               : " after this post-analysis project was confirmed";
   const std::string again = programs.ByOption              ? std::string()
@@ -48,6 +48,17 @@ void RunExternalProgramStep(TPostStepRun& run) {
   if (now.RealProgram.empty()) {
     so.Text =
         "The program " + name + " cannot be read (" + program.Error() + ") and was not started";
+    return;
+  }
+  // A program, interpreter or argument file that someone else than the user and root could
+  // replace is refused whatever its content: between this check and its start another file
+  // could take its name. The others are started by their names once checked.
+  const std::vector<TPostArgumentFile> files = PostArgumentFiles(call->Arguments);
+  std::vector<TPostArgumentFile> named = call->ArgumentFiles;
+  named.insert(named.end(), files.begin(), files.end());
+  if (const std::string unsafe = PostProgramUnsafeReason(call->ResolvedProgram, program, named);
+      !unsafe.empty()) {
+    so.Text = "The program " + name + " was not started: " + unsafe;
     return;
   }
   if (now.RealProgram != call->RealProgram || now.ContentSha256 != call->ContentSha256) {
@@ -77,7 +88,6 @@ void RunExternalProgramStep(TPostStepRun& run) {
         "The program " + name + " cannot be read (" + program.Error() + ") and was not started";
     return;
   }
-  const std::vector<TPostArgumentFile> files = PostArgumentFiles(call->Arguments);
   if (files != call->ArgumentFiles) {
     // The first file that differs: a confirmed one changed or gone, or one named only now.
     const auto firstMissing = [](const std::vector<TPostArgumentFile>& from,
@@ -100,7 +110,6 @@ void RunExternalProgramStep(TPostStepRun& run) {
   TPostProgramLaunch launch;
   launch.Program = now.RealProgram;
   launch.Fd = program.Fd();
-  launch.Script = program.Script();
   launch.Interpreters = program.Interpreters();
   launch.Arguments = PostProgramArguments(step.ExeArguments, run.Input);
   std::string line = run.Title + ": starting " + PostProgramDisplayText(now.RealProgram);

@@ -20,8 +20,8 @@
 #include "automation/post_programs.h"
 #include "types/post_analysis_options.h"
 
-// Starts a program, the file of Launch's descriptor, with its arguments, detached (the run does
-// not wait); false when it could not be started.
+// Starts the checked program of Launch by its real file with its arguments, detached (the run
+// does not wait); false when it could not be started.
 using TPostProgramStarter = std::function<bool(const TPostProgramLaunch& Launch)>;
 
 // ExeArguments as a list: blanks separate arguments, double quotes group blanks into one

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "datafiles/file_utilities.h"
@@ -256,6 +257,9 @@ bool ExtractMatching(const std::string& archive, const TDynamicVectorString& mas
   if (!zip) return false;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   if (count < 0) return false;
+  // The size and checksum of each member written, by its name: a second member of the same
+  // name is the same data or makes the archive ambiguous.
+  std::unordered_map<std::string, std::pair<zip_uint64_t, zip_uint32_t>> written;
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
     const char* stored = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
@@ -267,6 +271,23 @@ bool ExtractMatching(const std::string& archive, const TDynamicVectorString& mas
     if (!MatchesAnyMask(storedName, masks)) continue;
     const std::string relative = SafeRelativeName(storedName);
     if (relative.empty() || IsLinkMember(zip.get(), index)) return false;
+    // Zip tools disagree on which of two members of one name they give (the first, the last, or
+    // they ask): when the two differ, the data of that name cannot be told, and none is read.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(zip.get(), index, 0, &st) != 0 ||
+        (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) != (ZIP_STAT_SIZE | ZIP_STAT_CRC)) {
+      error = "The size of the zip member " + std::string(storedName) + " cannot be read (" +
+              archive + ")";
+      return false;
+    }
+    const auto [known, first] = written.try_emplace(relative, st.size, st.crc);
+    if (!first) {
+      if (known->second == std::make_pair(st.size, st.crc)) continue;  // the same data again
+      error = "The zip archive " + archive + " holds two different members named " + relative +
+              "; which of them is meant cannot be told, so the archive is not read for it";
+      return false;
+    }
     if (!MakeParentFolders(folder, relative)) return false;
     if (!ExtractOne(zip.get(), index, std::string(storedName), folder + relative, error)) {
       error += " (" + archive + ")";
@@ -285,6 +306,7 @@ TDynamicVectorString TopLevelMembers(const std::string& archive,
   TDynamicVectorString names;
   TZipPtr zip = OpenZip(archive);
   if (!zip) return names;
+  std::unordered_set<std::string> listed;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto index = static_cast<zip_uint64_t>(i);
@@ -297,7 +319,8 @@ TDynamicVectorString TopLevelMembers(const std::string& archive,
     const std::string relative = SafeRelativeName(storedName);
     if (relative.empty() || IsLinkMember(zip.get(), index)) return {};
     if (relative.find('/') != std::string::npos) continue;  // inside a folder of the archive
-    names.push_back(relative);
+    // A name stored twice is one file to the user (its reading says when the two differ).
+    if (listed.insert(relative).second) names.push_back(relative);
   }
   return names;
 }
@@ -367,16 +390,19 @@ void FindInDirectory(const std::string& directoryIn, const std::string& patterns
 }
 
 void FindInTree(const std::string& directoryIn, const std::string& patterns, bool includeZip,
-                TDynamicVectorString& list, const TMainSettings& settings, int depth) {
+                TDynamicVectorString& list, TDynamicVectorString* notEntered, int depth) {
   const std::string directory = WithTrailingSlash(directoryIn);
   FindInDirectory(directory, patterns, includeZip, list);
-  if (depth >= kMaxTreeDepth) return;
   for (const auto& name : ListFolder(directory)) {
     if (name == "." || name == "..") continue;
     struct stat st {};
     const std::string path = directory + name;
     if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
-    FindInTree(path, patterns, includeZip, list, settings, depth + 1);
+    if (depth >= kMaxTreeDepth) {
+      if (notEntered != nullptr) notEntered->push_back(path);
+      continue;
+    }
+    FindInTree(path, patterns, includeZip, list, notEntered, depth + 1);
   }
 }
 
@@ -515,6 +541,16 @@ void FindDataFilesInDirectory(const std::string& Directory, const std::string& P
 
 void FindDataFilesInDirectoryTree(const std::string& Directory, const std::string& Patterns,
                                   bool IncludeZip, TDynamicVectorString& List,
-                                  const TMainSettings& Settings) {
-  FindInTree(Directory, Patterns, IncludeZip, List, Settings, 0);
+                                  const TMainSettings& Settings, TDynamicVectorString* NotEntered) {
+  FindInTree(Directory, Patterns, IncludeZip, List, NotEntered, 0);
+}
+
+std::string FolderTreeNotEnteredText(const TDynamicVectorString& NotEntered) {
+  if (NotEntered.empty()) return {};
+  std::string text = "The search goes " + std::to_string(kMaxTreeDepth) +
+                     " folder levels deep and did not enter " + NotEntered.front();
+  if (NotEntered.size() > 1)
+    text += " and " + std::to_string(NotEntered.size() - 1) +
+            (NotEntered.size() == 2 ? " other folder" : " other folders") + " at that depth";
+  return text + "; files below them were not searched";
 }

@@ -24,10 +24,12 @@ bool FileOrZipMemberExists(const std::string& FileName);
 // is that folder and LocalFileName the folder + "/" + member part (spelled as the archive stores
 // it when only the letter case differs). When anything fails - FileName is a plain file, the
 // archive is unreadable, a matching member has an unsafe name (absolute, "..", a drive letter,
-// a backslash path that climbs out) or is a link - no folder is left behind, TempFolder is empty
+// a backslash path that climbs out) or is a link, or the archive holds two members of that name
+// with different sizes or checksums - no folder is left behind, TempFolder is empty
 // or names the removed folder, and LocalFileName is FileName itself. No member is copied beyond
 // its declared size, and none whose declared size exceeds the free space of the temporary
-// folder; such a failure, and a write failure, is told in words in *Error (empty otherwise).
+// folder; such a failure, two different members of that name and a write failure are told in
+// words in *Error (empty otherwise).
 void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
                       std::string& LocalFileName, const TMainSettings& Settings,
                       std::string* Error = nullptr);
@@ -58,9 +60,9 @@ class TLocalDataFile {
 
 // Replaces List with the members at the top level of the archive that match one of the
 // blank-separated masks of Patterns (archives among them are not expanded), each once, in the
-// archive's order. Only the archive's central directory is read: nothing is extracted. An
-// unreadable archive, or a matching member with an unsafe name or a link, gives an empty list.
-// The list holds member names; callers use their file-name part.
+// archive's order (a name stored twice is listed once). Only the archive's central directory is
+// read: nothing is extracted. An unreadable archive, or a matching member with an unsafe name or a
+// link, gives an empty list. The list holds member names; callers use their file-name part.
 void ListDataFilesInZip(const std::string& ZipFileName, const std::string& Patterns,
                         TDynamicVectorString& List, const TMainSettings& Settings);
 
@@ -72,11 +74,16 @@ void FindDataFilesInDirectory(const std::string& Directory, const std::string& P
                               bool IncludeZip, TDynamicVectorString& List,
                               const TMainSettings& Settings);
 
-// The same for a folder and, recursively, all its subfolders (a folder's own files first).
-// Links to folders are not followed.
+// The same for a folder and, recursively, all its subfolders (a folder's own files first), down
+// to 64 levels below Directory: the subfolders found at that depth are not entered and go to
+// NotEntered, when given. Links to folders are not followed.
 void FindDataFilesInDirectoryTree(const std::string& Directory, const std::string& Patterns,
                                   bool IncludeZip, TDynamicVectorString& List,
-                                  const TMainSettings& Settings);
+                                  const TMainSettings& Settings,
+                                  TDynamicVectorString* NotEntered = nullptr);
+
+// The sentence that names the folders the tree search did not enter; empty when it entered all.
+std::string FolderTreeNotEnteredText(const TDynamicVectorString& NotEntered);
 
 // File-mask matching as the data-file searches use it: '*' any run, '?' one character, ASCII
 // letters without regard to case; a mask ending in ".*" also matches a name without a dot.

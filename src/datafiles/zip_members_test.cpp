@@ -314,3 +314,127 @@ TEST_F(ZipMembers, ListingExtractsNothing) {
   EXPECT_EQ(list.front(), a.string() + "/z.zip\\m1000.dat");
   EXPECT_FALSE(fs::exists(work / "no-such-folder"));
 }
+
+namespace {
+
+// An archive that stores two members under one name, as some writers that append to an archive
+// leave it: written by libzip under two names of one length, then the second name is put in the
+// place of the first in the local headers and the central directory (names are not covered by
+// the checksums).
+void MakeZipWithNameTwice(const fs::path& file, const std::string& name, const std::string& first,
+                          const std::string& second) {
+  std::string other = name;
+  other.back() = other.back() == '#' ? '%' : '#';
+  MakeZip(file, {{name, first}, {other, second}});
+  std::string bytes = ReadFileBytes(file);
+  std::size_t count = 0;
+  for (std::size_t at = 0; (at = bytes.find(other, at)) != std::string::npos; at += other.size()) {
+    bytes.replace(at, other.size(), name);
+    ++count;
+  }
+  ASSERT_EQ(count, 2u) << "the name in the local header and in the central directory";
+  WriteFileBytes(file, bytes);
+}
+
+}  // namespace
+
+// A name stored twice is listed once; its reading gives the data when both members hold the same
+// data, and refuses the archive, saying why, when they differ (zip tools disagree on which one
+// they extract).
+TEST_F(ZipMembers, ANameStoredTwiceIsListedOnceAndReadOnlyWhenBothMembersAgree) {
+  const fs::path folder = work / "twice";
+  fs::create_directories(folder);
+  const struct {
+    const char* What;
+    std::string First, Second;
+    bool Readable;
+  } cases[] = {
+      {"the same data twice", "1 2 3\n", "1 2 3\n", true},
+      {"different data", "1 2 3\n", "9 9 9\n", false},
+      {"different lengths", "1 2 3\n", "1 2 3\n4 5 6\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path archive = folder / "run.zip";
+    MakeZipWithNameTwice(archive, "run.dat", c.First, c.Second);
+    ASSERT_TRUE(IsZipArchive(archive.string()));
+
+    TDynamicVectorString list;
+    ListDataFilesInZip(archive.string(), "*.dat", list, settings);
+    EXPECT_EQ(list, TDynamicVectorString{"run.dat"});
+    list.clear();
+    FindDataFilesInDirectory(folder.string(), "*.dat", true, list, settings);
+    EXPECT_EQ(list, TDynamicVectorString{archive.string() + "\\run.dat"});
+
+    const std::string why = "The zip archive " + archive.string() +
+                            " holds two different members named run.dat; which of them is meant "
+                            "cannot be told, so the archive is not read for it";
+    // The member by its name, and as one of a set (the mask of a reader of a whole set).
+    for (const std::string member : {"run.dat", "run.*"}) {
+      SCOPED_TRACE(member);
+      const std::string name = archive.string() + "\\" + member;
+      std::string tempFolder, local, error;
+      ExtractZipMember(name, tempFolder, local, settings, &error);
+      if (c.Readable) {
+        EXPECT_EQ(error, "");
+        EXPECT_EQ(ReadFileBytes(ExtractedMemberPath(tempFolder, "run.dat")), c.First);
+        DeleteFolderTree(tempFolder);
+      } else {
+        EXPECT_EQ(error, why);
+        EXPECT_EQ(local, name);
+      }
+      EXPECT_TRUE(Entries(tempRoot()).empty());
+    }
+    if (c.Readable) {
+      const TLocalDataFile file(archive.string() + "\\run.dat", true, settings);
+      EXPECT_EQ(ReadFileBytes(file.LocalFileName()), c.First);
+    } else {
+      try {
+        const TLocalDataFile file(archive.string() + "\\run.dat", true, settings);
+        ADD_FAILURE() << "read " << file.LocalFileName();
+      } catch (const EFileIOError& e) {
+        EXPECT_EQ(std::string(e.what()), why);
+      }
+    }
+    EXPECT_TRUE(Entries(tempRoot()).empty());
+  }
+}
+
+// The tree search goes 64 levels deep and names every folder it did not enter below that.
+TEST_F(ZipMembers, TheTreeSearchNamesTheFoldersItDidNotEnter) {
+  const fs::path root = work / "deep";
+  // Two branches of 66 levels: a/d/d/…, b/d/d/… (a and b are level 1).
+  const auto level = [&](const char* branch, int depth) {
+    fs::path p = root / branch;
+    for (int i = 2; i <= depth; ++i) p /= "d";
+    return p;
+  };
+  for (const char* branch : {"a", "b"}) {
+    fs::create_directories(level(branch, 66));
+    for (const int depth : {1, 64, 65, 66})
+      WriteFileBytes(level(branch, depth) / ("f" + std::to_string(depth) + ".dat"), "1");
+  }
+  TDynamicVectorString list, notEntered;
+  FindDataFilesInDirectoryTree(root.string(), "*.dat", false, list, settings, &notEntered);
+  std::sort(list.begin(), list.end());
+  EXPECT_EQ(list, (TDynamicVectorString{
+                      (level("a", 64) / "f64.dat").string(), (level("a", 1) / "f1.dat").string(),
+                      (level("b", 64) / "f64.dat").string(), (level("b", 1) / "f1.dat").string()}));
+  std::sort(notEntered.begin(), notEntered.end());
+  EXPECT_EQ(notEntered, (TDynamicVectorString{level("a", 65).string(), level("b", 65).string()}));
+  ASSERT_EQ(notEntered.size(), 2u);
+  EXPECT_EQ(FolderTreeNotEnteredText(notEntered),
+            "The search goes 64 folder levels deep and did not enter " + notEntered[0] +
+                " and 1 other folder at that depth; files below them were not searched");
+  EXPECT_EQ(FolderTreeNotEnteredText({notEntered[0]}),
+            "The search goes 64 folder levels deep and did not enter " + notEntered[0] +
+                "; files below them were not searched");
+  EXPECT_EQ(FolderTreeNotEnteredText({}), "");
+
+  // A tree of 64 levels below the folder searched is searched whole, and nothing is named.
+  notEntered.clear();
+  list.clear();
+  FindDataFilesInDirectoryTree(level("a", 2).string(), "*.dat", false, list, settings, &notEntered);
+  EXPECT_EQ(list.size(), 3u);  // f64, f65, f66: levels 62 to 64 below it
+  EXPECT_TRUE(notEntered.empty());
+}

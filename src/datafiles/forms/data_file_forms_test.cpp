@@ -187,6 +187,51 @@ TEST_F(DataFileForms, AddAFolderRecursively) {
   QApplication::processEvents();
 }
 
+// A folder deeper than the search goes is named in the dialog's message, whether files were
+// found above it or not.
+TEST_F(DataFileForms, AddingAFolderNamesTheFoldersTooDeepToBeSearched) {
+  fs::path deepest = dir / "deep";
+  fs::path level65;
+  for (int level = 1; level <= 66; ++level) {
+    deepest /= "d";
+    if (level == 65) level65 = deepest;
+  }
+  fs::create_directories(deepest);
+  const std::string text = "The search goes 64 folder levels deep and did not enter " +
+                           level65.string() + "; files below them were not searched";
+  const struct {
+    const char* What;
+    bool FileAbove;
+    std::string Message;
+  } cases[] = {
+      {"files above the limit", true, text},
+      {"no file above the limit", false, "No data files found in directory\r\r" + text},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(dir / "deep" / "top.txt");
+    if (c.FileAbove) WriteFileBytes(dir / "deep" / "top.txt", NumericFile(2, 1.0));
+    WriteFileBytes(deepest / "low.txt", NumericFile(2, 1.0));
+    prompt.Clear();
+    QPointer<TFormAddFile> d = new TFormAddFile;
+    d->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
+      chooser->FormShow();
+      ASSERT_TRUE(chooser->ShellTreeView->SelectFolder((dir / "deep").string()));
+      chooser->CheckBoxRecursive->setChecked(true);
+      chooser->CheckBoxSearchCompressedFiles->setChecked(false);
+      QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
+    };
+    d->ActionAddDirectory->trigger();
+    EXPECT_EQ(RowNames(d), c.FileAbove
+                               ? std::vector<std::string>{(dir / "deep" / "top.txt").string()}
+                               : std::vector<std::string>{});
+    EXPECT_EQ(prompt.Messages, std::vector<std::string>{c.Message});
+    EXPECT_TRUE(d->ButtonOK->isEnabled());
+    d->close();
+    QApplication::processEvents();
+  }
+}
+
 TEST_F(DataFileForms, MoveRemoveAndSortKeepRowsAndDataPaired) {
   QPointer<TFormAddFile> d = new TFormAddFile;
   TDynamicVectorDataFileTestParameters files(4);

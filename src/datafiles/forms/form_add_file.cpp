@@ -421,9 +421,9 @@ void TFormAddFile::ButtonAddDirOKClick(TFormAddDirectory* Chooser) {
   QApplication::processEvents();
   try {
     const TMainSettings& s = MainSettings();
-    TDynamicVectorString found;
+    TDynamicVectorString found, notEntered;
     if (recursive) {
-      FindDataFilesInDirectoryTree(folder, s.UsedFileMask, compressed, found, s);
+      FindDataFilesInDirectoryTree(folder, s.UsedFileMask, compressed, found, s, &notEntered);
     } else {
       FindDataFilesInDirectory(folder, s.UsedFileMask, compressed, found, s);
     }
@@ -434,9 +434,14 @@ void TFormAddFile::ButtonAddDirOKClick(TFormAddDirectory* Chooser) {
                          [](const std::string& n) { return n.find('\\') != std::string::npos; }),
           found.end());
     }
+    // Folders deeper than the search goes are named, so that no file is left out unsaid.
+    const std::string notEnteredText = FolderTreeNotEnteredText(notEntered);
     if (found.empty()) {
       progress->close();
-      UiPrompt().Tell("No data files found in directory", TPromptKind::Error);
+      UiPrompt().Tell(notEnteredText.empty()
+                          ? std::string("No data files found in directory")
+                          : "No data files found in directory\r\r" + notEnteredText,
+                      TPromptKind::Error);
       ButtonOK->setEnabled(true);
       return;
     }
@@ -453,6 +458,10 @@ void TFormAddFile::ButtonAddDirOKClick(TFormAddDirectory* Chooser) {
       progress->LabelProgress->setText(LastProgressText);
       progress->GaugeProgressFiles->setValue(RoundToInt(static_cast<double>(k) / total * 100.0));
       QApplication::processEvents();
+    }
+    if (!notEnteredText.empty()) {
+      progress->close();
+      UiPrompt().Tell(notEnteredText, TPromptKind::Warning);
     }
   } catch (const std::exception& e) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
