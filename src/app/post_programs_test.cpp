@@ -1286,7 +1286,16 @@ TEST(PostPrograms, AFileThatOthersCouldReplaceIsRefusedAndTheOthersRunByTheirRea
                                                         ++starts;
                                                         return StartPostProgram(launch, &error);
                                                       });
-    runner->AllowPrograms(PermitPostPrograms(steps));
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    // The question says it already.
+    EXPECT_EQ(permit.Calls[0].Unsafe, c.Refusal);
+    const std::string question = PostProgramsQuestion(permit.Calls);
+    EXPECT_EQ(
+        question.find("\r    it will not be started: " + c.Refusal + "\r") == std::string::npos,
+        c.Refusal.empty())
+        << question;
+    runner->AllowPrograms(permit);
     const auto r = runner->RunPostAnalyses(data);
     ASSERT_EQ(r.Steps.size(), 1u);
     if (!c.Refusal.empty()) {

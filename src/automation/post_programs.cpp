@@ -791,7 +791,8 @@ std::vector<TPostProgramCall> PostProgramCalls(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   std::vector<TPostProgramCall> calls;
   // A program named by many steps is read and hashed once.
-  std::map<std::string, TPostProgramIdentity> identities;
+  // With the reason why it may not run, when one of its files could be replaced by others.
+  std::map<std::string, std::pair<TPostProgramIdentity, std::string>> identities;
   // So are the files of the same arguments.
   std::map<std::vector<std::string>, std::vector<TPostArgumentFile>> argumentFiles;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
@@ -803,9 +804,15 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.ExeArguments = s.ExeArguments;
     c.ResolvedProgram = ResolvePostProgram(s.MGPFileName);
     auto known = identities.find(c.ResolvedProgram);
-    if (known == identities.end())
-      known = identities.emplace(c.ResolvedProgram, PostProgramIdentity(c.ResolvedProgram)).first;
-    const TPostProgramIdentity& id = known->second;
+    if (known == identities.end()) {
+      const TPostProgramFile file(c.ResolvedProgram);
+      std::string unsafe;
+      if (!file.Identity().RealProgram.empty())
+        unsafe = PostProgramUnsafeReason(c.ResolvedProgram, file, {});
+      known = identities.emplace(c.ResolvedProgram, std::make_pair(file.Identity(), unsafe)).first;
+    }
+    const TPostProgramIdentity& id = known->second.first;
+    c.Unsafe = known->second.second;
     c.RealProgram = id.RealProgram;
     c.ContentSha256 = id.ContentSha256;
     c.Interpreters = id.Interpreters;
@@ -814,6 +821,11 @@ std::vector<TPostProgramCall> PostProgramCalls(
     if (files == argumentFiles.end())
       files = argumentFiles.emplace(c.Arguments, PostArgumentFiles(c.Arguments)).first;
     c.ArgumentFiles = files->second;
+    for (const auto& f : c.ArgumentFiles) {
+      if (!c.Unsafe.empty()) break;
+      c.Unsafe = PostUnsafePathReason(
+          f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in its arguments");
+    }
     calls.push_back(std::move(c));
   }
   return calls;
@@ -915,6 +927,7 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
     for (const auto& f : c.ArgumentFiles)
       text += "\r    reads " + shown(f.RealFile) +
               (f.ContentSha256.empty() ? unreadable : std::string());
+    if (!c.Unsafe.empty()) text += "\r    it will not be started: " + c.Unsafe;
   }
   if (!Exports.empty()) {
     // Each line says why it is listed: an output folder is fixed by its step project and may

@@ -71,6 +71,9 @@ struct TPostProgramCall {
   // The interpreters of a "#!" program when it was confirmed, in the order they take over; the
   // step starts only while they are the same files with the same content.
   std::vector<TPostInterpreter> Interpreters = {};
+  // Why the step will not start while its files are as they are now (PostProgramUnsafeReason),
+  // for the question; empty when nothing is at fault.
+  std::string Unsafe = {};
 };
 
 // What a program call stands for now: its real file and content hash; empty when the file cannot
