@@ -53,10 +53,9 @@ void RunExternalProgramStep(TPostStepRun& run) {
   // A program, interpreter or argument file that someone else than the user and root could
   // replace is refused whatever its content: between this check and its start another file
   // could take its name. The others are started by their names once checked.
+  // (A confirmed argument file that is gone is told below as changed.)
   const std::vector<TPostArgumentFile> files = PostArgumentFiles(call->Arguments);
-  std::vector<TPostArgumentFile> named = call->ArgumentFiles;
-  named.insert(named.end(), files.begin(), files.end());
-  if (const std::string unsafe = PostProgramUnsafeReason(call->ResolvedProgram, program, named);
+  if (const std::string unsafe = PostProgramUnsafeReason(call->ResolvedProgram, program, files);
       !unsafe.empty()) {
     so.Text = "The program " + name + " was not started: " + unsafe;
     return;
