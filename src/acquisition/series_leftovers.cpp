@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -115,14 +116,31 @@ std::optional<std::vector<std::int64_t>> DeclaredScans(const std::string& text) 
   return declared;
 }
 
+// A descriptor of File that holds its lock, or -1 when another holds it or it cannot be opened.
+// An NFS folder carries the lock as a write lock, which needs the file opened for writing
+// (nothing is written); elsewhere it is opened for reading only.
+int LockedForTest(const char* file) {
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(file, O_RDONLY | kFlags);
+  if (fd < 0) return -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  const int error = errno;
+  ::close(fd);
+  if (error != EBADF) return -1;
+  fd = ::open(file, O_RDWR | kFlags);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
 // A file opened to test whether a writer holds it. When nobody does, this holds the lock until
 // it is destroyed, so that no writer takes the file up while it is looked at and removed.
 class TTestedFile {
  public:
   explicit TTestedFile(const fs::path& file) : name_(file) {
-    fd_ = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    fd_ = LockedForTest(file.c_str());
     // A file that cannot be opened (another account's) cannot be tested: it counts as held.
-    free_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    free_ = fd_ >= 0;
   }
   ~TTestedFile() {
     if (fd_ >= 0) ::close(fd_);

@@ -60,7 +60,8 @@ class TWriterProcess {
       ::close(ready[0]);
       for (const auto& [file, bytes] : Files) {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 || ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
             !HoldSeriesFile(fd, Mark))
           ::_exit(1);
       }
@@ -173,8 +174,8 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
   fs::copy_file(folder / "200101-000002.dat", copy);
   fs::last_write_time(copy, fs::last_write_time(folder / "200101-000002.dat"));
   char mark[128];
-  const ssize_t n = ::getxattr((folder / "200101-000002.dat").c_str(), "user.marelog3.series", mark,
-                               sizeof mark);
+  const ssize_t n =
+      ::getxattr((folder / "200101-000002.dat").c_str(), "user.marelog3.series", mark, sizeof mark);
   ASSERT_GT(n, 0) << "the killed writer's file carries no mark";
   ASSERT_EQ(::setxattr(copy.c_str(), "user.marelog3.series", mark, static_cast<size_t>(n), 0), 0);
 
@@ -222,8 +223,18 @@ TEST(SeriesLeftovers, SetsWithScansAreNamedAndLeftAsTheyAre) {
   };
   const std::vector<TSet> sets = {
       // The header's last rewrite came before the first scan, or a second before the kill.
-      {"200101-000000", 0, {1308, 1309}, false, false, "declares 0 scans, its channel files hold 654"},
-      {"200101-000002", 100, {400, 300}, false, false, "declares 100 scans, its channel files hold 150"},
+      {"200101-000000",
+       0,
+       {1308, 1309},
+       false,
+       false,
+       "declares 0 scans, its channel files hold 654"},
+      {"200101-000002",
+       100,
+       {400, 300},
+       false,
+       false,
+       "declares 100 scans, its channel files hold 150"},
       // A header that declares more than its files hold.
       {"200101-000004", 5, {4}, false, false, "declares 5 scans, its channel files hold 2"},
       // Finished: the header declares what the files hold, the archive is there.
@@ -236,7 +247,8 @@ TEST(SeriesLeftovers, SetsWithScansAreNamedAndLeftAsTheyAre) {
   std::vector<std::pair<fs::path, std::string>> live;
   for (const TSet& s : sets) {
     const fs::path header = folder / (std::string(s.name) + ".KVX");
-    const std::string text = KvxHeaderDeclaring(s.declared, static_cast<int>(s.channelBytes.size()));
+    const std::string text =
+        KvxHeaderDeclaring(s.declared, static_cast<int>(s.channelBytes.size()));
     std::vector<std::pair<fs::path, std::string>> files{{header, text}};
     for (std::size_t k = 0; k < s.channelBytes.size(); ++k)
       files.emplace_back(folder / (std::string(s.name) + ".K0" + std::to_string(k + 1)),

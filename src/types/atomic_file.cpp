@@ -156,11 +156,24 @@ class TStaleTemps {
 // under a lock of its own, as it may have gone or been replaced since the folder was listed.
 bool RemoveUnheldStaleTemp(int dir, const std::string& name) {
   if (!IsStaleTemp(dir, name)) return false;
-  const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  // An NFS folder carries the lock as a write lock, which needs the file opened for writing
+  // (nothing is written); elsewhere it is opened for reading only.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | kFlags);
   if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = error == EBADF ? ::openat(dir, name.c_str(), O_RDWR | kFlags) : -1;
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+  }
   struct stat held {};
   struct stat named {};
-  const bool removed = ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 &&
+  const bool removed = ::fstat(fd, &held) == 0 &&
                        ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                        held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
                        ::unlinkat(dir, name.c_str(), 0) == 0;
