@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/series_leftovers.h"
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/kvx_channel_files.h"
@@ -1305,6 +1306,95 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
                   2 * inHeader);
       }
     }
+  }
+}
+
+constexpr const char* kWaitChildVariable = "MARELOG_STORING_WAIT_CHILD";
+
+// Child of TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAndGoOnceKilled: a file of a
+// continuous series, opened ahead and waiting for its first scan (a board waiting for its
+// external clock), until the process is killed.
+TEST(StoringThreadKillChild, WaitsForItsFirstScanUntilKilled) {
+  const char* spec = std::getenv(kWaitChildVariable);
+  if (spec == nullptr) GTEST_SKIP() << "runs only as the child of a test that kills it";
+  const std::string text = spec;
+  const std::size_t bar = text.find('|');
+  ASSERT_NE(bar, std::string::npos);
+  TStoreRun run(text.substr(0, bar), 100, 2, 0, 400, 0, text.substr(bar + 1));
+  run.s.RunTillAbortedByUser = true;
+  run.s.AllocateRings();
+  TStoringThread thread(run.s, TStoringFilePart{.OpenedAhead = true, .Exclusive = true});
+  for (marelog::testing::TDeadline deadline(std::chrono::seconds(120)); deadline.Open();)
+    std::this_thread::sleep_for(10ms);
+  FAIL() << "the child was not killed";
+}
+
+// Two processes: a series writer's files without a scan stay at another start of a series in
+// their folder while the writer lives (however old they look), and go once it was killed.
+TEST(StoringThread, TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAndGoOnceKilled) {
+  for (const std::string type : {"KVX", "ASCII"}) {
+    SCOPED_TRACE(type);
+    TempDir dir;
+    const fs::path header = dir / (type == "KVX" ? "200101-000000.KVX" : "200101-000000.dat");
+    std::vector<fs::path> files{header};
+    if (type == "KVX") {
+      for (std::int32_t c = 1; c <= 2; ++c)
+        files.emplace_back(KVXChannelFileNameWritten(header.string(), c));
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
+    }
+    env.push_back(std::string(kWaitChildVariable) + "=" + type + "|" + header.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=StoringThreadKillChild.WaitsForItsFirstScanUntilKilled";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    struct TReap {
+      pid_t& pid;
+      ~TReap() {
+        if (pid > 0) {
+          ::kill(pid, SIGKILL);
+          int status = 0;
+          ::waitpid(pid, &status, 0);
+        }
+      }
+    } reap{child};
+    // The header's first text is written once every file is made and held.
+    const std::string written =
+        type == "KVX" ? std::string("N/Min/Max/Mean/Zero") : kMarelogAsciiClosingLine + "\r\n";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::error_code ec;
+          return fs::exists(header, ec) && ReadFileBytes(header).find(written) != std::string::npos;
+        },
+        "the child to make its files"));
+    for (const fs::path& file : files) {
+      ASSERT_TRUE(fs::exists(file)) << file;
+      fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+    }
+    const TSeriesLeftovers live =
+        ClearSeriesLeftovers(dir.path().string(), type == "KVX", true, false);
+    EXPECT_EQ(live.Removed, std::vector<std::string>{});
+    for (const fs::path& file : files) EXPECT_TRUE(fs::exists(file)) << file;
+    ASSERT_EQ(live.Lines.size(), 1u);
+    EXPECT_NE(live.Lines[0].find("a running program holds: " + header.filename().string()),
+              std::string::npos)
+        << live.Lines[0];
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child = -1;
+    const TSeriesLeftovers dead =
+        ClearSeriesLeftovers(dir.path().string(), type == "KVX", true, false);
+    for (const fs::path& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(dead.Removed.size(), files.size());
   }
 }
 
