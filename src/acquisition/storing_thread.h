@@ -17,6 +17,9 @@
 // A write that fails part way leaves every data file cut back to the scans all of them hold:
 // for KVX every whole scan that every channel file holds, which the header then declares; for
 // ASCII the passes that every file holds whole.
+// Each data file is held with an advisory lock while it is open, and a file the thread made is
+// marked as this program's (HoldSeriesFile): the next start of a series in the folder leaves a
+// file that a live writer holds, and removes one without a scan whose writer was killed.
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
 // LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
