@@ -271,11 +271,17 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
   fs::path archive = header;
   archive.replace_extension(".zip");
   if (says == whole && (!Zip || Exists(archive))) return;  // a finished set
-  found.unfinished.push_back("The data set " + header.string() +
-                             " of an earlier series was left unfinished: its header declares " +
-                             std::to_string(says) + " scans, its channel files hold " +
-                             std::to_string(whole) + " whole scans; it is left as it is, " +
-                             (Zip ? "not zipped and not analysed" : "not analysed"));
+  // A header that does not declare what the files hold never got its final form: the recording
+  // was cut short, and the set was handed to nothing after it. One that does may have ended
+  // whole and only missed its archive.
+  const std::string counts = ": its header declares " + std::to_string(says) +
+                             " scans, its channel files hold " + std::to_string(whole) +
+                             " whole scans; it is left as it is";
+  found.unfinished.push_back("The data set " + header.string() + " of an earlier series " +
+                             (says != whole
+                                  ? "was left unfinished" + counts +
+                                        (Zip ? ", not zipped and not analysed" : ", not analysed")
+                                  : "has no archive" + counts));
 }
 
 }  // namespace

@@ -213,36 +213,29 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
 TEST(SeriesLeftovers, SetsWithScansAreNamedAndLeftAsTheyAre) {
   TempDir dir;
   const fs::path folder = dir.path();
+  const char* unfinished = "was left unfinished";
+  const char* noArchive = "has no archive";
   struct TSet {
     const char* name;
     std::int64_t declared;
     std::vector<std::size_t> channelBytes;
     bool zipped;
     bool live;
-    const char* told;  // what the line says of it; null: no line
+    const char* told;   // how the line tells of it; null: no line
+    std::int64_t held;  // the whole scans the line gives
   };
   const std::vector<TSet> sets = {
       // The header's last rewrite came before the first scan, or a second before the kill.
-      {"200101-000000",
-       0,
-       {1308, 1309},
-       false,
-       false,
-       "declares 0 scans, its channel files hold 654"},
-      {"200101-000002",
-       100,
-       {400, 300},
-       false,
-       false,
-       "declares 100 scans, its channel files hold 150"},
+      {"200101-000000", 0, {1308, 1309}, false, false, unfinished, 654},
+      {"200101-000002", 100, {400, 300}, false, false, unfinished, 150},
       // A header that declares more than its files hold.
-      {"200101-000004", 5, {4}, false, false, "declares 5 scans, its channel files hold 2"},
+      {"200101-000004", 5, {4}, false, false, unfinished, 2},
       // Finished: the header declares what the files hold, the archive is there.
-      {"200101-000006", 300, {600, 600}, true, false, nullptr},
+      {"200101-000006", 300, {600, 600}, true, false, nullptr, 0},
       // Finished, but its archive is missing where the series zips.
-      {"200101-000008", 300, {600}, false, false, "declares 300 scans, its channel files hold 300"},
+      {"200101-000008", 300, {600}, false, false, noArchive, 300},
       // In work: a live writer holds it.
-      {"200101-000010", 100, {800}, false, true, nullptr},
+      {"200101-000010", 100, {800}, false, true, nullptr, 0},
   };
   std::vector<std::pair<fs::path, std::string>> live;
   for (const TSet& s : sets) {
@@ -285,10 +278,11 @@ TEST(SeriesLeftovers, SetsWithScansAreNamedAndLeftAsTheyAre) {
       continue;
     }
     ++lines;
-    EXPECT_NE(line.find(std::string(s.told) + " whole scans; it is left as it is, not zipped and "
-                                              "not analysed"),
-              std::string::npos)
-        << line;
+    EXPECT_EQ(line, "The data set " + (folder / (std::string(s.name) + ".KVX")).string() +
+                        " of an earlier series " + s.told + ": its header declares " +
+                        std::to_string(s.declared) + " scans, its channel files hold " +
+                        std::to_string(s.held) + " whole scans; it is left as it is" +
+                        (s.told == unfinished ? ", not zipped and not analysed" : ""));
   }
   EXPECT_EQ(left.Lines.size(), lines);
 }

@@ -1218,7 +1218,8 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
   for (const std::string type : {"KVX", "ASCII"}) {
     SCOPED_TRACE(type);
     TempDir dir;
-    const std::string file = (dir / (type == "KVX" ? "killed.kvx" : "killed.dat")).string();
+    // A set named as a continuous series names its files.
+    const std::string file = (dir / (type == "KVX" ? "200101-000000.KVX" : "killed.dat")).string();
     const std::string variable = std::string(kKillChildVariable) + "=" + type + "|" + file;
     std::vector<std::string> env;
     // The child runs its one test whatever shard of the tests this process runs.
@@ -1305,6 +1306,28 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
         EXPECT_GE(static_cast<std::int64_t>(fs::file_size(KVXChannelFileNameWritten(file, c), ec)),
                   2 * inHeader);
       }
+      // The next start of a series in the folder names the set, with the scans its header
+      // declares and those its channel files hold, and leaves it as it is.
+      std::int64_t whole = onDisk;
+      for (std::int32_t c = 1; c <= kKillChannels; ++c)
+        whole = std::min(whole, static_cast<std::int64_t>(
+                                    fs::file_size(KVXChannelFileNameWritten(file, c)) / 2));
+      const std::string header = ReadFileBytes(file);
+      const TSeriesLeftovers left = ClearSeriesLeftovers(dir.path().string(), true, true, false);
+      EXPECT_EQ(left.Removed, std::vector<std::string>{});
+      EXPECT_EQ(ReadFileBytes(file), header);
+      EXPECT_EQ(scansOnDisk(), onDisk);
+      // Killed right after a header rewrite, the header may declare what the files hold.
+      const std::vector<std::string> told =
+          inHeader == whole
+              ? std::vector<std::string>{}
+              : std::vector<std::string>{"The data set " + file +
+                                         " of an earlier series was left unfinished: its header "
+                                         "declares " +
+                                         std::to_string(inHeader) +
+                                         " scans, its channel files hold " + std::to_string(whole) +
+                                         " whole scans; it is left as it is, not analysed"};
+      EXPECT_EQ(left.Lines, told);
     }
   }
 }
