@@ -162,6 +162,11 @@ class TTestedFile {
     const std::string id = Identity(fd_);
     return n > 0 && !id.empty() && std::string(value, static_cast<std::size_t>(n)) == id;
   }
+  // The size of the file tested, -1 when unknown.
+  std::int64_t Size() const {
+    struct stat st {};
+    return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  }
   // Removes the file when its name still stands for the file tested.
   bool Remove() const {
     struct stat held {};
@@ -261,9 +266,17 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
       found.unproven.push_back(header.string());
       return;
     }
-    for (std::size_t i = 1; i < tested.size(); ++i)
-      if (tested[i].Remove()) out.Removed.push_back(tested[i].Name().string());
-    if (tested.front().Remove()) out.Removed.push_back(header.string());
+    // Checked again under the locks; the header goes last, and only after every channel file.
+    if (!std::all_of(tested.begin() + 1, tested.end(),
+                     [](const TTestedFile& file) { return file.Size() == 0; }))
+      return;
+    bool all = true;
+    for (std::size_t i = 1; i < tested.size(); ++i) {
+      const bool removed = tested[i].Remove();
+      if (removed) out.Removed.push_back(tested[i].Name().string());
+      all = all && removed;
+    }
+    if (all && tested.front().Remove()) out.Removed.push_back(header.string());
     return;
   }
   if (!free || whole <= 0) return;  // in work, or nothing to tell of
