@@ -52,7 +52,8 @@ struct TSeries {
   std::function<void()> onStatus;
   fs::path folder;
 
-  TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms) {
+  TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms,
+          std::function<std::uintmax_t(const std::string&)> FreeSpace = {}) {
     folder = dir / "runs";
     cfg.Mode = 2;
     cfg.SoftwareTrigger = "Manual";
@@ -78,6 +79,7 @@ struct TSeries {
     sv.Prompt = &prompt;
     sv.PostAnalyses = post.Service();
     sv.FailurePause = FailurePause;
+    sv.FreeSpace = std::move(FreeSpace);
     sv.DemoSeed = 3;
     sv.Random = [] { return 0.0; };
     sv.KeepAwake = [] { return std::shared_ptr<void>(); };
@@ -728,56 +730,99 @@ std::string KvxHeaderDeclaring(std::int64_t Scans, int Channels) {
 
 }  // namespace next_file_test
 
-// What a killed program left in the folder of a series goes at the next start of a series there,
-// and nothing else: temporary header files (of the shared writer and of older versions) and
-// files made ahead that never got a scan; files with scans, other programs' files and files
-// younger than this process stay.
-TEST(AcquisitionNextFile, TheNextStartRemovesWhatAKilledSeriesLeft) {
+// At the next start of a series in a folder, once the start's questions are answered, what a
+// killed series of this program left there without a scan goes; what the program cannot prove
+// its own stays, named in the log, and so does a killed series' set that holds scans. A Cancel
+// of a question leaves everything as it was.
+TEST(AcquisitionNextFile, TheNextStartRemovesOnlyWhatAKilledSeriesOfThisProgramLeft) {
+  using next_file_test::KvxHeaderDeclaring;
   struct TFile {
     const char* name;
     std::string bytes;
-    bool old;
-    bool removed;
+    bool killedWriter;  // made by a series writer that is gone; otherwise by another program
+    bool goes;
   };
   const std::string closing = kMarelogAsciiClosingLine + "\r\n";
   const std::vector<TFile> files = {
       {"200101-000000.KVX", KvxHeaderDeclaring(0, 2), true, true},
       {"200101-000000.K01", "", true, true},
       {"200101-000000.K02", "", true, true},
-      {".200101-000000.KVX.tmpAb12Cd", "half", true, true},
-      {"191231-235958.KVX", KvxHeaderDeclaring(7, 1), true, false},
-      {"191231-235958.K01", "01234567890123", true, false},
-      {"191231-235958.KVX.x9Y8z7", "old temporary", true, true},
+      {".200101-000000.KVX.tmpAb12Cd", "half", false, true},
       {"200101-000002.dat", "Marelog header\r\n" + closing, true, true},
-      {"200101-000004_2.dat", "", true, true},
-      {"200101-000006.dat", "Marelog header\r\n" + closing + "  1.0  2.0\r\n", true, false},
-      {"200101-000008.dat", "Marelog header\r\n" + closing, false, false},
-      {".200101-000010.KVX.tmpQw34Er", "young", false, false},
-      {"notes.dat", "", true, false},
-      {"notes.KVX.backup", "", true, false},
-      {"notes.KVX.abc123", "no header beside it", true, false},
+      {"200101-000004_2.dat", "", false, false},
+      {"191231-235958.KVX", KvxHeaderDeclaring(0, 1), false, false},
+      {"191231-235958.K01", std::string(1308, '\0'), false, false},
+      {"t001.KVX", KvxHeaderDeclaring(7, 1), false, false},
+      {"t001.KVX.backup", "a copy", false, false},
+      {"t001.KVX.edited", "a copy", false, false},
+      {"calib.KVX", KvxHeaderDeclaring(7, 1), false, false},
+      {"calib.KVX.orig01", "a copy", false, false},
   };
-  TSeries t(2, false);
-  fs::create_directories(t.folder);
-  for (const TFile& f : files) {
-    if (f.old) {
-      WriteOld(t.folder / f.name, f.bytes);
-    } else {
-      marelog::testing::WriteFileBytes(t.folder / f.name, f.bytes);
+  // A single KVX test asks whether the disk may fill (the disk is said to be full); a
+  // continuous series asks nothing. Files without a scan are a continuous series' only.
+  struct TCase {
+    const char* name;
+    std::int32_t mode;
+    TPromptAnswer answer;
+  };
+  for (const TCase c : {TCase{"single test, Cancel", 0, TPromptAnswer::Cancel},
+                        TCase{"single test, Yes", 0, TPromptAnswer::Yes},
+                        TCase{"continuous series", 2, TPromptAnswer::Yes}}) {
+    SCOPED_TRACE(c.name);
+    TSeries t(2, false, 0ms, [](const std::string&) { return std::uintmax_t{0}; });
+    t.prompt.Answer = c.answer;
+    t.cfg.Mode = c.mode;
+    if (c.mode == 0) t.cfg.DataFile = (t.folder / "single.KVX").string();
+    fs::create_directories(t.folder);
+    for (const TFile& f : files) {
+      const fs::path file = t.folder / f.name;
+      const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+      ASSERT_GE(fd, 0) << f.name;
+      ASSERT_EQ(::write(fd, f.bytes.data(), f.bytes.size()), static_cast<ssize_t>(f.bytes.size()));
+      if (f.killedWriter) ASSERT_TRUE(HoldSeriesFile(fd));
+      ::close(fd);  // the writer is gone
+      fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
     }
-  }
-  ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
-  for (const TFile& f : files) {
-    EXPECT_EQ(fs::exists(t.folder / f.name), !f.removed) << f.name;
-  }
-  t.run->Stop();
-  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
-  const std::string log = t.Log();
-  EXPECT_NE(log.find("Removed what an earlier series left unfinished in " + t.folder.string()),
-            std::string::npos)
-      << log;
-  for (const TFile& f : files) {
-    if (f.removed) EXPECT_NE(log.find(f.name), std::string::npos) << f.name;
+    const bool started = t.run->Start(t.cfg);
+    ASSERT_EQ(started, c.answer == TPromptAnswer::Yes) << t.run->RefusalText();
+    if (c.mode == 0) EXPECT_EQ(t.prompt.Messages.size(), 1u);
+    for (const TFile& f : files) {
+      const bool goes = started && f.goes && (c.mode == 2 || f.name[0] == '.');
+      EXPECT_EQ(fs::exists(t.folder / f.name), !goes) << f.name;
+      if (!goes) EXPECT_EQ(marelog::testing::ReadFileBytes(t.folder / f.name), f.bytes) << f.name;
+    }
+    if (!started) {
+      EXPECT_EQ(t.Log().find("in " + t.folder.string()), std::string::npos) << t.Log();
+      continue;
+    }
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+    const std::string log = t.Log();
+    const std::string in = " in " + t.folder.string();
+    const std::string removed = "Removed what an earlier series left unfinished" + in +
+                                " (temporary header files, files without a scan): ";
+    EXPECT_NE(log.find(removed + ".200101-000000.KVX.tmpAb12Cd" +
+                       (c.mode == 2 ? ", 200101-000000.K01, 200101-000000.K02, "
+                                      "200101-000000.KVX, 200101-000002.dat"
+                                    : "")),
+              std::string::npos)
+        << log;
+    const std::string unproven = "Left as they are" + in +
+                                 ": files without a scan that this program cannot prove it made: "
+                                 "200101-000004_2.dat";
+    EXPECT_EQ(log.find(unproven) != std::string::npos, c.mode == 2) << log;
+    EXPECT_NE(log.find("Left as they are" + in +
+                       ": files named as older versions named the temporary file of a header "
+                       "rewrite, which may be copies of a header: calib.KVX.orig01, "
+                       "t001.KVX.backup, t001.KVX.edited"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find("The data set " + (t.folder / "191231-235958.KVX").string() +
+                       " of an earlier series was left unfinished: its header declares 0 scans, "
+                       "its channel files hold 654 whole scans; it is left as it is, not "
+                       "analysed"),
+              std::string::npos)
+        << log;
   }
 }
 

@@ -1181,25 +1181,6 @@ bool TAcquisitionRun::PrepareFiles() {
   for (const auto& name : s_.DataFileNames) {
     if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
   }
-  // At a series' start, what a killed program left in its folder goes: the temporary files of
-  // KVX header rewrites, and the continuous files made ahead that never got a scan.
-  if (SetUpInteractive() && (cfg_.DataFileFormat == 2 || continuous)) {
-    fs::path folder = fs::path(s_.DataFileNames[0]).parent_path();
-    if (folder.empty()) folder = ".";
-    const std::vector<std::string> removed =
-        RemoveSeriesLeftovers(folder.string(), cfg_.DataFileFormat == 2, continuous);
-    if (!removed.empty() && !cfg_.LogFileName.empty()) {
-      std::string names;
-      for (const std::string& file : removed)
-        names += (names.empty() ? "" : ", ") + fs::path(file).filename().string();
-      acquisition_log::AppendLines(
-          cfg_.LogFileName,
-          {acquisition_log::MessageLine(
-              Now(), KindWord(TPromptKind::Information),
-              "Removed what an earlier series left unfinished in " + folder.string() +
-                  " (temporary header files, files without a scan): " + names)});
-    }
-  }
   if (batchFileNo_ == -1 && cfg_.ShowWarningOnFileOverWrite) {
     for (std::size_t i = 0; i < s_.DataFileNames.size(); ++i) {
       std::vector<std::string> names;
@@ -1239,6 +1220,21 @@ bool TAcquisitionRun::PrepareFiles() {
                 " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
             TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
       return Refuse("", TPromptKind::Warning);
+    }
+  }
+  // Once the start's questions are answered, what an earlier series left in the folder that is
+  // proven this program's and its writer gone is removed; the rest is named in the log.
+  if (SetUpInteractive() && (cfg_.DataFileFormat == 2 || continuous)) {
+    fs::path folder = fs::path(s_.DataFileNames[0]).parent_path();
+    if (folder.empty()) folder = ".";
+    const TSeriesLeftovers left = ClearSeriesLeftovers(folder.string(), cfg_.DataFileFormat == 2,
+                                                       continuous, cfg_.ZipCompressFiles);
+    if (!left.Lines.empty() && !cfg_.LogFileName.empty()) {
+      std::vector<std::string> lines;
+      for (const std::string& line : left.Lines)
+        lines.push_back(
+            acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Information), line));
+      acquisition_log::AppendLines(cfg_.LogFileName, lines);
     }
   }
   s_.ASCIIDelimiter = cfg_.ASCIIDelimiter;

@@ -1,25 +1,40 @@
 #pragma once
 // What a program killed during a series (SIGKILL, a power cut) leaves in the series' folder, and
-// its removal at the next start of a series there: the temporary files of KVX header rewrites,
-// and the data files of a continuous series that were made ahead of their first scan and never
-// got one. Only files older than this process are touched: no writer of this process, nor one
-// of a program started later, can have made them.
+// what the next start of a series there does with it. A file is removed only when this program
+// can prove that it made the file and that its writer is gone:
+// - a live writer holds each series file it has open with an advisory lock (flock, see
+//   HoldSeriesFile); a file that anyone holds, or whose lock cannot be tested, stays;
+// - the temporary files of the shared atomic writer carry a name of their own
+//   (".<name>.tmpXXXXXX"), are held the same way while they are written, and go when they are
+//   older than this process and nobody holds them;
+// - a series file made ahead of its first scan is marked when it is made with its own identity
+//   (an extended attribute holding its inode number and birth time): a file copied in (its
+//   times kept or not), or one that a file system without such attributes holds, carries no
+//   mark that matches, so it is not proven ours and stays.
+// Files that look like leftovers but are not proven so are named in the log and left as they
+// are, as are data sets of a killed series that hold scans (unzipped, unanalysed): which process
+// made them cannot be proven, and their scans are the user's.
 #include <string>
 #include <vector>
 
-// The temporary files of KVX header rewrites in Folder: those of the shared atomic writer, and
-// "<header>.XXXXXX" (six letters or digits) beside an existing header "<header>" that the
-// header rewrite of older versions made.
-std::vector<std::string> StaleKVXHeaderTemporaries(const std::string& Folder);
+// Holds the series file open at Fd for its writer: takes the advisory lock that tells a later
+// start that a live writer has it (held until the descriptor's file is closed) and, with Mark,
+// marks the file as one that this program made. False when the lock is held by another.
+bool HoldSeriesFile(int Fd, bool Mark = true);
 
-// The data sets of a continuous series in Folder (named "yymmdd-hhnnss.dat" or ".KVX", or with
-// "_2", "_3" ... before the extension) that hold no scan: an ASCII file that is empty or ends
-// with its header's closing line, or a KVX header whose every channel declares 0 scans with
-// channel files that are empty or missing. For a KVX set the header comes last, after its
-// channel files.
-std::vector<std::string> EmptySeriesDataFiles(const std::string& Folder);
+struct TSeriesLeftovers {
+  std::vector<std::string> Removed;  // full names of the files removed
+  std::vector<std::string> Lines;    // what the log is told, one message a line
+};
 
-// Removes the files of both lists (KVX temporaries only when Kvx) and returns the names
-// removed.
-std::vector<std::string> RemoveSeriesLeftovers(const std::string& Folder, bool Kvx,
-                                               bool Continuous);
+// Looks at what earlier series left in Folder and removes what is proven to be left behind by
+// this program: with Kvx the atomic writer's temporary files of KVX headers, with Continuous
+// the series' data sets that hold no scan (an ASCII file that is empty or ends with its
+// header's closing line, or a KVX header whose every channel declares 0 scans with channel
+// files that are empty or missing; the header goes last). With Kvx the log is also told of
+// "<header>.XXXXXX" files beside a header (the temporary name of older versions, and as well a
+// user's copy) and of series sets that hold scans but were left unfinished: their header
+// declares fewer scans than the channel files hold, or, when the series zips (Zip), no archive
+// is beside them. Called once the start's questions are answered.
+TSeriesLeftovers ClearSeriesLeftovers(const std::string& Folder, bool Kvx, bool Continuous,
+                                      bool Zip);

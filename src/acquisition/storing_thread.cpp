@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <limits>
 
+#include "acquisition/series_leftovers.h"
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/kvx_channel_files.h"
@@ -346,6 +347,9 @@ void TStoringThread::OpenDataFiles() {
            "Cannot create file " + name + ": " + std::strerror(errno));
       return false;
     }
+    // Held while open, so that a later series start leaves it; marked when made, so that one
+    // may remove it as this program's once its writer is gone without a scan.
+    (void)HoldSeriesFile(file.fd, made);
     createdFiles_.push_back(name);
     if (made) madeFiles_.push_back(name);
     return true;
@@ -518,18 +522,14 @@ void TStoringThread::StoreData() {
   FormDataAcquisition.FilesOpenedSuccesfully.store(true, std::memory_order_release);
 
   // Wait for the first scan; a stop ends the wait. The data is "sampled on" the time of the
-  // first scan: a file that follows another without a stop finds its first scans already taken
-  // and dates them back by their count.
-  bool waited = false;
-  while (FormDataAcquisition.ReadSampleNo() <= first_ && !StopRequested()) {
+  // first scan, dated back from now by the scans taken since: a file that follows another
+  // without a stop finds its first scans already taken, and a wait that ends late (a thread
+  // woken late under load) finds several.
+  while (FormDataAcquisition.ReadSampleNo() <= first_ && !StopRequested())
     std::this_thread::sleep_for(kFirstScanPoll);
-    waited = true;
-  }
   const std::int64_t early = FormDataAcquisition.ReadSampleNo() - first_;
-  if (DataFileType == "KVX" && early > 0) {
-    startTime_ = NowLocal();
-    if (!waited) startTime_ -= static_cast<double>(early - 1) / SampleFreq / 86400.0;
-  }
+  if (DataFileType == "KVX" && early > 0)
+    startTime_ = NowLocal() - static_cast<double>(early - 1) / SampleFreq / 86400.0;
 
   auto nextHeaderRewrite = std::chrono::steady_clock::now() + headerInterval_;
   std::int64_t headerScans = 0;  // the scans the headers declare
@@ -616,22 +616,14 @@ bool TStoringThread::StorePass(std::int64_t n) {
   if (DataFileType == "KVX") {
     // Codes and the pass's statistics straight from the ring; they are kept only when the
     // sampling side has not begun to overwrite the pass's rows meanwhile.
-    std::fill(passMin_.begin(), passMin_.end(), std::numeric_limits<double>::infinity());
-    std::fill(passMax_.begin(), passMax_.end(), -std::numeric_limits<double>::infinity());
-    std::fill(passSum_.begin(), passSum_.end(), 0.0);
-    double* row = raw_.data();
     for (std::int64_t i = 0; i < n; ++i) {
       TAcquisitionRunState::BitCycle(index, ringRows_);
+      double* row = raw_.data() + i * columns_;
       raw.LoadRow(index, columns_, row);
       MarkClipped(row);
       ConvertScanToKVXCodes(row, i);
-      for (std::int32_t k = 0; k < columns_; ++k) {
-        const double x = std::isfinite(row[k]) ? row[k] : 0.0;
-        passMin_[k] = std::min(passMin_[k], x);
-        passMax_[k] = std::max(passMax_[k], x);
-        passSum_[k] += x;
-      }
     }
+    PassStatistics(n);
   } else {
     // The pass's rows copied out of the ring.
     for (std::int64_t i = 0; i < n; ++i) {
@@ -651,19 +643,56 @@ bool TStoringThread::StorePass(std::int64_t n) {
   }
   if (DataFileType == "ASCII") {
     WriteASCIIRows(n);
+    if (writeFailed_) return false;
   } else {
-    const double before = static_cast<double>(stored);
-    const double after = static_cast<double>(stored + n);
-    for (std::int32_t k = 0; k < columns_; ++k) {
-      MinValue[k] = std::min(MinValue[k], passMin_[k]);
-      MaxValue[k] = std::max(MaxValue[k], passMax_[k]);
-      MeanValue[k] = (MeanValue[k] * before + passSum_[k]) / after;
-    }
     WriteKVXBlock(n);
+    // A write that failed part way (a full disk) put the whole pass into the channel files
+    // before the failing one, a part into that one and none into the rest: the scans that every
+    // channel file holds are kept, and the statistics are theirs.
+    const std::int64_t kept =
+        writeFailed_ ? std::clamp<std::int64_t>(WholeScansInChannelFiles() - stored, 0, n) : n;
+    if (kept < n) PassStatistics(kept);
+    if (kept > 0) {
+      const double before = static_cast<double>(stored);
+      const double after = static_cast<double>(stored + kept);
+      for (std::int32_t k = 0; k < columns_; ++k) {
+        MinValue[k] = std::min(MinValue[k], passMin_[k]);
+        MaxValue[k] = std::max(MaxValue[k], passMax_[k]);
+        MeanValue[k] = (MeanValue[k] * before + passSum_[k]) / after;
+      }
+    }
+    if (writeFailed_) {
+      stored_.store(stored + kept, std::memory_order_release);
+      return false;
+    }
   }
-  if (writeFailed_) return false;
   stored_.store(stored + n, std::memory_order_release);
   return true;
+}
+
+void TStoringThread::PassStatistics(std::int64_t Count) {
+  std::fill(passMin_.begin(), passMin_.end(), std::numeric_limits<double>::infinity());
+  std::fill(passMax_.begin(), passMax_.end(), -std::numeric_limits<double>::infinity());
+  std::fill(passSum_.begin(), passSum_.end(), 0.0);
+  for (std::int64_t i = 0; i < Count; ++i) {
+    const double* row = raw_.data() + i * columns_;
+    for (std::int32_t k = 0; k < columns_; ++k) {
+      const double x = std::isfinite(row[k]) ? row[k] : 0.0;
+      passMin_[k] = std::min(passMin_[k], x);
+      passMax_[k] = std::max(passMax_[k], x);
+      passSum_[k] += x;
+    }
+  }
+}
+
+std::int64_t TStoringThread::WholeScansInChannelFiles() const {
+  std::int64_t whole = std::numeric_limits<std::int64_t>::max();
+  for (const TOutFile& file : KVXDataFiles) {
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return 0;
+    whole = std::min<std::int64_t>(whole, st.st_size / 2);
+  }
+  return KVXDataFiles.empty() ? 0 : whole;
 }
 
 void TStoringThread::WriteASCIIRows(std::int64_t n) {
@@ -836,6 +865,7 @@ void TStoringThread::WriteKVXHeaderText(const std::string& Text) {
   if (kvxHeader_.fd < 0) {
     kvxHeader_.fd = ::open(kvxHeaderName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
     if (kvxHeader_.fd < 0) return fail(errno);
+    (void)HoldSeriesFile(kvxHeader_.fd, false);
   }
   if (first) {
     const int e =
@@ -888,6 +918,7 @@ bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
   if (kvxHeader_.fd >= 0) ::close(kvxHeader_.fd);
   kvxHeader_.fd = ::open(kvxHeaderName_.c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
   if (kvxHeader_.fd >= 0) {
+    (void)HoldSeriesFile(kvxHeader_.fd, false);  // the new file is held as the old one was
     (void)::fallocate(kvxHeader_.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(headerRoom_));
   }
   return true;

@@ -14,7 +14,12 @@
 // header's duration is written over in place, in a field of fixed length, in one call. The
 // headers thus never declare more than the files hold, and at most a second's scans less,
 // whatever ends the test: a full disk, a crash or a kill.
-// A write that fails part way leaves every data file cut back to the scans all of them hold.
+// A write that fails part way leaves every data file cut back to the scans all of them hold:
+// for KVX every whole scan that every channel file holds, which the header then declares; for
+// ASCII the passes that every file holds whole.
+// Each data file is held with an advisory lock while it is open, and a file the thread made is
+// marked as this program's (HoldSeriesFile): the next start of a series in the folder leaves a
+// file that a live writer holds, and removes one without a scan whose writer was killed.
 //
 // The thread reads only scans below SampleNo (and, with rules stored, below
 // LastUpdatedOutputRuleSamleNo), at most 1000 a pass, and while the test goes on it waits for
@@ -164,6 +169,10 @@ class TStoringThread {
     }
   }
   void ConvertScanToKVXCodes(const double* Row, std::int64_t Position);
+  // The KVX statistics of the first Count rows of the pass (raw_).
+  void PassStatistics(std::int64_t Count);
+  // The whole scans that every KVX channel file holds.
+  std::int64_t WholeScansInChannelFiles() const;
   void WriteKVXBlock(std::int64_t Count);
   // Writes the KVX header declaring n scans per column.
   void WriteKVXHeader(std::int64_t n);
@@ -237,7 +246,7 @@ class TStoringThread {
   TDynamicVectorString madeFiles_;            // of them, those that were not there before
   std::vector<std::int16_t> KvXOutputBuffer;  // [column][position], kScansPerPass per column
   TDynamicVector MinValue, MaxValue, MeanValue;
-  std::vector<double> raw_;  // the pass's rows copied out of DataBuffer (KVX: the current row)
+  std::vector<double> raw_;                          // the pass's rows copied out of DataBuffer
   std::vector<double> passMin_, passMax_, passSum_;  // KVX statistics of the current pass
   std::vector<double> calibrated_;                   // and out of DataBufferIncludingCalibFunction
   std::vector<std::string> text_;                    // the pass's text per ASCII file

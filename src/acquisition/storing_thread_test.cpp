@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/series_leftovers.h"
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/kvx_channel_files.h"
@@ -105,8 +106,9 @@ struct TStoreRun {
   }
   std::string File(const std::string& name) const { return (dir / name).string(); }
 
-  // Writes the scans from SampleNo up to Count into both rings and publishes them.
-  void Produce(std::int64_t Count) {
+  // Writes the scans from SampleNo up to Count into both rings and publishes them, each as it is
+  // written or, AtOnce, all of them together.
+  void Produce(std::int64_t Count, bool AtOnce = false) {
     const std::int64_t ring = s.DataBuffer.Rows();
     for (std::int64_t scan = s.ReadSampleNo(); scan < Count; ++scan) {
       for (std::int32_t c = 0; c < s.DataBuffer.Columns(); ++c) {
@@ -114,8 +116,13 @@ struct TStoreRun {
         s.DataBuffer.Store(scan % ring, c, v);
         s.DataBufferIncludingCalibFunction.Store(scan % ring, c, 1.5 * v + 0.25);
       }
+      if (AtOnce) continue;
       s.PublishSampleNo(scan + 1);
       s.PublishOutputRuleSampleNo(scan + 1);
+    }
+    if (AtOnce && Count > s.ReadSampleNo()) {
+      s.PublishSampleNo(Count);
+      s.PublishOutputRuleSampleNo(Count);
     }
   }
 
@@ -597,7 +604,8 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
     ASSERT_GE(lines.size(), 2u);
     const int sampled = SampledAtSeconds(lines[1]);
     if (end > start) {  // not across midnight
-      EXPECT_GE(sampled, start) << lines[1];
+      // KVX: the 1234 scans came at once, which dates the first of them 1.233 s earlier.
+      EXPECT_GE(sampled, start - (type == "KVX" ? 2 : 0)) << lines[1];
       EXPECT_LT(sampled, end) << lines[1] << ": the end of the test, not its start";
     }
     if (type == "KVX") {
@@ -753,7 +761,9 @@ TEST(StoringThread, ASmallFullFileSystemKeepsEveryWrittenScanReadable) {
 }
 
 // A full disk (here a file-size limit) ends the test with Error 9; what was written reads
-// back and nothing is deleted.
+// back and nothing is deleted: the scans a pass cut by the limit put in the file are kept
+// (passes of any length, however the machine's load divides the scans), and the header
+// declares them.
 TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   struct TLimit {
     rlimit old{};
@@ -786,11 +796,10 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
   const TKVXRead r = ReadKVX(run.File("test.kvx"));
   ASSERT_EQ(r.n, 2000);
   for (int i = 0; i < 2000; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(i - 2500));
-  // The header declares the scans stored whole (a pass cut by the limit is not counted), never
-  // the 5000 planned: the file holds at least what it declares.
+  // The header declares the scans the file holds whole, never the 5000 planned.
   ASSERT_EQ(r.declared.size(), 1u);
-  EXPECT_EQ(r.declared[0], stored);
-  EXPECT_LE(stored, 2000);
+  EXPECT_EQ(r.declared[0], 2000);
+  EXPECT_EQ(stored, 2000);
   EXPECT_EQ(r.warning, "");
 
   // The disk fills while the scans pending at a stop are stored: the stop code stays the
@@ -806,13 +815,98 @@ TEST(StoringThread, FullDiskKeepsWhatWasWritten) {
     stop.s.RaiseError(1);
     TStoringThread thread(stop.s);
     thread.Join();
-    // Passes count once written whole; the failed one may have put part of its scans in.
-    EXPECT_LE(thread.StoredScans(), 2000);
-    EXPECT_GE(thread.StoredScans(), 1000);
+    EXPECT_EQ(thread.StoredScans(), 2000);
     EXPECT_NE(thread.ErrorText(), "");
   }
   EXPECT_EQ(stop.s.CurrentError(), 1);
   EXPECT_EQ(fs::file_size(stop.File("test.k01")), 4000u);
+}
+
+// The disk of one channel file fills part way through a pass: the files before it hold the
+// whole pass, the full one a part of it. Every scan that every channel file holds is kept, the
+// header declares that number and its statistics are those of the scans kept. Channel 2 is a
+// link to a file on a tmpfs of 8 KB (needs the right to mount one: root; skipped otherwise).
+TEST(StoringThread, AFullDiskKeepsEveryScanThatEveryChannelFileHolds) {
+  TStoreRun run("KVX", 1000, 2, 0, 10000, 0);
+  const fs::path small = run.dir / "small";
+  fs::create_directories(small);
+  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
+    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+  struct TUnmount {
+    fs::path at;
+    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{small};
+  fs::create_symlink(small / "k02", run.File("test.k02"));
+  run.s.RunTillAbortedByUser = true;
+  run.value = [](std::int64_t scan, std::int32_t c) { return CodeVolts(scan - 2500 + 7 * c); };
+  run.s.AllocateRings();
+  // Sampled and stopped before the thread starts: passes of 1000 scans, 4 of them whole.
+  run.Produce(6000);
+  run.s.RaiseError(1);
+  TStoringThread thread(run.s);
+  thread.Join();
+  EXPECT_NE(thread.ErrorText().find(std::strerror(ENOSPC)), std::string::npos)
+      << thread.ErrorText();
+  const std::int64_t held = static_cast<std::int64_t>(fs::file_size(small / "k02")) / 2;
+  ASSERT_GT(held, 4000) << "the tmpfs holds less than expected";
+  ASSERT_LT(held, 5000);
+  EXPECT_EQ(thread.StoredScans(), held);
+  EXPECT_EQ(fs::file_size(run.File("test.k01")), static_cast<std::uintmax_t>(held) * 2);
+  const TKVXRead r = ReadKVX(run.File("test.kvx"));
+  EXPECT_EQ(r.declared, (std::vector<std::int64_t>{held, held}));
+  ASSERT_EQ(r.n, held) << r.warning;
+  EXPECT_EQ(r.warning, "");
+  for (std::int32_t c = 0; c < 2; ++c)
+    for (std::int64_t i = 0; i < held; ++i)
+      ASSERT_DOUBLE_EQ(r.data[c][i], CodeVolts(i - 2500 + 7 * c)) << c << " " << i;
+  // The codes rise by one a scan: minimum, maximum and mean of the scans kept.
+  const auto lines = Lines(ReadFileBytes(run.File("test.kvx")));
+  std::int32_t channel = 0;
+  for (const std::string& line : lines) {
+    const std::size_t at = line.find("N/Min/Max/Mean/Zero");
+    if (at == std::string::npos) continue;
+    std::istringstream numbers(line.substr(at + 19));
+    std::int64_t n = 0, lo = 0, hi = 0, mean = 0;
+    numbers >> n >> lo >> hi >> mean;
+    const std::int64_t first = -2500 + 7 * channel;
+    EXPECT_EQ(n, held) << line;
+    EXPECT_EQ(lo, first) << line;
+    EXPECT_EQ(hi, first + held - 1) << line;
+    EXPECT_NEAR(static_cast<double>(mean), first + (held - 1) / 2.0, 0.5) << line;
+    ++channel;
+  }
+  EXPECT_EQ(channel, 2);
+}
+
+// "Sampled on" is the time of the file's first scan whatever the wait for it: a thread that
+// waited and finds 700 scans taken when it looks (woken late under load, or a file of a series
+// that follows another) dates its start 699 sampling periods back (here 69.9 s at 10 Hz).
+TEST(StoringThread, TheStartIsDatedFromTheScansTakenWhateverTheWait) {
+  TStoreRun run("KVX", 10, 1, 0, 4000, 0);
+  run.s.RunTillAbortedByUser = true;
+  run.s.AllocateRings();
+  // The file's part begins at scan 1000, all of them taken before: the thread waits.
+  run.Produce(1000);
+  TStoringThread thread(run.s, TStoringFilePart{.FirstScan = 1000});
+  ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully.load(); },
+                        "the storing thread to open its files"));
+  const TDateTime before = NowLocal();
+  run.Produce(1700, true);
+  ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 700; }, "700 stored scans"));
+  const TDateTime after = NowLocal();
+  run.s.RaiseError(1);
+  thread.Join();
+  const auto lines = Lines(ReadFileBytes(run.File("test.kvx")));
+  ASSERT_GE(lines.size(), 2u);
+  TDateTimeParts t{};
+  ASSERT_EQ(std::sscanf(lines[1].c_str(), "The data is sampled on %*s the %d.%d.%d at %d:%d:%d.%d",
+                        &t.Day, &t.Month, &t.Year, &t.Hour, &t.Minute, &t.Second, &t.MilliSecond),
+            7)
+      << lines[1];
+  const double sampled = EncodeDateTime(t) * 86400.0;
+  const double backdated = 69.9;
+  EXPECT_GE(sampled, before * 86400.0 - backdated - 0.002) << lines[1];
+  EXPECT_LE(sampled, after * 86400.0 - backdated + 0.002) << lines[1];
 }
 
 namespace {
@@ -1124,7 +1218,8 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
   for (const std::string type : {"KVX", "ASCII"}) {
     SCOPED_TRACE(type);
     TempDir dir;
-    const std::string file = (dir / (type == "KVX" ? "killed.kvx" : "killed.dat")).string();
+    // A set named as a continuous series names its files.
+    const std::string file = (dir / (type == "KVX" ? "200101-000000.KVX" : "killed.dat")).string();
     const std::string variable = std::string(kKillChildVariable) + "=" + type + "|" + file;
     std::vector<std::string> env;
     // The child runs its one test whatever shard of the tests this process runs.
@@ -1211,7 +1306,118 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
         EXPECT_GE(static_cast<std::int64_t>(fs::file_size(KVXChannelFileNameWritten(file, c), ec)),
                   2 * inHeader);
       }
+      // The next start of a series in the folder names the set, with the scans its header
+      // declares and those its channel files hold, and leaves it as it is.
+      std::int64_t whole = onDisk;
+      for (std::int32_t c = 1; c <= kKillChannels; ++c)
+        whole = std::min(whole, static_cast<std::int64_t>(
+                                    fs::file_size(KVXChannelFileNameWritten(file, c)) / 2));
+      const std::string header = ReadFileBytes(file);
+      const TSeriesLeftovers left = ClearSeriesLeftovers(dir.path().string(), true, true, false);
+      EXPECT_EQ(left.Removed, std::vector<std::string>{});
+      EXPECT_EQ(ReadFileBytes(file), header);
+      EXPECT_EQ(scansOnDisk(), onDisk);
+      // Killed right after a header rewrite, the header may declare what the files hold.
+      const std::vector<std::string> told =
+          inHeader == whole
+              ? std::vector<std::string>{}
+              : std::vector<std::string>{"The data set " + file +
+                                         " of an earlier series was left unfinished: its header "
+                                         "declares " +
+                                         std::to_string(inHeader) +
+                                         " scans, its channel files hold " + std::to_string(whole) +
+                                         " whole scans; it is left as it is, not analysed"};
+      EXPECT_EQ(left.Lines, told);
     }
+  }
+}
+
+constexpr const char* kWaitChildVariable = "MARELOG_STORING_WAIT_CHILD";
+
+// Child of TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAndGoOnceKilled: a file of a
+// continuous series, opened ahead and waiting for its first scan (a board waiting for its
+// external clock), until the process is killed.
+TEST(StoringThreadKillChild, WaitsForItsFirstScanUntilKilled) {
+  const char* spec = std::getenv(kWaitChildVariable);
+  if (spec == nullptr) GTEST_SKIP() << "runs only as the child of a test that kills it";
+  const std::string text = spec;
+  const std::size_t bar = text.find('|');
+  ASSERT_NE(bar, std::string::npos);
+  TStoreRun run(text.substr(0, bar), 100, 2, 0, 400, 0, text.substr(bar + 1));
+  run.s.RunTillAbortedByUser = true;
+  run.s.AllocateRings();
+  TStoringThread thread(run.s, TStoringFilePart{.OpenedAhead = true, .Exclusive = true});
+  for (marelog::testing::TDeadline deadline(std::chrono::seconds(120)); deadline.Open();)
+    std::this_thread::sleep_for(10ms);
+  FAIL() << "the child was not killed";
+}
+
+// Two processes: a series writer's files without a scan stay at another start of a series in
+// their folder while the writer lives (however old they look), and go once it was killed.
+TEST(StoringThread, TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAndGoOnceKilled) {
+  for (const std::string type : {"KVX", "ASCII"}) {
+    SCOPED_TRACE(type);
+    TempDir dir;
+    const fs::path header = dir / (type == "KVX" ? "200101-000000.KVX" : "200101-000000.dat");
+    std::vector<fs::path> files{header};
+    if (type == "KVX") {
+      for (std::int32_t c = 1; c <= 2; ++c)
+        files.emplace_back(KVXChannelFileNameWritten(header.string(), c));
+    }
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
+    }
+    env.push_back(std::string(kWaitChildVariable) + "=" + type + "|" + header.string());
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=StoringThreadKillChild.WaitsForItsFirstScanUntilKilled";
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    struct TReap {
+      pid_t& pid;
+      ~TReap() {
+        if (pid > 0) {
+          ::kill(pid, SIGKILL);
+          int status = 0;
+          ::waitpid(pid, &status, 0);
+        }
+      }
+    } reap{child};
+    // The header's first text is written once every file is made and held.
+    const std::string written =
+        type == "KVX" ? std::string("N/Min/Max/Mean/Zero") : kMarelogAsciiClosingLine + "\r\n";
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          std::error_code ec;
+          return fs::exists(header, ec) && ReadFileBytes(header).find(written) != std::string::npos;
+        },
+        "the child to make its files"));
+    for (const fs::path& file : files) {
+      ASSERT_TRUE(fs::exists(file)) << file;
+      fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+    }
+    const TSeriesLeftovers live =
+        ClearSeriesLeftovers(dir.path().string(), type == "KVX", true, false);
+    EXPECT_EQ(live.Removed, std::vector<std::string>{});
+    for (const fs::path& file : files) EXPECT_TRUE(fs::exists(file)) << file;
+    ASSERT_EQ(live.Lines.size(), 1u);
+    EXPECT_NE(live.Lines[0].find("a running program holds: " + header.filename().string()),
+              std::string::npos)
+        << live.Lines[0];
+
+    ASSERT_EQ(::kill(child, SIGKILL), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    child = -1;
+    const TSeriesLeftovers dead =
+        ClearSeriesLeftovers(dir.path().string(), type == "KVX", true, false);
+    for (const fs::path& file : files) EXPECT_FALSE(fs::exists(file)) << file;
+    EXPECT_EQ(dead.Removed.size(), files.size());
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -150,12 +151,40 @@ class TStaleTemps {
   std::map<std::string, std::map<std::string, std::vector<std::string>>> folders_;
 };
 
+// Removes the stale temporary file Name of the folder Dir unless a writer holds it (a writer of
+// a program that began earlier and writes it still, see TAtomicFileWriter): it is checked again
+// under a lock of its own, as it may have gone or been replaced since the folder was listed.
+bool RemoveUnheldStaleTemp(int dir, const std::string& name) {
+  if (!IsStaleTemp(dir, name)) return false;
+  // An NFS folder carries the lock as a write lock, which needs the file opened for writing
+  // (nothing is written); elsewhere it is opened for reading only.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::openat(dir, name.c_str(), O_RDONLY | kFlags);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    fd = error == EBADF ? ::openat(dir, name.c_str(), O_RDWR | kFlags) : -1;
+    if (fd < 0) return false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      return false;
+    }
+  }
+  struct stat held {};
+  struct stat named {};
+  const bool removed = ::fstat(fd, &held) == 0 &&
+                       ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                       held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
+                       ::unlinkat(dir, name.c_str(), 0) == 0;
+  ::close(fd);
+  return removed;
+}
+
 void RemoveStaleTemps(int dir, const std::string& dirName, const std::string& name) {
   static TStaleTemps stale;
-  for (const std::string& file : stale.Take(dir, dirName, TempStem(name))) {
-    // Checked again: the file may have gone or been replaced since the folder was listed.
-    if (IsStaleTemp(dir, file)) ::unlinkat(dir, file.c_str(), 0);
-  }
+  for (const std::string& file : stale.Take(dir, dirName, TempStem(name)))
+    RemoveUnheldStaleTemp(dir, file);
 }
 
 // The full name of a file as the prefixes of TRegularFilesOnly are compared.
@@ -295,10 +324,9 @@ std::vector<std::string> RemoveStaleTemporaryFiles(
   const std::filesystem::path dirName = Folder.empty() ? std::filesystem::path(".") : Folder;
   const int dir = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return removed;
-  // A long target's temporary names hold only the beginning of its name (TempStem). Each is
-  // checked again: it may have gone or been replaced since the folder was listed.
+  // A long target's temporary names hold only the beginning of its name (TempStem).
   for (const TStaleTemp& temp : ListStaleTemps(dir))
-    if (Of(temp.Stem) && IsStaleTemp(dir, temp.Name) && ::unlinkat(dir, temp.Name.c_str(), 0) == 0)
+    if (Of(temp.Stem) && RemoveUnheldStaleTemp(dir, temp.Name))
       removed.push_back((Folder / temp.Name).string());
   ::close(dir);
   return removed;
@@ -357,6 +385,9 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkT
       (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)::fchmod(fd, old.st_mode & 07777);
   }
+  // Held while it is written and until it has replaced the target: a folder's clean-up (of
+  // another process, too) leaves a temporary file that someone holds.
+  (void)::flock(fd, LOCK_EX | LOCK_NB);
   temp_ = name;
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -386,6 +417,10 @@ void TAtomicFileWriter::Discard() {
   }
   if (!temp_.empty() && dir_ >= 0) ::unlinkat(dir_, temp_.c_str(), 0);
   temp_.clear();
+  if (lock_ >= 0) {
+    ::close(lock_);
+    lock_ = -1;
+  }
   if (dir_ >= 0) {
     ::close(dir_);
     dir_ = -1;
@@ -410,6 +445,8 @@ void TAtomicFileWriter::Commit() {
     throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
   int error = 0;
   if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) error = errno != 0 ? errno : EIO;
+  // The lock stays with a second descriptor of the file until the rename is done.
+  lock_ = ::fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
   if (std::fclose(file_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   file_ = nullptr;
   if (error != 0) {

@@ -12,8 +12,9 @@
 // system's reason ("Error writing file /x/a.txt: No space left on device").
 // The temporary name ".<name>.tmpXXXXXX" (six random letters or digits) fits the longest file
 // name: of a name longer than 244 bytes only the first 244 go into it (whole UTF-8 characters).
-// A writer killed outright leaves its temporary file behind; the next commit to the same target
-// removes such files of that target that are older than this process.
+// The temporary file is held with an advisory lock (flock) until it has replaced the target. A
+// writer killed outright leaves its temporary file behind; the next commit to the same target
+// removes such files of that target that are older than this process and that nobody holds.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -59,6 +60,7 @@ class TAtomicFileWriter {
   std::string temp_;               // the temporary file's name in the folder
   int dir_ = -1;                   // the folder of replace_
   std::FILE* file_ = nullptr;
+  int lock_ = -1;  // holds the temporary file's lock from its close to its rename
   std::size_t written_ = 0;
 };
 
@@ -111,9 +113,9 @@ class TRegularFilesOnly {
 };
 
 // Removes the temporary files that writers killed outright left in Folder (those older than this
-// process) of the targets whose file name Of accepts; returns their names. A series of files of
-// new names (each target written once or a few times) has its leftovers removed so, where no
-// later commit to the same target would.
+// process that nobody holds) of the targets whose file name Of accepts; returns their names. A
+// series of files of new names (each target written once or a few times) has its leftovers removed
+// so, where no later commit to the same target would.
 std::vector<std::string> RemoveStaleTemporaryFiles(
     const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of);
 

@@ -56,3 +56,21 @@ TEST(AtomicFileStaleTemporaries, OnlyOldTemporariesOfTheNamedTargetsGo) {
   EXPECT_EQ(removed, std::vector<std::string>{(dir / files[0].name).string()});
   for (const TFile& f : files) EXPECT_EQ(fs::exists(dir / f.name), !f.removed) << f.name;
 }
+
+// A writer holds its temporary file until it has replaced the target: a folder's clean-up (here
+// of the same process; another process's is the same) leaves it, however old it looks, and the
+// writer commits as if nothing had happened.
+TEST(AtomicFileStaleTemporaries, ATemporaryFileAWriterHoldsStays) {
+  marelog::testing::TempDir dir;
+  TAtomicFileWriter writer(dir / "a.KVX");
+  writer.Write("whole");
+  std::vector<fs::path> temps;
+  for (const auto& e : fs::directory_iterator(dir.path())) temps.push_back(e.path());
+  ASSERT_EQ(temps.size(), 1u);
+  fs::last_write_time(temps[0], fs::file_time_type::clock::now() - 1h);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path(), [](const std::string&) { return true; }),
+            std::vector<std::string>{});
+  EXPECT_TRUE(fs::exists(temps[0]));
+  writer.Commit();
+  EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "a.KVX"), "whole");
+}

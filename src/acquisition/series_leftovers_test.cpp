@@ -1,0 +1,288 @@
+// What the start of a series does with what earlier series left in its folder: it removes only
+// what this program is proven to have made and its writer has left (the writer is gone: no
+// process holds the file), and names the rest in its log lines.
+#include "acquisition/series_leftovers.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "datafiles/ascii_header.h"
+#include "testing/test_support.h"
+
+namespace fs = std::filesystem;
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+using marelog::testing::WriteFileBytes;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string KvxHeaderDeclaring(std::int64_t Scans, int Channels) {
+  std::string text = "Marelog 3.863\r\n";
+  for (int c = 1; c <= Channels; ++c) {
+    text += "Channel     " + std::to_string(c) + "   \r\n";
+    text += "  Range  32768 = 10 N/Min/Max/Mean/Zero    " + std::to_string(Scans) + " 0 0 0 0\r\n";
+  }
+  return text;
+}
+
+// A text file's header that ends with its closing line: a file made ahead, without a scan.
+std::string AsciiHeader() { return "Marelog 3.863\r\n" + kMarelogAsciiClosingLine + "\r\n"; }
+
+// How a file of the table comes to be.
+enum class TMaker {
+  Plain,     // written by another program (or an older version of this one)
+  Dead,      // made by a series writer in a process that was killed
+  Live,      // made by a series writer in a process that runs on
+  LiveHeld,  // made by another program and held by a live process (a writer's temporary file)
+};
+
+// A process that makes files as a series writer does (HoldSeriesFile on each) and waits, holding
+// them, until it is killed.
+class TWriterProcess {
+ public:
+  explicit TWriterProcess(const std::vector<std::pair<fs::path, std::string>>& Files, bool Mark) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      for (const auto& [file, bytes] : Files) {
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd < 0 ||
+            ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            !HoldSeriesFile(fd, Mark))
+          ::_exit(1);
+      }
+      const char c = 'r';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char c = 0;
+    ready_ = pid_ > 0 && ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+  }
+  ~TWriterProcess() { Kill(); }
+  TWriterProcess(const TWriterProcess&) = delete;
+  TWriterProcess& operator=(const TWriterProcess&) = delete;
+
+  bool Ready() const { return ready_; }
+  void Kill() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool ready_ = false;
+};
+
+void MakeOld(const fs::path& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+}
+
+std::string LineWith(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& line : lines)
+    if (line.rfind(start, 0) == 0) return line;
+  return {};
+}
+
+}  // namespace
+
+// The table of what stays and what goes: files without a scan go only when a series writer of
+// this program made them and its process is gone; a live holder's files, files of other programs
+// and copies of the program's files (times and mark kept) stay, and each is named. The atomic
+// writer's temporary files go when nobody holds them; an older version's temporary name and a
+// user's copies of a header stay, named.
+TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
+  TempDir dir;
+  const fs::path folder = dir.path();
+  struct TFile {
+    const char* name;
+    std::string bytes;
+    TMaker maker;
+    bool goes;
+    const char* namedIn;  // the start of the log line that names it
+  };
+  const char* removed = "Removed what an earlier series left unfinished";
+  const char* held = "Left as they are in %: files without a scan that a running program holds";
+  const char* unproven = "Left as they are in %: files without a scan that this program cannot";
+  const char* older = "Left as they are in %: files named as older versions named";
+  const std::vector<TFile> files = {
+      // A set made ahead of its first scan, and two text files, of a killed writer.
+      {"200101-000000.KVX", KvxHeaderDeclaring(0, 2), TMaker::Dead, true, removed},
+      {"200101-000000.K01", "", TMaker::Dead, true, removed},
+      {"200101-000000.K02", "", TMaker::Dead, true, removed},
+      {"200101-000002.dat", AsciiHeader(), TMaker::Dead, true, removed},
+      {"200101-000004_2.dat", "", TMaker::Dead, true, removed},
+      // The same of a writer that waits for its first scan (an external clock).
+      {"200101-000006.dat", AsciiHeader(), TMaker::Live, false, held},
+      {"200101-000008.KVX", KvxHeaderDeclaring(0, 1), TMaker::Live, false, held},
+      {"200101-000008.K01", "", TMaker::Live, false, nullptr},
+      // Of another program, or an older version: nothing proves them this program's.
+      {"200101-000010.dat", AsciiHeader(), TMaker::Plain, false, unproven},
+      {"200101-000012.dat", "", TMaker::Plain, false, unproven},
+      {"200101-000014.KVX", KvxHeaderDeclaring(0, 1), TMaker::Plain, false, unproven},
+      {"200101-000014.K01", "", TMaker::Plain, false, nullptr},
+      // Files with scans, and files that are no series' files.
+      {"200101-000016.dat", AsciiHeader() + "  1.0  2.0\r\n", TMaker::Dead, false, nullptr},
+      {"notes.dat", "", TMaker::Dead, false, nullptr},
+      // Temporary files of the atomic writer: a killed one's, and one that a live writer holds.
+      {".200101-000018.KVX.tmpAb12Cd", "half", TMaker::Plain, true, removed},
+      {".200101-000020.KVX.tmpQw34Er", "half", TMaker::LiveHeld, false, nullptr},
+      // A user's copies of a header, named as older versions named their temporary files.
+      {"t001.KVX", KvxHeaderDeclaring(5, 1), TMaker::Plain, false, nullptr},
+      {"t001.KVX.backup", "copy", TMaker::Plain, false, older},
+      {"t001.KVX.edited", "copy", TMaker::Plain, false, older},
+      {"calib.KVX", KvxHeaderDeclaring(5, 1), TMaker::Plain, false, nullptr},
+      {"calib.KVX.orig01", "copy", TMaker::Plain, false, older},
+      {"notes.KVX.abc123", "no header beside it", TMaker::Plain, false, nullptr},
+  };
+  std::vector<std::pair<fs::path, std::string>> dead, live, liveHeld;
+  for (const TFile& f : files) {
+    const fs::path file = folder / f.name;
+    if (f.maker == TMaker::Plain) WriteFileBytes(file, f.bytes);
+    if (f.maker == TMaker::Dead) dead.emplace_back(file, f.bytes);
+    if (f.maker == TMaker::Live) live.emplace_back(file, f.bytes);
+    if (f.maker == TMaker::LiveHeld) liveHeld.emplace_back(file, f.bytes);
+  }
+  TWriterProcess killed(dead, true);
+  ASSERT_TRUE(killed.Ready());
+  killed.Kill();
+  TWriterProcess running(live, true);
+  ASSERT_TRUE(running.Ready());
+  TWriterProcess holding(liveHeld, false);
+  ASSERT_TRUE(holding.Ready());
+  for (const TFile& f : files) MakeOld(folder / f.name);
+  // A copy of the killed writer's file, its times and its mark kept, is another file.
+  const fs::path copy = folder / "200101-000022.dat";
+  fs::copy_file(folder / "200101-000002.dat", copy);
+  fs::last_write_time(copy, fs::last_write_time(folder / "200101-000002.dat"));
+  char mark[128];
+  const ssize_t n =
+      ::getxattr((folder / "200101-000002.dat").c_str(), "user.marelog3.series", mark, sizeof mark);
+  ASSERT_GT(n, 0) << "the killed writer's file carries no mark";
+  ASSERT_EQ(::setxattr(copy.c_str(), "user.marelog3.series", mark, static_cast<size_t>(n), 0), 0);
+
+  const TSeriesLeftovers left = ClearSeriesLeftovers(folder.string(), true, true, false);
+
+  auto line = [&](const char* start) {
+    std::string text = start;
+    if (const std::size_t at = text.find('%'); at != std::string::npos)
+      text.replace(at, 1, folder.string());
+    return LineWith(left.Lines, text);
+  };
+  for (const TFile& f : files) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(fs::exists(folder / f.name), !f.goes);
+    if (!f.goes) EXPECT_EQ(ReadFileBytes(folder / f.name), f.bytes);
+    if (f.namedIn != nullptr) EXPECT_NE(line(f.namedIn).find(f.name), std::string::npos);
+  }
+  EXPECT_TRUE(fs::exists(copy));
+  EXPECT_NE(line(unproven).find("200101-000022.dat"), std::string::npos);
+  std::size_t goes = 0;
+  for (const TFile& f : files) goes += f.goes ? 1 : 0;
+  EXPECT_EQ(left.Removed.size(), goes);
+  // The live writer's files go once it is gone too.
+  running.Kill();
+  const TSeriesLeftovers later = ClearSeriesLeftovers(folder.string(), true, true, false);
+  EXPECT_FALSE(fs::exists(folder / "200101-000006.dat"));
+  EXPECT_FALSE(fs::exists(folder / "200101-000008.KVX"));
+  EXPECT_FALSE(fs::exists(folder / "200101-000008.K01"));
+  EXPECT_TRUE(fs::exists(folder / ".200101-000020.KVX.tmpQw34Er"));
+}
+
+// The sets of a killed series that hold scans are named, with the scans the header declares and
+// the whole scans every channel file holds, and left exactly as they are; a finished set, and a
+// set that a live writer holds, are not named.
+TEST(SeriesLeftovers, SetsWithScansAreNamedAndLeftAsTheyAre) {
+  TempDir dir;
+  const fs::path folder = dir.path();
+  const char* unfinished = "was left unfinished";
+  const char* noArchive = "has no archive";
+  struct TSet {
+    const char* name;
+    std::int64_t declared;
+    std::vector<std::size_t> channelBytes;
+    bool zipped;
+    bool live;
+    const char* told;   // how the line tells of it; null: no line
+    std::int64_t held;  // the whole scans the line gives
+  };
+  const std::vector<TSet> sets = {
+      // The header's last rewrite came before the first scan, or a second before the kill.
+      {"200101-000000", 0, {1308, 1309}, false, false, unfinished, 654},
+      {"200101-000002", 100, {400, 300}, false, false, unfinished, 150},
+      // A header that declares more than its files hold.
+      {"200101-000004", 5, {4}, false, false, unfinished, 2},
+      // Finished: the header declares what the files hold, the archive is there.
+      {"200101-000006", 300, {600, 600}, true, false, nullptr, 0},
+      // Finished, but its archive is missing where the series zips.
+      {"200101-000008", 300, {600}, false, false, noArchive, 300},
+      // In work: a live writer holds it.
+      {"200101-000010", 100, {800}, false, true, nullptr, 0},
+  };
+  std::vector<std::pair<fs::path, std::string>> live;
+  for (const TSet& s : sets) {
+    const fs::path header = folder / (std::string(s.name) + ".KVX");
+    const std::string text =
+        KvxHeaderDeclaring(s.declared, static_cast<int>(s.channelBytes.size()));
+    std::vector<std::pair<fs::path, std::string>> files{{header, text}};
+    for (std::size_t k = 0; k < s.channelBytes.size(); ++k)
+      files.emplace_back(folder / (std::string(s.name) + ".K0" + std::to_string(k + 1)),
+                         std::string(s.channelBytes[k], '\x01'));
+    if (s.zipped) files.emplace_back(folder / (std::string(s.name) + ".zip"), "PK");
+    for (const auto& [file, bytes] : files) {
+      if (s.live) {
+        live.emplace_back(file, bytes);
+      } else {
+        WriteFileBytes(file, bytes);
+      }
+    }
+  }
+  TWriterProcess writer(live, true);
+  ASSERT_TRUE(writer.Ready());
+  std::vector<std::pair<fs::path, std::string>> before;
+  for (const auto& e : fs::directory_iterator(folder))
+    before.emplace_back(e.path(), ReadFileBytes(e.path()));
+
+  const TSeriesLeftovers left = ClearSeriesLeftovers(folder.string(), true, true, true);
+
+  EXPECT_TRUE(left.Removed.empty());
+  for (const auto& [file, bytes] : before) {
+    EXPECT_TRUE(fs::exists(file)) << file;
+    EXPECT_EQ(ReadFileBytes(file), bytes) << file;
+  }
+  std::size_t lines = 0;
+  for (const TSet& s : sets) {
+    SCOPED_TRACE(s.name);
+    const std::string line = LineWith(
+        left.Lines, "The data set " + (folder / (std::string(s.name) + ".KVX")).string() + " ");
+    if (s.told == nullptr) {
+      EXPECT_EQ(line, "");
+      continue;
+    }
+    ++lines;
+    EXPECT_EQ(line, "The data set " + (folder / (std::string(s.name) + ".KVX")).string() +
+                        " of an earlier series " + s.told + ": its header declares " +
+                        std::to_string(s.declared) + " scans, its channel files hold " +
+                        std::to_string(s.held) + " whole scans; it is left as it is" +
+                        (s.told == unfinished ? ", not zipped and not analysed" : ""));
+  }
+  EXPECT_EQ(left.Lines.size(), lines);
+}
