@@ -371,6 +371,7 @@ void SetNonlinearPageHead(Page& p, const TReflectionAnalysisResultsInputRecord& 
   p.DoTime = In.DoTimeDomainAnalysis;
   p.Succesfull = Out.Succesfull;
   p.Failed = Out.Reliabillity > 2;
+  p.Comment = ReflectionResultComment(Out.Succesfull, Out.Comments, Out.ErrorStr, Out.Reliabillity);
   p.Input = InputCaptions(In, Options, In.PointsToSkipStart, In.PointsToSkipEnd, false);
 }
 

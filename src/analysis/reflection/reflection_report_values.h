@@ -169,6 +169,8 @@ struct TReflectionRegularPage {
   std::int32_t FileIndex = 0;
   bool DoFreq = false, DoTime = false;
   bool Succesfull = false, Failed = false;  // Failed: reliability above 2 (text file)
+  // The results window's comment on the file's result (one for both domains).
+  TReflectionResultComment Comment;
   TReflectionInputCaptions Input;
   std::string OrderValue = "Analysis Order";
   std::string FreqOverallReflCoefValue = "Overall amplitude reflection coefficient:";
@@ -200,6 +202,8 @@ struct TReflectionBichromaticPage {
   std::int32_t FileIndex = 0;
   bool DoFreq = false, DoTime = false;
   bool Succesfull = false, Failed = false;
+  // The results window's comment on the file's result (one for both domains).
+  TReflectionResultComment Comment;
   TReflectionInputCaptions Input;
   std::string OrderValue = "Analysis Order";
   std::string TimeSeriesOutputXCoordValue = "Output timeseries at x-coordinate:";

@@ -160,7 +160,8 @@ void TFormQReportReflection::MakeReportPages(
          {196, "Spectral width (Narrowness):", nullptr, nullptr, 0, "eps", "eps"}},
         it.FreqRows);
     // Its legend ends above the rule that opens the time-domain section.
-    it.Spectrum = AddChart(b, 30, 37, 320, F ? std::min(200, h.First - kClearOfNextRule - 37) : 200);
+    it.Spectrum =
+        AddChart(b, 30, 37, 320, F ? std::min(200, h.First - kClearOfNextRule - 37) : 200);
     {
       TMarelogChart* c = it.Spectrum->Chart();
       for (int s = 0; s < 4; ++s) c->AddSeries(TSeriesKind::Area);

@@ -76,11 +76,10 @@ TReportLabel* CommentUnderChart(TReportChart* chart, const TReflectionResultComm
   if (comment.Text.empty()) return nullptr;
   TReportBand* band = chart->Band();
   const QFont font = FontR();
-  const int height =
-      QFontMetrics(font)
-          .boundingRect(QRect(0, 0, chart->Width, 100000), Qt::TextWordWrap,
-                        QString::fromStdString(comment.Text))
-          .height();
+  const int height = QFontMetrics(font)
+                         .boundingRect(QRect(0, 0, chart->Width, 100000), Qt::TextWordWrap,
+                                       QString::fromStdString(comment.Text))
+                         .height();
   const int bottom = band->Height - S(kClearOfNextRule);
   const int room = bottom - (chart->Top + chart->Height + S(2));
   if (room < height) chart->Height = std::max(chart->Height / 2, chart->Height - (height - room));
