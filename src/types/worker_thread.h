@@ -37,8 +37,10 @@ class TWorkerThread {
   // four steps give a worker about 29 % of a core that one program at the main thread's priority
   // also wants (3.4 times its time alone). The price: the windows' thread gets about 71 % of a
   // core a worker fills, not all of it, so drawing that takes 10 ms alone takes up to 14 ms
-  // while the workers fill every core. Lower values starve the analyses whenever anything else
-  // runs (nice 15: 3.4 % of such a core, 29 times the time alone).
+  // while the workers fill every core. Lower priorities starve the analyses whenever anything
+  // else runs (nice 15: 3.4 % of such a core, 29 times the time alone). bench_worker_priority
+  // measures both: a 3D analysis 2.9 times as long beside a busy loop on its core (33 times at
+  // nice 15), and the main thread woken at most 21 ms late with eight workers on its core.
   static constexpr int kWorkerNiceSteps = 4;
   // The nice value of a worker's thread: the main thread's plus kWorkerNiceSteps, at most 19.
   static int WorkerNice();
