@@ -39,7 +39,7 @@ class TWorkerThread {
   // core a worker fills, not all of it, so drawing that takes 10 ms alone takes up to 14 ms
   // while the workers fill every core. Lower priorities starve the analyses whenever anything
   // else runs (nice 15: 3.4 % of such a core, 29 times the time alone). bench_worker_priority
-  // measures both: a 3D analysis 2.9 times as long beside a busy loop on its core (33 times at
+  // measures both: a 3D analysis 3.3 times as long beside a busy loop on its core (33 times at
   // nice 15), and the main thread woken at most 21 ms late with eight workers on its core.
   static constexpr int kWorkerNiceSteps = 4;
   // The nice value of a worker's thread: the main thread's plus kWorkerNiceSteps, at most 19.
