@@ -7,6 +7,8 @@
 #include <systemd/sd-bus.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 
@@ -153,20 +155,29 @@ TKeepAwake::~TKeepAwake() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+int TWorkerThread::WorkerNice() {
+  // The main thread's own value (its thread id is the process id), whichever thread starts the
+  // worker: a worker started by the post-analysis runner sits where one from a window does.
+  errno = 0;
+  const int main = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  const int base = (main == -1 && errno != 0) ? 0 : main;
+  return std::min(19, base + kWorkerNiceSteps);
+}
+
 void TWorkerThread::MarkCalcFailed() {
   CalcSuccesFull.store(false);
   ThreadFinishedCalc.store(true, std::memory_order_release);
 }
 
 void TWorkerThread::Execute() {
-  // A low priority that the scheduler still serves: the normal policy at nice 15 keeps the
-  // windows first without starving the work under other load (SCHED_IDLE would run it only on
-  // an otherwise idle core). A refusal leaves the normal priority.
+  // Below the windows but with a fair share of a busy core (see kWorkerNiceSteps): the normal
+  // policy, a few nice steps below the main thread (SCHED_IDLE would run the work only on an
+  // otherwise idle core). A refusal leaves the priority the thread was started with.
   if (idlePriority_.load()) {
     sched_param param{};
     param.sched_priority = 0;
     pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNice);
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice());
   }
   [[maybe_unused]] TKeepAwake keepAwake;
   std::uint64_t file = 0;

@@ -32,13 +32,23 @@ class TWorkerThread {
   TWorkerThread(const TWorkerThread&) = delete;
   TWorkerThread& operator=(const TWorkerThread&) = delete;
 
-  // The nice value of a worker's thread (normal scheduling policy).
-  static constexpr int kWorkerNice = 15;
+  // How far a worker's thread sits below the program's main thread, in nice steps (normal
+  // scheduling policy). The scheduler shares a busy core by weight, 1.25 times less per step:
+  // four steps give a worker about 29 % of a core that one program at the main thread's priority
+  // also wants (3.4 times its time alone). The price: the windows' thread gets about 71 % of a
+  // core a worker fills, not all of it, so drawing that takes 10 ms alone takes up to 14 ms
+  // while the workers fill every core. Lower priorities starve the analyses whenever anything
+  // else runs (nice 15: 3.4 % of such a core, 29 times the time alone). bench_worker_priority
+  // measures both: a 3D analysis 3.3 times as long beside a busy loop on its core (33 times at
+  // nice 15), and the main thread woken at most 21 ms late with eight workers on its core.
+  static constexpr int kWorkerNiceSteps = 4;
+  // The nice value of a worker's thread: the main thread's plus kWorkerNiceSteps, at most 19.
+  static int WorkerNice();
   // Begins Execute in a new thread at low priority. Calling it twice has no effect.
   void Start();
-  // Whether workers started from now on lower their thread to low priority (nice kWorkerNice
-  // under the normal policy; the default). Benchmarks on a shared machine turn it off so that
-  // their clocks measure the analysis, not the other processes that low threads give way to.
+  // Whether workers started from now on lower their thread to WorkerNice (under the normal
+  // policy; the default). Benchmarks on a shared machine turn it off so that their clocks
+  // measure the analysis, not the other processes that lower threads give way to.
   static void UseIdlePriority(bool Idle) { idlePriority_.store(Idle); }
   // Owner, before Start: the thread waits for StartNextFile after each pick instead of ending.
   void KeepForNextFile() { keep_ = true; }

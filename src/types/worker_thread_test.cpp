@@ -69,15 +69,18 @@ class TPriorityWorker : public TWorkerThread {
 
 }  // namespace
 
-// A worker runs at a low priority that the scheduler still serves under load: the normal
-// policy with a nice value of 10 to 19, never SCHED_IDLE.
-TEST(WorkerThread, RunsUnderTheNormalPolicyAtALowNiceValue) {
+// A worker runs below the windows' thread but keeps a fair share of a busy core: the normal
+// policy (never SCHED_IDLE), at most four nice steps below the main thread (at least about a
+// quarter of a core against one program at the main thread's priority).
+TEST(WorkerThread, RunsUnderTheNormalPolicyAFewNiceStepsBelowTheMainThread) {
+  const int main = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+  ASSERT_LT(main, 19) << "the tests run at the lowest priority already";
   TPriorityWorker w;
   w.Start();
   ASSERT_TRUE(WaitFinished(w));
   EXPECT_EQ(w.Policy, SCHED_OTHER);
-  EXPECT_GE(w.Nice, 10);
-  EXPECT_LE(w.Nice, 19);
+  EXPECT_GT(w.Nice, main);
+  EXPECT_LE(w.Nice, main + 4);
 }
 
 TEST(WorkerThread, SuccessIsPickedOnce) {

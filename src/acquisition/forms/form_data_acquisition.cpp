@@ -894,9 +894,12 @@ void TFormDataAcquisition::PrepareDisplay() {
       ser->SetShowInLegend((e == 1) == cal);
       timeSeries_.push_back(ser);
     }
+  // Each spectrum point stands at its bin's left edge (BinEdge): a stair from there to the next
+  // point centres each step on its bin's frequency.
   for (std::size_t i = 0; i < shownChannels_.size(); ++i) {
     TChartSeries* ser = ChartSpektra->AddSeries(TSeriesKind::Area, shownChannels_[i].Name);
     ser->SetColor(ToQColor(shownChannels_[i].Color));
+    ser->Graph()->setLineStyle(QCPGraph::lsStepLeft);
     ser->SetActive(Setup.LastActive[i]);
     spectraSeries_.push_back(ser);
   }

@@ -127,6 +127,12 @@ void SortByX(TReportSeriesPoints& s) {
 
 // ---------------- irregular waves ----------------
 
+TReflectionResultComment ReflectionResultComment(bool Succesfull, const std::string& Comments,
+                                                 const std::string& Error,
+                                                 std::int32_t Reliability) {
+  return {Succesfull ? Comments : Error, Reliability};
+}
+
 TReflectionIrregularPage MakeReflectionIrregularPage(
     const TReflectionAnalysisResultsInputRecord& In,
     const TReflectionAnalysisIrregularResultsOutputRecord& Out, std::int32_t FileIndex,
@@ -141,6 +147,14 @@ TReflectionIrregularPage MakeReflectionIrregularPage(
   p.FreqFailed = Out.ReliabillityFreqDomain > 2;
   p.TimeFailed = Out.ReliabillityTimeDomain > 2;
   p.PageTitle = In.NonLinearOptimized ? kNonlinearTitle : kLinearTitle;
+  if (p.DoFreq) {
+    p.FreqComment = ReflectionResultComment(Out.SuccesfullFreqDomain, Out.CommentsFreqDomain,
+                                            Out.ErrorStrFreqDomain, Out.ReliabillityFreqDomain);
+  }
+  if (p.DoTime) {
+    p.TimeComment = ReflectionResultComment(Out.SuccesfullTimeDomain, Out.CommentsTimeDomain,
+                                            Out.ErrorStrTimeDomain, Out.ReliabillityTimeDomain);
+  }
   p.BandpassFilteringCaption = "Bandpass filtering";
   if (In.BandpassOnlyForPeriodCalc) p.BandpassFilteringCaption += " (Only for period calc.)";
   p.FreqLowerBoundCaption = In.DoBandPassFilt ? "Freq. lower bound:" : "No filtering done";
@@ -357,6 +371,7 @@ void SetNonlinearPageHead(Page& p, const TReflectionAnalysisResultsInputRecord& 
   p.DoTime = In.DoTimeDomainAnalysis;
   p.Succesfull = Out.Succesfull;
   p.Failed = Out.Reliabillity > 2;
+  p.Comment = ReflectionResultComment(Out.Succesfull, Out.Comments, Out.ErrorStr, Out.Reliabillity);
   p.Input = InputCaptions(In, Options, In.PointsToSkipStart, In.PointsToSkipEnd, false);
 }
 

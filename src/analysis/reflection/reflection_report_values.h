@@ -54,6 +54,17 @@ struct TReflectionValuePair {
   std::string Incident, Reflected;
 };
 
+// A result's comment as the results window shows it, and the warning level that colours its row
+// there (0 reliable, 1 doubtful, 2 unreliable, above 2 failed).
+struct TReflectionResultComment {
+  std::string Text;
+  std::int32_t Reliability = 0;
+};
+// The window's comment of a result: its comments when it succeeded, else its error.
+TReflectionResultComment ReflectionResultComment(bool Succesfull, const std::string& Comments,
+                                                 const std::string& Error,
+                                                 std::int32_t Reliability);
+
 // The input block common to the three reports.
 struct TReflectionInputCaptions {
   std::string WaterDepthCaption;  // "Water depth at Gauge 1:" or "Water depth:"
@@ -86,6 +97,9 @@ struct TReflectionIrregularPage {
   bool SuccesfullFreq = false, SuccesfullTime = false;
   bool FreqFailed = false, TimeFailed = false;  // reliability above 2 (text file)
   std::string PageTitle;  // "Nonlinear Reflection Analysis" or "Reflection Analysis"
+  // What the results window's comment column shows for each result (its warnings, or the error
+  // of a failed analysis; empty for none), and its warning level.
+  TReflectionResultComment FreqComment, TimeComment;
 
   TReflectionInputCaptions Input;
   std::string BandpassFilteringCaption;  // with " (Only for period calc.)"
@@ -155,6 +169,8 @@ struct TReflectionRegularPage {
   std::int32_t FileIndex = 0;
   bool DoFreq = false, DoTime = false;
   bool Succesfull = false, Failed = false;  // Failed: reliability above 2 (text file)
+  // The results window's comment on the file's result (one for both domains).
+  TReflectionResultComment Comment;
   TReflectionInputCaptions Input;
   std::string OrderValue = "Analysis Order";
   std::string FreqOverallReflCoefValue = "Overall amplitude reflection coefficient:";
@@ -186,6 +202,8 @@ struct TReflectionBichromaticPage {
   std::int32_t FileIndex = 0;
   bool DoFreq = false, DoTime = false;
   bool Succesfull = false, Failed = false;
+  // The results window's comment on the file's result (one for both domains).
+  TReflectionResultComment Comment;
   TReflectionInputCaptions Input;
   std::string OrderValue = "Analysis Order";
   std::string TimeSeriesOutputXCoordValue = "Output timeseries at x-coordinate:";

@@ -93,7 +93,9 @@ void TFormQReportReflectionBichromatic::MakeReportPages(
       amp.RF = Label(b, 635, y, a, FontI());
       it.Amplitudes.push_back(amp);
     }
-    it.Spectrum = AddChart(b, 10, 80, 325, 200);
+    // The charts end above the rule that follows their section.
+    it.Spectrum =
+        AddChart(b, 10, 80, 325, F ? std::min(200, h.First - kClearOfNextRule - 80) : 200);
     for (int s = 0; s < 3; ++s) it.Spectrum->Chart()->AddSeries(TSeriesKind::Area);
 
     b = it.Time;
@@ -102,7 +104,8 @@ void TFormQReportReflectionBichromatic::MakeReportPages(
     it.TimeOverall = Label(b, 270, 39, "Overall amplitude reflection coefficient:", FontI());
     Label(b, 550, 22, "Incident", FontB());
     Label(b, 635, 22, "Reflected", FontB());
-    it.TimeChart = AddChart(b, 10, 208, 700, 168);
+    it.TimeChart =
+        AddChart(b, 10, 208, 700, T ? std::min(168, h.Second - kClearOfNextRule - 208) : 168);
     for (int s = 0; s < 2; ++s) it.TimeChart->Chart()->AddSeries(TSeriesKind::Line);
     const struct {
       int y;
@@ -186,6 +189,7 @@ void TFormQReportReflectionBichromatic::MakeReportValues(
     TMarelogChart::SetAxisTitle(t->BottomAxis(), "Time [s]");
     t->RescaleToSeries();
     t->BottomAxis()->setRangeLower(0);
+    it.Comment = CommentUnderChart(p.DoTime ? it.TimeChart : it.Spectrum, p.Comment);
     UpdateReportHeader(ProjectInfo);
   }
 }

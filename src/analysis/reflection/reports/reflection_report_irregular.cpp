@@ -159,7 +159,9 @@ void TFormQReportReflection::MakeReportPages(
          {179, "Spectral width (Broadness):", nullptr, nullptr, 0, "eps", "eps"},
          {196, "Spectral width (Narrowness):", nullptr, nullptr, 0, "eps", "eps"}},
         it.FreqRows);
-    it.Spectrum = AddChart(b, 30, 37, 320, 200);
+    // Its legend ends above the rule that opens the time-domain section.
+    it.Spectrum =
+        AddChart(b, 30, 37, 320, F ? std::min(200, h.First - kClearOfNextRule - 37) : 200);
     {
       TMarelogChart* c = it.Spectrum->Chart();
       for (int s = 0; s < 4; ++s) c->AddSeries(TSeriesKind::Area);
@@ -298,6 +300,7 @@ void TFormQReportReflection::MakeReportValues(
       c->LeftAxis()->rescale();
       if (p.SpectrumLeftMaxFixed) c->LeftAxis()->setRangeUpper(p.SpectrumLeftMax);
       ApplyRange(c->BottomAxis(), p.SpectrumBottom);
+      it.FreqComment = CommentUnderChart(it.Spectrum, p.FreqComment);
       if (!p.TargetDescription.empty()) {
         QCPItemText* box = c->AddTextBox(0, 0, p.TargetDescription);
         box->setFont(c->font());
@@ -357,6 +360,7 @@ void TFormQReportReflection::MakeReportValues(
       }
       ApplyExceedanceAxisLabels(c->LeftAxis());
 
+      it.TimeComment = CommentUnderChart(it.Joint, p.TimeComment);
       // Joint distribution.
       TMarelogChart* j = it.Joint->Chart();
       StyleChart(j, false, 15);

@@ -46,6 +46,8 @@ class TFormQReportReflection : public TReportFrame {
     std::vector<std::pair<TReportLabel*, TReportLabel*>> FreqRows;  // Hm0 ... eps2
     TReportLabel* TimeOverall;
     std::vector<std::pair<TReportLabel*, TReportLabel*>> TimeRows;  // N ... kurtosis
+    // The results' comments under the spectrum and joint distribution charts (null: none).
+    TReportLabel *FreqComment = nullptr, *TimeComment = nullptr;
     TReportChart *Spectrum = nullptr, *Exceedance = nullptr, *Joint = nullptr,
                  *Page2Incident = nullptr, *Page2Reflected = nullptr;
   };

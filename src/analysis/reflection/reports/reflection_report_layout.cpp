@@ -1,6 +1,8 @@
 #include "analysis/reflection/reports/reflection_report_layout.h"
 
+#include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 
 #include "types/rounding.h"
@@ -62,6 +64,32 @@ void LayoutGaugeColumns(std::vector<TGaugeColumn>& columns) {
       v->Left = Nearest(x + c.GaugeNo->Width / 2.0 - v->Width / 2.0);
     }
   }
+}
+
+QColor CommentColour(std::int32_t Reliability) {
+  if (Reliability >= 2) return {250, 58, 0};
+  if (Reliability == 1) return {176, 120, 0};  // the window's yellow is not legible on white
+  return Qt::black;
+}
+
+TReportLabel* CommentUnderChart(TReportChart* chart, const TReflectionResultComment& comment) {
+  if (comment.Text.empty()) return nullptr;
+  TReportBand* band = chart->Band();
+  const QFont font = FontR();
+  const int height = QFontMetrics(font)
+                         .boundingRect(QRect(0, 0, chart->Width, 100000), Qt::TextWordWrap,
+                                       QString::fromStdString(comment.Text))
+                         .height();
+  const int bottom = band->Height - S(kClearOfNextRule);
+  const int room = bottom - (chart->Top + chart->Height + S(2));
+  if (room < height) chart->Height = std::max(chart->Height / 2, chart->Height - (height - room));
+  const int top = chart->Top + chart->Height + S(2);
+  TReportLabel* l = band->AddLabel(chart->Left, top, comment.Text, font);
+  l->SetAutoSize(false);
+  l->WordWrap = true;
+  l->SetBounds(chart->Left, top, chart->Width, std::max(height, bottom - top));
+  l->FontColor = CommentColour(comment.Reliability);
+  return l;
 }
 
 void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth) {

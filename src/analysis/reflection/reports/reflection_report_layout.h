@@ -54,6 +54,17 @@ void FillStairsSpectrumChart(TMarelogChart* chart,
                              const std::array<TReportSeriesPoints, 3>& spectrum,
                              const TReportAxisRange& bottom, const TReportAxisRange& left);
 
+// How far above its band's foot a chart or text ends: the next band begins with a rule, and a
+// chart's legend or a text over that rule would be struck through.
+inline constexpr int kClearOfNextRule = 6;
+// The colour of a result's comment: the results window's row colour where it reads on paper.
+QColor CommentColour(std::int32_t Reliability);
+// A result's comment under a chart of its section: a word-wrapped text as wide as the chart,
+// ending kClearOfNextRule above the band's foot; where the band has no room below the chart, the
+// chart gives up the height the text needs (it keeps at least half of its own). Null, and the
+// chart as it was, without a text.
+TReportLabel* CommentUnderChart(TReportChart* chart, const TReflectionResultComment& comment);
+
 // Value options whose data file path is measured in the value font and fitted into S(198).
 void SetPathWidthInValueFont(TReflectionReportValueOptions& options);
 

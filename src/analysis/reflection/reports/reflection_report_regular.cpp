@@ -66,7 +66,9 @@ void TFormQReportReflectionRegular::MakeReportPages(
 
     b = it.Freq;
     CentredTitle(b, "Frequency Domain Analysis");
-    it.Spectrum = AddChart(b, 10, 37, 325, 265);
+    // The charts end above the rule that follows their section.
+    it.Spectrum =
+        AddChart(b, 10, 37, 325, F ? std::min(265, freqHeight - kClearOfNextRule - 37) : 265);
     for (int s = 0; s < 3; ++s) it.Spectrum->Chart()->AddSeries(TSeriesKind::Area);
     Label(b, 345, 52, "Overall amplitude reflection coefficient:", FontI());
     it.FreqOverall = Label(b, 635, 52, "Overall amplitude reflection coefficient:", FontI());
@@ -86,7 +88,8 @@ void TFormQReportReflectionRegular::MakeReportPages(
 
     b = it.Time;
     CentredTitle(b, "Time Domain Analysis");
-    it.TimeChart = AddChart(b, 10, 37, 325, 265);
+    it.TimeChart =
+        AddChart(b, 10, 37, 325, T ? std::min(265, h.Second - kClearOfNextRule - 37) : 265);
     for (int s = 0; s < 4; ++s) it.TimeChart->Chart()->AddSeries(TSeriesKind::Line);
     Label(b, 380, 52, "Overall amplitude reflection coefficient:", FontI());
     it.TimeOverall = Label(b, 635, 52, "Overall amplitude reflection coefficient:", FontI());
@@ -161,6 +164,7 @@ void TFormQReportReflectionRegular::MakeReportValues(
     TMarelogChart::SetAxisTitle(t->LeftAxis(), "Elevation [m]");
     TMarelogChart::SetAxisTitle(t->BottomAxis(), "Time [s]");
     t->RescaleToSeries();
+    it.Comment = CommentUnderChart(p.DoTime ? it.TimeChart : it.Spectrum, p.Comment);
     UpdateReportHeader(ProjectInfo);
   }
 }

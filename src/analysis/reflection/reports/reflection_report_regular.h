@@ -38,6 +38,8 @@ class TFormQReportReflectionRegular : public TReportFrame {
     std::vector<TAmp> Amplitudes;
     std::vector<std::pair<TReportLabel*, TReportLabel*>> TimeRows;
     TReportChart *Spectrum = nullptr, *TimeChart = nullptr;
+    // The result's comment under the time-domain chart (the spectrum without a time domain).
+    TReportLabel* Comment = nullptr;
   };
   std::vector<TPageItems> Items;
 };

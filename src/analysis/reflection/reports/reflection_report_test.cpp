@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "analysis/reflection/reports/reflection_report_bichromatic.h"
@@ -431,4 +432,319 @@ TEST(ReflectionReportOutputs, TextFileOfTheBuiltReport) {
   EXPECT_EQ(bytes.find("secret"), std::string::npos) << "remarks stay out of the text file";
   EXPECT_EQ(bytes.find("Min. points"), std::string::npos) << "no time domain, no placeholder";
   EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+}
+
+namespace {
+
+// The page texts of an element kind Text, with their colours.
+struct TPageText {
+  std::string Text;
+  QColor Color;
+  QRectF Rect;
+};
+std::vector<TPageText> PageTexts(const TPreparedReport& r, int page) {
+  std::vector<TPageText> t;
+  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
+    if (e.Kind == TReportElement::TKind::Text) t.push_back({e.Text.toStdString(), e.Color, e.Rect});
+  }
+  return t;
+}
+
+int Count(const std::vector<TPageText>& t, const std::string& s) {
+  return static_cast<int>(
+      std::count_if(t.begin(), t.end(), [&](const TPageText& x) { return x.Text == s; }));
+}
+
+}  // namespace
+
+// The page of each file carries what the results window shows in its comment column for each of
+// the two results it prints (the warnings, or the error of a failed analysis), in the window's
+// warning colour, within its section; and the spectrum chart's legend stands clear of the rule
+// that opens the time-domain section.
+TEST(ReflectionReportLayout, IrregularPagesCarryTheResultsWarningsAndTheLegendClearsTheRule) {
+  const std::string variance =
+      "Variance of raw data from the different gauges varies very significantly.";
+  const std::string waves =
+      "Not enough waves to give reliable estimates on waves with a low exceedance probabillity "
+      "(<3.3%).";
+  const std::string failed = "Division by zero while separating the waves";
+  struct Case {
+    const char* what;
+    std::int32_t freqLevel, timeLevel;
+    bool freqOk;
+    std::string freqComments, freqError, timeComments;
+    struct TShown {
+      std::string text;
+      QColor colour;
+      bool freq;  // in the frequency-domain section (else the time-domain one)
+    };
+    std::vector<TShown> expected;
+  };
+  const QColor red(250, 58, 0), amber(176, 120, 0);
+  const Case cases[] = {
+      {"both unreliable",
+       2,
+       2,
+       true,
+       variance,
+       "",
+       variance,
+       {{variance, red, true}, {variance, red, false}}},
+      {"two warnings on one result",
+       1,
+       2,
+       true,
+       "",
+       "",
+       variance + " " + waves,
+       {{variance + " " + waves, red, false}}},
+      {"frequency domain failed, time domain doubtful",
+       3,
+       1,
+       false,
+       "ignored",
+       failed,
+       waves,
+       {{failed, red, true}, {waves, amber, false}}},
+      {"reliable", 0, 0, true, "", "", "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TReflectionAnalysisResultsInputArray in = {Input("warned.dat")};
+    TReflectionAnalysisIrregularResultsOutputArray out = {IrregularOutput()};
+    out[0].ReliabillityFreqDomain = c.freqLevel;
+    out[0].ReliabillityTimeDomain = c.timeLevel;
+    out[0].SuccesfullFreqDomain = c.freqOk;
+    out[0].CommentsFreqDomain = c.freqComments;
+    out[0].ErrorStrFreqDomain = c.freqError;
+    out[0].CommentsTimeDomain = c.timeComments;
+    TFormQReportReflection f;
+    f.MakeReportPages(false, false, false, 0, 1, in, out, false);
+    f.MakeReportValues(0, 1, in, out, nullptr, TReportProjectInfo{{"P"}, {"JS"}, {"D"}, {}, {""}});
+    f.MakeReportLayout(0, 1, in);
+    const TPreparedReport r = f.PrepareReport();
+    ASSERT_EQ(r.Pages.size(), 1u) << "the page still fits one sheet";
+    // Keep the page for a look when asked.
+    if (const char* keep = std::getenv("MARELOG_KEEP_REPORT_PNG")) {
+      std::string name = c.what;
+      std::replace(name.begin(), name.end(), ' ', '_');
+      ExportReportToPdf(r, (fs::path(keep) / ("warnings_" + name + ".pdf")).string());
+    }
+    const std::vector<TPageText> t = PageTexts(r, 0);
+    double freqTop = -1, timeTop = -1;
+    for (const TPageText& x : t) {
+      if (x.Text == "Frequency Domain Analysis") freqTop = x.Rect.top();
+      if (x.Text == "Time Domain Analysis") timeTop = x.Rect.top();
+    }
+    ASSERT_GT(freqTop, 0);
+    ASSERT_GT(timeTop, freqTop);
+    // Each expected text once per result that shows it, in its section, in its colour.
+    for (const auto& [text, colour, freq] : c.expected) {
+      std::vector<const TPageText*> found;
+      for (const TPageText& x : t) {
+        if (x.Text == text && (x.Rect.top() < timeTop) == freq) found.push_back(&x);
+      }
+      EXPECT_EQ(found.size(), 1u) << text << (freq ? " (frequency domain)" : " (time domain)");
+      if (found.size() != 1) continue;
+      EXPECT_EQ(found[0]->Color, colour) << text;
+      EXPECT_GT(found[0]->Rect.top(), freq ? freqTop : timeTop) << text;
+    }
+    EXPECT_EQ(Count(t, "ignored"), 0) << "a failed result shows its error, not its comments";
+    for (const std::string& s : {variance, waves, failed}) {
+      int expected = 0;
+      for (const auto& e : c.expected) expected += e.text == s ? 1 : 0;
+      EXPECT_EQ(Count(t, s), expected) << s;
+    }
+
+    // The spectrum chart as drawn: its legend, laid out at the chart's size on the page.
+    const TReportChart* chart = f.Items[0].Spectrum;
+    const TReportElement* picture = nullptr;
+    for (const auto& e : r.Pages[0].Elements) {
+      if (e.Kind == TReportElement::TKind::Picture && e.Rect.top() > freqTop &&
+          e.Rect.top() < timeTop && e.Rect.size() == QSizeF(chart->Width, chart->Height)) {
+        picture = &e;
+      }
+    }
+    ASSERT_NE(picture, nullptr);
+    TMarelogChart* plot = chart->Chart();
+    plot->setViewport(QRect(0, 0, chart->Width, chart->Height));
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    ASSERT_TRUE(plot->legend->visible());
+    const QRectF legend = QRectF(plot->legend->outerRect()).translated(picture->Rect.topLeft());
+    double ruleAboveTime = -1;
+    for (const auto& e : r.Pages[0].Elements) {
+      if (e.Kind != TReportElement::TKind::Line || e.P1.y() != e.P2.y()) continue;
+      if (std::abs(e.P2.x() - e.P1.x()) < r.PageWidthPx() / 2) continue;  // not a section rule
+      if (e.P1.y() < timeTop) ruleAboveTime = std::max(ruleAboveTime, e.P1.y());
+      const bool across = e.P1.y() >= legend.top() && e.P1.y() <= legend.bottom();
+      EXPECT_FALSE(across) << "the rule at " << e.P1.y() << " strikes the legend from "
+                           << legend.top() << " to " << legend.bottom();
+    }
+    ASSERT_GT(ruleAboveTime, freqTop) << "the rule that opens the time-domain section";
+    // A comment under the chart stays clear of the chart and of the rule below it.
+    for (const TPageText& x : t) {
+      if (x.Rect.top() > freqTop && x.Rect.top() < timeTop && x.Color != Qt::black) {
+        EXPECT_GE(x.Rect.top(), picture->Rect.bottom()) << x.Text;
+        EXPECT_LT(x.Rect.bottom(), ruleAboveTime) << x.Text;
+      }
+    }
+  }
+}
+
+namespace {
+
+// Where the page draws a chart's legend: the chart laid out at its size, moved to the n-th
+// picture of that size on the page. Empty when the page has no such picture or no legend shows.
+std::optional<QRectF> LegendOnPage(const TPreparedReport& r, int page, const TReportChart* chart,
+                                   int nth) {
+  const TReportElement* picture = nullptr;
+  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
+    if (e.Kind == TReportElement::TKind::Picture &&
+        e.Rect.size() == QSizeF(chart->Width, chart->Height) && nth-- == 0) {
+      picture = &e;
+      break;
+    }
+  }
+  TMarelogChart* plot = chart->Chart();
+  if (!picture || !plot->legend->visible()) return std::nullopt;
+  plot->setViewport(QRect(0, 0, chart->Width, chart->Height));
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  return QRectF(plot->legend->outerRect()).translated(picture->Rect.topLeft());
+}
+
+// The heights of the rules across the page (section and footer rules).
+std::vector<double> RuleHeights(const TPreparedReport& r, int page) {
+  std::vector<double> y;
+  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
+    if (e.Kind == TReportElement::TKind::Line && e.P1.y() == e.P2.y() &&
+        std::abs(e.P2.x() - e.P1.x()) >= r.PageWidthPx() / 2)
+      y.push_back(e.P1.y());
+  }
+  return y;
+}
+
+}  // namespace
+
+// The regular and bichromatic pages carry the results window's comment on the file (its
+// warnings, or the error of a failed analysis) once, in the window's warning colour, below the
+// time-domain chart (below the spectrum when the time domain is off); no chart legend lies on a
+// rule.
+TEST(ReflectionReportLayout, RegularAndBichromaticPagesCarryTheCommentAndLegendsClearTheRules) {
+  const std::string variance =
+      "Variance of raw data from the different gauges varies very significantly.";
+  const std::string failed = "The wave period could not be found";
+  struct Case {
+    int waveType;
+    bool time;
+    bool ok;
+    std::int32_t level;
+    std::string comments, error, shown;
+    QColor colour;
+  };
+  const QColor red(250, 58, 0), amber(176, 120, 0);
+  const Case cases[] = {
+      {1, true, true, 2, variance, "", variance, red},
+      {1, false, true, 1, variance, "", variance, amber},
+      {1, true, false, 3, "ignored", failed, failed, red},
+      {1, true, true, 0, "", "", "", Qt::black},
+      {2, true, true, 2, variance, "", variance, red},
+      {2, false, true, 1, variance, "", variance, amber},
+      {2, true, false, 3, "ignored", failed, failed, red},
+      {2, true, true, 0, "", "", "", Qt::black},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.waveType) + (c.time ? " with" : " without") +
+                 " time domain, level " + std::to_string(c.level));
+    auto input = Input("warned.dat", true);
+    input.DoTimeDomainAnalysis = c.time;
+    TReflectionAnalysisResultsInputArray in = {input};
+    TReflectionAnalysisRegularResultsOutputArray reg(1);
+    reg[0].Succesfull = c.ok;
+    reg[0].Reliabillity = c.level;
+    reg[0].Comments = c.comments;
+    reg[0].ErrorStr = c.error;
+    reg[0].WavePeriod = 2.0;
+    reg[0].AmpBoundIFreqDomain = reg[0].AmpBoundRFreqDomain = {0.05, 0.01};
+    reg[0].AmpFreeIFreqDomain = reg[0].AmpFreeRFreqDomain = {0.001, 0.0};
+    reg[0].AmpTotalIFreqDomain = reg[0].AmpTotalRFreqDomain = {0.05, 0.01};
+    reg[0].SpecErrorFreqDomain.assign(64, 1e-6);
+    reg[0].StatisticsI.Htotal = 0.1;
+    for (int j = 0; j < 40; ++j) {
+      reg[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
+      reg[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
+    }
+    TReflectionAnalysisBichromaticResultsOutputArray bic(1);
+    bic[0].Succesfull = c.ok;
+    bic[0].Reliabillity = c.level;
+    bic[0].Comments = c.comments;
+    bic[0].ErrorStr = c.error;
+    bic[0].WavePeriod1 = 2.0;
+    bic[0].WavePeriod2 = 1.6;
+    bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
+        bic[0].AmpTotalRFreqDomain = {{0.05}, {0.04}};
+    const TReportProjectInfo info{{"P"}, {"JS"}, {"D"}, {}, {""}};
+    TPreparedReport r;
+    const TReportChart *spectrum = nullptr, *timeChart = nullptr;
+    TFormQReportReflectionRegular regular;
+    TFormQReportReflectionBichromatic bichromatic;
+    if (c.waveType == 1) {
+      regular.MakeReportPages(0, 1, in, reg, false);
+      regular.MakeReportValues(0, 1, in, reg, info);
+      regular.MakeReportLayout(0, 1, in);
+      r = regular.PrepareReport();
+      spectrum = regular.Items[0].Spectrum;
+      timeChart = regular.Items[0].TimeChart;
+    } else {
+      bichromatic.MakeReportPages(0, 1, in, bic, false);
+      bichromatic.MakeReportValues(0, 1, in, bic, info);
+      bichromatic.MakeReportLayout(0, 1, in);
+      r = bichromatic.PrepareReport();
+      spectrum = bichromatic.Items[0].Spectrum;
+      timeChart = bichromatic.Items[0].TimeChart;
+    }
+    ASSERT_EQ(r.Pages.size(), 1u) << "the page still fits one sheet";
+    if (const char* keep = std::getenv("MARELOG_KEEP_REPORT_PNG")) {
+      ExportReportToPdf(
+          r, (fs::path(keep) / ("comment_" + std::to_string(c.waveType) + "_" +
+                                std::to_string(c.level) + (c.time ? "_t" : "_f") + ".pdf"))
+                 .string());
+    }
+    const std::vector<TPageText> t = PageTexts(r, 0);
+    for (const std::string& s : {variance, failed, std::string("ignored")}) {
+      EXPECT_EQ(Count(t, s), s == c.shown ? 1 : 0) << s;
+    }
+    double timeTop = -1;
+    for (const TPageText& x : t) {
+      if (x.Text == "Time Domain Analysis") timeTop = x.Rect.top();
+      if (x.Text == c.shown) EXPECT_EQ(x.Color, c.colour);
+    }
+    const auto at =
+        std::find_if(t.begin(), t.end(), [&](const auto& x) { return x.Text == c.shown; });
+    if (!c.shown.empty() && at != t.end()) {
+      // In the time-domain section with a time domain, else in the frequency-domain one.
+      if (c.time) {
+        EXPECT_GT(at->Rect.top(), timeTop);
+      } else {
+        EXPECT_EQ(timeTop, -1) << "no time-domain section";
+      }
+    }
+
+    const std::vector<double> rules = RuleHeights(r, 0);
+    EXPECT_GE(rules.size(), 2u);
+    // Equal sizes (the regular charts): the spectrum is the first such picture on the page.
+    const bool sameSize =
+        spectrum->Width == timeChart->Width && spectrum->Height == timeChart->Height;
+    const std::pair<const TReportChart*, int> charts[] = {{spectrum, 0},
+                                                          {timeChart, sameSize ? 1 : 0}};
+    for (const auto& [chart, nth] : charts) {
+      if (!chart->Band()->Enabled) continue;
+      const auto legend = LegendOnPage(r, 0, chart, nth);
+      ASSERT_TRUE(legend.has_value());
+      for (const double y : rules) {
+        EXPECT_FALSE(y >= legend->top() && y <= legend->bottom())
+            << "the rule at " << y << " strikes the legend from " << legend->top() << " to "
+            << legend->bottom();
+      }
+    }
+  }
 }
