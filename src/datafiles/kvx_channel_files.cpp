@@ -109,6 +109,28 @@ std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::in
   return Base(HeaderFileName) + letter + TwoDigits(ChannelNo);
 }
 
+bool IsKVXChannelFileName(const std::string& HeaderFileName, const std::string& FileName) {
+  const std::filesystem::path header(HeaderFileName);
+  const std::filesystem::path file(FileName);
+  if (header.parent_path() != file.parent_path()) return false;
+  const std::string h = header.filename().string();
+  const std::string f = file.filename().string();
+  if (h.size() < 3) return false;
+  const std::size_t base = h.size() - 3;
+  if (f.size() < base + 3) return false;
+  for (std::size_t k = 0; k < base; ++k)
+    if (LowerAscii(f[k]) != LowerAscii(h[k])) return false;
+  const auto digits = [&](std::size_t from) {
+    for (std::size_t k = from; k < f.size(); ++k)
+      if (f[k] < '0' || f[k] > '9') return false;
+    return true;
+  };
+  if (digits(base)) return true;
+  const char letter = LowerAscii(f[base]);
+  return f.size() == base + 3 && (letter == LowerAscii(h[base]) || letter == 'k') &&
+         digits(base + 1);
+}
+
 std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t ChannelNo) {
   const std::string first = KVXChannelFileName(HeaderFileName, ChannelNo);
   if (IsRegularFile(first)) return first;
