@@ -632,7 +632,10 @@ bool ConfirmAutomaticStart(const std::string& FileName, std::string_view Bytes, 
   if (Prompt.Ask(AutomaticStartQuestion(FileName, cannot), TPromptKind::Confirmation,
                  TPromptButtons::YesNo) != TPromptAnswer::Yes)
     return false;
-  if (const std::string failed = Approvals.Approve(fingerprint); !failed.empty() && cannot.empty())
+  // A Yes the question said cannot be remembered is not kept for this run of the program either:
+  // each open asks, as the question said.
+  if (!cannot.empty()) return true;
+  if (const std::string failed = Approvals.Approve(fingerprint); !failed.empty())
     Prompt.Tell(AutomaticStartNotRememberedText(FileName, failed), TPromptKind::Warning);
   return true;
 }

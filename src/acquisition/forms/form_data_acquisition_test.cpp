@@ -37,6 +37,7 @@
 
 #include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/boards/simulated_open_layers.h"
+#include "acquisition/acquisition_project.h"
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_more_options.h"
 #include "datafiles/forms/data_file_host.h"
@@ -1081,6 +1082,7 @@ TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
     EXPECT_TRUE(w.OpensAndStarts(w.project));
     EXPECT_EQ(w.Questions(), 2);
     for (const std::string& m : w.prompt.Messages) {
+      if (m.rfind("Start sampling in continuous mode now?", 0) != 0) continue;
       EXPECT_EQ(m.find("Yes is remembered"), std::string::npos) << m;
       EXPECT_NE(m.find("Yes cannot be remembered: the settings file " + ini +
                        " cannot be written (" + cause.Error + ")"),
@@ -1092,4 +1094,23 @@ TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
     }
     EXPECT_EQ(marelog::testing::ReadFileIfAny(ini), before);
   }
+
+  // Storing that fails after the question (a settings file that became unwritable meanwhile):
+  // the user is told that and why; the project starts this once.
+  struct TFailingStore : TAutomaticStartApprovals {
+    bool IsApproved(const std::string&) override { return false; }
+    std::string Approve(const std::string&) override {
+      return "the settings file /c/s.ini cannot be written (No space left on device)";
+    }
+  } store;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  EXPECT_TRUE(ConfirmAutomaticStart("/p/x.MGP", "bytes", prompt, store));
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  EXPECT_NE(prompt.Messages[0].find("Yes is remembered"), std::string::npos);
+  EXPECT_EQ(prompt.Kinds[1], TPromptKind::Warning);
+  EXPECT_NE(prompt.Messages[1].find("Your Yes for the project /p/x.MGP could not be remembered: "
+                                    "the settings file /c/s.ini cannot be written (No space "
+                                    "left on device)."),
+            std::string::npos)
+      << prompt.Messages[1];
 }

@@ -103,11 +103,14 @@ std::string HostSettingsWriteProblem() {
 std::string HostSettingsApprove(const char* Group, const std::string& Fingerprint) {
   auto s = HostOpenSettings();
   if (!s) return "the program has no settings file";
-  s->beginGroup(Group);
-  s->setValue(QString::fromStdString(Fingerprint), true);
-  s->endGroup();
+  const QString key = QString::fromStdString(Group) + "/" + QString::fromStdString(Fingerprint);
+  s->setValue(key, true);
   s->sync();
-  return SettingsWriteProblem(*s, true);
+  std::string problem = SettingsWriteProblem(*s, true);
+  // What could not be stored is not kept for the rest of this run either (the settings of a
+  // process share what is not yet written): the next question comes as it was told.
+  if (!problem.empty()) s->remove(key);
+  return problem;
 }
 
 void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,

@@ -46,7 +46,8 @@ std::unique_ptr<QSettings> HostOpenSettings();
 // fingerprint. Nothing is approved, and nothing remembered, when no settings store opens.
 bool HostSettingsApproved(const char* Group, const std::string& Fingerprint);
 // Remembers the approval; returns why it could not be stored (the settings file and its error),
-// empty when it was.
+// empty when it was. An approval that could not be stored is not approved for the rest of the
+// run either.
 std::string HostSettingsApprove(const char* Group, const std::string& Fingerprint);
 // Why nothing can be remembered in the program's settings now ("the settings file /c/x.conf
 // cannot be written (Permission denied)"); empty when it can.
