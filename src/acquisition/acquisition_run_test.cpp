@@ -1198,10 +1198,10 @@ TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
 // A message of the log (a data file's name, a step's text) shows its control characters
 // escaped, so that reading the log in a terminal runs none of them; umlauts stay letters.
 TEST(AcquisitionLog, AMessageLineShowsItsControlCharactersEscaped) {
-  const std::string line = acquisition_log::MessageLine(
-      std::chrono::system_clock::now(), "Warning: ",
-      "M\xc3\xbcller\x1b]0;owned\x07 \xc2\x9b"
-      "2K\rnext");
+  const std::string line =
+      acquisition_log::MessageLine(std::chrono::system_clock::now(), "Warning: ",
+                                   "M\xc3\xbcller\x1b]0;owned\x07 \xc2\x9b"
+                                   "2K\rnext");
   EXPECT_NE(line.find(": Warning: M\xc3\xbcller\\x1b]0;owned\\x07 \\u009b2K next"),
             std::string::npos)
       << line;

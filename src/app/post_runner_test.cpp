@@ -225,8 +225,8 @@ TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
     SCOPED_TRACE(cases[i].Template);
     EXPECT_EQ(r.Steps[i].Succeeded, cases[i].Replaced.empty()) << r.Steps[i].Text;
     if (!cases[i].Replaced.empty())
-      EXPECT_NE(r.Steps[i].Text.find("the export " + file(cases[i].Template) +
-                                     " would replace " + cases[i].Replaced + ", which"),
+      EXPECT_NE(r.Steps[i].Text.find("the export " + file(cases[i].Template) + " would replace " +
+                                     cases[i].Replaced + ", which"),
                 std::string::npos)
           << r.Steps[i].Text;
   }
@@ -269,8 +269,8 @@ TEST(PostRunner, NoExportOrReportReplacesADataFileThatAStepWrote) {
   own.ExportTimeDomain1 = true;
   own.ExportTimeDomainFileName1 = "t001.dat.Filt.dat";
   const auto reader = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 1);
-  auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), table, report, own,
-                          reader});
+  auto runner =
+      t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), table, report, own, reader});
   for (int pass = 1; pass <= 2; ++pass) {
     SCOPED_TRACE(pass);
     t.workers.Inputs.clear();

@@ -127,11 +127,11 @@ TEST(KVXChannelFileNames, EveryNameAReaderOrTheWriterUsesIsAChannelFileOfTheSet)
     const char* Name;
     bool Channel;
   } cases[] = {
-      {"/d/test.d01", true},      {"/d/test.K01", true},      {"/d/TEST.k99", true},
-      {"/d/test.1000", true},     {"/d/test.kvx", false},     {"/d/test.k1", false},
-      {"/d/test.x01", false},     {"/d/test.k01.txt", false}, {"/d/testk01", false},
-      {"/e/test.k01", false},     {"/d/sub/test.k01", false}, {"/d/test.k0a", false},
-      {"/d/best.k01", false},     {"/d/test.", false},
+      {"/d/test.d01", true},  {"/d/test.K01", true},      {"/d/TEST.k99", true},
+      {"/d/test.1000", true}, {"/d/test.kvx", false},     {"/d/test.k1", false},
+      {"/d/test.x01", false}, {"/d/test.k01.txt", false}, {"/d/testk01", false},
+      {"/e/test.k01", false}, {"/d/sub/test.k01", false}, {"/d/test.k0a", false},
+      {"/d/best.k01", false}, {"/d/test.", false},
   };
   for (const auto& c : cases)
     EXPECT_EQ(IsKVXChannelFileName("/d/test.dtx", c.Name), c.Channel) << c.Name;

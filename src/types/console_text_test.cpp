@@ -12,16 +12,17 @@ TEST(ConsoleText, EveryControlCharacterIsEscapedAndPrintableTextKept) {
   } cases[] = {
       {"ESC of a title sequence and BEL", "a\x1b]0;owned\x07z", "a\\x1b]0;owned\\x07z"},
       {"CSI that clears the screen", "\x1b[2J\x1b[1A", "\\x1b[2J\\x1b[1A"},
-      {"C1 CSI in UTF-8", "a\xc2\x9b"
-                          "2Kz",
+      {"C1 CSI in UTF-8",
+       "a\xc2\x9b"
+       "2Kz",
        "a\\u009b2Kz"},
       {"the first and last C1", "\xc2\x80\xc2\x9f", "\\u0080\\u009f"},
       {"DEL, NUL and backspace", std::string("a\x7f\0\b", 4), "a\\x7f\\x00\\x08"},
       {"line breaks and a tab", "a\r\nb\tc", "a\\r\\nb\\tc"},
-      {"direction marks and a line separator", "a\xe2\x80\xae\xe2\x80\xa8z",
-       "a\\u202e\\u2028z"},
-      {"a lone C1 byte (an 8-bit terminal's CSI)", "a\x9b"
-                                                   "2K",
+      {"direction marks and a line separator", "a\xe2\x80\xae\xe2\x80\xa8z", "a\\u202e\\u2028z"},
+      {"a lone C1 byte (an 8-bit terminal's CSI)",
+       "a\x9b"
+       "2K",
        "a\\x9b2K"},
       {"a truncated UTF-8 sequence", "a\xc3", "a\\xc3"},
       {"umlauts, a euro sign and a no-break space", "M\xc3\xbcller \xe2\x82\xac\xc2\xa0x",

@@ -3,7 +3,6 @@
 #include "acquisition/forms/form_data_acquisition.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -35,9 +34,9 @@
 #include <sstream>
 #include <thread>
 
+#include "acquisition/acquisition_project.h"
 #include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/boards/simulated_open_layers.h"
-#include "acquisition/acquisition_project.h"
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_more_options.h"
 #include "datafiles/forms/data_file_host.h"
@@ -1050,9 +1049,9 @@ TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
          marelog::testing::WriteFileBytes(ini, "[General]\nkept=1\n");
          // Root writes any file; a read-only mount of it stops that too.
          if (!root) return ::chmod(ini.c_str(), 0444) == 0;
+         const unsigned long readOnly = MS_REMOUNT | MS_BIND | MS_RDONLY;
          return ::mount(ini.c_str(), ini.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                ::mount(nullptr, ini.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
-                        nullptr) == 0;
+                ::mount(nullptr, ini.c_str(), nullptr, readOnly, nullptr) == 0;
        },
        root ? std::strerror(EROFS) : std::strerror(EACCES)},
       {"a settings folder that is a file", "config/Marelog3.ini",

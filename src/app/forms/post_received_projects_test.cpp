@@ -690,8 +690,8 @@ void RunCase(const TCase& c, const std::function<std::string(const TCase&, TTree
     const auto b = static_cast<unsigned char>(output[i]);
     const auto next = i + 1 < output.size() ? static_cast<unsigned char>(output[i + 1]) : 0;
     if ((b < 0x20 && b != '\n') || b == 0x7f || (b == 0xc2 && next >= 0x80 && next <= 0x9f)) {
-      ADD_FAILURE() << c.Name << ": the output holds the control character " << int{b}
-                    << " at " << i << ":\n"
+      ADD_FAILURE() << c.Name << ": the output holds the control character " << int{b} << " at "
+                    << i << ":\n"
                     << output;
       break;
     }

@@ -57,8 +57,8 @@ std::unique_ptr<QSettings> OpenProgramSettings() {
   });
   static QTemporaryFile scratch(QDir::tempPath() + "/marelog3-settings-XXXXXX.conf");
   static const bool made = scratch.open();
-  auto settings = std::make_unique<QSettings>(made ? scratch.fileName() : QString(),
-                                             QSettings::IniFormat);
+  auto settings =
+      std::make_unique<QSettings>(made ? scratch.fileName() : QString(), QSettings::IniFormat);
   // Whoever remembers an answer here is told that it is not kept.
   settings->setProperty(kSettingsStandInProperty, file);
   return settings;

@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QUrl>
-#include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
