@@ -117,8 +117,10 @@ TEST(KVXChannelFileNames, EveryNameAReaderOrTheWriterUsesIsAChannelFileOfTheSet)
            {KVXChannelFileName(header, n), KVXChannelFileNamePadded(header, n),
             KVXChannelFileNameWritten(header, n)}) {
         EXPECT_TRUE(IsKVXChannelFileName(header, name)) << name;
+        // The file's name in other letter case; the folder as it is.
         std::string upper = name;
-        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        for (std::size_t k = upper.rfind('/') + 1; k < upper.size(); ++k)
+          upper[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[k])));
         EXPECT_TRUE(IsKVXChannelFileName(header, upper)) << upper;
       }
     }
