@@ -48,22 +48,21 @@ bool SameIdentity(const struct stat& a, const struct stat& b) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
-// Whether Name is the header of a KVX/DTX set: by its content, or, while it cannot be read yet
-// (a series file that is being stored), by its extension.
+// Whether Name is the header of a KVX/DTX set: by its extension (a series file that is being
+// stored may not hold its header yet), or by its content.
 bool IsKVXSetHeader(const std::string& Name) {
-  std::error_code ec;
-  const auto st = std::filesystem::status(Name, ec);
-  if (!ec && std::filesystem::is_regular_file(st)) {
-    try {
-      bool kvx = false, own = false;
-      IsKVXHeaderFile(Name, kvx, own);
-      return kvx;
-    } catch (const std::exception&) {
-    }
-  }
   std::string ext = std::filesystem::path(Name).extension().string();
   std::transform(ext.begin(), ext.end(), ext.begin(), LowerAscii);
-  return ext == ".kvx" || ext == ".dtx";
+  if (ext == ".kvx" || ext == ".dtx") return true;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(Name, ec)) return false;
+  try {
+    bool kvx = false, own = false;
+    IsKVXHeaderFile(Name, kvx, own);
+    return kvx;
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 }  // namespace
@@ -87,6 +86,7 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
       e.Inode = st.st_ino;
     }
     e.KVXSet = IsKVXSetHeader(Name);
+    if (e.KVXSet) e.Folder = std::filesystem::path(e.Resolved).parent_path().string();
     e.Archive = Archive;
     if (e.Archive.empty()) {
       std::string member;
@@ -117,6 +117,7 @@ std::string TPostProtectedFiles::Replaced(const std::string& Path,
                                           const TPostWriter* Writer) const {
   if (Path.empty()) return {};
   const std::string resolved = ResolvedPostPath(Path);
+  const std::string folder = std::filesystem::path(resolved).parent_path().string();
   struct stat target {};
   const bool exists = ::stat(Path.c_str(), &target) == 0;
   std::lock_guard<std::mutex> lock(mutex_);
@@ -135,7 +136,8 @@ std::string TPostProtectedFiles::Replaced(const std::string& Path,
       continue;
     if (!resolved.empty()) {
       if (resolved == e.Resolved) return e.Text;
-      if (e.KVXSet && !e.Resolved.empty() && IsKVXChannelFileName(e.Resolved, resolved))
+      if (e.KVXSet && !e.Resolved.empty() && e.Folder == folder &&
+          IsKVXChannelFileName(e.Resolved, resolved))
         return "a channel file of " + e.Text;
       if (!e.ArchiveResolved.empty() && resolved == e.ArchiveResolved)
         return "the zip archive " + e.Archive + " of " + e.Text;

@@ -61,6 +61,7 @@ class TPostProtectedFiles {
     std::string Resolved;  // Name with every link followed, when it was added
     TPostProtectedKind Kind;
     bool KVXSet = false;  // a KVX/DTX header: its channel names are part of it
+    std::string Folder;   // of Resolved, for a KVX/DTX header
     std::string Archive;
     std::string ArchiveResolved;
     bool ArchiveKnown = false;
