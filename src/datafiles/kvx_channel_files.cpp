@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -110,11 +111,12 @@ std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::in
 }
 
 bool IsKVXChannelFileName(const std::string& HeaderFileName, const std::string& FileName) {
-  const std::filesystem::path header(HeaderFileName);
-  const std::filesystem::path file(FileName);
-  if (header.parent_path() != file.parent_path()) return false;
-  const std::string h = header.filename().string();
-  const std::string f = file.filename().string();
+  // Plain string work, no allocation: a runner compares every export with thousands of sets.
+  const std::string_view header(HeaderFileName), file(FileName);
+  // The names after their folders (npos + 1 is 0: a name without a folder).
+  const std::size_t headerName = header.rfind('/') + 1, fileName = file.rfind('/') + 1;
+  if (header.substr(0, headerName) != file.substr(0, fileName)) return false;
+  const std::string_view h = header.substr(headerName), f = file.substr(fileName);
   if (h.size() < 3) return false;
   const std::size_t base = h.size() - 3;
   if (f.size() < base + 3) return false;
