@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "types/console_text.h"
 #include "types/text_codec.h"
 
 namespace acquisition_log {
@@ -52,7 +53,7 @@ std::string MessageLine(std::chrono::system_clock::time_point When, const std::s
   for (char& ch : text) {
     if (ch == '\r') ch = ' ';
   }
-  return DateTimeText(When) + ": " + KindWord + text;
+  return DateTimeText(When) + ": " + KindWord + ControlCharactersEscaped(text);
 }
 
 }  // namespace acquisition_log

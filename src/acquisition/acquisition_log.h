@@ -14,7 +14,8 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
 // "yyyy-mm-dd hh:nn:ss" of the local time; the time is left out at exactly midnight.
 std::string DateTimeText(std::chrono::system_clock::time_point When);
 
-// One message line: date and time, ": ", the kind word and the text with every CR as a blank.
+// One message line: date and time, ": ", the kind word and the text with every CR as a blank
+// and every other control character escaped (ControlCharactersEscaped).
 // Kind words: "Critical Error: ", "Warning: ", "Information: ".
 std::string MessageLine(std::chrono::system_clock::time_point When, const std::string& KindWord,
                         const std::string& Text);

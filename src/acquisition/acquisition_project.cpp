@@ -604,22 +604,38 @@ std::string AutomaticStartFingerprint(const std::string& FileName, std::string_v
   return Sha256Hex(content);
 }
 
-std::string AutomaticStartQuestion(const std::string& FileName) {
-  return "Start sampling in continuous mode now?\r\rThe project " + FileName +
-         " starts sampling when it is opened: it drives the outputs of its rules and writes data "
-         "files without asking anyone. Yes is remembered for this file with this content, so that "
-         "it "
-         "starts at once whenever it is opened again (for example after the computer restarts). "
-         "If the file is changed, or a project comes from elsewhere, this question comes again.";
+std::string AutomaticStartQuestion(const std::string& FileName, const std::string& NotRemembered) {
+  std::string text = "Start sampling in continuous mode now?\r\rThe project " + FileName +
+                     " starts sampling when it is opened: it drives the outputs of its rules and "
+                     "writes data files without asking anyone. ";
+  if (NotRemembered.empty())
+    return text +
+           "Yes is remembered for this file with this content, so that it starts at once "
+           "whenever it is opened again (for example after the computer restarts). If the file "
+           "is changed, or a project comes from elsewhere, this question comes again.";
+  return text + "Yes cannot be remembered: " + NotRemembered +
+         ". This question comes again whenever the project is opened, also after the computer "
+         "restarts, and sampling does not start before it is answered.";
+}
+
+std::string AutomaticStartNotRememberedText(const std::string& FileName, const std::string& Why) {
+  return "Your Yes for the project " + FileName + " could not be remembered: " + Why +
+         ".\r\rSampling starts now; the next time the project is opened (also after the computer "
+         "restarts) the question comes again, and sampling does not start before it is answered.";
 }
 
 bool ConfirmAutomaticStart(const std::string& FileName, std::string_view Bytes, TUserPrompt& Prompt,
                            TAutomaticStartApprovals& Approvals) {
   const std::string fingerprint = AutomaticStartFingerprint(FileName, Bytes);
   if (Approvals.IsApproved(fingerprint)) return true;
-  if (Prompt.Ask(AutomaticStartQuestion(FileName), TPromptKind::Confirmation,
+  const std::string cannot = Approvals.WhyNotRemembered();
+  if (Prompt.Ask(AutomaticStartQuestion(FileName, cannot), TPromptKind::Confirmation,
                  TPromptButtons::YesNo) != TPromptAnswer::Yes)
     return false;
-  Approvals.Approve(fingerprint);
+  // A Yes the question said cannot be remembered is not kept for this run of the program either:
+  // each open asks, as the question said.
+  if (!cannot.empty()) return true;
+  if (const std::string failed = Approvals.Approve(fingerprint); !failed.empty())
+    Prompt.Tell(AutomaticStartNotRememberedText(FileName, failed), TPromptKind::Warning);
   return true;
 }

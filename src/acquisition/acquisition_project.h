@@ -63,19 +63,29 @@ void ApplyOldDescription(const TAcquisitionProjectExtras& Extras, TAcquisitionSe
 // a copy elsewhere, a changed or a received project asks again.
 std::string AutomaticStartFingerprint(const std::string& FileName, std::string_view Bytes);
 
-// The question before the first automatic start of a project's content.
-std::string AutomaticStartQuestion(const std::string& FileName);
+// The question before the first automatic start of a project's content; NotRemembered: why a
+// Yes cannot be remembered (the settings file and its error), said in place of the promise that
+// it is.
+std::string AutomaticStartQuestion(const std::string& FileName,
+                                   const std::string& NotRemembered = {});
+// What the user is told when a Yes could not be stored after all (Why as above).
+std::string AutomaticStartNotRememberedText(const std::string& FileName, const std::string& Why);
 
 // The remembered Yes answers (the program's settings; tests hold them in memory).
 class TAutomaticStartApprovals {
  public:
   virtual ~TAutomaticStartApprovals() = default;
   virtual bool IsApproved(const std::string& Fingerprint) = 0;
-  virtual void Approve(const std::string& Fingerprint) = 0;
+  // Remembers the Yes; returns why it could not be (the settings file and its error), empty
+  // when it was stored.
+  virtual std::string Approve(const std::string& Fingerprint) = 0;
+  // Why a Yes cannot be remembered now, asked before the question; empty when it can.
+  virtual std::string WhyNotRemembered() { return {}; }
 };
 
 // Whether a project opened from FileName with the content Bytes may start sampling now: yes at
 // once when its content was approved before, else the question; a Yes is remembered, a No is
-// not (the next open asks again).
+// not (the next open asks again). When a Yes cannot be remembered the question says so and why;
+// when storing it fails after the question, the user is told so and why (the project starts).
 bool ConfirmAutomaticStart(const std::string& FileName, std::string_view Bytes, TUserPrompt& Prompt,
                            TAutomaticStartApprovals& Approvals);

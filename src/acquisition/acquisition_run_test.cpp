@@ -1195,4 +1195,16 @@ TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
   EXPECT_FALSE(acquisition_log::AppendLines((dir / "plain" / "x").string(), {"a"}));
 }
 
+// A message of the log (a data file's name, a step's text) shows its control characters
+// escaped, so that reading the log in a terminal runs none of them; umlauts stay letters.
+TEST(AcquisitionLog, AMessageLineShowsItsControlCharactersEscaped) {
+  const std::string line =
+      acquisition_log::MessageLine(std::chrono::system_clock::now(), "Warning: ",
+                                   "M\xc3\xbcller\x1b]0;owned\x07 \xc2\x9b"
+                                   "2K\rnext");
+  EXPECT_NE(line.find(": Warning: M\xc3\xbcller\\x1b]0;owned\\x07 \\u009b2K next"),
+            std::string::npos)
+      << line;
+}
+
 }  // namespace

@@ -143,7 +143,8 @@ TEST(PostExports, NoTableReplacesTheDataFileOrAFileTheRunProtects) {
     EXPECT_EQ(f.failures[0],
               std::string("Export Result Table (Frequency Domain Results): the export ") +
                   PostExportPath(row.Template, f.data, f.data) + " would replace " + row.Replaced +
-                  ", which a post analysis never writes; nothing was written there");
+                  ", which no export, report or output of the post analyses may replace; "
+                  "nothing was written there");
     EXPECT_TRUE(std::filesystem::exists(f.data + ".td.txt"));
   }
   EXPECT_EQ(ReadFileBytes(f.data), "samples");

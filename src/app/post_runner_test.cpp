@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "app/post_test_support.h"
 #include "automation/forms/acquisition_post_analysis.h"
+#include "datafiles/binary_test_support.h"
 #include "types/atomic_file.h"
 #include "types/number_text.h"
 
@@ -155,6 +157,163 @@ TEST(PostRunner, NoExportOrOutputReplacesADataFileOfTheSeries) {
   EXPECT_FALSE(fs::exists(file("t003.dat")));
   EXPECT_TRUE(fs::exists(t.data + ".fd.txt"));
   EXPECT_FALSE(r.Succeeded());
+}
+
+// A data file stands for its whole set: no export or report replaces the header of a KVX/DTX
+// set, any of its channel files (any name a reader would take as one, in any letter case, also
+// one that does not exist yet), nor the zip archive it comes from (a member name's archive, or
+// the archive beside which a zipped series keeps its data files); the same holds for the sets
+// of the other data files of the series.
+TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
+  TRun t;
+  auto record = OneGaugeElevation();
+  record.SampleFreq = 50.0;  // of the sets
+  WriteElevationProject(t.dir / "ts.MGP", record);
+  const auto file = [&](const std::string& name) { return (t.dir / name).string(); };
+  TDynamicMatrix rows(2, TDynamicVector(3000, 0.25));
+  // A DTX set of another program: its channel files named with the header's letter.
+  WriteKVXSetOf(file("messung.dtx"), rows);
+  for (const char* n : {"1", "2"})
+    fs::rename(file(std::string("messung.K0") + n), file(std::string("messung.d0") + n));
+  WriteKVXSetOf(file("t000.kvx"), rows);
+  WriteFileBytes(file("t002.zip"), "archive");
+  WriteFileBytes(file("a.zip"), "archive");
+  const std::string header = file("messung.dtx");
+  const auto bytesOf = [&] {
+    std::map<std::string, std::string> bytes;
+    for (const char* name :
+         {"messung.dtx", "messung.d01", "messung.d02", "t000.kvx", "t000.k01", "t002.zip"})
+      bytes[name] = ReadFileBytes(file(name));
+    return bytes;
+  };
+  const auto before = bytesOf();
+  ASSERT_EQ(before.at("messung.d01").size(), 6000u) << "3000 samples of 2 bytes";
+  const std::string analysed = "the data file being analysed " + header;
+  const std::string series = "a data file of the running series ";
+  const struct {
+    const char* Template;
+    std::string Replaced;  // empty: written
+  } cases[] = {
+      {"messung.d01", "a channel file of " + analysed},
+      {"./messung.d02", "a channel file of " + analysed},
+      {"MESSUNG.D02", "a channel file of " + analysed},
+      {"messung.d07", "a channel file of " + analysed},  // not there yet
+      {"messung.007", "a channel file of " + analysed},
+      {"messung.123", "a channel file of " + analysed},
+      {"messung.K03", "a channel file of " + analysed},  // as this program writes it
+      {"messung.dtx", analysed},
+      {"t000.k01", "a channel file of " + series + file("t000.kvx")},
+      {"t000.kvx", series + file("t000.kvx")},
+      {"t002.zip", "the zip archive " + file("t002.zip") + " of " + series + file("t002.dat")},
+      {"messung.d1", ""},
+      {"messung.x01", ""},
+      {"messung.d01.txt", ""},
+  };
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  for (const auto& c : cases) {
+    auto s = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+    s.ExportFreqDomain1 = true;
+    s.ExportFreqDomainFileName1 = c.Template;
+    steps.push_back(s);
+  }
+  auto runner = t.Runner(steps);
+  ASSERT_TRUE(runner->AddFile(file("t000.kvx")));
+  ASSERT_TRUE(runner->AddFile(file("t002.dat"), false, {}, file("t002.zip")));
+  const TPostFileOutcome r = runner->RunPostAnalyses(header);
+  ASSERT_EQ(r.Steps.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].Template);
+    EXPECT_EQ(r.Steps[i].Succeeded, cases[i].Replaced.empty()) << r.Steps[i].Text;
+    if (!cases[i].Replaced.empty())
+      EXPECT_NE(r.Steps[i].Text.find("the export " + file(cases[i].Template) + " would replace " +
+                                     cases[i].Replaced + ", which"),
+                std::string::npos)
+          << r.Steps[i].Text;
+  }
+  EXPECT_EQ(bytesOf(), before);
+  EXPECT_FALSE(fs::exists(file("messung.d07")));
+  EXPECT_TRUE(fs::exists(file("messung.x01")));
+
+  // A zip member: the archive it is read from.
+  auto step = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+  step.ExportFreqDomain1 = true;
+  step.ExportFreqDomainFileName1 = "a.zip";
+  const std::string member = file("a.zip") + "\\messung.dtx";
+  const TPostFileOutcome z = t.Runner({step})->RunPostAnalyses(member);
+  ASSERT_EQ(z.Steps.size(), 1u);
+  EXPECT_NE(z.Steps[0].Text.find("would replace the zip archive " + file("a.zip") + " of " +
+                                 "the data file being analysed " + member),
+            std::string::npos)
+      << z.Steps[0].Text;
+  EXPECT_EQ(ReadFileBytes(file("a.zip")), "archive");
+}
+
+// A data file that a step wrote is out of reach of every other export, report and output of
+// the run from then on: an export or report named like an earlier step's output (the file a
+// later step reads) fails naming both, and the later step reads what the output step wrote. The
+// same holds for the runs of later files; a run of the same file again writes its outputs anew.
+TEST(PostRunner, NoExportOrReportReplacesADataFileThatAStepWrote) {
+  TRun t;
+  WriteFilteringProject(t.dir / "filt.MGP", t.dir.path().string());
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
+  const std::string filtered = t.data + ".Filt.dat";
+  const std::string output = "the output of step 1 (Filtering) " + filtered;
+  auto table = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+  table.ExportFreqDomain1 = true;
+  table.ExportFreqDomainFileName1 = "[FILENAME].Filt.dat";
+  auto report = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 1);
+  report.ExportReport = true;
+  report.ExportReportFormat = 1;
+  report.ExportReportFileNameExtension = ".Filt.dat";
+  auto own = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 1);
+  own.ExportTimeDomain1 = true;
+  own.ExportTimeDomainFileName1 = "t001.dat.Filt.dat";
+  const auto reader = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 1);
+  auto runner =
+      t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), table, report, own, reader});
+  for (int pass = 1; pass <= 2; ++pass) {
+    SCOPED_TRACE(pass);
+    t.workers.Inputs.clear();
+    const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+    ASSERT_EQ(r.Steps.size(), 5u);
+    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+    const struct {
+      std::size_t Step;
+      std::string Text;
+    } refused[] = {
+        {1, "Export Result Table (Frequency Domain Results): the export " + filtered +
+                " would replace " + output},
+        {2, "Export Report: the export " + filtered + " would replace " + output},
+        {3, "Export Result Table (Time Domain Results): the export " + filtered +
+                " would replace " + output},
+    };
+    for (const auto& x : refused) {
+      EXPECT_FALSE(r.Steps[x.Step].Succeeded);
+      EXPECT_NE(r.Steps[x.Step].Text.find(x.Text), std::string::npos) << r.Steps[x.Step].Text;
+    }
+    EXPECT_TRUE(r.Steps[4].Succeeded) << r.Steps[4].Text;
+    EXPECT_EQ(ReadFileBytes(filtered), "samples\nfiltering\n");
+    EXPECT_EQ(t.workers.Inputs,
+              (std::vector<std::string>{"filtering:" + t.data, "elevation:" + t.data,
+                                        "elevation:" + filtered, "elevation:" + filtered,
+                                        "elevation:" + filtered}));
+  }
+  EXPECT_TRUE(t.reports.Requests.empty());
+
+  // The run of a later file of the series: its export named like the first file's output.
+  const std::string second = (t.dir / "t002.dat").string();
+  WriteFileBytes(second, "second\n");
+  auto fixed = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
+  fixed.ExportFreqDomain1 = true;
+  fixed.ExportFreqDomainFileName1 = "t001.dat.Filt.dat";
+  auto series = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), fixed});
+  ASSERT_TRUE(series->RunPostAnalyses(t.data).Steps[0].Succeeded);
+  const TPostFileOutcome later = series->RunPostAnalyses(second);
+  ASSERT_EQ(later.Steps.size(), 2u);
+  EXPECT_TRUE(later.Steps[0].Succeeded);
+  EXPECT_NE(later.Steps[1].Text.find("would replace " + output), std::string::npos)
+      << later.Steps[1].Text;
+  EXPECT_EQ(ReadFileBytes(filtered), "samples\nfiltering\n");
 }
 
 TEST(PostRunner, ExternalProgramGetsEachSubstitutionAsOneArgument) {

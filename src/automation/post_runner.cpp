@@ -87,7 +87,10 @@ struct TRunnerParts {
   std::int32_t& ExportReportFormat;
   const TPostProgramStarter& StartProgram;
   std::function<void(const std::string&)> Log;
-  const TPostProtectedFiles& Untouchable;
+  // The runner's protected files; the data files its steps write join them.
+  TPostProtectedFiles& Untouchable;
+  // The data file of this run with every file of its set.
+  const TPostProtectedFiles& Analysed;
 };
 
 class TStepRun final : public TPostStepRun {
@@ -125,7 +128,7 @@ class TStepRun final : public TPostStepRun {
         exportFailures,
         [this](const std::string& tmpl) { return programs_.AllowsExport(Index, tmpl); },
         programs_.HowToPermit,
-        [this](const std::string& path) { return runner_.Untouchable.Replaced(path); }};
+        [this](const std::string& path) { return Replaced(path); }};
     try {
       ExportTables(ctx);
     } catch (const std::exception& e) {
@@ -155,6 +158,10 @@ class TStepRun final : public TPostStepRun {
     const TRegularFilesOnly regular(fs::path(Output).replace_extension(), folder.Folder);
     Outcome.Succeeded = RunWorker([&] { return Worker(warnings); });
     AddPostStepText(Outcome.Text, warnings);
+    // What the step wrote (a later step may read it) is out of reach of every other export,
+    // report and output of the run from now on, also when the worker failed part way.
+    runner_.Untouchable.Add(Output, TPostProtectedKind::StepOutput,
+                            static_cast<std::int32_t>(Index + 1), {}, Title, DataFileName);
     // The files are in the folder that was checked; a later step, given the output's name,
     // would read what now stands there instead.
     if (!folder.Folder->NamedBy(folder.Name)) {
@@ -299,10 +306,14 @@ class TStepRun final : public TPostStepRun {
     return true;
   }
 
-  // What writing Path would replace among the files that no run writes; empty when none.
+  // What writing Path would replace among the files that this step may not write: the data
+  // file of the run and its set, the files of the runner and the data files the steps of the
+  // run wrote (but this step's own output of the same data file); empty when none.
   std::string Replaced(const std::string& path) const {
-    std::string replaced = PostReplacedFile(path, DataFileName, kAnalysedDataFile);
-    return replaced.empty() ? runner_.Untouchable.Replaced(path) : replaced;
+    std::string replaced = runner_.Analysed.Replaced(path);
+    if (!replaced.empty()) return replaced;
+    const TPostWriter writer{DataFileName, static_cast<std::int32_t>(Index + 1)};
+    return runner_.Untouchable.Replaced(path, &writer);
   }
 
   const TRunnerParts& runner_;
@@ -380,8 +391,9 @@ bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool 
 bool TPostProcessDataAcquisition::AddFile(const std::string& DataFileName, bool Last,
                                           std::function<std::string()> AfterAnalyses,
                                           const std::string& Archive) {
-  // A data file of the series stays out of reach of every later file's exports too.
-  untouchable_.Add(DataFileName, TPostProtectedKind::SeriesDataFile);
+  // A data file of the series (with its set and its archive) stays out of reach of every later
+  // file's exports too.
+  untouchable_.Add(DataFileName, TPostProtectedKind::SeriesDataFile, 0, Archive);
   bool accepted = false;
   std::function<std::string()> refused;  // a refused file's hand-back runs at once
   std::string backlog;
@@ -677,12 +689,16 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
     std::lock_guard<std::mutex> lock(mutex_);
     programs = programs_;
   }
+  // The data file with its channel files and its zip archive: no step writes any of them.
+  TPostProtectedFiles analysed;
+  analysed.Add(DataFileName, TPostProtectedKind::AnalysedDataFile);
   const TRunnerParts parts{reports_,
                            ReportExportFileName,
                            ExportReportFormat,
                            startProgram_,
                            [this](const std::string& line) { AddLog(line); },
-                           untouchable_};
+                           untouchable_,
+                           analysed};
 
   try {
     if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))

@@ -79,7 +79,8 @@ class TPostProcessDataAcquisition
   void AllowPrograms(TPostProgramPermit Permit);
   // Files that no export, report or output of the run replaces, confirmed or not, of Kind (the
   // post-analysis project, the program's settings, data files the acquisition is storing); the
-  // files handed over (AddFile) and the step projects are such files from the start. Any thread.
+  // files handed over (AddFile) with their sets and archives, the step projects and the data
+  // files the steps write (once written) are such files too. Any thread.
   void ProtectFiles(const std::vector<std::string>& Names, TPostProtectedKind Kind);
   // Starts the thread (once).
   void Start();

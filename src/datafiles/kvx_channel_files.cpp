@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -107,6 +108,29 @@ std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::in
   if (ChannelNo >= 100) return Base(HeaderFileName) + IntToStr(ChannelNo);
   const char letter = ExtensionLetter(HeaderFileName) == 'k' ? 'k' : 'K';
   return Base(HeaderFileName) + letter + TwoDigits(ChannelNo);
+}
+
+bool IsKVXChannelFileName(const std::string& HeaderFileName, const std::string& FileName) {
+  // Plain string work, no allocation: a runner compares every export with thousands of sets.
+  const std::string_view header(HeaderFileName), file(FileName);
+  // The names after their folders (npos + 1 is 0: a name without a folder).
+  const std::size_t headerName = header.rfind('/') + 1, fileName = file.rfind('/') + 1;
+  if (header.substr(0, headerName) != file.substr(0, fileName)) return false;
+  const std::string_view h = header.substr(headerName), f = file.substr(fileName);
+  if (h.size() < 3) return false;
+  const std::size_t base = h.size() - 3;
+  if (f.size() < base + 3) return false;
+  for (std::size_t k = 0; k < base; ++k)
+    if (LowerAscii(f[k]) != LowerAscii(h[k])) return false;
+  const auto digits = [&](std::size_t from) {
+    for (std::size_t k = from; k < f.size(); ++k)
+      if (f[k] < '0' || f[k] > '9') return false;
+    return true;
+  };
+  if (digits(base)) return true;
+  const char letter = LowerAscii(f[base]);
+  return f.size() == base + 3 && (letter == LowerAscii(h[base]) || letter == 'k') &&
+         digits(base + 1);
 }
 
 std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t ChannelNo) {

@@ -20,6 +20,12 @@ std::string KVXChannelFileNamePadded(const std::string& HeaderFileName, std::int
 // The name the writer uses: "K" and two digits (a lower-case "k" when the header's extension
 // begins with one, so that the set reads back where letter case matters), from 100 on the number.
 std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::int32_t ChannelNo);
+// Whether the name FileName could be a channel file of the set whose header is HeaderFileName
+// (both as spelled, or both resolved): the same folder and the header's base, then the
+// extension's first character or "K" (as the writer names them) and two digits, or three digits
+// or more; the base and the letter in any letter case, as a reader that finds a name in other
+// letter case takes it.
+bool IsKVXChannelFileName(const std::string& HeaderFileName, const std::string& FileName);
 // The existing channel file of channel n: the first name, the same name in other letter case,
 // or the fallback; empty when there is none.
 std::string FindKVXChannelFile(const std::string& HeaderFileName, std::int32_t ChannelNo);

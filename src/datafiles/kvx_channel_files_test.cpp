@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <filesystem>
@@ -104,6 +105,38 @@ TEST(KVXChannelFileNames, ReaderWriterAndFallback) {
   EXPECT_EQ(KVXChannelFileNameWritten("/d/test.kvx", 7), "/d/test.k07");
   EXPECT_EQ(KVXChannelFileNameWritten("/d/test.dat", 99), "/d/test.K99");
   EXPECT_EQ(KVXChannelFileNameWritten("/d/test.kvx", 100), "/d/test.100");
+}
+
+// Every name a reader tries or the writer gives for a channel of the set counts as one of its
+// channel files, in any letter case; names that no reader takes for one do not.
+TEST(KVXChannelFileNames, EveryNameAReaderOrTheWriterUsesIsAChannelFileOfTheSet) {
+  for (const std::string header : {"/d/test.kvx", "/d/Test.DTX", "/d/run.1.kvx"}) {
+    SCOPED_TRACE(header);
+    for (std::int32_t n = 1; n <= 1000; n += n < 110 ? 1 : 89) {
+      for (const std::string& name :
+           {KVXChannelFileName(header, n), KVXChannelFileNamePadded(header, n),
+            KVXChannelFileNameWritten(header, n)}) {
+        EXPECT_TRUE(IsKVXChannelFileName(header, name)) << name;
+        // The file's name in other letter case; the folder as it is.
+        std::string upper = name;
+        for (std::size_t k = upper.rfind('/') + 1; k < upper.size(); ++k)
+          upper[k] = static_cast<char>(std::toupper(static_cast<unsigned char>(upper[k])));
+        EXPECT_TRUE(IsKVXChannelFileName(header, upper)) << upper;
+      }
+    }
+  }
+  const struct {
+    const char* Name;
+    bool Channel;
+  } cases[] = {
+      {"/d/test.d01", true},  {"/d/test.K01", true},      {"/d/TEST.k99", true},
+      {"/d/test.1000", true}, {"/d/test.kvx", false},     {"/d/test.k1", false},
+      {"/d/test.x01", false}, {"/d/test.k01.txt", false}, {"/d/testk01", false},
+      {"/e/test.k01", false}, {"/d/sub/test.k01", false}, {"/d/test.k0a", false},
+      {"/d/best.k01", false}, {"/d/test.", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IsKVXChannelFileName("/d/test.dtx", c.Name), c.Channel) << c.Name;
 }
 
 TEST_F(KVXChannelFiles, ChannelFileIsFoundUnderEachName) {

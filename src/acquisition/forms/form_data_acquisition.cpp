@@ -68,9 +68,10 @@ class TSettingsAutomaticStartApprovals : public TAutomaticStartApprovals {
   bool IsApproved(const std::string& Fingerprint) override {
     return HostSettingsApproved(kGroup, Fingerprint);
   }
-  void Approve(const std::string& Fingerprint) override {
-    HostSettingsApprove(kGroup, Fingerprint);
+  std::string Approve(const std::string& Fingerprint) override {
+    return HostSettingsApprove(kGroup, Fingerprint);
   }
+  std::string WhyNotRemembered() override { return HostSettingsWriteProblem(); }
 
  private:
   static constexpr const char* kGroup = "AcquisitionAutomaticStart";

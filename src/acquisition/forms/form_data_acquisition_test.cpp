@@ -3,6 +3,9 @@
 #include "acquisition/forms/form_data_acquisition.h"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCheckBox>
@@ -19,9 +22,11 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +34,7 @@
 #include <sstream>
 #include <thread>
 
+#include "acquisition/acquisition_project.h"
 #include "acquisition/boards/open_layers_backend.h"
 #include "acquisition/boards/simulated_open_layers.h"
 #include "acquisition/forms/form_edit_batch.h"
@@ -1023,4 +1029,87 @@ TEST(DataAcquisitionWindow, AnAutomaticStartAsksOncePerProjectContentAndThenStar
   w.prompt.Answer = TPromptAnswer::Yes;
   EXPECT_FALSE(w.OpensAndStarts(manual));
   EXPECT_EQ(w.Questions(), 5);
+}
+
+// A Yes that cannot be remembered: the question says so in place of its promise, naming the
+// settings file and its error; a Yes starts the project this once, nothing is stored, and the
+// next open asks again.
+TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
+  const bool root = ::geteuid() == 0;
+  struct TCause {
+    const char* Name;
+    const char* Ini;  // the settings file, below the test's folder
+    // Makes the settings file unwritable; false when that cannot be done here.
+    std::function<bool(const std::filesystem::path& Ini)> Impose;
+    std::string Error;
+  };
+  const TCause causes[] = {
+      {"a read-only settings file", "Marelog3.ini",
+       [root](const std::filesystem::path& ini) {
+         marelog::testing::WriteFileBytes(ini, "[General]\nkept=1\n");
+         // Root writes any file; a read-only mount of it stops that too.
+         if (!root) return ::chmod(ini.c_str(), 0444) == 0;
+         const unsigned long readOnly = MS_REMOUNT | MS_BIND | MS_RDONLY;
+         return ::mount(ini.c_str(), ini.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
+                ::mount(nullptr, ini.c_str(), nullptr, readOnly, nullptr) == 0;
+       },
+       root ? std::strerror(EROFS) : std::strerror(EACCES)},
+      {"a settings folder that is a file", "config/Marelog3.ini",
+       [](const std::filesystem::path& ini) {
+         marelog::testing::WriteFileBytes(ini.parent_path(), "x");
+         return true;
+       },
+       std::strerror(ENOTDIR)},
+  };
+  for (const TCause& cause : causes) {
+    SCOPED_TRACE(cause.Name);
+    TAutoStartWindows w;
+    ASSERT_NO_FATAL_FAILURE(w.Save(w.project, true));
+    const std::string ini = (w.dir / cause.Ini).string();
+    DataFileHost().OpenSettings = [q = QString::fromStdString(ini)] {
+      return std::make_unique<QSettings>(q, QSettings::IniFormat);
+    };
+    const bool imposed = cause.Impose(ini);
+    // A read-only mount of the file goes before its folder is removed.
+    const std::unique_ptr<const char, void (*)(const char*)> unmount(
+        root ? ini.c_str() : nullptr, [](const char* f) { ::umount2(f, MNT_DETACH); });
+    if (!imposed) GTEST_SKIP() << "the settings file cannot be made read-only here";
+    const std::string before = marelog::testing::ReadFileIfAny(ini);
+
+    w.prompt.Answer = TPromptAnswer::Yes;
+    EXPECT_TRUE(w.OpensAndStarts(w.project));
+    EXPECT_TRUE(w.OpensAndStarts(w.project));
+    EXPECT_EQ(w.Questions(), 2);
+    for (const std::string& m : w.prompt.Messages) {
+      if (m.rfind("Start sampling in continuous mode now?", 0) != 0) continue;
+      EXPECT_EQ(m.find("Yes is remembered"), std::string::npos) << m;
+      EXPECT_NE(m.find("Yes cannot be remembered: the settings file " + ini +
+                       " cannot be written (" + cause.Error + ")"),
+                std::string::npos)
+          << m;
+      EXPECT_NE(m.find("This question comes again whenever the project is opened"),
+                std::string::npos)
+          << m;
+    }
+    EXPECT_EQ(marelog::testing::ReadFileIfAny(ini), before);
+  }
+
+  // Storing that fails after the question (a settings file that became unwritable meanwhile):
+  // the user is told that and why; the project starts this once.
+  struct TFailingStore : TAutomaticStartApprovals {
+    bool IsApproved(const std::string&) override { return false; }
+    std::string Approve(const std::string&) override {
+      return "the settings file /c/s.ini cannot be written (No space left on device)";
+    }
+  } store;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  EXPECT_TRUE(ConfirmAutomaticStart("/p/x.MGP", "bytes", prompt, store));
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  EXPECT_NE(prompt.Messages[0].find("Yes is remembered"), std::string::npos);
+  EXPECT_EQ(prompt.Kinds[1], TPromptKind::Warning);
+  EXPECT_NE(prompt.Messages[1].find("Your Yes for the project /p/x.MGP could not be remembered: "
+                                    "the settings file /c/s.ini cannot be written (No space "
+                                    "left on device)."),
+            std::string::npos)
+      << prompt.Messages[1];
 }

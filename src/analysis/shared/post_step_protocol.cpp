@@ -128,7 +128,8 @@ std::string PostReplacedFile(const std::string& Path, const std::string& File,
 std::string PostProtectedFileText(const std::string& Prefix, const std::string& Path,
                                   const std::string& Replaced) {
   return Prefix + " " + Path + " would replace " + Replaced +
-         ", which a post analysis never writes; nothing was written there";
+         ", which no export, report or output of the post analyses may replace; nothing was "
+         "written there";
 }
 
 std::string PostTargetProblem(const std::string& Path) {

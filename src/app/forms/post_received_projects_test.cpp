@@ -21,6 +21,8 @@
 #include <QSettings>
 #include <QTest>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -35,6 +37,7 @@
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
+#include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
@@ -54,7 +57,7 @@ namespace {
 // file (where the approvals are kept) in config/.
 struct TTree {
   TempDir dir;
-  const std::string DataFile = (dir / "data" / "run.dat").string();
+  std::string DataFile = (dir / "data" / "run.dat").string();  // the file the run analyses
   const std::string Project = (dir / "received" / "project.mgp").string();
   const std::string Settings = (dir / "config" / "Marelog3.conf").string();
 
@@ -81,6 +84,29 @@ struct TTree {
     WriteFilteringProject(dir / "received" / name,
                           MovingAverageRecord(2, 20.0, 1, 3, folder + "/original.dat"));
     return Step(dir / "received" / name, post_step::kFiltering);
+  }
+  // A KVX set data/messung.dtx of two channels at 50 Hz, which the run then analyses, and a wave
+  // elevation step (channel 1) made for it with the result table Table and the spectrum Spectrum.
+  TDataAcqPostAnalysisOptions KVXTable(const std::string& table, const std::string& spectrum) {
+    const std::size_t n = 3000;
+    const TDynamicMatrix rows = {SumOfCosines(n, 50.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}}),
+                                 SumOfCosines(n, 50.0, {{0.03, 0.7, 1.0}})};
+    DataFile = (dir / "data" / "messung.dtx").string();
+    const TDataFileTestParameters p = WriteKVXSetOf(DataFile, rows);
+    // Named as another program names the channel files of a DTX set.
+    for (const char* n : {"1", "2"})
+      fs::rename(dir / "data" / (std::string("messung.K0") + n),
+                 dir / "data" / (std::string("messung.d0") + n));
+    auto in = IrregularInput("/elsewhere/original.dtx", 50.0, 1);
+    in.FormatDataFile = "BinaerGWK16BitMarelog";
+    in.Channel = p.Channel;
+    WriteElevationProject(dir / "received" / "kvx.MGP", in);
+    auto s = Step(dir / "received" / "kvx.MGP", post_step::kElevationIrregular);
+    s.ExportFreqDomain1 = true;
+    s.ExportFreqDomainFileName1 = table;
+    s.ExportFreqDomain2 = true;
+    s.ExportFreqDomainFileName2 = spectrum;
+    return s;
   }
   // A wave elevation step (channel 1) with one frequency-domain table of the template Table.
   TDataAcqPostAnalysisOptions Table(const std::string& table,
@@ -487,6 +513,64 @@ const TCase kCases[] = {
      {"the export @/data/notes.txt would replace the program's settings file "
       "@/config/Marelog3.conf"}},
 
+    // No export or report replaces a file of the analysed data set: its KVX channel files (a
+    // result table that would be appended to, a spectrum that would be written anew).
+    {"a table and a spectrum named after channel files of the KVX set analysed, allowed",
+     [](TTree& t) -> std::optional<TSteps> {
+       return TSteps{t.KVXTable("messung.d01", "MESSUNG.D02")};
+     },
+     TAnswer::AllowAll, {}, {}, {},
+     {"the export @/data/messung.d01 would replace a channel file of the data file being "
+      "analysed @/data/messung.dtx",
+      "the export @/data/MESSUNG.D02 would replace a channel file of the data file being "
+      "analysed @/data/messung.dtx"}},
+    {"a KVX set analysed with a table beside it",
+     [](TTree& t) -> std::optional<TSteps> {
+       return TSteps{t.KVXTable("[FILENAME].fd.txt", "[FILENAME].sp.txt")};
+     },
+     TAnswer::No, {"data/messung.dtx.fd.txt", "data/messung.dtxCh1.sp.txt"},
+     {"data/messung.dtx.fd.txt", "data/messung.dtxCh1.sp.txt"}, {}, {}, kPostAnalysisExitOk},
+    // Nor one that an earlier step wrote, which a later step may read.
+    {"a table named after the output of the Filtering step before it",
+     [](TTree& t) -> std::optional<TSteps> {
+       return TSteps{t.Filtering("data"), t.Table("[FILENAME].Filt.dat")};
+     },
+     TAnswer::No, {"data/run.dat.Filt.dat"}, {"data/run.dat.Filt.dat"}, {},
+     {"Step 2 failed: Export Result Table (Frequency Domain Results): the export "
+      "@/data/run.dat.Filt.dat would replace the output of step 1 (Filtering) "
+      "@/data/run.dat.Filt.dat"}},
+    {"a report named after the output of the Filtering step before it, allowed",
+     [](TTree& t) -> std::optional<TSteps> {
+       auto s = t.Table("[FILENAME].fd.txt");
+       s.ExportReport = true;
+       s.ExportReportFormat = 1;
+       s.ExportReportFileNameExtension = ".Filt.dat";
+       return TSteps{t.Filtering("data"), s};
+     },
+     TAnswer::AllowAll, {"data/run.dat.Filt.dat", "data/run.dat.fd.txt"},
+     {"data/run.dat.Filt.dat", "data/run.dat.fd.txt"}, {},
+     {"Export Report: the export @/data/run.dat.Filt.dat would replace the output of step 1 "
+      "(Filtering) @/data/run.dat.Filt.dat"}},
+
+    // Escape sequences in an export's or a data file's name reach the console escaped.
+    {"an export name with escape sequences",
+     [](TTree& t) -> std::optional<TSteps> {
+       return TSteps{t.Table("../victims/\x1b]0;owned\x07\xc2\x9b"
+                             "2J\x1b[1Athesis.tex")};
+     },
+     TAnswer::No, {}, {}, {},
+     {"the export @/data/../victims/\\x1b]0;owned\\x07\\u009b2J\\x1b[1Athesis.tex lies "
+      "outside the folder"}},
+    {"a data file name with escape sequences",
+     [](TTree& t) -> std::optional<TSteps> {
+       const std::string bytes = ReadFileBytes(t.DataFile);
+       t.DataFile = t("data/run\x1b[2J\x07.dat");
+       WriteFileBytes(t.DataFile, bytes);
+       return TSteps{t.Table("[FILENAME].fd.txt")};
+     },
+     TAnswer::No, {"data/run\x1b[2J\x07.dat.fd.txt"}, {"data/run\x1b[2J\x07.dat.fd.txt"}, {},
+     {"@/data/run\\x1b[2J\\x07.dat: post analyses done"}, kPostAnalysisExitOk},
+
     {"a program and an export outside the data folder, allowed on the command line",
      [](TTree& t) -> std::optional<TSteps> {
        WriteScript(t("received/tool.sh"), "exit 0\n");
@@ -601,6 +685,17 @@ void RunCase(const TCase& c, const std::function<std::string(const TCase&, TTree
   std::string output;
   EXPECT_EQ(run(c, t, output), c.Exit) << c.Name << ":\n" << output;
   ExpectHolds(c, t, "run's output", output, c.Says);
+  // Whatever the names hold, the console gets no control character but the line ends.
+  for (std::size_t i = 0; i < output.size(); ++i) {
+    const auto b = static_cast<unsigned char>(output[i]);
+    const auto next = i + 1 < output.size() ? static_cast<unsigned char>(output[i + 1]) : 0;
+    if ((b < 0x20 && b != '\n') || b == 0x7f || (b == 0xc2 && next >= 0x80 && next <= 0x9f)) {
+      ADD_FAILURE() << c.Name << ": the output holds the control character " << int{b} << " at "
+                    << i << ":\n"
+                    << output;
+      break;
+    }
+  }
   ExpectOnlyTouched(c, t, before, Listing(t));
 }
 
@@ -680,6 +775,31 @@ TEST_F(ReceivedPostProjectsWindow, TheWindowsConfirmationAllowsOnlyWhatItListed)
           return RunConsole(t, false, &PostProgramApprovals(), output);
         });
   }
+}
+
+// A confirmation that cannot be remembered (the settings folder is a file): the window says so
+// and why, and the console mode does not take the project as confirmed.
+TEST_F(ReceivedPostProjectsWindow, AConfirmationThatCannotBeRememberedIsToldWithItsReason) {
+  TTree t;
+  WriteFileBytes(dir / "config-file", "x");
+  const std::string ini = (dir / "config-file" / "settings.ini").string();
+  DataFileHost().OpenSettings = [q = QString::fromStdString(ini)] {
+    return std::make_unique<QSettings>(q, QSettings::IniFormat);
+  };
+  SavePostAnalysisProject(t.Project, 0, {t.Table(t("victims/results.txt"))});
+  prompt.Answers = {TPromptAnswer::Yes};
+  bool error = false;
+  EXPECT_EQ(form->OpenProject(t.Project, 0, true, error), TPostAnalysesOpenResult::Opened);
+  ASSERT_EQ(prompt.Messages.size(), 2u);
+  EXPECT_EQ(prompt.Kinds[1], TPromptKind::Warning);
+  EXPECT_NE(prompt.Messages[1].find("could not be remembered: the settings file " + ini +
+                                    " cannot be written (" + std::strerror(ENOTDIR) + ")"),
+            std::string::npos)
+      << prompt.Messages[1];
+  std::string output;
+  EXPECT_EQ(RunConsole(t, false, &PostProgramApprovals(), output), kPostAnalysisExitStepFailed)
+      << output;
+  EXPECT_FALSE(fs::exists(t("victims/results.txt")));
 }
 
 // A save of the window onto a FIFO, a socket or a device is refused by name, and the file stays

@@ -209,7 +209,7 @@ int RunMarelog3(int argc, char** argv) {
     exitCode = QApplication::exec();
     FormSelectTypeOfAnalysis = nullptr;  // deleted with the main window
   } catch (const std::exception& e) {
-    std::cerr << "Marelog3 could not start: " << e.what() << std::endl;
+    std::cerr << "Marelog3 could not start: " << MessageOnOneLine(e.what()) << std::endl;
     return 1;
   }
   return exitCode;

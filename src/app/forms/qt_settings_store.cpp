@@ -12,6 +12,9 @@
 #include <charconv>
 #include <mutex>
 
+#include "datafiles/forms/data_file_host.h"
+#include "types/console_text.h"
+
 namespace {
 std::mutex gPathMutex;
 QString gSettingsFile;
@@ -50,12 +53,15 @@ std::unique_ptr<QSettings> OpenProgramSettings() {
   static std::once_flag told;
   std::call_once(told, [&file] {
     qWarning("Marelog3: the settings path %s is not a regular file; defaults are used",
-             qPrintable(file));
+             ControlCharactersEscaped(QFile::encodeName(file).toStdString()).c_str());
   });
   static QTemporaryFile scratch(QDir::tempPath() + "/marelog3-settings-XXXXXX.conf");
   static const bool made = scratch.open();
-  if (!made) return std::make_unique<QSettings>(QString(), QSettings::IniFormat);
-  return std::make_unique<QSettings>(scratch.fileName(), QSettings::IniFormat);
+  auto settings =
+      std::make_unique<QSettings>(made ? scratch.fileName() : QString(), QSettings::IniFormat);
+  // Whoever remembers an answer here is told that it is not kept.
+  settings->setProperty(kSettingsStandInProperty, file);
+  return settings;
 }
 
 QString TQtSettingsStore::Key(const std::string& group, const std::string& name) const {

@@ -26,11 +26,13 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
                                const TConsoleProgramPolicy& Programs) {
   std::error_code ec;
   if (const std::string why = WhyNotARegularFile(ProjectFile); !why.empty()) {
-    std::cerr << "\nPost analysis project: " << ProjectFile << " " << why << std::endl;
+    std::cerr << "\nPost analysis project: " << ControlCharactersEscaped(ProjectFile) << " "
+              << MessageOnOneLine(why) << std::endl;
     return kPostAnalysisExitUnusable;
   }
   if (const std::string why = WhyNotARegularFile(DataFile); !why.empty()) {
-    std::cerr << "\nData file: " << DataFile << " " << why << std::endl;
+    std::cerr << "\nData file: " << ControlCharactersEscaped(DataFile) << " "
+              << MessageOnOneLine(why) << std::endl;
     return kPostAnalysisExitUnusable;
   }
 
@@ -54,13 +56,13 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
   try {
     ReadPostAnalysisOptions(ProjectFile, 0, false, steps, format, newer, error, version);
   } catch (const std::exception& e) {
-    std::cerr << "\nError opening post analysis project: " << ProjectFile << ". " << e.what()
-              << std::endl;
+    std::cerr << "\nError opening post analysis project: " << ControlCharactersEscaped(ProjectFile)
+              << ". " << MessageOnOneLine(e.what()) << std::endl;
     return kPostAnalysisExitUnusable;
   }
   if (error) {
-    std::cerr << "\nError opening post analysis project: " << ProjectFile << ". "
-              << PostAnalysisProjectMismatch(ProjectFile) << std::endl;
+    std::cerr << "\nError opening post analysis project: " << ControlCharactersEscaped(ProjectFile)
+              << ". " << MessageOnOneLine(PostAnalysisProjectMismatch(ProjectFile)) << std::endl;
     return kPostAnalysisExitUnusable;
   }
   ResolveStepProjectPaths(steps, ProjectFile);

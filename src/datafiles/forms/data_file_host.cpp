@@ -1,10 +1,16 @@
 #include "datafiles/forms/data_file_host.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QMenu>
 #include <QUrl>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "datafiles/conversion_inputs.h"
@@ -62,13 +68,49 @@ bool HostSettingsApproved(const char* Group, const std::string& Fingerprint) {
   return s->value(QString::fromStdString(Fingerprint), false).toBool();
 }
 
-void HostSettingsApprove(const char* Group, const std::string& Fingerprint) {
+std::string SettingsWriteProblem(QSettings& Settings, bool Written) {
+  const QVariant standIn = Settings.property(kSettingsStandInProperty);
+  if (standIn.isValid())
+    return "the settings path " + standIn.toString().toStdString() +
+           " is not a regular file, so the settings are not kept";
+  const std::string name = QFile::encodeName(Settings.fileName()).toStdString();
+  if (name.empty()) return "the program has no settings file";
+  const bool failed = Written ? Settings.status() != QSettings::NoError : !Settings.isWritable();
+  if (!failed) return {};
+  if (Written && Settings.status() == QSettings::FormatError)
+    return "the settings file " + name + " cannot be read as settings (format error)";
+  // QSettings tells no reason: the file (or, while there is none, its folder) is tried for it.
+  std::string reason = "it cannot be written";
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd >= 0) {
+    ::close(fd);
+  } else if (errno != ENOENT) {
+    reason = std::strerror(errno);
+  } else {
+    const std::string folder = std::filesystem::path(name).parent_path().string();
+    if (::access(folder.empty() ? "." : folder.c_str(), W_OK) != 0)
+      reason = "its folder " + folder + ": " + std::strerror(errno);
+  }
+  return "the settings file " + name + " cannot be written (" + reason + ")";
+}
+
+std::string HostSettingsWriteProblem() {
   auto s = HostOpenSettings();
-  if (!s) return;
-  s->beginGroup(Group);
-  s->setValue(QString::fromStdString(Fingerprint), true);
-  s->endGroup();
+  if (!s) return "the program has no settings file";
+  return SettingsWriteProblem(*s);
+}
+
+std::string HostSettingsApprove(const char* Group, const std::string& Fingerprint) {
+  auto s = HostOpenSettings();
+  if (!s) return "the program has no settings file";
+  const QString key = QString::fromStdString(Group) + "/" + QString::fromStdString(Fingerprint);
+  s->setValue(key, true);
   s->sync();
+  std::string problem = SettingsWriteProblem(*s, true);
+  // What could not be stored is not kept for the rest of this run either (the settings of a
+  // process share what is not yet written): the next question comes as it was told.
+  if (!problem.empty()) s->remove(key);
+  return problem;
 }
 
 void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,

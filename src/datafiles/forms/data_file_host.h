@@ -45,7 +45,18 @@ std::unique_ptr<QSettings> HostOpenSettings();
 // A remembered approval in the program's settings: one true value under Group per approved
 // fingerprint. Nothing is approved, and nothing remembered, when no settings store opens.
 bool HostSettingsApproved(const char* Group, const std::string& Fingerprint);
-void HostSettingsApprove(const char* Group, const std::string& Fingerprint);
+// Remembers the approval; returns why it could not be stored (the settings file and its error),
+// empty when it was. An approval that could not be stored is not approved for the rest of the
+// run either.
+std::string HostSettingsApprove(const char* Group, const std::string& Fingerprint);
+// Why nothing can be remembered in the program's settings now ("the settings file /c/x.conf
+// cannot be written (Permission denied)"); empty when it can.
+std::string HostSettingsWriteProblem();
+// The same for one settings object; Written: after a sync, whose status is looked at too.
+std::string SettingsWriteProblem(QSettings& Settings, bool Written = false);
+// The name of the dynamic property of a settings object that stands in for a settings path
+// that cannot be used (what is written there is never read again); it holds that path.
+inline constexpr const char* kSettingsStandInProperty = "marelogSettingsStandInFor";
 void HostDescribeFile(const std::string& FileName, TDataFileTestParameters& P,
                       std::int32_t& GammaDataType);
 QStringList HostChooseFiles(QWidget* parent, const QString& caption, const QString& dir,
