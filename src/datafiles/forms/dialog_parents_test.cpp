@@ -139,6 +139,20 @@ TEST_P(DialogParents, ConversionWindowFolderChooser) {
   EXPECT_EQ(raised[0].Parent, &conversion);
 }
 
+namespace {
+
+struct TStayActiveOnClose : QObject {
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Close) {
+      QApplication::setActiveWindow(static_cast<QWidget*>(watched));
+      EXPECT_EQ(QApplication::activeWindow(), watched);
+    }
+    return false;
+  }
+};
+
+}  // namespace
+
 INSTANTIATE_TEST_SUITE_P(Focus, DialogParents,
                          ::testing::Values(TFocus::Nowhere, TFocus::MainWindow),
                          [](const auto& info) {
@@ -164,6 +178,9 @@ TEST(DialogParentsKvx, InformationBoxOutlivesTheFilesDialog) {
   files->show();
   files->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(files));
+  // On a desktop the dialog that closes is still the active window when its close event runs.
+  TStayActiveOnClose stayActive;
+  files->installEventFilter(&stayActive);
   files->close();
   delete files;
   QApplication::processEvents();
