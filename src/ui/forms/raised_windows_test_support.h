@@ -16,7 +16,7 @@ namespace marelog::testing {
 
 struct TRaisedWindow {
   std::string ClassName;
-  std::string Text;         // a message box's text, else the window title
+  std::string Text;       // a message box's text, else the window title
   const QWidget* Parent;  // parentWidget() while it was open (only compared)
 };
 
