@@ -7,7 +7,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
-#include <memory>
 #include <vector>
 
 #include "ui/forms/raised_windows_test_support.h"
@@ -43,13 +42,12 @@ TEST(UiPrompt, BoxesBelongToTheModalDialogInFront) {
     mainWindow.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&mainWindow));
     std::vector<QWidget*> windows{&mainWindow};
-    std::vector<std::unique_ptr<QDialog>> dialogs;
     for (int k = 0; k < c.ModalDialogs; ++k) {
-      dialogs.push_back(std::make_unique<QDialog>(windows.back()));
-      dialogs.back()->setModal(true);
-      dialogs.back()->show();
-      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogs.back().get()));
-      windows.push_back(dialogs.back().get());
+      auto* dialog = new QDialog(windows.back());  // owned by the window it comes from
+      dialog->setModal(true);
+      dialog->show();
+      ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+      windows.push_back(dialog);
     }
     QWidget* focus = c.Focus < 0 ? nullptr : windows[static_cast<std::size_t>(c.Focus)];
     QApplication::setActiveWindow(focus);
