@@ -321,9 +321,11 @@ TEST(CurveFittingComponent, DataGridKeepsCaptionsAndRowNumbers) {
   EXPECT_EQ(grid->currentRow(), 3);
   EXPECT_EQ(grid->currentColumn(), 1);
 
+  // Row i holds X = i.25 and Y = i squared.
+  auto x = [](int i) { return std::to_string(i) + ".25"; };
+  auto y = [](int i) { return std::to_string(i * i); };
   std::string ten;
-  for (int i = 1; i <= 10; ++i)
-    ten += FloatToStrGeneral(0.5 * i) + "\t" + FloatToStrGeneral(i * i) + "\r\n";
+  for (int i = 1; i <= 10; ++i) ten += x(i) + "\t" + y(i) + "\r\n";
   QApplication::clipboard()->setText(QString::fromStdString(ten));
   QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
   QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
@@ -332,8 +334,8 @@ TEST(CurveFittingComponent, DataGridKeepsCaptionsAndRowNumbers) {
   EXPECT_EQ(grid->Cells(2, 0), "Y");
   for (int r = 1; r <= 10; ++r) {
     EXPECT_EQ(grid->Cells(0, r), std::to_string(r));
-    EXPECT_EQ(grid->Cells(1, r), FloatToStrGeneral(0.5 * r));
-    EXPECT_EQ(grid->Cells(2, r), FloatToStrGeneral(r * r));
+    EXPECT_EQ(grid->Cells(1, r), x(r));
+    EXPECT_EQ(grid->Cells(2, r), y(r));
   }
   EXPECT_TRUE(shell.prompt.Messages.empty());
 }
