@@ -22,8 +22,9 @@ struct TRaisedWindow {
 
 // Runs Action with the message boxes of the program (no scripted prompt installed) and returns
 // the modal windows it raised, in order. Each is closed with its default button (a box) or
-// rejected (a dialog).
-inline std::vector<TRaisedWindow> RaisedWindows(const std::function<void()>& Action) {
+// rejected (a dialog), after WhileOpen (when given) has worked in it.
+inline std::vector<TRaisedWindow> RaisedWindows(
+    const std::function<void()>& Action, const std::function<void(QWidget*)>& WhileOpen = {}) {
   std::vector<TRaisedWindow> raised;
   std::vector<QPointer<QWidget>> seen;
   if (QWidget* w = QApplication::activeModalWidget()) seen.emplace_back(w);
@@ -40,6 +41,12 @@ inline std::vector<TRaisedWindow> RaisedWindows(const std::function<void()>& Act
     seen.emplace_back(w);
     TRaisedWindow r{w->metaObject()->className(), w->windowTitle().toStdString(),
                     w->parentWidget()};
+    const QPointer<QWidget> open(w);
+    if (WhileOpen) WhileOpen(w);
+    if (!open) {
+      raised.push_back(r);
+      return;
+    }
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
       r.Text = box->text().toStdString();
       raised.push_back(r);
