@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <qcustomplot.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
@@ -297,6 +299,45 @@ TEST(CurveFittingComponent, DataGridShowsLongNumbersWhole) {
   }
   EXPECT_EQ(grid->Cells(1, 3), xs[2]);
   Picture(*grid, "curve_fitting_data_grid.png");
+}
+
+// The data grid keeps its captions and row numbers: Tab after the last column goes on in the
+// next row's first data cell, and Ctrl+Home then Edit > Paste (Ctrl+V) fills the data from the
+// first data cell on.
+TEST(CurveFittingComponent, DataGridKeepsCaptionsAndRowNumbers) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.resize(1400, 950);
+  main.show();
+  TFormDataFit* f = OpenFromSideBar(main);
+  ASSERT_NE(f, nullptr);
+  main.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+  TVelmarStringGrid* grid = f->StringGridInputValues;
+  ASSERT_EQ(grid->ColCount(), 3);  // row numbers, X, Y
+  grid->setFocus();
+  grid->setCurrentCell(2, 2);
+  QTest::keyClick(grid, Qt::Key_Tab);
+  EXPECT_EQ(grid->currentRow(), 3);
+  EXPECT_EQ(grid->currentColumn(), 1);
+
+  // Row i holds X = i.25 and Y = i squared.
+  auto x = [](int i) { return std::to_string(i) + ".25"; };
+  auto y = [](int i) { return std::to_string(i * i); };
+  std::string ten;
+  for (int i = 1; i <= 10; ++i) ten += x(i) + "\t" + y(i) + "\r\n";
+  QApplication::clipboard()->setText(QString::fromStdString(ten));
+  QTest::keyClick(grid, Qt::Key_Home, Qt::ControlModifier);
+  QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(grid->Cells(1, 0), "X");
+  EXPECT_EQ(grid->Cells(2, 0), "Y");
+  for (int r = 1; r <= 10; ++r) {
+    EXPECT_EQ(grid->Cells(0, r), std::to_string(r));
+    EXPECT_EQ(grid->Cells(1, r), x(r));
+    EXPECT_EQ(grid->Cells(2, r), y(r));
+  }
+  EXPECT_TRUE(shell.prompt.Messages.empty());
 }
 
 TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {

@@ -389,7 +389,7 @@ void TFormPostAnalyses::ActionAddFileExecute() {
 }
 
 void TFormPostAnalyses::ActionAddDirectoryExecute() {
-  auto* chooser = new TFormAddDirectory(QApplication::activeWindow());
+  auto* chooser = new TFormAddDirectory(this);
   QPointer<TFormAddDirectory> guard(chooser);
   connect(chooser->ButtonOK, &QPushButton::clicked, this,
           [this, chooser] { ButtonAddDirOKClick(chooser); });

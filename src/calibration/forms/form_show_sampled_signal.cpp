@@ -483,7 +483,7 @@ bool TFormShowSampledSignal::EditDataFilesExit() {
   }
   UpdateChannelsHint();
   if (Model.FileTestParameters.FormatDataFile == "BinaerGWK16Bit")
-    ShowKVXDTXInfoIfNeeded({Model.FileTestParameters.FormatDataFile});
+    ShowKVXDTXInfoIfNeeded({Model.FileTestParameters.FormatDataFile}, this);
   return ok;
 }
 

@@ -305,17 +305,17 @@ TEST_F(DataFileForms, RelocationOfMovedFiles) {
 
 TEST_F(DataFileForms, KvxInformationBox) {
   MainSettings().ShowDTXKVXWarning = true;
-  EXPECT_FALSE(ShowKVXDTXInfoIfNeeded({"ASCII", "BinaerGWK16BitMarelog"}));
-  ASSERT_TRUE(ShowKVXDTXInfoIfNeeded({"ASCII", "BinaerGWK16Bit"}));
+  EXPECT_FALSE(ShowKVXDTXInfoIfNeeded({"ASCII", "BinaerGWK16BitMarelog"}, nullptr));
+  ASSERT_TRUE(ShowKVXDTXInfoIfNeeded({"ASCII", "BinaerGWK16Bit"}, nullptr));
   ASSERT_TRUE(FormKVXDTXInfo);
   EXPECT_EQ(FormKVXDTXInfo->windowTitle(), "Information");
   FormKVXDTXInfo->CheckBoxNeverShowAgian->setChecked(true);
   QTest::mouseClick(FormKVXDTXInfo->ButtonOK, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_FALSE(MainSettings().ShowDTXKVXWarning);
-  EXPECT_FALSE(ShowKVXDTXInfoIfNeeded({"BinaerGWK16Bit"}));
+  EXPECT_FALSE(ShowKVXDTXInfoIfNeeded({"BinaerGWK16Bit"}, nullptr));
   MainSettings().ShowDTXKVXWarning = true;
-  ASSERT_TRUE(ShowKVXDTXInfoIfNeeded({"BinaerGWK16Bit"}));
+  ASSERT_TRUE(ShowKVXDTXInfoIfNeeded({"BinaerGWK16Bit"}, nullptr));
   QTest::mouseClick(FormKVXDTXInfo->ButtonOK, Qt::LeftButton);
   QApplication::processEvents();
   EXPECT_TRUE(MainSettings().ShowDTXKVXWarning);

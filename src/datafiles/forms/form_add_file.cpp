@@ -241,7 +241,8 @@ void TFormAddFile::showEvent(QShowEvent* event) {
 void TFormAddFile::closeEvent(QCloseEvent* event) {
   std::vector<std::string> formats;
   for (const auto& p : FileTestParameters) formats.push_back(p.FormatDataFile);
-  ShowKVXDTXInfoIfNeeded(formats);
+  // The box outlives this dialog, which closes now: it belongs to the window that opened it.
+  ShowKVXDTXInfoIfNeeded(formats, parentWidget());
   QDialog::closeEvent(event);
 }
 
@@ -392,7 +393,7 @@ void TFormAddFile::ActionAddFileExecute() {
 
 void TFormAddFile::ActionAddDirectoryExecute() {
   ButtonOK->setEnabled(false);
-  auto* chooser = new TFormAddDirectory(QApplication::activeWindow());
+  auto* chooser = new TFormAddDirectory(this);
   QPointer<TFormAddDirectory> guard(chooser);
   connect(chooser->ButtonOK, &QPushButton::clicked, this,
           [this, chooser] { ButtonAddDirOKClick(chooser); });

@@ -244,7 +244,7 @@ void TFormDataFileConversion::RecentFileClick(const std::string& Caption) {
 }
 
 void TFormDataFileConversion::ButtonBrowseDirClick() {
-  auto* browse = new TFormBrowseDir(QApplication::activeWindow());
+  auto* browse = new TFormBrowseDir(this);
   if (!browse->ShellTreeView->SelectFolder(EditOutputFolder->text().toStdString())) {
     browse->ShellTreeView->SelectFolder(MainSettings().DefaultDataFilesDir);
   }
@@ -274,7 +274,7 @@ void TFormDataFileConversion::FindFileFormat() {
   }
   EditDataFiles->setText(QString::fromStdString(InputEditText(State, DialogFileName)));
   State.EditDataFilesText = EditDataFiles->text().toStdString();
-  ShowKVXDTXInfoIfNeeded(State.FormatDataFile);
+  ShowKVXDTXInfoIfNeeded(State.FormatDataFile, this);
 }
 
 void TFormDataFileConversion::TakeQueuedDataFiles(const std::vector<std::string>& Files) {

@@ -1,6 +1,5 @@
 #include "datafiles/forms/form_kvx_dtx_info.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -62,11 +61,11 @@ void TFormKVXDTXInfo::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-bool ShowKVXDTXInfoIfNeeded(const std::vector<std::string>& FormatDataFiles) {
+bool ShowKVXDTXInfoIfNeeded(const std::vector<std::string>& FormatDataFiles, QWidget* Parent) {
   if (!MainSettings().ShowDTXKVXWarning) return false;
   const bool any = std::any_of(FormatDataFiles.begin(), FormatDataFiles.end(), NeedsKVXDTXInfo);
   if (!any) return false;
-  FormKVXDTXInfo = new TFormKVXDTXInfo(QApplication::activeWindow());
+  FormKVXDTXInfo = new TFormKVXDTXInfo(Parent);
   FormKVXDTXInfo->show();
   return true;
 }

@@ -28,5 +28,6 @@ class TFormKVXDTXInfo : public QDialog {
 extern QPointer<TFormKVXDTXInfo> FormKVXDTXInfo;
 
 // Shows the box (once) when the setting asks for it and one of the formats is a KVX/DTX set of
-// another origin. True when it was shown.
-bool ShowKVXDTXInfoIfNeeded(const std::vector<std::string>& FormatDataFiles);
+// another origin, over Parent (the window the files were chosen in; it owns the box, so it must
+// outlive it). True when it was shown.
+bool ShowKVXDTXInfoIfNeeded(const std::vector<std::string>& FormatDataFiles, QWidget* Parent);

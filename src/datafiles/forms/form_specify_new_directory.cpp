@@ -1,6 +1,5 @@
 #include "datafiles/forms/form_specify_new_directory.h"
 
-#include <QApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPointer>
@@ -64,7 +63,7 @@ void TFormSpecifyNewDirectory::Button2Click() { done(1); }
 void TFormSpecifyNewDirectory::reject() { done(1); }
 
 void TFormSpecifyNewDirectory::ButtonBrowseClick() {
-  auto* browse = new TFormBrowseDir(QApplication::activeWindow());
+  auto* browse = new TFormBrowseDir(this);
   QPointer<TFormBrowseDir> guard(browse);
   if (!browse->ShellTreeView->SelectFolder(EditDir->text().toStdString())) {
     browse->ShellTreeView->SelectFolder(MainSettings().DefaultDataFilesDir);

@@ -625,7 +625,7 @@ bool TFormCompareSignals::EditDataFilesExit(int k) {
     arrays.FileName[u].clear();
     c.ComboBoxChannelNumber->clear();
     c.ComboBoxChannelNumber->addItem("No Data File Loaded");
-    if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({arrays.FormatDataFile[u]});
+    if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({arrays.FormatDataFile[u]}, this);
     return true;
   }
   if (text == arrays.FileName[u]) return true;
@@ -667,7 +667,7 @@ bool TFormCompareSignals::EditDataFilesExit(int k) {
   c.EditOffset->setText(Q(e.EditOffset));
   c.EditGauge1CalibCoef->setText(Q(e.EditGauge1CalibCoef));
   EditChange();
-  if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({f});
+  if (Settings.ShowDTXKVXWarning) ShowKVXDTXInfoIfNeeded({f}, this);
   return true;
 }
 

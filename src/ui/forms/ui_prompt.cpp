@@ -11,7 +11,7 @@ class TMessageBoxPrompt : public TUserPrompt {
   TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
     // On the heap: the active window that parents the box may go while the box is open (a
     // dialog that frees itself on close), taking its children with it.
-    QPointer<QMessageBox> owned = new QMessageBox(QApplication::activeWindow());
+    QPointer<QMessageBox> owned = new QMessageBox(PromptParent());
     QMessageBox& box = *owned;
     box.setText(DisplayText(message));
     box.setWindowTitle(QApplication::applicationName());
@@ -68,6 +68,11 @@ TUserPrompt*& Installed() {
 }
 
 }  // namespace
+
+QWidget* PromptParent() {
+  if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+  return QApplication::activeWindow();
+}
 
 TUserPrompt& UiPrompt() {
   static TMessageBoxPrompt boxes;

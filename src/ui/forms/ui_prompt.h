@@ -11,6 +11,15 @@ TUserPrompt& UiPrompt();
 // Installs a prompt (nullptr restores the message boxes). The caller keeps ownership.
 void SetUiPrompt(TUserPrompt* prompt);
 
+class QWidget;
+// The window a box or dialog raised without a widget of its own belongs to: the modal dialog
+// in front (the only one the user can reach), else the active window, else none. A box needs
+// its dialog as parent so that the window manager keeps it on top of that dialog, also of one
+// that stays on top of the other windows. The modal dialog comes first because the active
+// window lags behind: right after a file dialog closes the window manager may not yet have
+// given the focus back to the dialog under it.
+QWidget* PromptParent();
+
 // The core's texts use CR as line break; the boxes and hints show them as line breaks.
 QString DisplayText(const std::string& text);
 

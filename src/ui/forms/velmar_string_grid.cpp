@@ -156,6 +156,15 @@ TGridRect TVelmarStringGrid::Selection() const {
   return {c, r, c, r};
 }
 
+TGridRect TVelmarStringGrid::DataSelection() const {
+  TGridRect s = Selection();
+  s.Left = std::max(s.Left, fixedCols_);
+  s.Top = std::max(s.Top, fixedRows_);
+  s.Right = std::max(s.Right, s.Left);
+  s.Bottom = std::max(s.Bottom, s.Top);
+  return s;
+}
+
 void TVelmarStringGrid::SetSelection(const TGridRect& r) {
   clearSelection();
   setCurrentCell(r.Top, r.Left, QItemSelectionModel::NoUpdate);
@@ -197,6 +206,24 @@ bool TVelmarStringGrid::KeyOpensEditor(const QKeyEvent* e) const {
     default:
       return false;
   }
+}
+
+QModelIndex TVelmarStringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  const QModelIndex to = QTableWidget::moveCursor(action, modifiers);
+  const int lastCol = columnCount() - 1, lastRow = rowCount() - 1;
+  if (!to.isValid() || !IsFixedCell(to.column(), to.row())) return to;
+  if (lastCol < fixedCols_ || lastRow < fixedRows_) return currentIndex();  // no data cell
+  const QModelIndex from = currentIndex();
+  if (action == MovePrevious && from.isValid() && !IsFixedCell(from.column(), from.row())) {
+    // Back-tab from the first data column: the last cell of the row above, from the top data
+    // row round to the last row.
+    int row = from.row() - 1;
+    if (row < fixedRows_) row = lastRow;
+    return model()->index(row, lastCol);
+  }
+  // Tab from the last column, Home, Left, Up, Ctrl+Home ... stop at the first data column or
+  // row of the cell reached.
+  return model()->index(std::max(to.row(), fixedRows_), std::max(to.column(), fixedCols_));
 }
 
 void TVelmarStringGrid::keyPressEvent(QKeyEvent* e) {
@@ -303,8 +330,9 @@ void TVelmarStringGrid::CopyAllToClipBoard(bool IncludeHeader) {
 
 void TVelmarStringGrid::PasteFromClipBoard() {
   const std::string text = QApplication::clipboard()->text().toStdString();
+  // A paste at a caption or row number starts at the data cell beside it.
   const TGridPastePlan plan =
-      PlanGridPaste(text, Selection(), columnCount(), rowCount(), AllowIncreaseRowCount);
+      PlanGridPaste(text, DataSelection(), columnCount(), rowCount(), AllowIncreaseRowCount);
   if (!plan.Message.empty()) {
     ShowErrorMessage(plan.Message);
     return;
@@ -313,7 +341,9 @@ void TVelmarStringGrid::PasteFromClipBoard() {
   if (plan.NumberRows) {
     for (int r = 1; r < rowCount(); ++r) SetCells(0, r, IntToStr(r));
   }
-  for (const auto& w : plan.Writes) SetCells(w.Col, w.Row, w.Text);
+  for (const auto& w : plan.Writes) {
+    if (!IsFixedCell(w.Col, w.Row)) SetCells(w.Col, w.Row, w.Text);
+  }
 }
 
 QMenu* AddPastePopupMenu(TVelmarStringGrid* Grid) {

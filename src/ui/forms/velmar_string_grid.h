@@ -37,6 +37,9 @@ class TVelmarStringGrid : public QTableWidget {
 
   // The selected rectangle (the current cell when nothing is selected).
   TGridRect Selection() const;
+  // The selection with its fixed part cut off: a fixed cell stands for the first data cell of
+  // its row or column (the top-left data cell for the corner).
+  TGridRect DataSelection() const;
   void SetSelection(const TGridRect& r);
 
   void AdjustColumnWidthOfStringGrid();
@@ -49,6 +52,9 @@ class TVelmarStringGrid : public QTableWidget {
   bool IsFixedCell(int ACol, int ARow) const { return ACol < fixedCols_ || ARow < fixedRows_; }
 
  protected:
+  // The cursor keys, Tab and Ctrl+Home never land on a fixed cell: captions and row numbers
+  // take no input.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
   void paintEvent(QPaintEvent* event) override;

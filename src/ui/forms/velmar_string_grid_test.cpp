@@ -229,3 +229,103 @@ TEST_F(GridFixture, NumbersStayOnOneLine) {
   grid.AllowStrings = true;
   EXPECT_GT(inkHeight(), line);
 }
+
+namespace {
+
+struct TMoveCase {
+  const char* Name;
+  int FromCol, FromRow;
+  Qt::Key Key;
+  Qt::KeyboardModifiers Modifiers;
+  int ToCol, ToRow;
+};
+
+}  // namespace
+
+// The keys that move the current cell stop at the data cells: the captions of row 0 and the row
+// numbers of column 0 are never reached for input (grid of 4 columns and 6 rows, one fixed row
+// and column).
+TEST_F(GridFixture, KeysNeverLandOnFixedCells) {
+  const TMoveCase cases[] = {
+      {"Tab after the last column: next row's first data cell", 3, 2, Qt::Key_Tab, {}, 1, 3},
+      {"Tab after the last cell: round to the first data cell", 3, 5, Qt::Key_Tab, {}, 1, 1},
+      {"Shift+Tab before the first data column", 1, 3, Qt::Key_Backtab, {}, 3, 2},
+      {"Shift+Tab before the first data cell: round to the last", 1, 1, Qt::Key_Backtab, {}, 3, 5},
+      {"Left at the first data column", 1, 4, Qt::Key_Left, {}, 1, 4},
+      {"Up at the first data row", 2, 1, Qt::Key_Up, {}, 2, 1},
+      {"Home", 3, 4, Qt::Key_Home, {}, 1, 4},
+      {"Ctrl+Home", 3, 4, Qt::Key_Home, Qt::ControlModifier, 1, 1},
+      {"Page Up", 2, 5, Qt::Key_PageUp, {}, 2, 1},
+      {"Right inside the data", 1, 2, Qt::Key_Right, {}, 2, 2},
+  };
+  grid.setFocus();
+  for (const TMoveCase& c : cases) {
+    grid.setCurrentCell(c.FromRow, c.FromCol);
+    QTest::keyClick(&grid, c.Key, c.Modifiers);
+    EXPECT_EQ(grid.currentColumn(), c.ToCol) << c.Name;
+    EXPECT_EQ(grid.currentRow(), c.ToRow) << c.Name;
+  }
+  // Typing goes on in the next row after Tab in the last column, never in the row number.
+  for (int r = 1; r < grid.RowCount(); ++r) grid.SetCells(0, r, std::to_string(r));
+  grid.setCurrentCell(2, 3);
+  QTest::keyClick(&grid, Qt::Key_4);
+  QLineEdit* editor = grid.findChild<QLineEdit*>();
+  ASSERT_NE(editor, nullptr);
+  QTest::keyClick(editor, Qt::Key_Tab);
+  QApplication::processEvents();
+  editor = nullptr;  // the closed editor is deleted later: the open one is the visible one
+  for (QLineEdit* e : grid.findChildren<QLineEdit*>())
+    if (e->isVisible()) editor = e;
+  ASSERT_NE(editor, nullptr) << "Tab in the last column edits on in the next row";
+  EXPECT_EQ(grid.currentColumn(), 1);
+  EXPECT_EQ(grid.currentRow(), 3);
+  QTest::keyClicks(editor, "8");
+  QTest::keyClick(editor, Qt::Key_Return);
+  QApplication::processEvents();
+  EXPECT_EQ(grid.Cells(3, 2), "4");
+  EXPECT_EQ(grid.Cells(1, 3), "8");
+  EXPECT_EQ(grid.Cells(0, 3), "3");
+}
+
+// A paste whose selection is a fixed cell starts at the data cell beside it: the corner stands
+// for the first data cell, a row number for its row's first data cell, a caption for its
+// column's first data cell. Captions and row numbers keep their texts.
+TEST_F(GridFixture, PasteAtAFixedCellStartsAtTheData) {
+  TRecordingPrompt prompt;
+  grid.SetColCount(3);
+  grid.AllowIncreaseRowCount = true;
+  grid.SetCells(1, 0, "X");
+  grid.SetCells(2, 0, "Y");
+  std::string ten;
+  for (int i = 1; i <= 10; ++i) ten += std::to_string(i) + "\t" + std::to_string(10 * i) + "\r\n";
+  QApplication::clipboard()->setText(QString::fromStdString(ten));
+  // Ctrl+Home, as a user would reach the corner; a click on the corner cell does the same.
+  grid.setFocus();
+  grid.setCurrentCell(4, 2);
+  QTest::keyClick(&grid, Qt::Key_Home, Qt::ControlModifier);
+  grid.PasteFromClipBoard();
+  grid.clearSelection();
+  grid.setCurrentCell(0, 0);
+  grid.PasteFromClipBoard();
+  EXPECT_TRUE(prompt.Messages.empty());
+  EXPECT_EQ(grid.Cells(1, 0), "X");
+  EXPECT_EQ(grid.Cells(2, 0), "Y");
+  EXPECT_EQ(grid.RowCount(), 21);
+  for (int r = 1; r <= 10; ++r) {
+    EXPECT_EQ(grid.Cells(0, r), std::to_string(r)) << "row number " << r;
+    EXPECT_EQ(Row(r), (std::vector<std::string>{std::to_string(r), std::to_string(10 * r)}));
+  }
+
+  QApplication::clipboard()->setText("7\t70\r\n");
+  grid.clearSelection();
+  grid.setCurrentCell(5, 0);  // the row number 5
+  grid.PasteFromClipBoard();
+  EXPECT_EQ(Row(5), (std::vector<std::string>{"7", "70"}));
+  EXPECT_EQ(grid.Cells(0, 5), "5");
+  QApplication::clipboard()->setText("-1\r\n");
+  grid.clearSelection();
+  grid.setCurrentCell(0, 2);  // the caption "Y"
+  grid.PasteFromClipBoard();
+  EXPECT_EQ(grid.Cells(2, 0), "Y");
+  EXPECT_EQ(grid.Cells(2, 1), "-1");
+}
