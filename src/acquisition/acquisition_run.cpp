@@ -20,6 +20,7 @@
 #include "types/email_sender.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
+#include "types/termination_signals.h"
 #include "types/worker_thread.h"
 
 namespace fs = std::filesystem;
@@ -542,7 +543,8 @@ bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind) {
 }
 
 bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
-  if (phase_ != TRunPhase::Idle || locked_) return false;
+  // A program that ends on a termination signal starts no series.
+  if (phase_ != TRunPhase::Idle || locked_ || termination_signals::Ending() != 0) return false;
   user_ = Config;
   cfg_ = Config;
   refusal_.clear();

@@ -95,8 +95,10 @@ class TFormDataAcquisition : public TWindowBase {
   TAcquisitionOptions DefaultOptionsNow();
 
   bool TestRunning() const;
-  // Window closing during a test: "Abort current job?". True when the window may close now.
-  bool AskAbortForClose();
+  // Window closing during a test: "Abort current job?". True when the window may close now;
+  // otherwise a Yes closes the window once the test has ended, and the program too when its
+  // close (ClosingProgram) was the one that asked.
+  bool AskAbortForClose(bool ClosingProgram = false);
   // Post analyses of the window's series still have files to analyse.
   bool PostAnalysesPending() const;
   // Window (or program, ClosingProgram) closing while post analyses are pending: wait for them
@@ -203,6 +205,7 @@ class TFormDataAcquisition : public TWindowBase {
   std::int32_t boardStartsSeen_ = 0;  // the run's board starts the display was built for
   bool running_ = false;
   bool closeRequested_ = false;
+  bool closeProgramAfterRun_ = false;
   bool closeAfterPostAnalyses_ = false;
   bool closeProgramAfterPostAnalyses_ = false;
   bool inTimer_ = false;

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
@@ -38,6 +39,7 @@
 #include "numeric/tapering.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/termination_signals.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/charts/chart_properties_dialog.h"
@@ -970,6 +972,25 @@ struct TAutoStartWindows {
 };
 
 }  // namespace
+
+// While the program ends on a termination signal (one taken during the start-up, in the loop of
+// a box), an approved project opens without starting, and Start Sampling starts nothing.
+TEST(DataAcquisitionWindow, NothingStartsWhileTheProgramEndsOnASignal) {
+  TAutoStartWindows w;
+  ASSERT_NO_FATAL_FAILURE(w.Save(w.project, true));
+  w.prompt.Answer = TPromptAnswer::Yes;
+  EXPECT_TRUE(w.OpensAndStarts(w.project));  // approved from now on
+  termination_signals::NoteEnding(SIGTERM);
+  struct TClear {
+    ~TClear() { termination_signals::NoteEnding(0); }
+  } clear;
+  EXPECT_FALSE(w.OpensAndStarts(w.project));
+  auto f = TAutoStartWindows::NewWindow();
+  ASSERT_TRUE(f->OpenProject(w.project, 0));
+  f->ButtonStartSampleClick();
+  EXPECT_FALSE(f->TestRunning());
+  EXPECT_EQ(w.Questions(), 1);
+}
 
 // The automatic start of a continuous project: the first open of a content asks; a Yes is
 // remembered for the file's real path and bytes, so that a later start of the program that opens
