@@ -345,7 +345,9 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
   if (!acquisition_log::AppendLines(cfg_.LogFileName, {line})) {
     std::string text = Text;
     std::replace(text.begin(), text.end(), '\r', ' ');
-    unlogged_.push_back(std::move(text));
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    unlogged_.push_back(first == std::string::npos ? text : text.substr(first, last - first + 1));
     if (unlogged_.size() > kUnloggedShown) {
       unlogged_.erase(unlogged_.begin());
       ++unloggedMore_;
@@ -393,8 +395,11 @@ std::string TAcquisitionRun::PostAnalysesBoxLine() const {
   std::string line = "Post analyses so far: " + PostAnalysesCountText(p);
   if (p.Unanalysed > 0) line += ", " + std::to_string(p.Unanalysed) + " left unanalysed";
   if (p.Pending() > 0) {
+    // Without a box (a signal's stop goes to the log) the post analyses are stopped too.
     line += "; " + std::to_string(p.Pending()) + (p.Pending() == 1 ? " file is" : " files are") +
-            " still to analyse (they go on while this box is open)";
+            (unattended_ ? " still to analyse (the post analyses stop too; the log names every file "
+                           "they leave unanalysed)"
+                         : " still to analyse (they go on while this box is open)");
   }
   return line + ".";
 }

@@ -376,11 +376,11 @@ void TFormDataAcquisition::BuildControls() {
   GroupBoxTimeSeries->hide();
   GroupBoxSpectra->hide();
   auto* status = new QHBoxLayout;
-  LabelStatusBar1 = new QLabel(this);
+  LabelStatusBar1 = new TElidedLabel(this);
   LabelStatusBar1->setObjectName("LabelStatusBar1");
-  LabelStatusBar2 = new QLabel(this);
+  LabelStatusBar2 = new TElidedLabel(this);
   LabelStatusBar2->setObjectName("LabelStatusBar2");
-  LabelStatusBar3 = new QLabel(this);
+  LabelStatusBar3 = new TElidedLabel(this);
   LabelStatusBar3->setObjectName("LabelStatusBar3");
   ProgressBarTotal = new QProgressBar(this);
   ProgressBarTotal->setObjectName("ProgressBarTotal");
@@ -389,7 +389,7 @@ void TFormDataAcquisition::BuildControls() {
   status->addWidget(LabelStatusBar2, 1);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal, 1);
-  LabelPostAnalyses = new QLabel(this);
+  LabelPostAnalyses = new TElidedLabel(this);
   LabelPostAnalyses->setObjectName("LabelPostAnalyses");
   status->addWidget(LabelPostAnalyses, 1);
   LabelPostAnalyses->hide();

@@ -18,6 +18,7 @@
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/online_display.h"
 #include "types/project_stream.h"
+#include "ui/forms/elided_label.h"
 #include "ui/forms/window_base.h"
 
 class QAction;
@@ -132,9 +133,11 @@ class TFormDataAcquisition : public TWindowBase {
   TMarelogChart *ChartTimeSeries, *ChartSpektra;
   QWidget* PanelActive;
   std::vector<QCheckBox*> CheckBoxActiveArray;
-  QLabel *LabelSpectraNotEnoughData, *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
+  QLabel* LabelSpectraNotEnoughData;
+  // The status texts (a series' status, the post analyses' figures) are cut to the window.
+  TElidedLabel *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
   // The post analyses of the series: the file in work, the files waiting, their end.
-  QLabel* LabelPostAnalyses;
+  TElidedLabel* LabelPostAnalyses;
   QTimer TimerPostAnalyses;
   QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
   // Run1 ("&Sampling") and its start item MainMenuStartCalculation: see TWindowBase.
