@@ -329,7 +329,9 @@ TEST(PostRunnerOutcomes, AQueueThatFallsBehindIsLoggedAndSoIsItsCatchingUp) {
   const auto at = [&](const std::string& line) {
     return std::find(t.lines.begin(), t.lines.end(), line) - t.lines.begin();
   };
-  EXPECT_GT(at(caughtUp), at(files[9] + ": post analyses done")) << t.AllLines();
+  std::string all;
+  for (const auto& l : t.lines) all += l + "\n";
+  EXPECT_GT(at(caughtUp), at(files[9] + ": post analyses done")) << all;
 }
 
 // A stop of a runner with nothing in work: its line comes before the runner's closing line,
