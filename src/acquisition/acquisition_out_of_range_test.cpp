@@ -367,8 +367,8 @@ TEST(AcquisitionLog, LinesTheLogMissedAreWrittenLaterAndShownMeanwhile) {
     EXPECT_EQ(t.run->NoCriticalErrors(), 2);
     ASSERT_FALSE(t.prompt.Messages.empty());
     const std::string box = t.prompt.Messages.back();
-    EXPECT_EQ(box.rfind("Sampling finished\r2 critical errors occured during script see log file", 0),
-              0u)
+    EXPECT_EQ(
+        box.rfind("Sampling finished\r2 critical errors occured during script see log file", 0), 0u)
         << box;
     // While the log lacked the first job's line, the status said it.
     const bool statusTold = std::any_of(statuses.begin(), statuses.end(), [&](const auto& s) {

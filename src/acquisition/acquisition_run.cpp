@@ -396,10 +396,11 @@ std::string TAcquisitionRun::PostAnalysesBoxLine() const {
   if (p.Unanalysed > 0) line += ", " + std::to_string(p.Unanalysed) + " left unanalysed";
   if (p.Pending() > 0) {
     // Without a box (a signal's stop goes to the log) the post analyses are stopped too.
-    line += "; " + std::to_string(p.Pending()) + (p.Pending() == 1 ? " file is" : " files are") +
-            (unattended_ ? " still to analyse (the post analyses stop too; the log names every file "
-                           "they leave unanalysed)"
-                         : " still to analyse (they go on while this box is open)");
+    line +=
+        "; " + std::to_string(p.Pending()) + (p.Pending() == 1 ? " file is" : " files are") +
+        (unattended_ ? " still to analyse (the post analyses stop too; the log names every file "
+                       "they leave unanalysed)"
+                     : " still to analyse (they go on while this box is open)");
   }
   return line + ".";
 }

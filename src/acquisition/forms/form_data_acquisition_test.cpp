@@ -21,8 +21,8 @@
 #include <QTimer>
 #include <chrono>
 #include <cmath>
-#include <csignal>
 #include <condition_variable>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -121,8 +121,9 @@ TEST(DataAcquisitionWindow, LongStatusTextsAreCutAndTheWindowStaysWithinTheScree
   p.Done = 6;
   p.Failed = 4;
   const QString post = QString::fromStdString(PostAnalysesStatusText(p));
-  QString status = "Sampling test no. 12 (3 critical errors since script start) (the log file could "
-                   "not be written; not in it: ";
+  QString status =
+      "Sampling test no. 12 (3 critical errors since script start) (the log file could "
+      "not be written; not in it: ";
   for (int i = 0; i < 5; ++i) status += QString::fromStdString(folder) + "run.dat: ch:1,2,3; ";
   status += ")";
   f.LabelStatusBar1->setText(status);

@@ -369,8 +369,8 @@ TEST(DataAcquisitionComponent, ExitDuringATestEndsTheProgramOnceTheTestHasEnded)
   shell.prompt.Clear();
   shell.prompt.Answers = {TPromptAnswer::Yes, TPromptAnswer::No};
   main.FileExit->trigger();
-  EXPECT_TRUE(marelog::testing::QtWaitUntil([&] { return !main.isVisible(); },
-                                            "the program to close"));
+  EXPECT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !main.isVisible(); }, "the program to close"));
   EXPECT_TRUE(main.ComponentWindows().empty());
   EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
   EXPECT_TRUE(shell.prompt.Saw("Do you want to save changes to the project?"));

@@ -4,12 +4,12 @@
 // start-up ends it with 128 + the signal.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QTabWidget>
-#include <QComboBox>
 #include <csignal>
 #include <filesystem>
 
@@ -64,7 +64,8 @@ TEST(ProgramStart, ASignalWhileTheStartUpOpensAProjectEndsTheProgramAndStartsNot
       TRecordingPrompt prompt{TPromptAnswer::OK};
       TSimulatedOpenLayers noBoards{""};
       SetDefaultOpenLayersBackend(&noBoards);
-      SetProgramSettingsFile(QString::fromStdString((dir / "config/Marelog3/Marelog3.conf").string()));
+      SetProgramSettingsFile(
+          QString::fromStdString((dir / "config/Marelog3/Marelog3.conf").string()));
       DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
       {
         TFormDataAcquisition f;
@@ -82,8 +83,9 @@ TEST(ProgramStart, ASignalWhileTheStartUpOpensAProjectEndsTheProgramAndStartsNot
         f.EditAfterTestPause->setText("0");
         ASSERT_TRUE(f.SaveProject(project, 0));
       }
-      HostSettingsApprove("AcquisitionAutomaticStart",
-                          AutomaticStartFingerprint(project, marelog::testing::ReadFileBytes(project)));
+      HostSettingsApprove(
+          "AcquisitionAutomaticStart",
+          AutomaticStartFingerprint(project, marelog::testing::ReadFileBytes(project)));
       DataFileHost() = TDataFileHost();
       SetProgramSettingsFile({});
       SetDefaultOpenLayersBackend(nullptr);

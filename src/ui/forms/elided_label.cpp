@@ -3,7 +3,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
-
 #include <algorithm>
 
 namespace {
