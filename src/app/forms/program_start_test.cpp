@@ -51,7 +51,7 @@ TEST(ProgramStart, TheMainWindowComesUpAndThePaintEndsTheProgramCleanly) {
 // is opened, before the program's event loop runs. A signal then ends the program with 128 + the
 // signal, and no series starts (without a signal the box waits for its OK).
 TEST(ProgramStart, ASignalWhileTheStartUpOpensAProjectEndsTheProgramAndStartsNothing) {
-  for (const int signal : {SIGTERM, SIGINT}) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal);
     TempDir dir;
     for (const char* sub : {"home", "config/Marelog3", "runtime"})
