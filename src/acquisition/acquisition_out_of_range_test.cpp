@@ -9,11 +9,13 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "acquisition/acquisition_log.h"
 #include "acquisition/acquisition_run.h"
 #include "testing/address_sanitizer.h"
 #include "testing/scripted_prompt.h"
@@ -67,12 +69,15 @@ struct TRangeRun {
     run = std::make_unique<TAcquisitionRun>(sv);
   }
   // Scans and ticks until idle; with StopAfter 0 or more, Stop Sampling is pressed in the first
-  // test after that many tests have ended, once it has taken 20 scans.
-  ::testing::AssertionResult Drive(std::int32_t StopAfter = -1) {
+  // test after that many tests have ended, once it has taken 20 scans. EachStep runs before
+  // every step.
+  ::testing::AssertionResult Drive(std::int32_t StopAfter = -1,
+                                   const std::function<void()>& EachStep = {}) {
     bool stopped = false;
     return marelog::testing::StepUntil(
         [&] { return run->Idle(); },
         [&] {
+          if (EachStep) EachStep();
           // Never more than half a ring ahead of the storing thread, as real pacing would be.
           const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
           if (run->Phase() == TRunPhase::Running && ahead < run->State().SoftwareBufferSize / 2) {
@@ -314,6 +319,85 @@ TEST(AcquisitionOutOfRange, AContinuousSeriesOfClippedFilesHoldsNoMoreMemoryPerF
   EXPECT_EQ(t.run->Error(), 1);
   EXPECT_GE(t.run->NoCriticalErrors(), 2000) << "every clipped file logs its line";
   EXPECT_LT(late - early, 1700 * 8.0) << "bytes held more after 1700 further files";
+}
+
+// A batch whose log cannot be written after its header (a folder stands where the log was, as
+// a descriptor limit or a full disk would refuse the open): the lines of the clipped jobs are
+// kept and written, in order, at the first append that can open the log again. While the log
+// lacks them, the status and the closing box say what they are instead of "see log file".
+TEST(AcquisitionLog, LinesTheLogMissedAreWrittenLaterAndShownMeanwhile) {
+  struct Case {
+    const char* name;
+    std::int32_t restoreAfter;  // tests finished when the log can be written again; -1: never
+  };
+  const Case cases[] = {{"the log comes back before the last job", 2},
+                        {"the log stays unwritable past the series' end", -1}};
+  const char* kJob1 = "Test No. 1 (job1.dat): ch:3 has been out of range during this file";
+  const char* kJob3 = "Test No. 3 (job3.dat): ch:3 has been out of range during this file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRangeRun t(-10, 10, {1, 1, 10});
+    t.cfg.Mode = 1;
+    t.cfg.EnableFileStoring = true;
+    t.cfg.ShowWarningOnFileOverWrite = false;
+    for (const std::int32_t n : {3, 2, 3}) {
+      DataAcqBatchRecord job;
+      job.DataFileName =
+          (t.dir / ("job" + std::to_string(t.cfg.BatchList.size() + 1) + ".dat")).string();
+      job.SampleFrequency = 100.0;
+      job.SampleDuration = 0.3;
+      job.NumberOfChannels = n;
+      t.cfg.BatchList.push_back(job);
+    }
+    std::vector<std::string> statuses;
+    ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+    const std::string header = t.Log();
+    ASSERT_NE(header.find("MODE STARTED ON"), std::string::npos);
+    fs::remove(t.cfg.LogFileName);
+    fs::create_directory(t.cfg.LogFileName);
+    bool blocked = true;
+    ASSERT_TRUE(t.Drive(-1, [&] {
+      if (blocked && c.restoreAfter >= 0 && t.run->TestsFinished() >= c.restoreAfter) {
+        fs::remove(t.cfg.LogFileName);
+        blocked = false;
+      }
+      if (statuses.empty() || statuses.back() != t.run->StatusText())
+        statuses.push_back(t.run->StatusText());
+    }));
+    EXPECT_EQ(t.run->NoCriticalErrors(), 2);
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    const std::string box = t.prompt.Messages.back();
+    EXPECT_EQ(
+        box.rfind("Sampling finished\r2 critical errors occured during script see log file", 0), 0u)
+        << box;
+    // While the log lacked the first job's line, the status said it.
+    const bool statusTold = std::any_of(statuses.begin(), statuses.end(), [&](const auto& s) {
+      return s.find(std::string("not in it: ") + kJob1) != std::string::npos;
+    });
+    EXPECT_TRUE(statusTold);
+    if (blocked) {
+      // Nothing reached the log: the box and the status name both lines.
+      EXPECT_NE(box.find(kJob1), std::string::npos) << box;
+      EXPECT_NE(box.find(kJob3), std::string::npos) << box;
+      EXPECT_NE(t.run->StatusText().find(kJob3), std::string::npos) << t.run->StatusText();
+      fs::remove(t.cfg.LogFileName);
+      EXPECT_TRUE(acquisition_log::AppendLines(t.cfg.LogFileName, {"next"}));
+    } else {
+      // The log holds every line: the box only points there.
+      EXPECT_EQ(box.find("not in it"), std::string::npos) << box;
+      EXPECT_EQ(t.run->StatusText().find("not in it"), std::string::npos) << t.run->StatusText();
+    }
+    // The kept lines came in their order, before what followed them.
+    const std::string log = t.Log();
+    const std::size_t one = log.find(kJob1), three = log.find(kJob3),
+                      stop = log.find("MODE STOPPED");
+    ASSERT_NE(one, std::string::npos) << log;
+    ASSERT_NE(three, std::string::npos) << log;
+    ASSERT_NE(stop, std::string::npos) << log;
+    EXPECT_LT(one, three);
+    EXPECT_LT(three, stop);
+    EXPECT_EQ(acquisition_log::KeptLines(t.cfg.LogFileName), 0u);
+  }
 }
 
 }  // namespace

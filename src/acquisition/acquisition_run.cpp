@@ -20,6 +20,7 @@
 #include "types/email_sender.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
+#include "types/termination_signals.h"
 #include "types/worker_thread.h"
 
 namespace fs = std::filesystem;
@@ -341,7 +342,17 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
                                                 TPromptKind Kind, TPromptButtons Buttons) {
   if (Interactive && !unattended_) return sv_.Prompt->Ask(Text, Kind, Buttons);
   const std::string line = acquisition_log::MessageLine(Now(), KindWord(Kind), Text);
-  acquisition_log::AppendLines(cfg_.LogFileName, {line});
+  if (!acquisition_log::AppendLines(cfg_.LogFileName, {line})) {
+    std::string text = Text;
+    std::replace(text.begin(), text.end(), '\r', ' ');
+    const std::size_t first = text.find_first_not_of(' ');
+    const std::size_t last = text.find_last_not_of(' ');
+    unlogged_.push_back(first == std::string::npos ? text : text.substr(first, last - first + 1));
+    if (unlogged_.size() > kUnloggedShown) {
+      unlogged_.erase(unlogged_.begin());
+      ++unloggedMore_;
+    }
+  }
   ++noCriticalErrors_;
   if (cfg_.ContinousSendErrorEMail) {
     mailLines_.push_back(line);
@@ -384,8 +395,12 @@ std::string TAcquisitionRun::PostAnalysesBoxLine() const {
   std::string line = "Post analyses so far: " + PostAnalysesCountText(p);
   if (p.Unanalysed > 0) line += ", " + std::to_string(p.Unanalysed) + " left unanalysed";
   if (p.Pending() > 0) {
-    line += "; " + std::to_string(p.Pending()) + (p.Pending() == 1 ? " file is" : " files are") +
-            " still to analyse (they go on while this box is open)";
+    // Without a box (a signal's stop goes to the log) the post analyses are stopped too.
+    line +=
+        "; " + std::to_string(p.Pending()) + (p.Pending() == 1 ? " file is" : " files are") +
+        (unattended_ ? " still to analyse (the post analyses stop too; the log names every file "
+                       "they leave unanalysed)"
+                     : " still to analyse (they go on while this box is open)");
   }
   return line + ".";
 }
@@ -429,7 +444,6 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
   } else {
     outcome = "Sampling ended with an error";
   }
-  SetStatus(outcome);
   // However the series ended, its runner analyses what it was given and then ends; the run
   // keeps it to show the analyses still to come.
   if (postRunner_) {
@@ -443,6 +457,8 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
         {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
          ""});
   }
+  // The status says what the log lacks after its last write.
+  SetStatus(outcome);
 }
 
 TPostRunnerProgress TAcquisitionRun::PostProgress() const {
@@ -501,10 +517,26 @@ void TAcquisitionRun::SendCriticalErrorEMail() {
   }
 }
 
+void TAcquisitionRun::ForgetUnlogged() {
+  unlogged_.clear();
+  unloggedMore_ = 0;
+}
+
+std::string TAcquisitionRun::UnloggedText(const std::string& Separator) const {
+  // Once the log could be written again it holds the kept lines too.
+  if (unlogged_.empty() || acquisition_log::KeptLines(cfg_.LogFileName) == 0) return {};
+  std::string text = "the log file could not be written; not in it: ";
+  for (std::size_t i = 0; i < unlogged_.size(); ++i) text += (i ? Separator : "") + unlogged_[i];
+  if (unloggedMore_ > 0) text += Separator + "and " + std::to_string(unloggedMore_) + " earlier";
+  return text;
+}
+
 void TAcquisitionRun::SetStatus(const std::string& Text) {
   status_ = Text;
   if (noCriticalErrors_ > 0) {
     status_ += " (" + std::to_string(noCriticalErrors_) + " critical errors since script start)";
+    const std::string unlogged = UnloggedText("; ");
+    if (!unlogged.empty()) status_ += " (" + unlogged + ")";
   }
   if (sv_.StatusChanged) sv_.StatusChanged();
 }
@@ -517,7 +549,8 @@ bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind) {
 }
 
 bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
-  if (phase_ != TRunPhase::Idle || locked_) return false;
+  // A program that ends on a termination signal starts no series.
+  if (phase_ != TRunPhase::Idle || locked_ || termination_signals::Ending() != 0) return false;
   user_ = Config;
   cfg_ = Config;
   refusal_.clear();
@@ -527,6 +560,7 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
     // Refused before anything ran: the status no longer tells how the previous series ended,
     // nor its count of critical errors.
     noCriticalErrors_ = 0;
+    ForgetUnlogged();
     SetStatus("Sampling not started");
   }
   UpdateKeepAwake();
@@ -846,6 +880,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     mailLines_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
     noCriticalErrors_ = 0;
+    ForgetUnlogged();
     if (cfg_.Mode == 0) {
       batchFileNo_ = -1;
     } else if (cfg_.Mode == 2) {
@@ -872,7 +907,8 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     if (!acquisition_log::AppendLines(
             cfg_.LogFileName,
             {kSeriesLine, "------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----",
-             "------------------- " + stamp + " -------------------", kSeriesLine})) {
+             "------------------- " + stamp + " -------------------", kSeriesLine},
+            acquisition_log::TOnFailure::Drop)) {
       return Refuse(
           "Invalid log file. Change file name in Advanced Options->Continuous && Batch "
           "Mode->Log File Name",
@@ -2235,9 +2271,10 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
 
 std::string TAcquisitionRun::SummaryDetail() const {
   if (noCriticalErrors_ > 0) {
+    const std::string unlogged = UnloggedText("\r");
     return std::to_string(noCriticalErrors_) +
            " critical errors occured during script see log file for detail (" + cfg_.LogFileName +
-           ").";
+           ")." + (unlogged.empty() ? std::string() : "\rBut " + unlogged);
   }
   return "Channel: " + outOfRange_ + " has been out of range during the sampling process";
 }

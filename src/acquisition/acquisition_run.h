@@ -408,6 +408,12 @@ class TAcquisitionRun {
   TRunPhase phase_ = TRunPhase::Idle;
   std::int32_t batchFileNo_ = -1;
   std::int32_t noCriticalErrors_ = 0;
+  // The latest logged messages whose line could not be written to the log (kept there for a later
+  // write), and how many more; the status and the summary show them while the log lacks them.
+  std::vector<std::string> unlogged_;
+  std::int32_t unloggedMore_ = 0;
+  void ForgetUnlogged();
+  std::string UnloggedText(const std::string& Separator) const;
   bool locked_ = false;
   bool closeRequested_ = false;
   bool closingBox_ = false;
@@ -526,6 +532,7 @@ class TAcquisitionRun {
   bool unattended_ = false;
   std::string unattendedWhy_;
   static constexpr std::size_t kMailLinesKept = 1000;
+  static constexpr std::size_t kUnloggedShown = 5;
   std::shared_ptr<void> keepAwake_;
 
   std::mutex reportMutex_;

@@ -1193,6 +1193,19 @@ TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
   EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "no" / "such" / "x"), "a\r\n");
   marelog::testing::WriteFileBytes(dir / "plain", "file");
   EXPECT_FALSE(acquisition_log::AppendLines((dir / "plain" / "x").string(), {"a"}));
+  // A line that cannot be written now is written before the next lines that can; a header whose
+  // failure refuses its series is not kept for later.
+  const std::string blocked = (dir / "blocked").string();
+  std::filesystem::create_directory(blocked);
+  EXPECT_FALSE(
+      acquisition_log::AppendLines(blocked, {"header"}, acquisition_log::TOnFailure::Drop));
+  EXPECT_EQ(acquisition_log::KeptLines(blocked), 0u);
+  EXPECT_FALSE(acquisition_log::AppendLines(blocked, {"a", "b"}));
+  EXPECT_EQ(acquisition_log::KeptLines(blocked), 2u);
+  std::filesystem::remove(blocked);
+  EXPECT_TRUE(acquisition_log::AppendLines(blocked, {"c"}));
+  EXPECT_EQ(marelog::testing::ReadFileBytes(blocked), "a\r\nb\r\nc\r\n");
+  EXPECT_EQ(acquisition_log::KeptLines(blocked), 0u);
 }
 
 // A message of the log (a data file's name, a step's text) shows its control characters

@@ -324,6 +324,49 @@ TEST(AcquisitionStop, ATerminationSignalStopsTheTestWithATrueHeaderAndNoBox) {
   }
 }
 
+// The end of a continuous series whose post analyses still have files: the user's stop tells it
+// in its box, while the files go on; a signal's stop has no box (its text goes to the log) and the
+// post analyses stop with it, so the text says so and not that they go on while a box is open.
+TEST(AcquisitionStop, TheEndOfASeriesTellsWhatBecomesOfTheFilesStillToAnalyse) {
+  struct TCase {
+    const char* name;
+    bool signal;
+    const char* told;
+  };
+  for (const TCase& c :
+       {TCase{"Stop Sampling", false,
+              "2 files are still to analyse (they go on while this box is open)."},
+        TCase{"a signal", true,
+              "2 files are still to analyse (the post analyses stop too; the log names every file "
+              "they leave unanalysed)."}}) {
+    SCOPED_TRACE(c.name);
+    TStopRun t;
+    t.UsePostAnalyses();
+    t.cfg.Mode = 2;
+    t.cfg.SampleDuration = 600.0;
+    t.cfg.DataFile = t.dir.path().string() + "/";
+    ASSERT_TRUE(t.run->Start(t.cfg));
+    ASSERT_TRUE(t.Drive([&] { return t.run->StoredScans() >= 50; }));
+    ASSERT_EQ(t.series.size(), 1u);
+    t.series[0]->progress.Current = "/d/a.dat";
+    t.series[0]->progress.Step = 1;
+    t.series[0]->progress.Steps = 2;
+    t.series[0]->progress.Queued = {"/d/b.dat"};
+    t.series[0]->progress.Done = 1;
+    t.series[0]->progress.Failed = 1;
+    if (c.signal) {
+      EXPECT_TRUE(StopAcquisitionRunsForSignal("the program received the signal SIGTERM"));
+    } else {
+      t.run->Stop();
+    }
+    ASSERT_TRUE(t.Drive());
+    const std::string log = ReadText(t.cfg.LogFileName);
+    const std::string told = c.signal ? log : t.prompt.Messages.back();
+    EXPECT_NE(told.find(c.told), std::string::npos) << told;
+    EXPECT_EQ(log.find("while this box is open"), std::string::npos) << log;
+  }
+}
+
 // The post analyses of ended series stay in view until their files are done, and Stop leaves
 // every file not yet analysed to each runner's stop.
 TEST(AcquisitionStop, PostAnalysesOfEndedSeriesStayInViewUntilDone) {
@@ -401,6 +444,9 @@ TEST(AcquisitionStop, PostAnalysesStatusTexts) {
   stoppingNow.StepStopped = true;
   TPostRunnerProgress mixStopped = stopped;
   mixStopped.Failed = 1;
+  TPostRunnerProgress stoppedNothing = finished;  // the stop came when every file was done
+  stoppedNothing.Terminated = true;
+  stoppedNothing.Done = 3;
   for (const TCase& c :
        {TCase{waiting, "Post analyses: 1 file analysed, waiting for the next file"},
         TCase{finished, "Post analyses finished: 20 files analysed"},
@@ -422,6 +468,8 @@ TEST(AcquisitionStop, PostAnalysesStatusTexts) {
               "the log)"},
         TCase{stoppingNow,
               "Post analyses stopping: t1.dat is stopped in its step, 1 file left unanalysed"},
+        TCase{stoppedNothing,
+              "Post analyses finished: 3 files analysed (the stop left no file unanalysed)"},
         TCase{mixStopped,
               "Post analyses stopped: 2 files analysed, 1 with failed steps (see the log), 1 left "
               "unanalysed, 1 partly analysed"}}) {

@@ -323,10 +323,42 @@ TEST(PostRunnerOutcomes, AQueueThatFallsBehindIsLoggedAndSoIsItsCatchingUp) {
   ASSERT_TRUE(WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
   EXPECT_EQ(warnings(), 2);
   std::lock_guard<std::mutex> lock(t.linesMutex);
-  EXPECT_EQ(std::count(t.lines.begin(), t.lines.end(),
-                       "Post analyses have caught up: no file waits (at most 9 waited)"),
-            1)
-      << "caught up once";
+  const std::string caughtUp = "Post analyses have caught up: no file waits (at most 9 waited)";
+  EXPECT_EQ(std::count(t.lines.begin(), t.lines.end(), caughtUp), 1) << "caught up once";
+  // Caught up once the last file is analysed, not when it begins.
+  const auto at = [&](const std::string& line) {
+    return std::find(t.lines.begin(), t.lines.end(), line) - t.lines.begin();
+  };
+  std::string all;
+  for (const auto& l : t.lines) all += l + "\n";
+  EXPECT_GT(at(caughtUp), at(files[9] + ": post analyses done")) << all;
+}
+
+// A stop of a runner with nothing in work: its line comes before the runner's closing line,
+// which counts what the stop left (nothing), in the log as handed on and as kept, every time.
+TEST(PostRunnerOutcomes, AStopsLineComesBeforeTheEndItCauses) {
+  for (int round = 0; round < 200; ++round) {
+    SCOPED_TRACE(round);
+    TOutcomeRun t;
+    auto runner = t.Runner({t.Elevation()});
+    const std::string file = t.File("f.dat");
+    runner->AddFile(file, false);
+    runner->Start();
+    ASSERT_TRUE(WaitUntil([&] { return runner->Progress().Done == 1; }, "the file to be done"));
+    runner->Terminate("the program received the signal SIGTERM");
+    ASSERT_TRUE(WaitUntil([&] { return runner->Ended(); }, "the runner to end"));
+    const std::vector<std::string> kept = runner->Log();
+    std::lock_guard<std::mutex> lock(t.linesMutex);
+    const std::vector<std::string>* logs[] = {&t.lines, &kept};
+    for (const std::vector<std::string>* log : logs) {
+      ASSERT_GE(log->size(), 2u);
+      EXPECT_EQ((*log)[log->size() - 2],
+                "Post analyses stop (the program received the signal SIGTERM): no file waits");
+      EXPECT_EQ(log->back(),
+                "Post analyses finished: 1 file analysed (the stop left no file unanalysed)");
+    }
+    if (::testing::Test::HasFailure()) break;
+  }
 }
 
 // The program's stop at a termination signal: every runner's step in work completes, the log

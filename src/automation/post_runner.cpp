@@ -430,7 +430,8 @@ std::string TPostProcessDataAcquisition::BacklogLine() {
     return {};
   }
   backlogMost_ = std::max(backlogMost_, waiting);
-  if (backlogWarned_ > 0 && waiting == 0) {
+  // Caught up once the last file waiting has been analysed, not when it begins.
+  if (backlogWarned_ > 0 && FilesToProcess.empty()) {
     const std::string line = "Post analyses have caught up: no file waits (at most " +
                              std::to_string(backlogMost_) + " waited)";
     backlogWarned_ = backlogMost_ = 0;
@@ -461,6 +462,8 @@ void TPostProcessDataAcquisition::Terminate(const std::string& Why) { Stop(false
 void TPostProcessDataAcquisition::StopNow(const std::string& Why) { Stop(true, Why); }
 
 void TPostProcessDataAcquisition::Stop(bool cut, const std::string& why) {
+  // The stop's line is on record before the runner's thread can log anything the stop causes.
+  std::lock_guard<std::mutex> order(logOrder_);
   std::string line;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -485,7 +488,7 @@ void TPostProcessDataAcquisition::Stop(bool cut, const std::string& why) {
     }
   }
   changed_.notify_all();
-  if (!line.empty()) AddLog(line);
+  if (!line.empty()) AddLogInOrder(MessageOnOneLine(line));
 }
 
 bool TPostProcessDataAcquisition::Ended() const {
@@ -538,6 +541,11 @@ void TPostProcessDataAcquisition::AddLog(const std::string& line) {
   // A step's text keeps its paragraph breaks ("file\r\rwhy") for message boxes; a log line is
   // one line, so each break becomes one blank.
   const std::string one = MessageOnOneLine(line);
+  std::lock_guard<std::mutex> order(logOrder_);
+  AddLogInOrder(one);
+}
+
+void TPostProcessDataAcquisition::AddLogInOrder(const std::string& one) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.push_back(one);
@@ -620,8 +628,9 @@ void TPostProcessDataAcquisition::Execute() {
     }
     if (!backlog.empty()) AddLog(backlog);
   }
-  // The runner's end, with the figures its owner's status shows.
+  // The runner's end, with the figures its owner's status shows (a stop's line is before it).
   {
+    std::lock_guard<std::mutex> order(logOrder_);
     TPostRunnerProgress p;
     {
       std::lock_guard<std::mutex> lock(mutex_);
@@ -631,9 +640,8 @@ void TPostProcessDataAcquisition::Execute() {
       p.Failed = failed_;
       p.Terminated = terminated_.load();
     }
-    AddLog(PostAnalysesEndText(p));
-  }
-  {
+    AddLogInOrder(MessageOnOneLine(PostAnalysesEndText(p)));
+    // Ended within the order: a stop that comes after this line finds the runner ended.
     std::lock_guard<std::mutex> lock(mutex_);
     ended_ = true;
   }

@@ -138,6 +138,8 @@ class TPostProcessDataAcquisition
                               TPostProgramStarter startProgram);
   void Execute();
   void AddLog(const std::string& line);
+  // AddLog of a line already on one line, with logOrder_ held.
+  void AddLogInOrder(const std::string& one);
   void Stop(bool cut, const std::string& why);
   // The backlog line due after the queue changed (mutex held); "" when none.
   std::string BacklogLine();
@@ -148,6 +150,10 @@ class TPostProcessDataAcquisition
   TPostProtectedFiles untouchable_;
 
   mutable std::mutex mutex_;
+  // Taken before mutex_ by every line logged, for its whole hand-over to OnLog: lines reach
+  // OnLog in the order they were made, and a stop's line comes before every line of what the stop
+  // leads to.
+  std::mutex logOrder_;
   std::condition_variable changed_;
   std::deque<std::string> FilesToProcess;                   // element 0: the file in work or next
   std::deque<std::function<std::string()>> afterAnalyses_;  // one per queued file

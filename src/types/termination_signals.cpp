@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -13,6 +14,7 @@ namespace {
 
 constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gPipe[2] = {-1, -1};  // written by the handler, read by the event loop
+std::atomic<int> gEnding{0};
 
 void Handler(int signal) {
   const int saved = errno;
@@ -60,6 +62,10 @@ void RestoreDefaults() {
   sigemptyset(&action.sa_mask);
   for (const int s : kSignals) ::sigaction(s, &action, nullptr);
 }
+
+void NoteEnding(int Signal) { gEnding.store(Signal); }
+
+int Ending() { return gEnding.load(); }
 
 void EndNow(int Signal) {
   RestoreDefaults();

@@ -20,5 +20,11 @@ void RestoreDefaults();
 // Ends the process at once with the default action of Signal (used when a second signal comes
 // while the first one's orderly end is under way).
 [[noreturn]] void EndNow(int Signal);
+// The program's orderly end for Signal is under way: nothing new starts (an acquisition, the
+// automatic start of a project). A signal taken during the start-up, while a box's own event loop
+// runs, is kept here for the start-up to end on. 0 clears it (tests).
+void NoteEnding(int Signal);
+// The signal whose orderly end is under way; 0 when none.
+int Ending();
 
 }  // namespace termination_signals

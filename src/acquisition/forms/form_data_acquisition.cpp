@@ -48,6 +48,7 @@
 #include "types/errors.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
+#include "types/termination_signals.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/forms/add_standard_spectrum_dialog.h"
@@ -376,11 +377,11 @@ void TFormDataAcquisition::BuildControls() {
   GroupBoxTimeSeries->hide();
   GroupBoxSpectra->hide();
   auto* status = new QHBoxLayout;
-  LabelStatusBar1 = new QLabel(this);
+  LabelStatusBar1 = new TElidedLabel(this);
   LabelStatusBar1->setObjectName("LabelStatusBar1");
-  LabelStatusBar2 = new QLabel(this);
+  LabelStatusBar2 = new TElidedLabel(this);
   LabelStatusBar2->setObjectName("LabelStatusBar2");
-  LabelStatusBar3 = new QLabel(this);
+  LabelStatusBar3 = new TElidedLabel(this);
   LabelStatusBar3->setObjectName("LabelStatusBar3");
   ProgressBarTotal = new QProgressBar(this);
   ProgressBarTotal->setObjectName("ProgressBarTotal");
@@ -389,7 +390,7 @@ void TFormDataAcquisition::BuildControls() {
   status->addWidget(LabelStatusBar2, 1);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal, 1);
-  LabelPostAnalyses = new QLabel(this);
+  LabelPostAnalyses = new TElidedLabel(this);
   LabelPostAnalyses->setObjectName("LabelPostAnalyses");
   status->addWidget(LabelPostAnalyses, 1);
   LabelPostAnalyses->hide();
@@ -716,7 +717,8 @@ void TFormDataAcquisition::CloseByEscape() {
 }
 
 void TFormDataAcquisition::ButtonStartSampleClick() {
-  if (TestRunning()) return;
+  // The program is ending on a termination signal: nothing starts.
+  if (TestRunning() || termination_signals::Ending() != 0) return;
   if (!FocusMovedTo(ButtonStartSample)) return;
   double fsv = 0, duration = 0, pause = 0;
   std::int32_t channels = 0;
@@ -1227,11 +1229,21 @@ void TFormDataAcquisition::TestEnded() {
     while (frame->parentWidget() && !frame->isWindow() && !qobject_cast<QMdiSubWindow*>(frame)) {
       frame = frame->parentWidget();
     }
-    QTimer::singleShot(0, frame, [frame] { frame->close(); });
+    // A program close that waited for the run closes the program (its other windows ask their
+    // own questions).
+    QWidget* program = closeProgramAfterRun_ ? window() : nullptr;
+    closeProgramAfterRun_ = false;
+    QTimer::singleShot(0, frame, [frame, program] {
+      if (program && program != frame) {
+        program->close();
+      } else {
+        frame->close();
+      }
+    });
   }
 }
 
-bool TFormDataAcquisition::AskAbortForClose() {
+bool TFormDataAcquisition::AskAbortForClose(bool ClosingProgram) {
   if (!TestRunning()) return true;
   if (UiPrompt().Ask("Abort current job?", TPromptKind::Warning, TPromptButtons::YesNoCancel) !=
       TPromptAnswer::Yes)
@@ -1241,6 +1253,7 @@ bool TFormDataAcquisition::AskAbortForClose() {
     TimerUpdateGraphics.stop();
     return true;
   }
+  closeProgramAfterRun_ = ClosingProgram;
   TimerUpdateGraphics.start();
   return false;
 }
@@ -1520,7 +1533,8 @@ bool TFormDataAcquisition::OpenProject(const std::string& FileName, std::int32_t
   ShowBoardStatus();
   // A project that starts sampling by itself drives outputs and writes files: it starts at once
   // only for the content the user confirmed before, else it asks (and remembers a Yes).
-  if (Setup.Options.AutomaticallyStartInContiniousModeOnOpenProject && Setup.Mode == 2) {
+  if (Setup.Options.AutomaticallyStartInContiniousModeOnOpenProject && Setup.Mode == 2 &&
+      termination_signals::Ending() == 0) {
     TSettingsAutomaticStartApprovals approvals;
     if (ConfirmAutomaticStart(FileName, bytes, UiPrompt(), approvals))
       QTimer::singleShot(0, this, [this] { ButtonStartSampleClick(); });

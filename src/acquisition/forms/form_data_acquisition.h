@@ -18,6 +18,7 @@
 #include "acquisition/acquisition_setup.h"
 #include "acquisition/online_display.h"
 #include "types/project_stream.h"
+#include "ui/forms/elided_label.h"
 #include "ui/forms/window_base.h"
 
 class QAction;
@@ -95,8 +96,10 @@ class TFormDataAcquisition : public TWindowBase {
   TAcquisitionOptions DefaultOptionsNow();
 
   bool TestRunning() const;
-  // Window closing during a test: "Abort current job?". True when the window may close now.
-  bool AskAbortForClose();
+  // Window closing during a test: "Abort current job?". True when the window may close now;
+  // otherwise a Yes closes the window once the test has ended, and the program too when its
+  // close (ClosingProgram) was the one that asked.
+  bool AskAbortForClose(bool ClosingProgram = false);
   // Post analyses of the window's series still have files to analyse.
   bool PostAnalysesPending() const;
   // Window (or program, ClosingProgram) closing while post analyses are pending: wait for them
@@ -130,9 +133,11 @@ class TFormDataAcquisition : public TWindowBase {
   TMarelogChart *ChartTimeSeries, *ChartSpektra;
   QWidget* PanelActive;
   std::vector<QCheckBox*> CheckBoxActiveArray;
-  QLabel *LabelSpectraNotEnoughData, *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
+  QLabel* LabelSpectraNotEnoughData;
+  // The status texts (a series' status, the post analyses' figures) are cut to the window.
+  TElidedLabel *LabelStatusBar1, *LabelStatusBar2, *LabelStatusBar3;
   // The post analyses of the series: the file in work, the files waiting, their end.
-  QLabel* LabelPostAnalyses;
+  TElidedLabel* LabelPostAnalyses;
   QTimer TimerPostAnalyses;
   QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
   // Run1 ("&Sampling") and its start item MainMenuStartCalculation: see TWindowBase.
@@ -203,6 +208,7 @@ class TFormDataAcquisition : public TWindowBase {
   std::int32_t boardStartsSeen_ = 0;  // the run's board starts the display was built for
   bool running_ = false;
   bool closeRequested_ = false;
+  bool closeProgramAfterRun_ = false;
   bool closeAfterPostAnalyses_ = false;
   bool closeProgramAfterPostAnalyses_ = false;
   bool inTimer_ = false;

@@ -26,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -44,6 +45,7 @@
 #include "numeric/tapering.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/termination_signals.h"
 #include "ui/charts/chart.h"
 #include "ui/charts/chart_popup.h"
 #include "ui/charts/chart_properties_dialog.h"
@@ -106,6 +108,53 @@ std::vector<bool> Pattern(const char* bits) {
   std::vector<bool> v;
   for (const char* p = bits; *p; ++p) v.push_back(*p == '1');
   return v;
+}
+
+// Status texts longer than any screen (a series' status with its logged errors, the post
+// analyses' figures with failed steps, long file names) are cut to the window with "…" and are
+// whole in their tooltips: the window never asks for more than a 1600-pixel screen.
+TEST(DataAcquisitionWindow, LongStatusTextsAreCutAndTheWindowStaysWithinTheScreen) {
+  TWindow w;
+  TFormDataAcquisition& f = *w.form;
+  QCoreApplication::processEvents();
+  const int before = f.width();
+  const std::string folder = "/data/" + std::string(120, 'f') + "/";
+  TPostRunnerProgress p;
+  p.Current = folder + "wave_basin_test_" + std::string(80, 'w') + ".KVX";
+  p.Step = 36;
+  p.Steps = 61;
+  p.Queued = {folder + "t08.KVX", folder + "t09.KVX"};
+  p.Done = 6;
+  p.Failed = 4;
+  const QString post = QString::fromStdString(PostAnalysesStatusText(p));
+  QString status =
+      "Sampling test no. 12 (3 critical errors since script start) (the log file could "
+      "not be written; not in it: ";
+  for (int i = 0; i < 5; ++i) status += QString::fromStdString(folder) + "run.dat: ch:1,2,3; ";
+  status += ")";
+  f.LabelStatusBar1->setText(status);
+  f.LabelStatusBar2->setText(status);
+  f.LabelStatusBar2->show();
+  f.LabelPostAnalyses->setText(post);
+  f.LabelPostAnalyses->show();
+  QCoreApplication::processEvents();
+  EXPECT_LE(f.minimumSizeHint().width(), 1600);
+  EXPECT_LE(f.sizeHint().width(), 1600);
+  EXPECT_LE(f.width(), std::max(before, 1600));
+  for (TElidedLabel* label : {f.LabelStatusBar1, f.LabelStatusBar2, f.LabelPostAnalyses}) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_LE(label->x() + label->width(), f.width());
+    EXPECT_TRUE(label->ShownText().endsWith(QChar(0x2026))) << label->ShownText().toStdString();
+    EXPECT_EQ(label->toolTip(), label->text());
+  }
+  EXPECT_EQ(f.LabelPostAnalyses->text(), post);
+  // A text that fits is shown whole, without a tooltip.
+  f.LabelStatusBar1->setText("Sampling finished");
+  f.LabelStatusBar2->hide();
+  f.LabelPostAnalyses->setText("Post analyses: 1 file analysed");
+  QCoreApplication::processEvents();
+  EXPECT_EQ(f.LabelPostAnalyses->ShownText(), f.LabelPostAnalyses->text());
+  EXPECT_TRUE(f.LabelPostAnalyses->toolTip().isEmpty());
 }
 
 TEST(DataAcquisitionWindow, ChannelPopUpActsOnThisAndTheFollowingOrTheAboveChannels) {
@@ -976,6 +1025,25 @@ struct TAutoStartWindows {
 };
 
 }  // namespace
+
+// While the program ends on a termination signal (one taken during the start-up, in the loop of
+// a box), an approved project opens without starting, and Start Sampling starts nothing.
+TEST(DataAcquisitionWindow, NothingStartsWhileTheProgramEndsOnASignal) {
+  TAutoStartWindows w;
+  ASSERT_NO_FATAL_FAILURE(w.Save(w.project, true));
+  w.prompt.Answer = TPromptAnswer::Yes;
+  EXPECT_TRUE(w.OpensAndStarts(w.project));  // approved from now on
+  termination_signals::NoteEnding(SIGTERM);
+  struct TClear {
+    ~TClear() { termination_signals::NoteEnding(0); }
+  } clear;
+  EXPECT_FALSE(w.OpensAndStarts(w.project));
+  auto f = TAutoStartWindows::NewWindow();
+  ASSERT_TRUE(f->OpenProject(w.project, 0));
+  f->ButtonStartSampleClick();
+  EXPECT_FALSE(f->TestRunning());
+  EXPECT_EQ(w.Questions(), 1);
+}
 
 // The automatic start of a continuous project: the first open of a content asks; a Yes is
 // remembered for the file's real path and bytes, so that a later start of the program that opens

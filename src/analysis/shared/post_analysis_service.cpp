@@ -19,6 +19,11 @@ std::string PostAnalysesCountText(const TPostRunnerProgress& P) {
 
 std::string PostAnalysesEndText(const TPostRunnerProgress& P) {
   if (!P.Terminated) return "Post analyses finished: " + PostAnalysesCountText(P);
+  // A stop that left every file handed over analysed stopped nothing.
+  if (P.Unanalysed == 0) {
+    return "Post analyses finished: " + PostAnalysesCountText(P) +
+           " (the stop left no file unanalysed)";
+  }
   const std::size_t none = P.Unanalysed - std::min(P.PartlyAnalysed, P.Unanalysed);
   std::string text = "Post analyses stopped: " + PostAnalysesCountText(P) + ", " +
                      std::to_string(none) + " left unanalysed";

@@ -43,7 +43,8 @@ std::string PostAnalysesCountText(const TPostRunnerProgress& P);
 // How the post analyses of an ended runner went, for the status and the log:
 // "Post analyses finished: N files analysed" (", F with failed steps (see the log)"), or after a
 // stop "Post analyses stopped: N files analysed, M left unanalysed" (and ", K partly analysed"
-// when a stop cut a file's steps).
+// when a stop cut a file's steps); a stop that left no file unanalysed says "Post analyses
+// finished: N files analysed (the stop left no file unanalysed)".
 std::string PostAnalysesEndText(const TPostRunnerProgress& P);
 
 // The runner of one series.

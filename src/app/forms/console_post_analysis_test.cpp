@@ -254,7 +254,7 @@ TEST(ConsolePostAnalysis, AFailedStepExitsFourAndItsReportSaysSo) {
 
 // A termination signal while a step is in work: the step completes (its worker is not told to
 // stop), the program exits with 128 + the signal, and the last line says the analyses stopped.
-TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysStopped) {
+TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysWhatItLeft) {
   struct THeld : TStubWorkers {
     std::atomic<bool> held{false}, release{false}, toldToStop{false};
     std::atomic<int> polls{0};
@@ -316,7 +316,10 @@ TEST(ConsolePostAnalysis, ASignalLetsTheStepInWorkCompleteAndTheLastLineSaysStop
   EXPECT_FALSE(workers.toldToStop.load()) << "the step in work was cut";
   EXPECT_NE(out.find(c.data + ": post analyses done"), std::string::npos) << out;
   EXPECT_TRUE(fs::exists(c.data + ".fd.txt"));
-  EXPECT_EQ(LastLine(out), "Post analyses stopped: 1 file analysed, 0 left unanalysed") << out;
+  // The step in work was the file's only one: the stop left nothing unanalysed.
+  EXPECT_EQ(LastLine(out),
+            "Post analyses finished: 1 file analysed (the stop left no file unanalysed)")
+      << out;
 }
 
 TEST(ConsolePostAnalysis, UnusableProjectOrDataFileExitsOne) {

@@ -43,16 +43,17 @@ bool TDataAcquisitionComponent::CalculationRunning() const { return Form->TestRu
 std::vector<QMenu*> TDataAcquisitionComponent::WindowMenus() const { return {Form->Run1}; }
 
 void TDataAcquisitionComponent::closeEvent(QCloseEvent* event) {
+  // The program's close (the main window closing its windows) that waits for the run or for
+  // the post analyses is closed again once they are done.
+  const QWidget* program = window();
+  const bool closingProgram = program && program->property("marelogClosing").toBool();
   if (Form->TestRunning()) {
-    if (!Form->AskAbortForClose() || Form->TestRunning()) {
+    if (!Form->AskAbortForClose(closingProgram) || Form->TestRunning()) {
       event->ignore();
       return;
     }
   }
-  // Post analyses still to come: wait for them or stop them. The program's close (the main
-  // window closing its windows) is closed again once they are done.
-  const QWidget* program = window();
-  const bool closingProgram = program && program->property("marelogClosing").toBool();
+  // Post analyses still to come: wait for them or stop them.
   if (!Form->AskPostAnalysesForClose(closingProgram)) {
     event->ignore();
     return;

@@ -345,6 +345,37 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
   EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
 }
 
+// File > Exit during a test: "Abort current job?" Yes and the save question No end the test, and
+// once it has ended the program closes too, with no second Exit. Cancel at the abort question
+// keeps both.
+TEST(DataAcquisitionComponent, ExitDuringATestEndsTheProgramOnceTheTestHasEnded) {
+  TShell shell;
+  TFormMain main(TMainWindowOptions{false});
+  main.show();
+  TDataAcquisitionComponent* component = OpenFromSideBar(main);
+  ASSERT_NE(component, nullptr);
+  TFormDataAcquisition* form = component->Form;
+  form->ForcedSoftwareTrigger = "Manual";
+  form->Setup.Options.EnableFileStoring = false;
+  form->EditSampleDuration->setText("0");  // runs until stopped
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning());
+  Sample(form, 100, 50);
+  shell.prompt.Answers = {TPromptAnswer::Cancel};
+  main.FileExit->trigger();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(main.isVisible());
+  EXPECT_TRUE(form->TestRunning());
+  shell.prompt.Clear();
+  shell.prompt.Answers = {TPromptAnswer::Yes, TPromptAnswer::No};
+  main.FileExit->trigger();
+  EXPECT_TRUE(
+      marelog::testing::QtWaitUntil([&] { return !main.isVisible(); }, "the program to close"));
+  EXPECT_TRUE(main.ComponentWindows().empty());
+  EXPECT_TRUE(shell.prompt.Saw("Abort current job?"));
+  EXPECT_TRUE(shell.prompt.Saw("Do you want to save changes to the project?"));
+}
+
 // A window nothing was changed in closes without the save question; a changed one asks. The
 // status bar names the demo board in use, before and after a test.
 TEST(DataAcquisitionComponent, AnUntouchedWindowClosesWithoutTheSaveQuestion) {

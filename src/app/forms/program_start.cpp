@@ -63,9 +63,14 @@ class TMarelogApplication : public QApplication {
 // unanalysed and named in the acquisition log. The program ends once sampling has stopped and
 // the steps in work have completed, whether or not a series' closing box is open (nobody may be
 // there to click it; the end closes it), without the questions of a close. A second signal ends
-// the program at once; the exit code is 128 + the signal.
+// the program at once; the exit code is 128 + the signal. A signal during the start-up (a box of
+// a project being opened has its own event loop, which the end closes) starts nothing more; the
+// start-up ends on the signal's code instead of running the program's event loop.
+int gSignalExitCode = 0;
+
 void EndOnTerminationSignal(int signal, QObject* context, int& signalsSeen) {
   if (++signalsSeen > 1) termination_signals::EndNow(signal);
+  termination_signals::NoteEnding(signal);
   const std::string name = signal == SIGTERM  ? "SIGTERM"
                            : signal == SIGINT ? "SIGINT"
                            : signal == SIGHUP ? "SIGHUP"
@@ -86,6 +91,7 @@ void EndOnTerminationSignal(int signal, QObject* context, int& signalsSeen) {
         std::chrono::steady_clock::now() < deadline)
       return;
     poll->stop();
+    gSignalExitCode = 128 + signal;
     QCoreApplication::exit(128 + signal);
   });
   poll->start(50);
@@ -145,6 +151,10 @@ int RunMarelog3(int argc, char** argv) {
   TMarelogApplication app(argc, argv);
   QApplication::setOrganizationName("Marelog3");
   QApplication::setApplicationName("Marelog3");
+  // From here on a termination signal ends the program in order, the start-up included.
+  int signalsSeen = 0;
+  TTerminationSignalNotifier signalNotifier(
+      [&](int signal) { EndOnTerminationSignal(signal, &app, signalsSeen); });
   const QString serverName = DefaultCommandServerName();
   if (serverName.isEmpty()) {
     std::cerr << "Marelog3: no private folder for the command channel; files opened from other "
@@ -185,10 +195,6 @@ int RunMarelog3(int argc, char** argv) {
     // Start-up timing (bench_startup): the program ends at the main window's first paint.
     if (qEnvironmentVariableIsSet("MARELOG3_EXIT_WHEN_SHOWN")) ExitAtFirstPaint(main.get());
 
-    int signalsSeen = 0;
-    TTerminationSignalNotifier signalNotifier(
-        [&](int signal) { EndOnTerminationSignal(signal, main.get(), signalsSeen); });
-
     TCommandServer server;
     QObject::connect(&server, &TCommandServer::CommandsReceived, main.get(),
                      &TFormMain::Marelog3ExecuteMacro);
@@ -197,7 +203,7 @@ int RunMarelog3(int argc, char** argv) {
     if (!fileToOpen.empty()) {
       try {
         main->FileOpen(fileToOpen);
-        main->SelectTypeOfAnalysis()->ShowQueue();
+        if (termination_signals::Ending() == 0) main->SelectTypeOfAnalysis()->ShowQueue();
       } catch (const std::exception& e) {
         ShowErrorMessage(e.what());
       }
@@ -206,7 +212,9 @@ int RunMarelog3(int argc, char** argv) {
     bool ok = false;
     const int autoClose = qEnvironmentVariableIntValue("MARELOG3_AUTOCLOSE_MS", &ok);
     if (ok && autoClose >= 0) QTimer::singleShot(autoClose, main.get(), [&main] { main->close(); });
-    exitCode = QApplication::exec();
+    // A signal whose end ran in a box's loop of the start-up (its exit does not reach an event
+    // loop that starts later) ends the start-up here.
+    exitCode = gSignalExitCode != 0 ? gSignalExitCode : QApplication::exec();
     FormSelectTypeOfAnalysis = nullptr;  // deleted with the main window
   } catch (const std::exception& e) {
     std::cerr << "Marelog3 could not start: " << MessageOnOneLine(e.what()) << std::endl;

@@ -119,8 +119,9 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
         std::cerr << "Step " << s.Step << " failed: " << MessageOnOneLine(s.Text) << std::endl;
     ok = ok && o.Succeeded();
   }
-  // The last line tells what the exit code does: finished with every step done (0), finished
-  // with failed steps (4), or stopped by a signal (128 + the signal).
+  // The last line tells how the analyses went: finished with every step done (exit code 0),
+  // finished with failed steps (4); a signal ends the program with 128 + the signal, and the
+  // line says what its stop left unanalysed, if anything.
   std::cout << PostAnalysesEndText(runner->Progress()) << std::endl;
   runner.reset();
   if (signalled != 0) return 128 + signalled;
