@@ -33,6 +33,7 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
+#include "types/errors.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::TempDir;
@@ -51,6 +52,10 @@ struct TSeries {
   std::unique_ptr<TAcquisitionRun> run;
   std::function<void()> onStatus;
   fs::path folder;
+  // While set, every data file but those of the data set named inWork fails to be created with
+  // this errno (the file in work records on: its files are open).
+  std::atomic<int> failOthers{0};
+  std::string inWork;
 
   TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms) {
     folder = dir / "runs";
@@ -84,6 +89,14 @@ struct TSeries {
     sv.StatusChanged = [this] {
       if (onStatus) onStatus();
     };
+    sv.OpenDataFile = [this](const char* name, int flags, mode_t mode) {
+      const int error = failOthers.load(std::memory_order_acquire);
+      if (error != 0 && fs::path(name).stem() != fs::path(inWork).stem()) {
+        errno = error;
+        return -1;
+      }
+      return ::open(name, flags, mode);
+    };
     run = std::make_unique<TAcquisitionRun>(sv);
   }
   // Scans (never more than half a ring ahead of the storing, as real pacing would be) and a tick.
@@ -110,6 +123,11 @@ struct TSeries {
           std::this_thread::sleep_for(1ms);
         },
         What);
+  }
+  // From now on only the file in work's data set can be created.
+  void FailAllButTheFileInWork(int Error) {
+    inWork = run->State().DataFileNames[0];
+    failOthers.store(Error, std::memory_order_release);
   }
   // Scans up to Count, without a tick.
   void SampleTo(std::int64_t Count) {
@@ -214,8 +232,9 @@ struct TCause {
   const char* name = "";
   std::string reason;  // strerror text the failure names
   bool removesFolder = false;
+  int injected = 0;  // an errno the series' file-opening hook gives every file but the one in work
   std::function<bool(const fs::path&)> prepare = [](const fs::path&) { return true; };
-  std::function<bool(const fs::path&)> impose;
+  std::function<bool(const fs::path&)> impose = [](const fs::path&) { return true; };
   std::function<void()> lift = [] {};
 };
 
@@ -291,18 +310,12 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
     causes.push_back(c);
   }
   {
-    // A file-size limit: no file can grow, as on a full disk (SIGXFSZ ignored: EFBIG).
+    // No room for a new file, the file in work's writes unhurt: a fault of the next file's
+    // creation only (the series' own hook).
     TCause c;
-    c.name = "full disk (file-size limit)";
-    c.reason = std::strerror(EFBIG);
-    c.impose = [st](const fs::path&) {
-      IgnoreFileSizeLimitSignal();
-      getrlimit(RLIMIT_FSIZE, &st->old);
-      rlimit none = st->old;
-      none.rlim_cur = 0;
-      return setrlimit(RLIMIT_FSIZE, &none) == 0;
-    };
-    c.lift = [st] { setrlimit(RLIMIT_FSIZE, &st->old); };
+    c.name = "no space for the next file (injected)";
+    c.reason = std::strerror(ENOSPC);
+    c.injected = ENOSPC;
     causes.push_back(c);
   }
   {
@@ -391,10 +404,12 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
         ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
         continue;
       }
+      if (cause.injected != 0) t.FailAllButTheFileInWork(cause.injected);
       const bool failed =
           t.TickUntil([&] { return !t.run->NextFileFailure().empty() || t.run->Error() != 0; },
                       "the next file to fail");
       cause.lift();
+      t.failOthers.store(0);
       ASSERT_TRUE(failed);
       const std::string failure = t.run->NextFileFailure();
       EXPECT_NE(failure.find(t.folder.string()), std::string::npos) << failure;
@@ -426,6 +441,152 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
       if (!state->mounted.empty()) {
         ::umount2(state->mounted.c_str(), MNT_DETACH);
         state->mounted.clear();
+      }
+    }
+  }
+}
+
+namespace next_file_test {
+
+// Room on disk kept for the rest of the file in work (its data files grow into it), so that a
+// full disk stops only what is new: the next file, the archive, a header's temporary file.
+bool KeepRoomForTheFileInWork(const std::string& Running, bool Kvx) {
+  std::vector<std::string> files;
+  if (Kvx) {
+    for (int k = 1; k <= 2; ++k) files.push_back(KVXChannelFileNameWritten(Running, k));
+  } else {
+    files.push_back(Running);
+  }
+  for (const std::string& f : files) {
+    const int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const int e = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 256 * 1024);
+    ::close(fd);
+    if (e != 0) return false;
+  }
+  return true;
+}
+
+// The data sets in a folder (a data file, a KVX header with its channel files, or an archive
+// count once each), by stem; the filler of a full disk is none.
+std::vector<std::string> DataSets(const fs::path& folder) {
+  std::vector<std::string> sets;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().filename() == "filler") continue;
+    if (std::find(sets.begin(), sets.end(), stem) == sets.end()) sets.push_back(stem);
+  }
+  std::sort(sets.begin(), sets.end());
+  return sets;
+}
+
+}  // namespace next_file_test
+
+// The cause that keeps the next file from being made outlasts the file in work (a descriptor
+// limit, a full disk, a read-only folder, held until the test has ended): the file in work is
+// closed whole all the same, zipped when its archive can be written, else kept unzipped, and
+// handed to the post analyses either way; nothing of the next file is left; the file counts once
+// in the series' files; while the cause holds, the status says that nothing is recorded, why,
+// and when the series tries again.
+TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedOver) {
+  auto state = std::make_shared<TCauseState>();
+  const std::vector<TCause> all = Causes(state);
+  const char* held[] = {"descriptor limit", "read-only folder", "full disk (tmpfs)"};
+  for (const char* name : held) {
+    const TCause& cause = *std::find_if(
+        all.begin(), all.end(), [&](const TCause& c) { return c.name == std::string(name); });
+    for (const std::int32_t format : {0, 2}) {
+      for (const bool zip : {true, false}) {
+        const bool kvx = format == 2;
+        SCOPED_TRACE(std::string(cause.name) + (kvx ? ", KVX" : ", ASCII") +
+                     (zip ? ", zipped" : ", not zipped"));
+        // A failure pause long enough to look at the series while it waits.
+        TSeries t(format, zip, 600000ms);
+        if (!cause.prepare(t.folder)) {
+          std::printf("[ SKIPPED  ] %s: cannot be set up here\n", cause.name);
+          continue;
+        }
+        t.run->MutableState().HeaderRewriteSeconds = 3600.0;
+        ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+        ASSERT_TRUE(t.run->SplitsWithoutStop());
+        // The cause comes before the next file is opened (100 scans ahead of its first).
+        ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 90; }, "scan 90"));
+        t.SampleTo(95);
+        ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= 95; },
+                                                "the scans to be stored"));
+        const std::string running = t.run->State().DataFileNames[0];
+        if (!state->mounted.empty()) ASSERT_TRUE(KeepRoomForTheFileInWork(running, kvx));
+        if (std::string(cause.name) == "descriptor limit") {
+          // A sanitizer checks a virtual call's object type once per type pair through a pipe,
+          // which takes two descriptors: the archive writer's error is checked before the limit.
+          try {
+            throw EFileIOError("no archive");
+          } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "no archive");
+          }
+        }
+        if (!cause.impose(t.folder)) {
+          cause.lift();
+          std::printf("[ SKIPPED  ] %s: cannot be imposed here\n", cause.name);
+          t.run->Stop();
+          ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+          continue;
+        }
+        // Held until the test has ended and the series waits for its next try.
+        const bool ended = t.DriveUntil(
+            [&] { return t.run->Phase() == TRunPhase::PauseBeforeNext; }, "the test's end");
+        const std::string status = t.run->StatusText();
+        const std::string notRecording = t.run->NotRecording();
+        cause.lift();
+        // The series waits for its next try: what is on disk now is what the cause left.
+        const bool archived = fs::exists(fs::path(running).replace_extension(".zip"));
+        const std::int64_t scans = ScansOf(running, archived, kvx);
+        std::printf("[ HELD     ] %s, %s, zip %s: %s, %lld scans, %zu handed over\n", cause.name,
+                    kvx ? "KVX" : "ASCII", zip ? "on" : "off",
+                    archived ? "archived" : (zip ? "kept unzipped" : "unzipped"),
+                    static_cast<long long>(scans),
+                    t.post.series.empty() ? std::size_t{0} : t.post.series[0]->files.size());
+        ASSERT_TRUE(ended);
+        // The file in work's own descriptors, closed, may be what the archive needs: it is
+        // zipped when it can be.
+        if (std::string(cause.name) != "descriptor limit" || !kvx) {
+          EXPECT_FALSE(archived && zip) << "the cause keeps the archive from being written";
+        }
+        EXPECT_EQ(scans, 200) << "the file in work is whole";
+        const bool unzipped = zip && !archived;
+        ASSERT_EQ(t.post.series.size(), 1u);
+        ASSERT_EQ(t.post.series[0]->files.size(), 1u) << "the whole file is analysed";
+        EXPECT_EQ(t.post.series[0]->files[0].first, running);
+        EXPECT_EQ(DataSets(t.folder), std::vector<std::string>{fs::path(running).stem().string()})
+            << "nothing of the next file is left";
+        EXPECT_EQ(t.run->SeriesFileTally().Files(), 1u);
+        EXPECT_EQ(t.run->SeriesFileTally().CutShortCount(), 0u);
+        EXPECT_EQ(status.rfind("Not recording: ", 0), 0u) << status;
+        EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
+        EXPECT_NE(status.find(". Next try at "), std::string::npos) << status;
+        EXPECT_NE(notRecording.find(t.folder.string()), std::string::npos) << notRecording;
+        t.run->Stop();
+        ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+        EXPECT_TRUE(t.run->NotRecording().empty());
+        const std::string log = t.Log();
+        EXPECT_NE(log.find("Files of the series: 1 stored: 1 whole"), std::string::npos) << log;
+        EXPECT_EQ(log.find(" (1 kept unzipped") != std::string::npos, unzipped) << log;
+        // Lines of the time the descriptors were all taken cannot reach the log.
+        if (std::string(cause.name) != "descriptor limit") {
+          EXPECT_NE(log.find("The next file of the series could not be made: "), std::string::npos)
+              << log;
+          if (unzipped) {
+            EXPECT_NE(log.find(fs::path(running).filename().string() + ": "), std::string::npos)
+                << log;
+            EXPECT_NE(log.find("the file is whole and goes to the post analyses unzipped"),
+                      std::string::npos)
+                << log;
+          }
+        }
+        if (!state->mounted.empty()) {
+          ::umount2(state->mounted.c_str(), MNT_DETACH);
+          state->mounted.clear();
+        }
       }
     }
   }
@@ -517,16 +678,15 @@ TEST(AcquisitionNextFile, StopEndsTheSeriesWhateverFailureIsPending) {
       }
       ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
-      auto state = std::make_shared<TCauseState>();
       if (c.nextFileFails) {
-        // The file-size limit: no new file can be written.
-        TCause cause = Causes(state)[2];
-        ASSERT_TRUE(cause.impose(t.folder));
+        // No file but the one in work can be created; the file in work records on.
+        t.FailAllButTheFileInWork(ENOSPC);
         t.SampleTo(t.run->State().NumberOfSamples - 50);
         const bool failed =
             t.TickUntil([&] { return !t.run->NextFileFailure().empty(); }, "the next file to fail");
-        cause.lift();
+        t.failOthers.store(0);
         ASSERT_TRUE(failed);
+        EXPECT_EQ(t.run->Error(), 0) << "the file in work records on";
         stop();
       } else {
         t.run->MutableState().RaiseError(ae::WriteError);

@@ -17,6 +17,7 @@
 #include "acquisition/series_leftovers.h"
 #include "acquisition/unique_file_name.h"
 #include "numeric/calibration_expression.h"
+#include "types/console_text.h"
 #include "types/email_sender.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
@@ -50,23 +51,6 @@ std::vector<std::string> DefaultASCIIHeader() {
           "",
           "\tCHANNEL DESCRIPTION\t",
           "\tSPLITLINE\t"};
-}
-
-// The name of a continuous file that began SecondsAgo before now.
-// SecondsAgo below 0: a time ahead (a file opened before its first scan).
-std::string TimeStampName(const std::string& folder, const std::string& ext,
-                          double SecondsAgo = 0.0) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::system_clock::now() -
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<double>(std::isfinite(SecondsAgo) ? SecondsAgo : 0.0)));
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
-  // The series makes it unique (TSeriesFileNames): a name taken before (splits under 1 s, the
-  // autumn clock change) gets "_2", "_3" ...
-  return (fs::path(folder) / (std::string(buffer) + ext)).string();
 }
 
 bool EnsureFolder(const std::string& file) {
@@ -273,6 +257,7 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
   if (!sv_.KeepAwake)
     sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
   paceClock_ = sv_.PacingClock ? sv_.PacingClock : std::make_shared<TSteadyPacingClock>();
+  files_.SetOpen(sv_.OpenDataFile);
   std::lock_guard<std::mutex> lock(gRunsMutex);
   Runs().push_back(this);
 }
@@ -298,9 +283,7 @@ TAcquisitionRun::~TAcquisitionRun() {
     StopNationalInstrumentsInputs();
     allBoardsStopped_ = true;
     rules_.ForceAllOff();
-    for (auto& f : closing_) f.Thread->Join();
-    if (storing_) storing_->Join();
-    if (next_.Thread) next_.Thread->Join();
+    files_.JoinAll();
   }
   CloseTrigger();
   FreeNationalInstrumentsBoards();
@@ -311,16 +294,9 @@ TAcquisitionRun::~TAcquisitionRun() {
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
-  // In the run's numbering of scans: a file split without a stop holds the scans from its first
-  // on, and the file before, while it closes, holds the oldest scans not yet stored.
-  // A file whose scans are all stored, closing or not, holds none of the oldest not stored.
-  for (const auto& f : closing_) {
-    const std::int64_t stored = f.Thread->StoredScans();
-    if (!f.Thread->Finished() && stored < s_.NumberOfSamples) return f.FirstScan + stored;
-  }
-  if (storing_ && next_.Thread && storing_->StoredScans() >= s_.NumberOfSamples)
-    return next_.FirstScan + next_.Thread->StoredScans();
-  if (storing_) return fileFirstScan_ + storing_->StoredScans();
+  // In the run's numbering of scans.
+  const std::int64_t oldest = files_.OldestUnstored(fileFirstScan_);
+  if (oldest >= 0) return oldest;
   return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
 
@@ -438,6 +414,15 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
     postRunner_.reset();
   }
   if (batchFileNo_ != -1) {
+    const std::string files = files_.Tally().Text();
+    if (!files.empty()) {
+      acquisition_log::AppendLines(cfg_.LogFileName, {acquisition_log::MessageLine(
+                                                         Now(),
+                                                         KindWord(files_.Tally().CutShortCount() > 0
+                                                                      ? TPromptKind::Warning
+                                                                      : TPromptKind::Information),
+                                                         files)});
+    }
     acquisition_log::AppendLines(
         cfg_.LogFileName,
         {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
@@ -470,6 +455,8 @@ TPostRunnerProgress TAcquisitionRun::PostProgress() const {
     add(*postRunner_);
     all.Ended = false;  // the series goes on: more files may come
   }
+  // The files the series' failures cut short were not handed over; they count here.
+  all.NotHanded = files_.Tally().CutShortCount();
   return all;
 }
 
@@ -501,6 +488,24 @@ void TAcquisitionRun::SendCriticalErrorEMail() {
   }
 }
 
+void TAcquisitionRun::NotRecordingStatus() {
+  const auto left = std::max<std::chrono::steady_clock::duration>(
+      waitUntil_ - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+  const std::time_t at = std::chrono::system_clock::to_time_t(
+      Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(left));
+  std::tm tm{};
+  localtime_r(&at, &tm);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
+  const std::string text =
+      "Not recording: " + MessageOnOneLine(notRecording_) + ". Next try at " + clock + " (in " +
+      std::to_string(std::chrono::ceil<std::chrono::seconds>(left).count()) + " s)";
+  if (text != notRecordingShown_ || status_.rfind(text, 0) != 0) {
+    notRecordingShown_ = text;
+    SetStatus(text);
+  }
+}
+
 void TAcquisitionRun::SetStatus(const std::string& Text) {
   status_ = Text;
   if (noCriticalErrors_ > 0) {
@@ -522,6 +527,7 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   cfg_ = Config;
   refusal_.clear();
   stopRequested_ = false;
+  files_.Tally().Clear();
   const bool started = GuardedStartTest(true);
   if (!started && phase_ == TRunPhase::Idle) {
     // Refused before anything ran: the status no longer tells how the previous series ended,
@@ -1174,8 +1180,7 @@ bool TAcquisitionRun::PrepareFiles() {
     s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
     const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
     // A continuous file's name is made again when its recording begins (ContinueStart).
-    s_.DataFileNames = {continuous ? seriesNames_.Peek(TimeStampName(cfg_.DataFile, ext))
-                                   : cfg_.DataFile};
+    s_.DataFileNames = {continuous ? files_.PeekName(cfg_.DataFile, ext) : cfg_.DataFile};
     for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
   }
   for (const auto& name : s_.DataFileNames) {
@@ -1284,23 +1289,20 @@ bool TAcquisitionRun::ContinueStart() {
   calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
-      s_.DataFileNames[0] = seriesNames_.Take(
-          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat"));
+      s_.DataFileNames[0] =
+          files_.TakeName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
     }
     // With post analyses the data files of an archive stay until their analyses have ended.
     s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
     ProtectStoredFiles(s_.DataFileNames);
-    storing_ = std::make_unique<TStoringThread>(s_, FilePart());
-    // The thread opens its files at once; it sets one of the two flags in any case.
-    while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    files_.Open(FilePart());
   }
   if (s_.CurrentError() >= 1) {
     EndWith(s_.CurrentError());
     return false;
   }
   phase_ = TRunPhase::Running;
+  notRecording_.clear();
   return StartPacing();
 }
 
@@ -1853,7 +1855,9 @@ void TAcquisitionRun::Tick() {
           stopRequested_ || closeRequested_) {
         // A stop during the pause ends the series as a user abort; nothing is released twice.
         CompleteFinish();
-      } else if (std::chrono::steady_clock::now() >= waitUntil_) {
+      } else if (std::chrono::steady_clock::now() < waitUntil_) {
+        if (!notRecording_.empty()) NotRecordingStatus();
+      } else {
         s_.Error.store(ae::Running);
         phase_ = TRunPhase::Idle;
         if (!GuardedStartTest(false) && phase_ == TRunPhase::Idle) {
@@ -2026,10 +2030,7 @@ void TAcquisitionRun::ReleaseTestObjects() {
 
 void TAcquisitionRun::FinishStoreStep() {
   status_ = "Waiting for store data to complete";
-  if ((storing_ && !storing_->Finished()) || (next_.Thread && !next_.Thread->Finished())) return;
-  for (const auto& f : closing_) {
-    if (!f.Thread->Finished()) return;
-  }
+  if (!files_.AllFinished()) return;
   CompleteFinish();
 }
 
@@ -2040,12 +2041,15 @@ TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
   part.RangeUpper = rangeUpper_;
   part.RangeLower = rangeLower_;
   part.Exclusive = cfg_.Mode == 2 && cfg_.DataFileFormat != 1;
+  // A file of a continuous series is whole without its archive: the run reports a zip that
+  // cannot be written and hands the file over unzipped.
+  part.ZipFailureIsOwners = cfg_.Mode == 2;
   return part;
 }
 
 void TAcquisitionRun::Handover() {
-  while (!closing_.empty() && closing_.front().Thread->Finished()) FileClosed();
-  if (s_.CurrentError() != 0 || !storing_) return;
+  while (files_.OldestClosed()) FileClosed();
+  if (s_.CurrentError() != 0 || !files_.InWork()) return;
   // The next file is opened a second ahead of its first scan (at once when the files are
   // shorter): its thread waits for that scan and stores from it on, whenever the display's tick
   // comes. A tick late by more than a file splits every file whose last scan has been taken.
@@ -2053,14 +2057,13 @@ void TAcquisitionRun::Handover() {
   for (;;) {
     const std::int64_t taken = s_.ReadSampleNo();
     const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
-    if (!next_.Thread && nextFailure_.empty() && taken >= end - ahead) OpenNextFile();
+    if (!files_.HasNext() && nextFailure_.empty() && taken >= end - ahead) OpenNextFile();
     // A next file that could not be made leaves the running one as it is.
-    if (next_.Thread && next_.Thread->Finished() && next_.Thread->FailedAhead())
-      TakeNextFileFailure();
+    if (files_.NextFailed()) TakeNextFileFailure();
     if (taken < end || s_.CurrentError() != 0) return;
     // The running file's scans are all taken. The next file is kept as the running one from now
     // on, unless it could not be made (also found only now).
-    if (next_.Thread && !next_.Thread->KeepWhenEmpty()) TakeNextFileFailure();
+    if (files_.HasNext() && !files_.KeepNext()) TakeNextFileFailure();
     if (!nextFailure_.empty()) {
       // The test ends here; the running file's thread stores its scans, all taken, and closes
       // (and zips) it whole. The failure is the test's report.
@@ -2081,13 +2084,7 @@ void TAcquisitionRun::ProtectStoredFiles(const TDynamicVectorString& Names) {
 }
 
 void TAcquisitionRun::TakeNextFileFailure() {
-  next_.Thread->Join();
-  const std::int32_t code = next_.Thread->FailureCode();
-  nextFailureCode_ = code > 0 ? code : ae::DataFileNotCreated;
-  nextFailure_ = next_.Thread->ErrorText();
-  if (nextFailure_.empty() && !next_.Names.empty())
-    nextFailure_ = "Cannot create file " + next_.Names[0];
-  next_ = TSplitFile{};
+  nextFailureCode_ = files_.TakeNextFailure(nextFailure_);
 }
 
 void TAcquisitionRun::OpenNextFile() {
@@ -2097,14 +2094,11 @@ void TAcquisitionRun::OpenNextFile() {
   const double ahead =
       static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
   part.Names = s_.DataFileNames;
-  part.Names[0] = seriesNames_.Take(
-      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead));
-  part.OpenedAhead = true;
+  part.Names[0] =
+      files_.TakeName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead);
   part.StartsIn = ahead;
-  next_.Names = part.Names;
-  next_.FirstScan = part.FirstScan;
   ProtectStoredFiles(part.Names);
-  next_.Thread = std::make_unique<TStoringThread>(s_, std::move(part));
+  files_.OpenAhead(std::move(part));
 }
 
 void TAcquisitionRun::SplitFile(bool Running) {
@@ -2112,15 +2106,12 @@ void TAcquisitionRun::SplitFile(bool Running) {
   // zips) the file on its own, while the next file's thread already stores the scans after
   // them. Nothing here waits for either. At the end of a test (Running false) only the files
   // change places.
-  if (!next_.Thread) OpenNextFile();
+  if (!files_.HasNext()) OpenNextFile();
   LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), false);
-  closing_.push_back(TSplitFile{std::move(storing_), s_.DataFileNames, fileFirstScan_});
-  storing_ = std::move(next_.Thread);
-  // A test stopped before its first scan keeps its file, as one that is not split.
-  storing_->KeepWhenEmpty();
-  s_.DataFileNames = std::move(next_.Names);
-  fileFirstScan_ = next_.FirstScan;
-  next_ = TSplitFile{};
+  TDynamicVectorString names = files_.Next().Names;
+  fileFirstScan_ = files_.Next().FirstScan;
+  files_.Split(s_.DataFileNames);
+  s_.DataFileNames = std::move(names);
   ++testsFinished_;  // its scans are all taken; its thread closes it
   if (!Running) return;
   // The rows' colours tell the running file.
@@ -2133,13 +2124,8 @@ void TAcquisitionRun::SplitFile(bool Running) {
 }
 
 void TAcquisitionRun::FileClosed() {
-  TSplitFile file = std::move(closing_.front());
-  closing_.pop_front();
-  file.Thread->Join();
-  const std::string error = file.Thread->ErrorText();
-  const std::vector<std::uint8_t> clipped = file.Thread->ClippedChannels();
-  const TDynamicVectorString kept = KeptDataFiles(*file.Thread);
-  file.Thread.reset();
+  const TSeriesFileEnd file = files_.TakeOldestClosed();
+  const std::string& error = file.Error;
   if (!error.empty()) {
     // Its code has stopped the series' running file too; the log names the file that failed
     // (its text names it already when it gives its path).
@@ -2149,23 +2135,51 @@ void TAcquisitionRun::FileClosed() {
     ShowOrLogMessage(false, named ? error : name + ": " + error, TPromptKind::Error,
                      TPromptButtons::OK);
   }
-  EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
+  EndOfFile(file, file.Clipped, error.empty() ? ae::Idle : ae::WriteError, false, error);
   SendCriticalErrorEMail();
 }
 
-TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) {
-  if (!Thread.ZipKeptDataFiles()) return {};
-  return Thread.CreatedFiles();
-}
-
-void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
+void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
                                 const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
-                                bool SeriesEnds, const TDynamicVectorString& Kept) {
-  if (cfg_.EnableFileStoring && sv_.AddRecentFile && !Names.empty()) {
+                                bool SeriesEnds, const std::string& Why) {
+  const TDynamicVectorString& Names = File.Names;
+  const TDynamicVectorString& Kept = File.Kept;
+  const bool stored = cfg_.EnableFileStoring && !Names.empty();
+  const std::string fileName = stored ? fs::path(Names[0]).filename().string() : std::string();
+  // A whole file whose archive could not be written keeps its data files unzipped; it is
+  // handed over as such.
+  const bool unzipped = !File.ZipError.empty();
+  if (stored && unzipped) {
+    ShowOrLogMessage(false,
+                     fileName + ": " + File.ZipError +
+                         (Error == ae::Idle && postRunner_
+                              ? "; the file is whole and goes to the post analyses unzipped"
+                              : std::string()),
+                     TPromptKind::Error, TPromptButtons::OK);
+  }
+  if (stored && sv_.AddRecentFile) {
     const fs::path main = Names[0];
-    sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
-                                                  "\\" + main.filename().string()
-                                            : main.string());
+    sv_.AddRecentFile(cfg_.ZipCompressFiles && !unzipped
+                          ? fs::path(main).replace_extension(".zip").string() + "\\" +
+                                main.filename().string()
+                          : main.string());
+  }
+  // Every file of a series counts once: whole (handed over), stopped, or cut short by a failure
+  // of its own (kept, named, not analysed). One that failed before its first scan left nothing.
+  if (stored && batchFileNo_ != -1) {
+    if (Error == ae::Idle) {
+      files_.Tally().Whole(unzipped);
+    } else if (Error == ae::UserStop || Error == ae::WindowClosed) {
+      files_.Tally().Stopped();
+    } else if (File.Stored > 0) {
+      files_.Tally().CutShort(fileName);
+      ShowOrLogMessage(false,
+                       fileName + " was cut short by a failure after " +
+                           std::to_string(File.Stored) + " scans" +
+                           (Why.empty() ? std::string() : " (" + MessageOnOneLine(Why) + ")") +
+                           "; it is kept and not analysed",
+                       TPromptKind::Error, TPromptButtons::OK);
+    }
   }
   // Out-of-range channels of this file: one warning line in the log per affected test, which
   // names the test's file.
@@ -2250,35 +2264,29 @@ void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
   // A file opened ahead whose first scan was taken before the stop is the running file; one
   // that holds nothing has removed itself. The files before, still being closed, end first.
-  if (next_.Thread) {
-    next_.Thread->Join();
-    if (next_.Thread->FailedAhead()) {
+  if (files_.HasNext()) {
+    files_.JoinAll();
+    if (files_.NextFailed()) {
       TakeNextFileFailure();
-    } else if (next_.Thread->Dropped()) {
-      next_ = TSplitFile{};
-    } else {
+    } else if (!files_.DropNextIfDropped()) {
       SplitFile(false);
     }
   }
-  while (!closing_.empty()) FileClosed();
+  while (files_.HasClosing()) FileClosed();
   // The test's last file, now known, and its largest pacing backlog (once: a stop during the
   // pause after the test ends it again).
   if (phase_ != TRunPhase::PauseBeforeNext)
     LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), true);
-  std::string storingError;
-  std::vector<std::uint8_t> storingClipped;
-  TDynamicVectorString storingKept;
-  std::int64_t fileStored = 0;
-  if (storing_) {
-    storing_->Join();
-    storingClipped = storing_->ClippedChannels();
-    storingCpu_ = storing_->CpuSeconds();
-    fileStored = storing_->StoredScans();
-    storedScans_ = fileFirstScan_ + fileStored;
-    storingError = storing_->ErrorText();
-    storingKept = KeptDataFiles(*storing_);
-    storing_.reset();
+  TSeriesFileEnd file;
+  file.Names = s_.DataFileNames;
+  if (files_.InWork()) {
+    file = files_.TakeInWork(s_.DataFileNames, fileFirstScan_);
+    storingCpu_ = file.CpuSeconds;
+    storedScans_ = fileFirstScan_ + file.Stored;
   }
+  const std::string& storingError = file.Error;
+  std::vector<std::uint8_t>& storingClipped = file.Clipped;
+  const std::int64_t fileStored = file.Stored;
   const std::int32_t error = s_.CurrentError();
   // Stop Sampling ends the series also when a failure's code was raised before it.
   const bool seriesEnds =
@@ -2303,8 +2311,6 @@ void TAcquisitionRun::CompleteFinish() {
       for (std::size_t c = 0; c < clipped.size(); ++c)
         clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    EndOfFile(s_.DataFileNames, clipped, wholeBeforeFailure ? ae::Idle : error, seriesEnds,
-              storingKept);
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
     // folder, scans overwritten).
@@ -2315,6 +2321,17 @@ void TAcquisitionRun::CompleteFinish() {
       if (fileStored > 0 && error != ae::DataFileNotCreated) {
         text += "\r\r" + std::to_string(fileStored) + " scans were stored and can be read.";
       }
+    }
+    EndOfFile(file, clipped, wholeBeforeFailure ? ae::Idle : error, seriesEnds,
+              storingError.empty() ? text.substr(0, text.find('\r')) : storingError);
+    // A series that goes on after a failed test records nothing until its next try: the status
+    // says why meanwhile.
+    if (!seriesEnds && error > 0 && !stopRequested_) {
+      notRecording_ = !nextFailure_.empty()   ? nextFailure_
+                      : !storingError.empty() ? storingError
+                                              : text.substr(0, text.find('\r'));
+      if (notRecording_.empty())
+        notRecording_ = "the test ended with error " + std::to_string(error);
     }
     if (!nextFailure_.empty()) {
       // The next file of the series could not be made; the running one was recorded to its end.
@@ -2380,6 +2397,7 @@ void TAcquisitionRun::CompleteFinish() {
       waitUntil_ = std::chrono::steady_clock::now() +
                    (error > 0 ? sv_.FailurePause : std::chrono::milliseconds(0));
       phase_ = TRunPhase::PauseBeforeNext;
+      if (!notRecording_.empty()) NotRecordingStatus();
       return;
     }
   }
@@ -2395,6 +2413,7 @@ void TAcquisitionRun::CompleteFinish() {
   }
   locked_ = false;
   phase_ = TRunPhase::Idle;
+  notRecording_.clear();
   unattended_ = false;
   SendCriticalErrorEMail();
 }
