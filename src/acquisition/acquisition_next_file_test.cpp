@@ -489,17 +489,28 @@ std::vector<std::string> DataSets(const fs::path& folder) {
 // in the series' files; while the cause holds, the status says that nothing is recorded, why,
 // and when the series tries again.
 TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedOver) {
+  struct THeld {
+    const char* cause;
+    // The cause comes once the next file is open: that file records on (its files are open)
+    // and the file after it is the one that cannot be made. A descriptor limit is not held then:
+    // the descriptors of the file in work, closed, make the file after it.
+    bool afterNextOpened;
+  };
+  const THeld cases[] = {{"descriptor limit", false},
+                         {"read-only folder", false},
+                         {"read-only folder", true},
+                         {"full disk (tmpfs)", false},
+                         {"full disk (tmpfs)", true}};
   auto state = std::make_shared<TCauseState>();
   const std::vector<TCause> all = Causes(state);
-  const char* held[] = {"descriptor limit", "read-only folder", "full disk (tmpfs)"};
-  for (const char* name : held) {
+  for (const THeld& c : cases) {
     const TCause& cause = *std::find_if(
-        all.begin(), all.end(), [&](const TCause& c) { return c.name == std::string(name); });
+        all.begin(), all.end(), [&](const TCause& k) { return k.name == std::string(c.cause); });
     for (const std::int32_t format : {0, 2}) {
       for (const bool zip : {true, false}) {
         const bool kvx = format == 2;
-        SCOPED_TRACE(std::string(cause.name) + (kvx ? ", KVX" : ", ASCII") +
-                     (zip ? ", zipped" : ", not zipped"));
+        SCOPED_TRACE(std::string(cause.name) + (c.afterNextOpened ? " after the next file" : "") +
+                     (kvx ? ", KVX" : ", ASCII") + (zip ? ", zipped" : ", not zipped"));
         // A failure pause long enough to look at the series while it waits.
         TSeries t(format, zip, 600000ms);
         if (!cause.prepare(t.folder)) {
@@ -509,13 +520,28 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
         t.run->MutableState().HeaderRewriteSeconds = 3600.0;
         ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
         ASSERT_TRUE(t.run->SplitsWithoutStop());
-        // The cause comes before the next file is opened (100 scans ahead of its first).
-        ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 90; }, "scan 90"));
-        t.SampleTo(95);
-        ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= 95; },
+        // The next file is opened 100 scans ahead of its first: the cause comes before (at scan
+        // 95) or after (at scan 155).
+        const std::int64_t at = c.afterNextOpened ? 155 : 95;
+        ASSERT_TRUE(
+            t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= at - 5; }, "the scan"));
+        t.SampleTo(at);
+        ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= at; },
                                                 "the scans to be stored"));
-        const std::string running = t.run->State().DataFileNames[0];
-        if (!state->mounted.empty()) ASSERT_TRUE(KeepRoomForTheFileInWork(running, kvx));
+        std::vector<std::string> files = {t.run->State().DataFileNames[0]};
+        if (c.afterNextOpened) {
+          ASSERT_TRUE(marelog::testing::WaitUntil([&] { return DataSets(t.folder).size() == 2; },
+                                                  "the next file to be opened"));
+          for (const auto& e : fs::directory_iterator(t.folder)) {
+            const std::string ext = e.path().extension().string();
+            if ((ext == ".dat" || ext == ".KVX") && e.path().string() != files[0])
+              files.push_back(e.path().string());
+          }
+          ASSERT_EQ(files.size(), 2u);
+        }
+        if (!state->mounted.empty()) {
+          for (const std::string& f : files) ASSERT_TRUE(KeepRoomForTheFileInWork(f, kvx));
+        }
         if (std::string(cause.name) == "descriptor limit") {
           // A sanitizer checks a virtual call's object type once per type pair through a pipe,
           // which takes two descriptors: the archive writer's error is checked before the limit.
@@ -532,34 +558,41 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
           ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
           continue;
         }
-        // Held until the test has ended and the series waits for its next try.
+        // Held until a test has ended and the series waits for its next try.
         const bool ended = t.DriveUntil(
             [&] { return t.run->Phase() == TRunPhase::PauseBeforeNext; }, "the test's end");
         const std::string status = t.run->StatusText();
         const std::string notRecording = t.run->NotRecording();
         cause.lift();
-        // The series waits for its next try: what is on disk now is what the cause left.
-        const bool archived = fs::exists(fs::path(running).replace_extension(".zip"));
-        const std::int64_t scans = ScansOf(running, archived, kvx);
-        std::printf("[ HELD     ] %s, %s, zip %s: %s, %lld scans, %zu handed over\n", cause.name,
-                    kvx ? "KVX" : "ASCII", zip ? "on" : "off",
-                    archived ? "archived" : (zip ? "kept unzipped" : "unzipped"),
-                    static_cast<long long>(scans),
-                    t.post.series.empty() ? std::size_t{0} : t.post.series[0]->files.size());
         ASSERT_TRUE(ended);
-        // The file in work's own descriptors, closed, may be what the archive needs: it is
-        // zipped when it can be.
-        if (std::string(cause.name) != "descriptor limit" || !kvx) {
-          EXPECT_FALSE(archived && zip) << "the cause keeps the archive from being written";
+        // The series waits for its next try: what is on disk now is what the cause left.
+        std::size_t unzipped = 0;
+        for (const std::string& f : files) {
+          const bool archived = fs::exists(fs::path(f).replace_extension(".zip"));
+          const std::int64_t scans = ScansOf(f, archived, kvx);
+          std::printf("[ HELD     ] %s%s, %s, zip %s: %s %s, %lld scans\n", cause.name,
+                      c.afterNextOpened ? " after the next file" : "", kvx ? "KVX" : "ASCII",
+                      zip ? "on" : "off", fs::path(f).filename().c_str(),
+                      archived ? "archived" : (zip ? "kept unzipped" : "unzipped"),
+                      static_cast<long long>(scans));
+          // The file in work's own descriptors, closed, may be what the archive needs: it is
+          // zipped when it can be.
+          if (std::string(cause.name) != "descriptor limit" || !kvx) {
+            EXPECT_FALSE(archived && zip)
+                << f << ": the cause keeps its archive from being written";
+          }
+          EXPECT_EQ(scans, 200) << f << " is whole";
+          if (zip && !archived) ++unzipped;
         }
-        EXPECT_EQ(scans, 200) << "the file in work is whole";
-        const bool unzipped = zip && !archived;
         ASSERT_EQ(t.post.series.size(), 1u);
-        ASSERT_EQ(t.post.series[0]->files.size(), 1u) << "the whole file is analysed";
-        EXPECT_EQ(t.post.series[0]->files[0].first, running);
-        EXPECT_EQ(DataSets(t.folder), std::vector<std::string>{fs::path(running).stem().string()})
-            << "nothing of the next file is left";
-        EXPECT_EQ(t.run->SeriesFileTally().Files(), 1u);
+        std::vector<std::string> handed;
+        for (const auto& f : t.post.series[0]->files) handed.push_back(f.first);
+        EXPECT_EQ(handed, files) << "every whole file is analysed";
+        std::vector<std::string> sets;
+        for (const std::string& f : files) sets.push_back(fs::path(f).stem().string());
+        std::sort(sets.begin(), sets.end());
+        EXPECT_EQ(DataSets(t.folder), sets) << "nothing of a file that could not be made is left";
+        EXPECT_EQ(t.run->SeriesFileTally().Files(), files.size());
         EXPECT_EQ(t.run->SeriesFileTally().CutShortCount(), 0u);
         EXPECT_EQ(status.rfind("Not recording: ", 0), 0u) << status;
         EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
@@ -569,15 +602,17 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
         ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
         EXPECT_TRUE(t.run->NotRecording().empty());
         const std::string log = t.Log();
-        EXPECT_NE(log.find("Files of the series: 1 stored: 1 whole"), std::string::npos) << log;
-        EXPECT_EQ(log.find(" (1 kept unzipped") != std::string::npos, unzipped) << log;
+        const std::string n = std::to_string(files.size());
+        EXPECT_NE(log.find("Files of the series: " + n + " stored: " + n + " whole"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(" kept unzipped, the zip archive") != std::string::npos, unzipped > 0)
+            << log;
         // Lines of the time the descriptors were all taken cannot reach the log.
         if (std::string(cause.name) != "descriptor limit") {
           EXPECT_NE(log.find("The next file of the series could not be made: "), std::string::npos)
               << log;
-          if (unzipped) {
-            EXPECT_NE(log.find(fs::path(running).filename().string() + ": "), std::string::npos)
-                << log;
+          if (unzipped > 0) {
             EXPECT_NE(log.find("the file is whole and goes to the post analyses unzipped"),
                       std::string::npos)
                 << log;
