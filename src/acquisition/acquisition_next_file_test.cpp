@@ -996,3 +996,43 @@ TEST(AcquisitionNextFile, KvxHeaderRewritesLeaveNoTemporaryFile) {
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(std::stoll(header.substr(at + 19)), t.run->StoredScans());
 }
+
+// Every file of a series ends in exactly one count: a file cut short by a failure is kept, the
+// log names it with its scans and the reason, it is not analysed and counts among the files cut
+// short (also in the post analyses' status); the series goes on with a new file.
+TEST(AcquisitionNextFile, EveryFileOfASeriesEndsInOneCount) {
+  TSeries t(0, false);
+  ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->FileFirstScan() >= 200; }, "the first split"));
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->StoredScans() >= 230; }, "30 scans of file 2"));
+  const std::string cut = t.run->State().DataFileNames[0];
+  t.run->MutableState().RaiseError(ae::WriteError);
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= 3 && t.run->Error() == 0; },
+                           "a whole file after the failure"));
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->StoredScans() >= t.run->FileFirstScan() + 10; },
+                           "scans of the file the stop ends"));
+  t.run->Stop();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+  const TSeriesFileTally& tally = t.run->SeriesFileTally();
+  EXPECT_EQ(tally.Files(), DataSets(t.folder).size()) << tally.Text();
+  EXPECT_EQ(tally.CutShortCount(), 1u);
+  std::vector<std::string> handed;
+  for (const auto& s : t.post.series)
+    for (const auto& f : s->files) handed.push_back(f.first);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), cut), 0) << "a file cut short is not analysed";
+  EXPECT_EQ(handed.size(), 2u);
+  const std::string name = fs::path(cut).filename().string();
+  EXPECT_NE(tally.Text().find("4 stored: 2 whole, 1 stopped, 1 cut short by a failure and not "
+                              "analysed (" +
+                              name + ")"),
+            std::string::npos)
+      << tally.Text();
+  const std::string log = t.Log();
+  EXPECT_NE(log.find(name + " was cut short by a failure after "), std::string::npos) << log;
+  EXPECT_NE(log.find("; it is kept and not analysed"), std::string::npos) << log;
+  EXPECT_NE(log.find(tally.Text()), std::string::npos) << log;
+  EXPECT_NE(PostAnalysesStatusText(t.run->PostProgress())
+                .find("1 cut short by a failure, not analysed (see the log)"),
+            std::string::npos)
+      << PostAnalysesStatusText(t.run->PostProgress());
+}

@@ -1962,25 +1962,10 @@ void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
     outOfRange_ += "\r";
   // A completed file goes to the series' runner (a failed one does not) before any closing box:
   // an unattended series has its last file analysed without a click.
-  // Zipped, its data files stay until the file's post analyses have ended (the runner deletes
-  // them then); a file that is not analysed has them deleted now.
-  auto removeKept = [Kept]() -> std::string {
-    std::string failed;
-    for (const std::string& file : Kept) {
-      std::error_code ec;
-      if (!fs::remove(file, ec) && ec) failed += (failed.empty() ? "" : ", ") + file;
-    }
-    return failed.empty() ? std::string() : "Cannot delete the archived data file(s) " + failed;
-  };
   if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
-    if (Kept.empty()) {
-      postRunner_->AddFile(Names[0], SeriesEnds);
-    } else {
-      postRunner_->AddArchivedFile(
-          Names[0], SeriesEnds, fs::path(Names[0]).replace_extension(".zip").string(), removeKept);
-    }
+    TSeriesFiles::HandOver(File, *postRunner_, SeriesEnds);
   } else if (!Kept.empty()) {
-    const std::string failed = removeKept();
+    const std::string failed = TSeriesFiles::DeleteKept(File);
     if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
   }
 }

@@ -168,3 +168,23 @@ std::int64_t TSeriesFiles::OldestUnstored(std::int64_t FileFirstScan) const {
   if (inWork_.Thread) return FileFirstScan + inWork_.Thread->StoredScans();
   return -1;
 }
+
+std::string TSeriesFiles::DeleteKept(const TSeriesFileEnd& File) {
+  std::string failed;
+  for (const std::string& file : File.Kept) {
+    std::error_code ec;
+    if (!fs::remove(file, ec) && ec) failed += (failed.empty() ? "" : ", ") + file;
+  }
+  return failed.empty() ? std::string() : "Cannot delete the archived data file(s) " + failed;
+}
+
+void TSeriesFiles::HandOver(const TSeriesFileEnd& File, TPostAnalysisSeries& Runner, bool Last) {
+  if (File.Names.empty()) return;
+  if (File.Kept.empty()) {
+    Runner.AddFile(File.Names[0], Last);
+    return;
+  }
+  Runner.AddArchivedFile(File.Names[0], Last,
+                         fs::path(File.Names[0]).replace_extension(".zip").string(),
+                         [File] { return DeleteKept(File); });
+}

@@ -21,6 +21,7 @@
 #include "acquisition/run_state.h"
 #include "acquisition/storing_thread.h"
 #include "acquisition/unique_file_name.h"
+#include "analysis/shared/post_analysis_service.h"
 #include "types/dynamic_arrays.h"
 
 // How a data file ended, taken from its storing thread once that has finished.
@@ -130,6 +131,12 @@ class TSeriesFiles {
 
   static TSeriesFileEnd EndOf(TStoringThread& Thread, TDynamicVectorString Names,
                               std::int64_t FirstScan);
+  // Hands a file to the series' post analyses (Last: the series ends with it). Zipped, its data
+  // files wait beside the archive until its analyses have ended, and are deleted then.
+  static void HandOver(const TSeriesFileEnd& File, TPostAnalysisSeries& Runner, bool Last);
+  // The data files beside a complete archive of a file not handed over go now; the text names
+  // those that could not be deleted ("" when all went).
+  static std::string DeleteKept(const TSeriesFileEnd& File);
 
  private:
   TAcquisitionRunState& s_;
