@@ -1907,12 +1907,14 @@ void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
       files_.Tally().Stopped();
     } else if (File.Stored > 0) {
       files_.Tally().CutShort(fileName);
-      ShowOrLogMessage(false,
-                       fileName + " was cut short by a failure after " +
-                           std::to_string(File.Stored) + " scans" +
-                           (Why.empty() ? std::string() : " (" + MessageOnOneLine(Why) + ")") +
-                           "; it is kept and not analysed",
-                       TPromptKind::Error, TPromptButtons::OK);
+      // The failure itself is reported (and counted) already; this line tells what it left.
+      acquisition_log::AppendLines(
+          cfg_.LogFileName,
+          {acquisition_log::MessageLine(
+              Now(), KindWord(TPromptKind::Warning),
+              fileName + " was cut short by a failure after " + std::to_string(File.Stored) +
+                  " scans" + (Why.empty() ? std::string() : " (" + MessageOnOneLine(Why) + ")") +
+                  "; it is kept and not analysed")});
     }
   }
   // Out-of-range channels of this file: one warning line in the log per affected test, which

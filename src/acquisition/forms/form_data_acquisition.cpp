@@ -912,6 +912,8 @@ void TFormDataAcquisition::PrepareDisplay() {
              : o.TimeSeriesLengtOfXAxis);
   ChartSpektra->hide();
   ChartSpektra->SetChartTitle("");
+  LabelSpectraNotEnoughData->setText("Waiting for Data to Calculate Spectra...");
+  ProgressBarSpectraData->show();
   LabelSpectraNotEnoughData->parentWidget()->show();
   ProgressBarSpectraData->setRange(0, 1000);
   ProgressBarSpectraData->setValue(0);
@@ -1097,7 +1099,10 @@ void TFormDataAcquisition::ShowNotRecording() {
   for (TChartSeries* ser : spectraSeries_) ser->SetData(TDynamicVector{}, TDynamicVector{});
   ChartTimeSeries->SetChartTitle("Not recording");
   ChartTimeSeries->replot();
-  ChartSpektra->replot();
+  ChartSpektra->hide();
+  LabelSpectraNotEnoughData->setText("Not recording");
+  ProgressBarSpectraData->hide();
+  LabelSpectraNotEnoughData->parentWidget()->show();
 }
 
 void TFormDataAcquisition::ShowTestProgress() {

@@ -1065,6 +1065,7 @@ TEST(DataAcquisitionWindow, ASeriesThatCannotRecordSaysSoInsteadOfShowingATest) 
   ASSERT_NE(w.form->ListViewOutput->topLevelItem(0), nullptr);
   EXPECT_EQ(w.form->ListViewOutput->topLevelItem(0)->text(1).toStdString(), "-");
   EXPECT_EQ(w.form->ChartTimeSeries->ChartTitle(), "Not recording");
+  EXPECT_EQ(w.form->LabelSpectraNotEnoughData->text().toStdString(), "Not recording");
   EXPECT_EQ(w.form->LabelStatusBar3->text().toStdString(), "Not recording");
   EXPECT_TRUE(w.form->ProgressBarTotal->isHidden());
   w.form->ButtonStopSample->click();
