@@ -34,6 +34,7 @@
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
 #include "types/errors.h"
+#include "types/text_codec.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::TempDir;
@@ -430,7 +431,8 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
       const std::string log = t.Log();
       EXPECT_NE(log.find("The next file of the series could not be made: "), std::string::npos)
           << log;
-      EXPECT_NE(log.find(cause.reason), std::string::npos) << log;
+      // The log is written in Windows-1252 (a reason in the local language may have accents).
+      EXPECT_NE(log.find(Utf8ToCp1252(cause.reason)), std::string::npos) << log;
       EXPECT_NE(log.find(fs::path(running).filename().string() + " was recorded to its end (200 "
                                                                  "scans)"),
                 std::string::npos)
