@@ -532,8 +532,13 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
                                                 "the scans to be stored"));
         std::vector<std::string> files = {t.run->State().DataFileNames[0]};
         if (c.afterNextOpened) {
-          ASSERT_TRUE(marelog::testing::WaitUntil([&] { return DataSets(t.folder).size() == 2; },
-                                                  "the next file to be opened"));
+          // Open: its files made and their first text written.
+          ASSERT_TRUE(marelog::testing::WaitUntil(
+              [&] {
+                const TSeriesFiles& f = t.run->SeriesFiles();
+                return f.HasNext() && f.Next().Thread->Opened();
+              },
+              "the next file to be opened"));
           for (const auto& e : fs::directory_iterator(t.folder)) {
             const std::string ext = e.path().extension().string();
             if ((ext == ".dat" || ext == ".KVX") && e.path().string() != files[0])

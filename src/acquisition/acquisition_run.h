@@ -315,6 +315,8 @@ class TAcquisitionRun {
   }
   // What the files of the running (or last) series came to.
   const TSeriesFileTally& SeriesFileTally() const { return files_.Tally(); }
+  // The data files of the running test (main thread).
+  const TSeriesFiles& SeriesFiles() const { return files_; }
 
   // The message box or log line rule: Interactive shows, else logs. Main thread.
   TPromptAnswer ShowOrLogMessage(bool Interactive, const std::string& Text, TPromptKind Kind,
