@@ -33,6 +33,8 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
+#include "types/errors.h"
+#include "types/text_codec.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::TempDir;
@@ -51,6 +53,10 @@ struct TSeries {
   std::unique_ptr<TAcquisitionRun> run;
   std::function<void()> onStatus;
   fs::path folder;
+  // While set, every data file but those of the data set named inWork fails to be created with
+  // this errno (the file in work records on: its files are open).
+  std::atomic<int> failOthers{0};
+  std::string inWork;
 
   TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms,
           std::function<std::uintmax_t(const std::string&)> FreeSpace = {}) {
@@ -86,6 +92,14 @@ struct TSeries {
     sv.StatusChanged = [this] {
       if (onStatus) onStatus();
     };
+    sv.OpenDataFile = [this](const char* name, int flags, mode_t mode) {
+      const int error = failOthers.load(std::memory_order_acquire);
+      if (error != 0 && fs::path(name).stem() != fs::path(inWork).stem()) {
+        errno = error;
+        return -1;
+      }
+      return ::open(name, flags, mode);
+    };
     run = std::make_unique<TAcquisitionRun>(sv);
   }
   // Scans (never more than half a ring ahead of the storing, as real pacing would be) and a tick.
@@ -112,6 +126,11 @@ struct TSeries {
           std::this_thread::sleep_for(1ms);
         },
         What);
+  }
+  // From now on only the file in work's data set can be created.
+  void FailAllButTheFileInWork(int Error) {
+    inWork = run->State().DataFileNames[0];
+    failOthers.store(Error, std::memory_order_release);
   }
   // Scans up to Count, without a tick.
   void SampleTo(std::int64_t Count) {
@@ -216,8 +235,9 @@ struct TCause {
   const char* name = "";
   std::string reason;  // strerror text the failure names
   bool removesFolder = false;
+  int injected = 0;  // an errno the series' file-opening hook gives every file but the one in work
   std::function<bool(const fs::path&)> prepare = [](const fs::path&) { return true; };
-  std::function<bool(const fs::path&)> impose;
+  std::function<bool(const fs::path&)> impose = [](const fs::path&) { return true; };
   std::function<void()> lift = [] {};
 };
 
@@ -293,18 +313,12 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
     causes.push_back(c);
   }
   {
-    // A file-size limit: no file can grow, as on a full disk (SIGXFSZ ignored: EFBIG).
+    // No room for a new file, the file in work's writes unhurt: a fault of the next file's
+    // creation only (the series' own hook).
     TCause c;
-    c.name = "full disk (file-size limit)";
-    c.reason = std::strerror(EFBIG);
-    c.impose = [st](const fs::path&) {
-      IgnoreFileSizeLimitSignal();
-      getrlimit(RLIMIT_FSIZE, &st->old);
-      rlimit none = st->old;
-      none.rlim_cur = 0;
-      return setrlimit(RLIMIT_FSIZE, &none) == 0;
-    };
-    c.lift = [st] { setrlimit(RLIMIT_FSIZE, &st->old); };
+    c.name = "no space for the next file (injected)";
+    c.reason = std::strerror(ENOSPC);
+    c.injected = ENOSPC;
     causes.push_back(c);
   }
   {
@@ -393,10 +407,12 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
         ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
         continue;
       }
+      if (cause.injected != 0) t.FailAllButTheFileInWork(cause.injected);
       const bool failed =
           t.TickUntil([&] { return !t.run->NextFileFailure().empty() || t.run->Error() != 0; },
                       "the next file to fail");
       cause.lift();
+      t.failOthers.store(0);
       ASSERT_TRUE(failed);
       const std::string failure = t.run->NextFileFailure();
       EXPECT_NE(failure.find(t.folder.string()), std::string::npos) << failure;
@@ -417,7 +433,8 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
       const std::string log = t.Log();
       EXPECT_NE(log.find("The next file of the series could not be made: "), std::string::npos)
           << log;
-      EXPECT_NE(log.find(cause.reason), std::string::npos) << log;
+      // The log is written in Windows-1252 (a reason in the local language may have accents).
+      EXPECT_NE(log.find(Utf8ToCp1252(cause.reason)), std::string::npos) << log;
       EXPECT_NE(log.find(fs::path(running).filename().string() + " was recorded to its end (200 "
                                                                  "scans)"),
                 std::string::npos)
@@ -428,6 +445,192 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
       if (!state->mounted.empty()) {
         ::umount2(state->mounted.c_str(), MNT_DETACH);
         state->mounted.clear();
+      }
+    }
+  }
+}
+
+namespace next_file_test {
+
+// Room on disk kept for the rest of the file in work (its data files grow into it), so that a
+// full disk stops only what is new: the next file, the archive, a header's temporary file.
+bool KeepRoomForTheFileInWork(const std::string& Running, bool Kvx) {
+  std::vector<std::string> files;
+  if (Kvx) {
+    for (int k = 1; k <= 2; ++k) files.push_back(KVXChannelFileNameWritten(Running, k));
+  } else {
+    files.push_back(Running);
+  }
+  for (const std::string& f : files) {
+    const int fd = ::open(f.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const int e = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 256 * 1024);
+    ::close(fd);
+    if (e != 0) return false;
+  }
+  return true;
+}
+
+// The data sets in a folder (a data file, a KVX header with its channel files, or an archive
+// count once each), by stem; the filler of a full disk is none.
+std::vector<std::string> DataSets(const fs::path& folder) {
+  std::vector<std::string> sets;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string stem = e.path().stem().string();
+    if (e.path().filename() == "filler") continue;
+    if (std::find(sets.begin(), sets.end(), stem) == sets.end()) sets.push_back(stem);
+  }
+  std::sort(sets.begin(), sets.end());
+  return sets;
+}
+
+}  // namespace next_file_test
+
+// The cause that keeps the next file from being made outlasts the file in work (a descriptor
+// limit, a full disk, a read-only folder, held until the test has ended): the file in work is
+// closed whole all the same, zipped when its archive can be written, else kept unzipped, and
+// handed to the post analyses either way; nothing of the next file is left; the file counts once
+// in the series' files; while the cause holds, the status says that nothing is recorded, why,
+// and when the series tries again.
+TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedOver) {
+  struct THeld {
+    const char* cause;
+    // The cause comes once the next file is open: that file records on (its files are open)
+    // and the file after it is the one that cannot be made. A descriptor limit is not held then:
+    // the descriptors of the file in work, closed, make the file after it.
+    bool afterNextOpened;
+  };
+  const THeld cases[] = {{"descriptor limit", false},
+                         {"read-only folder", false},
+                         {"read-only folder", true},
+                         {"full disk (tmpfs)", false},
+                         {"full disk (tmpfs)", true}};
+  auto state = std::make_shared<TCauseState>();
+  const std::vector<TCause> all = Causes(state);
+  for (const THeld& c : cases) {
+    const TCause& cause = *std::find_if(
+        all.begin(), all.end(), [&](const TCause& k) { return k.name == std::string(c.cause); });
+    for (const std::int32_t format : {0, 2}) {
+      for (const bool zip : {true, false}) {
+        const bool kvx = format == 2;
+        SCOPED_TRACE(std::string(cause.name) + (c.afterNextOpened ? " after the next file" : "") +
+                     (kvx ? ", KVX" : ", ASCII") + (zip ? ", zipped" : ", not zipped"));
+        // A failure pause long enough to look at the series while it waits.
+        TSeries t(format, zip, 600000ms);
+        if (!cause.prepare(t.folder)) {
+          std::printf("[ SKIPPED  ] %s: cannot be set up here\n", cause.name);
+          continue;
+        }
+        t.run->MutableState().HeaderRewriteSeconds = 3600.0;
+        ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+        ASSERT_TRUE(t.run->SplitsWithoutStop());
+        // The next file is opened 100 scans ahead of its first: the cause comes before (at scan
+        // 95) or after (at scan 155).
+        const std::int64_t at = c.afterNextOpened ? 155 : 95;
+        ASSERT_TRUE(
+            t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= at - 5; }, "the scan"));
+        t.SampleTo(at);
+        ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= at; },
+                                                "the scans to be stored"));
+        std::vector<std::string> files = {t.run->State().DataFileNames[0]};
+        if (c.afterNextOpened) {
+          // Open: its files made and their first text written.
+          ASSERT_TRUE(marelog::testing::WaitUntil(
+              [&] {
+                const TSeriesFiles& f = t.run->SeriesFiles();
+                return f.HasNext() && f.Next().Thread->Opened();
+              },
+              "the next file to be opened"));
+          for (const auto& e : fs::directory_iterator(t.folder)) {
+            const std::string ext = e.path().extension().string();
+            if ((ext == ".dat" || ext == ".KVX") && e.path().string() != files[0])
+              files.push_back(e.path().string());
+          }
+          ASSERT_EQ(files.size(), 2u);
+        }
+        if (!state->mounted.empty()) {
+          for (const std::string& f : files) ASSERT_TRUE(KeepRoomForTheFileInWork(f, kvx));
+        }
+        if (std::string(cause.name) == "descriptor limit") {
+          // A sanitizer checks a virtual call's object type once per type pair through a pipe,
+          // which takes two descriptors: the archive writer's error is checked before the limit.
+          try {
+            throw EFileIOError("no archive");
+          } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "no archive");
+          }
+        }
+        if (!cause.impose(t.folder)) {
+          cause.lift();
+          std::printf("[ SKIPPED  ] %s: cannot be imposed here\n", cause.name);
+          t.run->Stop();
+          ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+          continue;
+        }
+        // Held until a test has ended and the series waits for its next try.
+        const bool ended = t.DriveUntil(
+            [&] { return t.run->Phase() == TRunPhase::PauseBeforeNext; }, "the test's end");
+        const std::string status = t.run->StatusText();
+        const std::string notRecording = t.run->NotRecording();
+        cause.lift();
+        ASSERT_TRUE(ended);
+        // The series waits for its next try: what is on disk now is what the cause left.
+        std::size_t unzipped = 0;
+        for (const std::string& f : files) {
+          const bool archived = fs::exists(fs::path(f).replace_extension(".zip"));
+          const std::int64_t scans = ScansOf(f, archived, kvx);
+          std::printf("[ HELD     ] %s%s, %s, zip %s: %s %s, %lld scans\n", cause.name,
+                      c.afterNextOpened ? " after the next file" : "", kvx ? "KVX" : "ASCII",
+                      zip ? "on" : "off", fs::path(f).filename().c_str(),
+                      archived ? "archived" : (zip ? "kept unzipped" : "unzipped"),
+                      static_cast<long long>(scans));
+          // The file in work's own descriptors, closed, may be what the archive needs: it is
+          // zipped when it can be.
+          if (std::string(cause.name) != "descriptor limit" || !kvx) {
+            EXPECT_FALSE(archived && zip)
+                << f << ": the cause keeps its archive from being written";
+          }
+          EXPECT_EQ(scans, 200) << f << " is whole";
+          if (zip && !archived) ++unzipped;
+        }
+        ASSERT_EQ(t.post.series.size(), 1u);
+        std::vector<std::string> handed;
+        for (const auto& f : t.post.series[0]->files) handed.push_back(f.first);
+        EXPECT_EQ(handed, files) << "every whole file is analysed";
+        std::vector<std::string> sets;
+        for (const std::string& f : files) sets.push_back(fs::path(f).stem().string());
+        std::sort(sets.begin(), sets.end());
+        EXPECT_EQ(DataSets(t.folder), sets) << "nothing of a file that could not be made is left";
+        EXPECT_EQ(t.run->SeriesFileTally().Files(), files.size());
+        EXPECT_EQ(t.run->SeriesFileTally().CutShortCount(), 0u);
+        EXPECT_EQ(status.rfind("Not recording: ", 0), 0u) << status;
+        EXPECT_NE(status.find(cause.reason), std::string::npos) << status;
+        EXPECT_NE(status.find(". Next try at "), std::string::npos) << status;
+        EXPECT_NE(notRecording.find(t.folder.string()), std::string::npos) << notRecording;
+        t.run->Stop();
+        ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+        EXPECT_TRUE(t.run->NotRecording().empty());
+        const std::string log = t.Log();
+        const std::string n = std::to_string(files.size());
+        EXPECT_NE(log.find("Files of the series: " + n + " stored: " + n + " whole"),
+                  std::string::npos)
+            << log;
+        EXPECT_EQ(log.find(" kept unzipped, the zip archive") != std::string::npos, unzipped > 0)
+            << log;
+        // Lines of the time the descriptors were all taken cannot reach the log.
+        if (std::string(cause.name) != "descriptor limit") {
+          EXPECT_NE(log.find("The next file of the series could not be made: "), std::string::npos)
+              << log;
+          if (unzipped > 0) {
+            EXPECT_NE(log.find("the file is whole and goes to the post analyses unzipped"),
+                      std::string::npos)
+                << log;
+          }
+        }
+        if (!state->mounted.empty()) {
+          ::umount2(state->mounted.c_str(), MNT_DETACH);
+          state->mounted.clear();
+        }
       }
     }
   }
@@ -519,16 +722,15 @@ TEST(AcquisitionNextFile, StopEndsTheSeriesWhateverFailureIsPending) {
       }
       ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
-      auto state = std::make_shared<TCauseState>();
       if (c.nextFileFails) {
-        // The file-size limit: no new file can be written.
-        TCause cause = Causes(state)[2];
-        ASSERT_TRUE(cause.impose(t.folder));
+        // No file but the one in work can be created; the file in work records on.
+        t.FailAllButTheFileInWork(ENOSPC);
         t.SampleTo(t.run->State().NumberOfSamples - 50);
         const bool failed =
             t.TickUntil([&] { return !t.run->NextFileFailure().empty(); }, "the next file to fail");
-        cause.lift();
+        t.failOthers.store(0);
         ASSERT_TRUE(failed);
+        EXPECT_EQ(t.run->Error(), 0) << "the file in work records on";
         stop();
       } else {
         t.run->MutableState().RaiseError(ae::WriteError);
@@ -845,4 +1047,44 @@ TEST(AcquisitionNextFile, KvxHeaderRewritesLeaveNoTemporaryFile) {
   const std::size_t at = header.find("N/Min/Max/Mean/Zero");
   ASSERT_NE(at, std::string::npos);
   EXPECT_EQ(std::stoll(header.substr(at + 19)), t.run->StoredScans());
+}
+
+// Every file of a series ends in exactly one count: a file cut short by a failure is kept, the
+// log names it with its scans and the reason, it is not analysed and counts among the files cut
+// short (also in the post analyses' status); the series goes on with a new file.
+TEST(AcquisitionNextFile, EveryFileOfASeriesEndsInOneCount) {
+  TSeries t(0, false);
+  ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->FileFirstScan() >= 200; }, "the first split"));
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->StoredScans() >= 230; }, "30 scans of file 2"));
+  const std::string cut = t.run->State().DataFileNames[0];
+  t.run->MutableState().RaiseError(ae::WriteError);
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= 3 && t.run->Error() == 0; },
+                           "a whole file after the failure"));
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->StoredScans() >= t.run->FileFirstScan() + 10; },
+                           "scans of the file the stop ends"));
+  t.run->Stop();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+  const TSeriesFileTally& tally = t.run->SeriesFileTally();
+  EXPECT_EQ(tally.Files(), DataSets(t.folder).size()) << tally.Text();
+  EXPECT_EQ(tally.CutShortCount(), 1u);
+  std::vector<std::string> handed;
+  for (const auto& s : t.post.series)
+    for (const auto& f : s->files) handed.push_back(f.first);
+  EXPECT_EQ(std::count(handed.begin(), handed.end(), cut), 0) << "a file cut short is not analysed";
+  EXPECT_EQ(handed.size(), 2u);
+  const std::string name = fs::path(cut).filename().string();
+  EXPECT_NE(tally.Text().find("4 stored: 2 whole, 1 stopped, 1 cut short by a failure and not "
+                              "analysed (" +
+                              name + ")"),
+            std::string::npos)
+      << tally.Text();
+  const std::string log = t.Log();
+  EXPECT_NE(log.find(name + " was cut short by a failure after "), std::string::npos) << log;
+  EXPECT_NE(log.find("; it is kept and not analysed"), std::string::npos) << log;
+  EXPECT_NE(log.find(tally.Text()), std::string::npos) << log;
+  EXPECT_NE(PostAnalysesStatusText(t.run->PostProgress())
+                .find("1 cut short by a failure, not analysed (see the log)"),
+            std::string::npos)
+      << PostAnalysesStatusText(t.run->PostProgress());
 }

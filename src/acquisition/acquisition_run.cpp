@@ -17,6 +17,7 @@
 #include "acquisition/series_leftovers.h"
 #include "acquisition/unique_file_name.h"
 #include "numeric/calibration_expression.h"
+#include "types/console_text.h"
 #include "types/email_sender.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
@@ -51,23 +52,6 @@ std::vector<std::string> DefaultASCIIHeader() {
           "",
           "\tCHANNEL DESCRIPTION\t",
           "\tSPLITLINE\t"};
-}
-
-// The name of a continuous file that began SecondsAgo before now.
-// SecondsAgo below 0: a time ahead (a file opened before its first scan).
-std::string TimeStampName(const std::string& folder, const std::string& ext,
-                          double SecondsAgo = 0.0) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(
-      std::chrono::system_clock::now() -
-      std::chrono::duration_cast<std::chrono::system_clock::duration>(
-          std::chrono::duration<double>(std::isfinite(SecondsAgo) ? SecondsAgo : 0.0)));
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, "%y%m%d-%H%M%S", &tm);
-  // The series makes it unique (TSeriesFileNames): a name taken before (splits under 1 s, the
-  // autumn clock change) gets "_2", "_3" ...
-  return (fs::path(folder) / (std::string(buffer) + ext)).string();
 }
 
 bool EnsureFolder(const std::string& file) {
@@ -274,6 +258,7 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
   if (!sv_.KeepAwake)
     sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
   paceClock_ = sv_.PacingClock ? sv_.PacingClock : std::make_shared<TSteadyPacingClock>();
+  files_.SetOpen(sv_.OpenDataFile);
   std::lock_guard<std::mutex> lock(gRunsMutex);
   Runs().push_back(this);
 }
@@ -299,9 +284,7 @@ TAcquisitionRun::~TAcquisitionRun() {
     StopNationalInstrumentsInputs();
     allBoardsStopped_ = true;
     rules_.ForceAllOff();
-    for (auto& f : closing_) f.Thread->Join();
-    if (storing_) storing_->Join();
-    if (next_.Thread) next_.Thread->Join();
+    files_.JoinAll();
   }
   CloseTrigger();
   FreeNationalInstrumentsBoards();
@@ -312,16 +295,9 @@ TAcquisitionRun::~TAcquisitionRun() {
 }
 
 std::int64_t TAcquisitionRun::StoredScans() const {
-  // In the run's numbering of scans: a file split without a stop holds the scans from its first
-  // on, and the file before, while it closes, holds the oldest scans not yet stored.
-  // A file whose scans are all stored, closing or not, holds none of the oldest not stored.
-  for (const auto& f : closing_) {
-    const std::int64_t stored = f.Thread->StoredScans();
-    if (!f.Thread->Finished() && stored < s_.NumberOfSamples) return f.FirstScan + stored;
-  }
-  if (storing_ && next_.Thread && storing_->StoredScans() >= s_.NumberOfSamples)
-    return next_.FirstScan + next_.Thread->StoredScans();
-  if (storing_) return fileFirstScan_ + storing_->StoredScans();
+  // In the run's numbering of scans.
+  const std::int64_t oldest = files_.OldestUnstored(fileFirstScan_);
+  if (oldest >= 0) return oldest;
   return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
 
@@ -452,6 +428,15 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
     postRunner_.reset();
   }
   if (batchFileNo_ != -1) {
+    const std::string files = files_.Tally().Text();
+    if (!files.empty()) {
+      acquisition_log::AppendLines(cfg_.LogFileName, {acquisition_log::MessageLine(
+                                                         Now(),
+                                                         KindWord(files_.Tally().CutShortCount() > 0
+                                                                      ? TPromptKind::Warning
+                                                                      : TPromptKind::Information),
+                                                         files)});
+    }
     acquisition_log::AppendLines(
         cfg_.LogFileName,
         {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
@@ -486,6 +471,8 @@ TPostRunnerProgress TAcquisitionRun::PostProgress() const {
     add(*postRunner_);
     all.Ended = false;  // the series goes on: more files may come
   }
+  // The files the series' failures cut short were not handed over; they count here.
+  all.NotHanded = files_.Tally().CutShortCount();
   return all;
 }
 
@@ -531,6 +518,24 @@ std::string TAcquisitionRun::UnloggedText(const std::string& Separator) const {
   return text;
 }
 
+void TAcquisitionRun::NotRecordingStatus() {
+  const auto left = std::max<std::chrono::steady_clock::duration>(
+      waitUntil_ - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
+  const std::time_t at = std::chrono::system_clock::to_time_t(
+      Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(left));
+  std::tm tm{};
+  localtime_r(&at, &tm);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
+  const std::string text =
+      "Not recording: " + MessageOnOneLine(notRecording_) + ". Next try at " + clock + " (in " +
+      std::to_string(std::chrono::ceil<std::chrono::seconds>(left).count()) + " s)";
+  if (text != notRecordingShown_ || status_.rfind(text, 0) != 0) {
+    notRecordingShown_ = text;
+    SetStatus(text);
+  }
+}
+
 void TAcquisitionRun::SetStatus(const std::string& Text) {
   status_ = Text;
   if (noCriticalErrors_ > 0) {
@@ -555,6 +560,7 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   cfg_ = Config;
   refusal_.clear();
   stopRequested_ = false;
+  files_.Tally().Clear();
   const bool started = GuardedStartTest(true);
   if (!started && phase_ == TRunPhase::Idle) {
     // Refused before anything ran: the status no longer tells how the previous series ended,
@@ -1210,8 +1216,7 @@ bool TAcquisitionRun::PrepareFiles() {
     s_.DataFileType = cfg_.DataFileFormat == 2 ? "KVX" : "ASCII";
     const std::string ext = cfg_.DataFileFormat == 2 ? ".KVX" : ".dat";
     // A continuous file's name is made again when its recording begins (ContinueStart).
-    s_.DataFileNames = {continuous ? seriesNames_.Peek(TimeStampName(cfg_.DataFile, ext))
-                                   : cfg_.DataFile};
+    s_.DataFileNames = {continuous ? files_.PeekName(cfg_.DataFile, ext) : cfg_.DataFile};
     for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
   }
   for (const auto& name : s_.DataFileNames) {
@@ -1316,23 +1321,20 @@ bool TAcquisitionRun::ContinueStart() {
   calibration_.Setup(s_.Channels, static_cast<std::size_t>(std::max(s_.NumberOfChannels, 0)));
   if (cfg_.EnableFileStoring) {
     if (cfg_.Mode == 2 && cfg_.DataFileFormat != 1) {
-      s_.DataFileNames[0] = seriesNames_.Take(
-          TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat"));
+      s_.DataFileNames[0] =
+          files_.TakeName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat");
     }
     // With post analyses the data files of an archive stay until their analyses have ended.
     s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
     ProtectStoredFiles(s_.DataFileNames);
-    storing_ = std::make_unique<TStoringThread>(s_, FilePart());
-    // The thread opens its files at once; it sets one of the two flags in any case.
-    while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    files_.Open(FilePart());
   }
   if (s_.CurrentError() >= 1) {
     EndWith(s_.CurrentError());
     return false;
   }
   phase_ = TRunPhase::Running;
+  notRecording_.clear();
   return StartPacing();
 }
 
@@ -1451,272 +1453,6 @@ std::int64_t TAcquisitionRun::TakeFileBacklog(std::int64_t FirstScan) {
 std::int64_t TAcquisitionRun::LargestPacingBacklog() const {
   if (counter_) return counter_->LargestBacklog();
   return largestBacklog_.load(std::memory_order_relaxed);
-}
-
-// Rule outputs on the boards' analog output and digital output subsystems.
-class TAcquisitionRun::TDTOutputs : public TOutputWriter {
- public:
-  explicit TDTOutputs(TAcquisitionRun& Run) : run_(Run) {}
-  bool WriteAnalog(std::int32_t b, std::int32_t e, std::int32_t ch, double v,
-                   std::string& err) override {
-    try {
-      auto& obj = run_.dtDA_.at(b);
-      if (!obj) return true;  // no rule of the test drives it
-      if (obj->SubSystemElement() != static_cast<std::uint32_t>(e)) {
-        obj->SetSubSystemElement(static_cast<std::uint32_t>(e));
-      }
-      obj->SetSingleValue(static_cast<float>(v), ch, 1.0);
-      return true;
-    } catch (const std::exception& x) {
-      err = x.what();
-      return false;
-    }
-  }
-  bool WriteDigitalPort(std::int32_t b, std::int32_t p, std::uint32_t word,
-                        const std::vector<std::int32_t>&, std::string& err) override {
-    try {
-      auto& obj = run_.dtDOUT_.at(b);
-      if (!obj) return true;
-      if (obj->SubSystemElement() != static_cast<std::uint32_t>(p)) {
-        obj->SetSubSystemElement(static_cast<std::uint32_t>(p));
-      }
-      obj->SetDigitalValue(0, static_cast<std::int32_t>(word));
-      return true;
-    } catch (const std::exception& x) {
-      err = x.what();
-      return false;
-    }
-  }
-
- private:
-  TAcquisitionRun& run_;
-};
-
-std::unique_ptr<TDXDataTranslation> TAcquisitionRun::NewDTObject() {
-  return std::make_unique<TDXDataTranslation>(
-      sv_.OpenLayers ? *sv_.OpenLayers : DefaultOpenLayersBackend(),
-      sv_.Dispatcher ? *sv_.Dispatcher : DefaultNotificationDispatcher());
-}
-
-bool TAcquisitionRun::InitDataTranslationBoards() {
-  const TBoardArray& boards = cfg_.DTBoards;
-  dtAD_.clear();
-  dtAD_.resize(boards.size());
-  channelNo_.assign(std::max<std::size_t>(boards.size(), 1), {});
-  const bool hardware = cfg_.TriggerMode == "Hardware";
-  const bool interactive = SetUpInteractive();
-  auto fail = [&](const std::string& text) {
-    ShowOrLogMessage(interactive, text, TPromptKind::Error, TPromptButtons::OK);
-    return false;
-  };
-  for (std::size_t b = 0; b < boards.size(); ++b) {
-    if (!boardAD_[b]) continue;
-    const std::string& name = boards[b].Name;
-    dtAD_[b] = NewDTObject();
-    try {
-      dtAD_[b]->SetDevice(name);
-    } catch (const std::exception&) {
-      return fail("Error initializing Board: " + name);
-    }
-    try {
-      dtAD_[b]->SetSubSystem(TDXSubSystem::susAd);
-    } catch (const std::exception&) {
-      return fail("Error initializing AD subsystem on board " + name);
-    }
-    try {
-      dtAD_[b]->SetChannelType(boards[b].AnalogInputSettings.ChannelType[0] == 0
-                                   ? TDXChannelType::chtSingle
-                                   : TDXChannelType::chtDifferential);
-    } catch (const std::exception& e) {
-      return fail(e.what());
-    }
-    try {
-      dtAD_[b]->SetDmaUsage(boards[b].AnalogInputSettings.UseDMA > 0);
-    } catch (const std::exception&) {
-      return fail("Error setting DMA channels on board " + name);
-    }
-    TDXDataTranslation& obj = *dtAD_[b];
-    obj.OnUnderrunError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
-      DTErrorEvent("Buffer underrun.");
-    };
-    obj.OnBufferReused = [this](TDXDataTranslation*) {
-      DTErrorEvent(
-          "Data has been lost due to reusing buffers.\r\rIncreasing number of buffer "
-          "and/or buffersize to prevent reusing buffers.");
-    };
-    obj.OnOverrunError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
-      DTErrorEvent("Buffer overrun.");
-    };
-    obj.OnTriggerError = [this](TDXDataTranslation*, TDXDescArraySingle&) {
-      DTErrorEvent("Trigger Error.");
-    };
-    obj.OnQueueDone = [this](TDXDataTranslation*) {
-      DTErrorEvent("The ready queue is exhausted.");
-    };
-  }
-  // Simultaneous start: every board in use must support it.
-  bool syncList = false;
-  if (hardware && boardsInUse_ > 1) {
-    syncList = true;
-    for (std::int32_t c = 0; c < s_.NumberOfChannels && syncList; ++c) {
-      const auto& board = boards[cfg_.Channels[c].BoardNo];
-      if (board.GeneralAnalogInputCapabilities.SupportsSimutanousStart) continue;
-      if (!useSyncStartErrorAlreadyShown_ &&
-          sv_.Prompt->Ask("Simultaneous start not supported by " + board.Name +
-                              "\r\rSynchronization between cards can be lost if you use "
-                              "hardware timer. Continue anyway?",
-                          TPromptKind::Information,
-                          TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
-        return false;
-      }
-      useSyncStartErrorAlreadyShown_ = true;
-      syncList = false;
-    }
-  }
-  for (std::size_t b = 0; b < boards.size(); ++b) {
-    if (!boardAD_[b]) continue;
-    TDXDataTranslation& obj = *dtAD_[b];
-    const std::string& name = boards[b].Name;
-    const bool perChannel = boards[b].AnalogInputCapabilities[0].SupportsFilterPerChannel;
-    try {
-      channelNo_[b].clear();
-      if (!hardware) {
-        obj.SetDataFlow(TDXDataFlow::dafSingleValue);
-        for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
-          const auto& ch = cfg_.Channels[c];
-          if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
-          obj.SetChannel(perChannel ? ch.InterfacePoint : 0);
-          if (ch.Filter > 0) obj.SetChannelFilter(ch.Filter);
-        }
-        continue;
-      }
-      obj.SetDataFlow(TDXDataFlow::dafContinuous);
-      obj.SetWrapMode(TDXWrapMode::wrpMultiple);
-      obj.SetBufferCount(
-          static_cast<std::uint32_t>(std::max(cfg_.HardwareTriggerNumberOfBuffers, 1)));
-      if (b < 10) {
-        obj.OnBufferDone = [this, b](TDXDataTranslation*, TDXDescArraySingle& data) {
-          BufferDone(data, static_cast<std::int32_t>(b));
-        };
-      }
-      TDynamicVectorString list;
-      for (std::int32_t c = 0; c < s_.NumberOfChannels; ++c) {
-        const auto& ch = cfg_.Channels[c];
-        if (ch.BoardNo != static_cast<std::int32_t>(b)) continue;
-        channelNo_[b].push_back(c);
-        list.push_back(std::to_string(ch.InterfacePoint) + " " + Num(ch.Gain > 0 ? ch.Gain : 1.0) +
-                       " false");
-        obj.SetChannel(perChannel ? ch.InterfacePoint : 0);
-        if (ch.Filter > 0) obj.SetChannelFilter(ch.Filter);
-      }
-      if (list.empty()) continue;
-      obj.SetCGL(list);
-      const double throughput = boards[b].GeneralAnalogInputCapabilities.MaxThrougput;
-      const double clock = static_cast<double>(list.size()) * s_.SampleFreq;
-      if (throughput > 0 && clock > throughput) {
-        sv_.Prompt->Ask(
-            "Sample frequency too high. Maximum throughput is " + Num(throughput) + " Hz",
-            TPromptKind::Error, TPromptButtons::OK);
-        return false;
-      }
-      obj.SetClockFrequency(clock);
-      std::int64_t p =
-          cfg_.HardwareTriggerBuffersSizeUnit == 0
-              ? cfg_.HardwareTriggerBuffersSizePoints
-              : RoundToInt64Saturated(cfg_.HardwareTriggerBuffersSizeSeconds * s_.SampleFreq);
-      if (p < 1) p = 1;
-      obj.SetBufferSize(static_cast<std::uint32_t>(
-          std::min<std::int64_t>(p * static_cast<std::int64_t>(list.size()), 0x7fffffff)));
-    } catch (const std::exception& e) {
-      return fail("Error setting up board " + name + ": " + e.what());
-    }
-    if (syncList) {
-      if (!cardListTaken_) {
-        const TOLError e = OpenLayers().olDaGetSSList(cardList_);
-        if (e != ol::NoError) {
-          if (e == ol::NotSupported) {
-            sv_.Prompt->Ask("Simultaneous start not supported by " + name, TPromptKind::Error,
-                            TPromptButtons::OK);
-          } else if (e == ol::NoMemory) {
-            sv_.Prompt->Ask("Cannot allocate buffer transfer list", TPromptKind::Error,
-                            TPromptButtons::OK);
-          }
-          return false;
-        }
-        cardListTaken_ = true;
-      }
-      const TOLError e = OpenLayers().olDaPutDassToSSList(cardList_, obj.HandleDass());
-      if (e != ol::NoError) {
-        std::string text;
-        if (e == ol::NotSupported) text = "Simultaneous start not supported by " + name;
-        if (e == ol::BadSubsystemHandle) {
-          text = "Illegal subsystem handle specified (OLBADSSHANDLE)\r\rSend bugreport";
-        }
-        if (e == ol::BadSSListHandle) {
-          text =
-              "Illegal simultaneous start list handle specified (OLBADSSLISTHANDLE)\r\rSend "
-              "bugreport";
-        }
-        if (e == 114) {
-          text =
-              "DASS handle is already on simultaneous start list "
-              "(OLSSHANDLEALREADYONLIST)\r\rSend bugreport";
-        }
-        if (!text.empty()) sv_.Prompt->Ask(text, TPromptKind::Error, TPromptButtons::OK);
-        return false;
-      }
-    }
-  }
-  useSyncStart_ = syncList;
-  // Output subsystems of the rules.
-  dtDA_.clear();
-  dtDOUT_.clear();
-  dtDA_.resize(boards.size());
-  dtDOUT_.resize(boards.size());
-  for (const auto& r : cfg_.OutputRulesPumpControl) {
-    if (!r.Enabled || r.BoardNo < 0 || static_cast<std::size_t>(r.BoardNo) >= boards.size()) {
-      continue;
-    }
-    auto& slot = r.OutputCtrlMethod == 0 ? dtDA_[r.BoardNo] : dtDOUT_[r.BoardNo];
-    if (slot) continue;
-    const std::string& name = boards[r.BoardNo].Name;
-    try {
-      slot = NewDTObject();
-      slot->SetDevice(name);
-      if (r.OutputCtrlMethod == 0) {
-        slot->SetSubSystem(TDXSubSystem::susDa);
-        slot->SetChannelType(boards[r.BoardNo].AnalogOutputSettings.ChannelType != 0
-                                 ? TDXChannelType::chtDifferential
-                                 : TDXChannelType::chtSingle);
-      } else {
-        slot->SetSubSystem(TDXSubSystem::susDout);
-        slot->SetChannelType(TDXChannelType::chtDifferential);
-      }
-      slot->SetDataFlow(TDXDataFlow::dafSingleValue);
-    } catch (const std::exception& e) {
-      return fail("Error initializing output subsystem on board " + name + ": " + e.what());
-    }
-  }
-  boardOutputs_ = std::make_unique<TDTOutputs>(*this);
-  return true;
-}
-
-void TAcquisitionRun::FreeDataTranslationBoards() {
-  if (cardListTaken_) {
-    OpenLayers().olDaReleaseSSList(cardList_);
-    cardListTaken_ = false;
-    cardList_ = 0;
-  }
-  for (auto* list : {&dtAD_, &dtDA_, &dtDOUT_}) {
-    for (auto& obj : *list) {
-      try {
-        obj.reset();
-      } catch (...) {
-        // Releasing never fails the end of a test.
-      }
-    }
-    list->clear();
-  }
 }
 
 double TAcquisitionRun::Calibrate(std::int32_t c, double raw) {
@@ -1885,7 +1621,9 @@ void TAcquisitionRun::Tick() {
           stopRequested_ || closeRequested_) {
         // A stop during the pause ends the series as a user abort; nothing is released twice.
         CompleteFinish();
-      } else if (std::chrono::steady_clock::now() >= waitUntil_) {
+      } else if (std::chrono::steady_clock::now() < waitUntil_) {
+        if (!notRecording_.empty()) NotRecordingStatus();
+      } else {
         s_.Error.store(ae::Running);
         phase_ = TRunPhase::Idle;
         if (!GuardedStartTest(false) && phase_ == TRunPhase::Idle) {
@@ -2058,10 +1796,7 @@ void TAcquisitionRun::ReleaseTestObjects() {
 
 void TAcquisitionRun::FinishStoreStep() {
   status_ = "Waiting for store data to complete";
-  if ((storing_ && !storing_->Finished()) || (next_.Thread && !next_.Thread->Finished())) return;
-  for (const auto& f : closing_) {
-    if (!f.Thread->Finished()) return;
-  }
+  if (!files_.AllFinished()) return;
   CompleteFinish();
 }
 
@@ -2072,12 +1807,15 @@ TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
   part.RangeUpper = rangeUpper_;
   part.RangeLower = rangeLower_;
   part.Exclusive = cfg_.Mode == 2 && cfg_.DataFileFormat != 1;
+  // A file of a continuous series is whole without its archive: the run reports a zip that
+  // cannot be written and hands the file over unzipped.
+  part.ZipFailureIsOwners = cfg_.Mode == 2;
   return part;
 }
 
 void TAcquisitionRun::Handover() {
-  while (!closing_.empty() && closing_.front().Thread->Finished()) FileClosed();
-  if (s_.CurrentError() != 0 || !storing_) return;
+  while (files_.OldestClosed()) FileClosed();
+  if (s_.CurrentError() != 0 || !files_.InWork()) return;
   // The next file is opened a second ahead of its first scan (at once when the files are
   // shorter): its thread waits for that scan and stores from it on, whenever the display's tick
   // comes. A tick late by more than a file splits every file whose last scan has been taken.
@@ -2085,14 +1823,13 @@ void TAcquisitionRun::Handover() {
   for (;;) {
     const std::int64_t taken = s_.ReadSampleNo();
     const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
-    if (!next_.Thread && nextFailure_.empty() && taken >= end - ahead) OpenNextFile();
+    if (!files_.HasNext() && nextFailure_.empty() && taken >= end - ahead) OpenNextFile();
     // A next file that could not be made leaves the running one as it is.
-    if (next_.Thread && next_.Thread->Finished() && next_.Thread->FailedAhead())
-      TakeNextFileFailure();
+    if (files_.NextFailed()) TakeNextFileFailure();
     if (taken < end || s_.CurrentError() != 0) return;
     // The running file's scans are all taken. The next file is kept as the running one from now
     // on, unless it could not be made (also found only now).
-    if (next_.Thread && !next_.Thread->KeepWhenEmpty()) TakeNextFileFailure();
+    if (files_.HasNext() && !files_.KeepNext()) TakeNextFileFailure();
     if (!nextFailure_.empty()) {
       // The test ends here; the running file's thread stores its scans, all taken, and closes
       // (and zips) it whole. The failure is the test's report.
@@ -2113,13 +1850,7 @@ void TAcquisitionRun::ProtectStoredFiles(const TDynamicVectorString& Names) {
 }
 
 void TAcquisitionRun::TakeNextFileFailure() {
-  next_.Thread->Join();
-  const std::int32_t code = next_.Thread->FailureCode();
-  nextFailureCode_ = code > 0 ? code : ae::DataFileNotCreated;
-  nextFailure_ = next_.Thread->ErrorText();
-  if (nextFailure_.empty() && !next_.Names.empty())
-    nextFailure_ = "Cannot create file " + next_.Names[0];
-  next_ = TSplitFile{};
+  nextFailureCode_ = files_.TakeNextFailure(nextFailure_);
 }
 
 void TAcquisitionRun::OpenNextFile() {
@@ -2129,14 +1860,11 @@ void TAcquisitionRun::OpenNextFile() {
   const double ahead =
       static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
   part.Names = s_.DataFileNames;
-  part.Names[0] = seriesNames_.Take(
-      TimeStampName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead));
-  part.OpenedAhead = true;
+  part.Names[0] =
+      files_.TakeName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead);
   part.StartsIn = ahead;
-  next_.Names = part.Names;
-  next_.FirstScan = part.FirstScan;
   ProtectStoredFiles(part.Names);
-  next_.Thread = std::make_unique<TStoringThread>(s_, std::move(part));
+  files_.OpenAhead(std::move(part));
 }
 
 void TAcquisitionRun::SplitFile(bool Running) {
@@ -2144,15 +1872,12 @@ void TAcquisitionRun::SplitFile(bool Running) {
   // zips) the file on its own, while the next file's thread already stores the scans after
   // them. Nothing here waits for either. At the end of a test (Running false) only the files
   // change places.
-  if (!next_.Thread) OpenNextFile();
+  if (!files_.HasNext()) OpenNextFile();
   LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), false);
-  closing_.push_back(TSplitFile{std::move(storing_), s_.DataFileNames, fileFirstScan_});
-  storing_ = std::move(next_.Thread);
-  // A test stopped before its first scan keeps its file, as one that is not split.
-  storing_->KeepWhenEmpty();
-  s_.DataFileNames = std::move(next_.Names);
-  fileFirstScan_ = next_.FirstScan;
-  next_ = TSplitFile{};
+  TDynamicVectorString names = files_.Next().Names;
+  fileFirstScan_ = files_.Next().FirstScan;
+  files_.Split(s_.DataFileNames);
+  s_.DataFileNames = std::move(names);
   ++testsFinished_;  // its scans are all taken; its thread closes it
   if (!Running) return;
   // The rows' colours tell the running file.
@@ -2165,13 +1890,8 @@ void TAcquisitionRun::SplitFile(bool Running) {
 }
 
 void TAcquisitionRun::FileClosed() {
-  TSplitFile file = std::move(closing_.front());
-  closing_.pop_front();
-  file.Thread->Join();
-  const std::string error = file.Thread->ErrorText();
-  const std::vector<std::uint8_t> clipped = file.Thread->ClippedChannels();
-  const TDynamicVectorString kept = KeptDataFiles(*file.Thread);
-  file.Thread.reset();
+  const TSeriesFileEnd file = files_.TakeOldestClosed();
+  const std::string& error = file.Error;
   if (!error.empty()) {
     // Its code has stopped the series' running file too; the log names the file that failed
     // (its text names it already when it gives its path).
@@ -2181,23 +1901,53 @@ void TAcquisitionRun::FileClosed() {
     ShowOrLogMessage(false, named ? error : name + ": " + error, TPromptKind::Error,
                      TPromptButtons::OK);
   }
-  EndOfFile(file.Names, clipped, error.empty() ? ae::Idle : ae::WriteError, false, kept);
+  EndOfFile(file, file.Clipped, error.empty() ? ae::Idle : ae::WriteError, false, error);
   SendCriticalErrorEMail();
 }
 
-TDynamicVectorString TAcquisitionRun::KeptDataFiles(const TStoringThread& Thread) {
-  if (!Thread.ZipKeptDataFiles()) return {};
-  return Thread.CreatedFiles();
-}
-
-void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
+void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
                                 const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
-                                bool SeriesEnds, const TDynamicVectorString& Kept) {
-  if (cfg_.EnableFileStoring && sv_.AddRecentFile && !Names.empty()) {
+                                bool SeriesEnds, const std::string& Why) {
+  const TDynamicVectorString& Names = File.Names;
+  const TDynamicVectorString& Kept = File.Kept;
+  const bool stored = cfg_.EnableFileStoring && !Names.empty();
+  const std::string fileName = stored ? fs::path(Names[0]).filename().string() : std::string();
+  // A whole file whose archive could not be written keeps its data files unzipped; it is
+  // handed over as such.
+  const bool unzipped = !File.ZipError.empty();
+  if (stored && unzipped) {
+    ShowOrLogMessage(false,
+                     fileName + ": " + File.ZipError +
+                         (Error == ae::Idle && postRunner_
+                              ? "; the file is whole and goes to the post analyses unzipped"
+                              : std::string()),
+                     TPromptKind::Error, TPromptButtons::OK);
+  }
+  if (stored && sv_.AddRecentFile) {
     const fs::path main = Names[0];
-    sv_.AddRecentFile(cfg_.ZipCompressFiles ? fs::path(main).replace_extension(".zip").string() +
-                                                  "\\" + main.filename().string()
-                                            : main.string());
+    sv_.AddRecentFile(cfg_.ZipCompressFiles && !unzipped
+                          ? fs::path(main).replace_extension(".zip").string() + "\\" +
+                                main.filename().string()
+                          : main.string());
+  }
+  // Every file of a series counts once: whole (handed over), stopped, or cut short by a failure
+  // of its own (kept, named, not analysed). One that failed before its first scan left nothing.
+  if (stored && batchFileNo_ != -1) {
+    if (Error == ae::Idle) {
+      files_.Tally().Whole(unzipped);
+    } else if (Error == ae::UserStop || Error == ae::WindowClosed) {
+      files_.Tally().Stopped();
+    } else if (File.Stored > 0) {
+      files_.Tally().CutShort(fileName);
+      // The failure itself is reported (and counted) already; this line tells what it left.
+      acquisition_log::AppendLines(
+          cfg_.LogFileName,
+          {acquisition_log::MessageLine(
+              Now(), KindWord(TPromptKind::Warning),
+              fileName + " was cut short by a failure after " + std::to_string(File.Stored) +
+                  " scans" + (Why.empty() ? std::string() : " (" + MessageOnOneLine(Why) + ")") +
+                  "; it is kept and not analysed")});
+    }
   }
   // Out-of-range channels of this file: one warning line in the log per affected test, which
   // names the test's file.
@@ -2246,25 +1996,10 @@ void TAcquisitionRun::EndOfFile(const TDynamicVectorString& Names,
     outOfRange_ += "\r";
   // A completed file goes to the series' runner (a failed one does not) before any closing box:
   // an unattended series has its last file analysed without a click.
-  // Zipped, its data files stay until the file's post analyses have ended (the runner deletes
-  // them then); a file that is not analysed has them deleted now.
-  auto removeKept = [Kept]() -> std::string {
-    std::string failed;
-    for (const std::string& file : Kept) {
-      std::error_code ec;
-      if (!fs::remove(file, ec) && ec) failed += (failed.empty() ? "" : ", ") + file;
-    }
-    return failed.empty() ? std::string() : "Cannot delete the archived data file(s) " + failed;
-  };
   if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
-    if (Kept.empty()) {
-      postRunner_->AddFile(Names[0], SeriesEnds);
-    } else {
-      postRunner_->AddArchivedFile(
-          Names[0], SeriesEnds, fs::path(Names[0]).replace_extension(".zip").string(), removeKept);
-    }
+    TSeriesFiles::HandOver(File, *postRunner_, SeriesEnds);
   } else if (!Kept.empty()) {
-    const std::string failed = removeKept();
+    const std::string failed = TSeriesFiles::DeleteKept(File);
     if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
   }
 }
@@ -2283,35 +2018,29 @@ void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
   // A file opened ahead whose first scan was taken before the stop is the running file; one
   // that holds nothing has removed itself. The files before, still being closed, end first.
-  if (next_.Thread) {
-    next_.Thread->Join();
-    if (next_.Thread->FailedAhead()) {
+  if (files_.HasNext()) {
+    files_.JoinAll();
+    if (files_.NextFailed()) {
       TakeNextFileFailure();
-    } else if (next_.Thread->Dropped()) {
-      next_ = TSplitFile{};
-    } else {
+    } else if (!files_.DropNextIfDropped()) {
       SplitFile(false);
     }
   }
-  while (!closing_.empty()) FileClosed();
+  while (files_.HasClosing()) FileClosed();
   // The test's last file, now known, and its largest pacing backlog (once: a stop during the
   // pause after the test ends it again).
   if (phase_ != TRunPhase::PauseBeforeNext)
     LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), true);
-  std::string storingError;
-  std::vector<std::uint8_t> storingClipped;
-  TDynamicVectorString storingKept;
-  std::int64_t fileStored = 0;
-  if (storing_) {
-    storing_->Join();
-    storingClipped = storing_->ClippedChannels();
-    storingCpu_ = storing_->CpuSeconds();
-    fileStored = storing_->StoredScans();
-    storedScans_ = fileFirstScan_ + fileStored;
-    storingError = storing_->ErrorText();
-    storingKept = KeptDataFiles(*storing_);
-    storing_.reset();
+  TSeriesFileEnd file;
+  file.Names = s_.DataFileNames;
+  if (files_.InWork()) {
+    file = files_.TakeInWork(s_.DataFileNames, fileFirstScan_);
+    storingCpu_ = file.CpuSeconds;
+    storedScans_ = fileFirstScan_ + file.Stored;
   }
+  const std::string& storingError = file.Error;
+  std::vector<std::uint8_t>& storingClipped = file.Clipped;
+  const std::int64_t fileStored = file.Stored;
   const std::int32_t error = s_.CurrentError();
   // Stop Sampling ends the series also when a failure's code was raised before it.
   const bool seriesEnds =
@@ -2336,8 +2065,6 @@ void TAcquisitionRun::CompleteFinish() {
       for (std::size_t c = 0; c < clipped.size(); ++c)
         clipped[c] = ChannelOutOfRange(static_cast<std::int32_t>(c)) ? 1 : 0;
     }
-    EndOfFile(s_.DataFileNames, clipped, wholeBeforeFailure ? ae::Idle : error, seriesEnds,
-              storingKept);
     std::string text = StopCodeText(error, cfg_.TriggerMode == "Hardware");
     // The storing thread's own reason names the file and the cause (a full disk, a missing
     // folder, scans overwritten).
@@ -2348,6 +2075,17 @@ void TAcquisitionRun::CompleteFinish() {
       if (fileStored > 0 && error != ae::DataFileNotCreated) {
         text += "\r\r" + std::to_string(fileStored) + " scans were stored and can be read.";
       }
+    }
+    EndOfFile(file, clipped, wholeBeforeFailure ? ae::Idle : error, seriesEnds,
+              storingError.empty() ? text.substr(0, text.find('\r')) : storingError);
+    // A series that goes on after a failed test records nothing until its next try: the status
+    // says why meanwhile.
+    if (!seriesEnds && error > 0 && !stopRequested_) {
+      notRecording_ = !nextFailure_.empty()   ? nextFailure_
+                      : !storingError.empty() ? storingError
+                                              : text.substr(0, text.find('\r'));
+      if (notRecording_.empty())
+        notRecording_ = "the test ended with error " + std::to_string(error);
     }
     if (!nextFailure_.empty()) {
       // The next file of the series could not be made; the running one was recorded to its end.
@@ -2413,6 +2151,7 @@ void TAcquisitionRun::CompleteFinish() {
       waitUntil_ = std::chrono::steady_clock::now() +
                    (error > 0 ? sv_.FailurePause : std::chrono::milliseconds(0));
       phase_ = TRunPhase::PauseBeforeNext;
+      if (!notRecording_.empty()) NotRecordingStatus();
       return;
     }
   }
@@ -2428,6 +2167,7 @@ void TAcquisitionRun::CompleteFinish() {
   }
   locked_ = false;
   phase_ = TRunPhase::Idle;
+  notRecording_.clear();
   unattended_ = false;
   SendCriticalErrorEMail();
 }

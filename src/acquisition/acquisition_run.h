@@ -31,6 +31,7 @@
 #include "acquisition/output_rules.h"
 #include "acquisition/run_state.h"
 #include "acquisition/scan_calibration.h"
+#include "acquisition/series_files.h"
 #include "acquisition/storing_thread.h"
 #include "acquisition/unique_file_name.h"
 #include "analysis/shared/post_analysis_service.h"
@@ -113,6 +114,9 @@ struct TAcquisitionServices {
   TOutputWriter* Outputs = nullptr;  // rule outputs; none: rules only fill their columns
   std::function<double()> Random;    // uniform [0, 1) of the demo trigger; default: mt19937
   std::function<std::uintmax_t(const std::string& Path)> FreeSpace;  // default: filesystem
+  // Creates each data file (::open's arguments and result, errno set on failure); default
+  // ::open. Tests give a fault to one file.
+  std::function<int(const char* Name, int Flags, mode_t Mode)> OpenDataFile;
   std::function<void(const std::string&)> AddRecentFile;
   // Reads the post-analysis project and makes the series' runner; empty: the program's
   // (PostAnalysisServiceHook).
@@ -259,6 +263,10 @@ class TAcquisitionRun {
   // with the failure's code and text. No other file is tried in that test: the failed test of a
   // continuous series is followed, after the failure pause, by a new test with a new file.
   const std::string& NextFileFailure() const { return nextFailure_; }
+  // A series that goes on after a failed test records nothing until it tries again (the pause
+  // after the failure, and the next try until its boards run): why, empty while it records or
+  // when no failure holds it. The status then says so, and when the next try comes.
+  const std::string& NotRecording() const { return notRecording_; }
   std::int32_t DelayedRounds() const { return delayedRounds_; }
   // The runner of the series' post analyses (null when the series has none, or has ended).
   const std::shared_ptr<TPostAnalysisSeries>& PostRunner() const { return postRunner_; }
@@ -302,7 +310,13 @@ class TAcquisitionRun {
   // oldest one not yet stored.
   std::int64_t StoredScans() const;
   // Processor time of the storing thread of the running (or last) test, s.
-  double StoringCpuSeconds() const { return storing_ ? storing_->CpuSeconds() : storingCpu_; }
+  double StoringCpuSeconds() const {
+    return files_.InWork() ? files_.InWork()->CpuSeconds() : storingCpu_;
+  }
+  // What the files of the running (or last) series came to.
+  const TSeriesFileTally& SeriesFileTally() const { return files_.Tally(); }
+  // The data files of the running test (main thread).
+  const TSeriesFiles& SeriesFiles() const { return files_; }
 
   // The message box or log line rule: Interactive shows, else logs. Main thread.
   TPromptAnswer ShowOrLogMessage(bool Interactive, const std::string& Text, TPromptKind Kind,
@@ -466,7 +480,6 @@ class TAcquisitionRun {
   std::int64_t storedScans_ = -1;  // what the last storing thread wrote; -1 none yet
   std::vector<std::int32_t> rankScratch_;
 
-  std::unique_ptr<TStoringThread> storing_;
   std::unique_ptr<TMMTimer> timer_;
   std::unique_ptr<THighPerformanceCounterThread> counter_;
   std::shared_ptr<TPacingClock> paceClock_;
@@ -484,6 +497,9 @@ class TAcquisitionRun {
   bool stopRequested_ = false;
   std::string nextFailure_;
   std::int32_t nextFailureCode_ = 0;
+  std::string notRecording_;
+  std::string notRecordingShown_;  // the status text last shown for it
+  void NotRecordingStatus();
   // Continuous mode: when the running test's first scan was taken (estimated from the scans
   // counted at the first tick that sees them) and when the previous test's last one was.
   std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
@@ -495,13 +511,9 @@ class TAcquisitionRun {
   // (and zipped) it, in the order of the files.
   bool handover_ = false;
   std::int64_t fileFirstScan_ = 0;
-  struct TSplitFile {
-    std::unique_ptr<TStoringThread> Thread;
-    TDynamicVectorString Names;
-    std::int64_t FirstScan = 0;
-  };
-  TSplitFile next_;                 // the file after the running one, opened ahead
-  std::deque<TSplitFile> closing_;  // files whose scans are all taken, being closed
+  // The data files: the file in work, the next one opened ahead, those being closed; their
+  // names and what each came to.
+  TSeriesFiles files_{s_};
   std::int32_t boardStarts_ = 0;
   TStoringThread::TFilePart FilePart() const;
   void Handover();
@@ -513,11 +525,9 @@ class TAcquisitionRun {
   // The end of one data file of a test: the recent-file list, the out-of-range line of a
   // series, the summary's channel text and the post-analysis queue. Kept: the data files that a
   // complete archive holds and that wait for the file's post analyses before they are deleted.
-  void EndOfFile(const TDynamicVectorString& Names, const std::vector<std::uint8_t>& Clipped,
-                 std::int32_t Error, bool SeriesEnds, const TDynamicVectorString& Kept);
-  static TDynamicVectorString KeptDataFiles(const TStoringThread& Thread);
-  // The names the continuous files have taken.
-  TSeriesFileNames seriesNames_;
+  // Why: the failure that ended a file that is not whole.
+  void EndOfFile(const TSeriesFileEnd& File, const std::vector<std::uint8_t>& Clipped,
+                 std::int32_t Error, bool SeriesEnds, const std::string& Why);
 
   std::chrono::steady_clock::time_point waitUntil_{};
   std::chrono::system_clock::time_point timeStartLastTest_{};

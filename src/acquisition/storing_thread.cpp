@@ -129,6 +129,8 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   DataFileNames = Part.Names.empty() ? State.DataFileNames : Part.Names;
   ahead_.store(Part.OpenedAhead ? kAhead : kKept, std::memory_order_relaxed);
   exclusive_ = Part.Exclusive;
+  open_ = std::move(Part.Open);
+  zipFailureIsOwners_ = Part.ZipFailureIsOwners;
   startsIn_ = std::isfinite(Part.StartsIn) ? std::max(Part.StartsIn, 0.0) : 0.0;
   if (DataFileType == "ASCII") {
     NumberOfASCIIFiles = static_cast<std::int32_t>(DataFileNames.size());
@@ -187,6 +189,11 @@ void TStoringThread::Join() {
 std::string TStoringThread::ErrorText() const {
   std::lock_guard lock(textMutex_);
   return errorText_;
+}
+
+std::string TStoringThread::ZipErrorText() const {
+  std::lock_guard lock(textMutex_);
+  return zipError_;
 }
 
 void TStoringThread::Fail(std::int32_t Code, const std::string& Text) {
@@ -337,10 +344,13 @@ void TStoringThread::OpenDataFiles() {
   // file that this thread made is one it may remove again.
   auto create = [this](const std::string& name, TOutFile& file) {
     file.name = name;
-    file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const auto open = [this](const char* path, int flags) {
+      return open_ ? open_(path, flags, 0666) : ::open(path, flags, 0666);
+    };
+    file.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC);
     const bool made = file.fd >= 0;
     if (!made && errno == EEXIST && !exclusive_)
-      file.fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+      file.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
     if (file.fd < 0) {
       openFailed_ = true;
       Fail(acquisition_error::DataFileNotCreated,
@@ -955,9 +965,13 @@ void TStoringThread::ZipDataFiles() {
     // The archive replaces an older one of that name only when it is complete.
     WriteZipArchive(archive, createdFiles_);
   } catch (const std::exception& e) {
+    const std::string text = std::string(e.what()) + "; the data files are kept unpacked";
+    {
+      std::lock_guard lock(textMutex_);
+      zipError_ = text;
+    }
     zipFailed_.store(true, std::memory_order_release);
-    Fail(acquisition_error::WriteError,
-         std::string(e.what()) + "; the data files are kept unpacked");
+    if (!zipFailureIsOwners_) Fail(acquisition_error::WriteError, text);
     return;
   }
   zipped_.store(true, std::memory_order_release);

@@ -42,10 +42,13 @@
 // a part of the series' scans (TFilePart): the thread stores the scans FirstScan .. FirstScan +
 // Scans - 1 while the previous file's thread may still be closing its own; each thread then has
 // flags of its own (Opened, Finished) and tells the channels that reached their range in its part.
+#include <sys/types.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,6 +71,9 @@
 // StartsIn is the time until its first scan, in seconds, the time the ASCII header gives.
 // Exclusive: the files are new (a continuous series' names): each is created with O_EXCL, and a
 // name that exists meanwhile is a failure to create it, never overwritten.
+// Open, when given, creates the data files in place of ::open (same arguments and result, errno
+// set on failure). ZipFailureIsOwners: a zip that cannot be written raises no stop code (the
+// file is whole; ZipErrorText says why the archive is missing and the owner reports it).
 struct TStoringFilePart {
   std::int64_t FirstScan = 0;
   std::int64_t Scans = 0;
@@ -76,6 +82,8 @@ struct TStoringFilePart {
   bool OpenedAhead = false;
   double StartsIn = 0.0;
   bool Exclusive = false;
+  std::function<int(const char* Name, int Flags, mode_t Mode)> Open;
+  bool ZipFailureIsOwners = false;
 };
 
 class TStoringThread {
@@ -118,6 +126,9 @@ class TStoringThread {
   // Why the thread failed or lost data, empty when it did not; read after StoreThreadFinished.
   std::string ErrorText() const;
   bool ZipFailed() const { return zipFailed_.load(std::memory_order_acquire); }
+  // Why the archive could not be written (read once Finished; empty when it was, or none was
+  // asked for).
+  std::string ZipErrorText() const;
   // The archive of the files is complete (read once Finished).
   bool Zipped() const { return zipped_.load(std::memory_order_acquire); }
   // The archive is complete and its data files were left for the owner to delete.
@@ -253,6 +264,9 @@ class TStoringThread {
 
   bool openFailed_ = false;  // thread-only: a data file could not be created
   bool exclusive_ = false;   // the files are created with O_EXCL
+  std::function<int(const char*, int, mode_t)> open_;
+  bool zipFailureIsOwners_ = false;
+  std::string zipError_;  // under textMutex_
   std::atomic<std::int32_t> failureCode_{0};
   bool writeFailed_ = false;  // thread-only: a write failed; nothing more is written
   std::atomic<std::int64_t> stored_{0};

@@ -636,6 +636,37 @@ TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
   EXPECT_EQ(lines.back(), "Post analyses stopped: 1 file analysed, 2 left unanalysed");
 }
 
+// A quit whose step in work neither completes nor stops in time returns all the same: the log
+// says so, naming the file and its step, and the runner is left to its thread (released here
+// so that the test's workers outlive it).
+TEST(PostRunner, AQuitThatTimesOutSaysSoAndDoesNotWait) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
+  t.workers.Hold = true;
+  TAcquisitionPostAnalysis service(t.kinds, &t.reports,
+                                   [](const TPostProgramLaunch&) { return true; });
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  auto series = service.Service().CreateRunner(
+      {Step(t.dir / "ts.MGP", post_step::kElevationIrregular)}, [&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+      });
+  series->AddFile(t.data, false);
+  ASSERT_TRUE(t.workers.WaitUntilHeld());
+  EXPECT_FALSE(service.Shutdown(std::chrono::milliseconds(50)));
+  {
+    std::lock_guard lock(linesMutex);
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The post analyses did not end in time at the shutdown: " + t.data +
+                            " is still in step 1/1; the program ends without them"),
+              lines.end());
+  }
+  t.workers.Release();
+  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return series->Progress().Ended; },
+                                          "the released step to end"));
+}
+
 // A runner of a series without end keeps a bounded record of its files: the latest outcomes and
 // log lines only (its owner's log has every line).
 TEST(PostRunner, ARunnerWithoutEndKeepsABoundedRecord) {
@@ -670,9 +701,8 @@ TEST(PostRunner, DroppingTheOwnerEndsASeriesWithoutLastMark) {
   ASSERT_TRUE(marelog::testing::WaitUntil([&] { return watch->Ended(); }, "the runner to end"));
   EXPECT_EQ(watch->FileOutcomes().size(), 1u);
   watch.reset();
-  // The thread drops its own reference when its body ends.
-  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return weak.expired(); },
-                                          "the thread to drop its reference"));
+  // The thread holds no reference: the last owner's goes, and the thread is joined.
+  EXPECT_TRUE(weak.expired());
 }
 
 TEST(PostRunner, OwnersAppendingFromSeveralThreadsLoseNoFile) {

@@ -363,11 +363,10 @@ TPostProcessDataAcquisition::~TPostProcessDataAcquisition() {
       if (after) after();
     return;
   }
-  // The last reference may go on the runner's own thread, when its body has ended.
-  if (thread_.get_id() == std::this_thread::get_id())
-    thread_.detach();
-  else
-    thread_.join();
+  // The thread holds no reference: the owner that lets the runner go last waits for the files
+  // handed over, and joins it.
+  EndSeries();
+  thread_.join();
 }
 
 void TPostProcessDataAcquisition::AllowPrograms(TPostProgramPermit Permit) {
@@ -378,9 +377,9 @@ void TPostProcessDataAcquisition::AllowPrograms(TPostProgramPermit Permit) {
 void TPostProcessDataAcquisition::Start() {
   std::lock_guard<std::mutex> lock(mutex_);
   if (thread_.joinable() || ended_) return;
-  thread_ = std::thread([self = shared_from_this()] {
+  thread_ = std::thread([this] {
     ClearUpperVectorState();  // not the drawing state of the thread that starts it
-    self->Execute();
+    Execute();
   });
 }
 
@@ -490,6 +489,8 @@ void TPostProcessDataAcquisition::Stop(bool cut, const std::string& why) {
   changed_.notify_all();
   if (!line.empty()) AddLogInOrder(MessageOnOneLine(line));
 }
+
+void TPostProcessDataAcquisition::Note(const std::string& Line) { AddLog(Line); }
 
 bool TPostProcessDataAcquisition::Ended() const {
   std::lock_guard<std::mutex> lock(mutex_);

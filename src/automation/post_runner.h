@@ -5,8 +5,10 @@
 // without polling while the queue is empty, and ends when the queue is empty after the owner's
 // last-file mark (EndSeries), or after Terminate once the queued files have been skipped.
 //
-// Owners hold the runner by shared pointer; the thread holds one too until its body ends, so
-// neither side can free it under the other. An error of one data file (a step project that
+// Owners hold the runner by shared pointer; the thread holds none: the owner that lets it go last
+// ends its series and joins its thread (which analyses the files handed over first), so no thread
+// outlives its runner and none frees itself. The callbacks (OnLog, AfterAnalyses) must not hold
+// the runner. An error of one data file (a step project that
 // cannot be read, a table that cannot be written) is caught, logged and ends that file only; the
 // owner sees every outcome (FileOutcomes), the log and the end (Ended, WaitUntilEnded).
 //
@@ -106,6 +108,8 @@ class TPostProcessDataAcquisition
   bool Ended() const;
   void WaitUntilEnded();
   std::size_t QueueLength() const;
+  // A line of the owner's for the log (OnLog and Log), from any thread.
+  void Note(const std::string& Line);
 
   TPostRunnerProgress Progress() const;
 

@@ -743,6 +743,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
     sv.KeepAwake = RunKeepAwake;
     sv.PostAnalyses = RunPostAnalyses;
     sv.PacingClock = RunPacingClock;
+    sv.OpenDataFile = RunOpenDataFile;
     sv.SoftwareTriggerChosen = [this](const std::string& SoftwareTrigger) {
       Setup.Options.TriggerMode = "Software";
       Setup.Options.SoftwareTrigger = SoftwareTrigger;
@@ -884,6 +885,8 @@ void TFormDataAcquisition::PrepareDisplay() {
   }
 
   // Charts.
+  notRecordingShown_ = false;
+  ChartTimeSeries->SetChartTitle("");
   while (ChartTimeSeries->SeriesCount() > 0) ChartTimeSeries->RemoveSeries(0);
   while (ChartSpektra->SeriesCount() > 0) ChartSpektra->RemoveSeries(0);
   timeSeries_.clear();
@@ -915,6 +918,8 @@ void TFormDataAcquisition::PrepareDisplay() {
              : o.TimeSeriesLengtOfXAxis);
   ChartSpektra->hide();
   ChartSpektra->SetChartTitle("");
+  LabelSpectraNotEnoughData->setText("Waiting for Data to Calculate Spectra...");
+  ProgressBarSpectraData->show();
   LabelSpectraNotEnoughData->parentWidget()->show();
   ProgressBarSpectraData->setRange(0, 1000);
   ProgressBarSpectraData->setValue(0);
@@ -1076,6 +1081,7 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
     if (!display_.Tick(s, F)) run_->MutableState().RaiseError(acquisition_error::StoringTooSlow);
     DrawTick(F);
   }
+  if (!run_->NotRecording().empty()) ShowNotRecording();
   if (!run_->StatusText().empty())
     LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
   UpdateOutputRulesStatus();
@@ -1083,7 +1089,33 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
   if (run_->Idle()) TestEnded();
 }
 
+void TFormDataAcquisition::ShowNotRecording() {
+  LabelStatusBar2->setText("");
+  LabelStatusBar3->setText("Not recording");
+  ProgressBarTotal->hide();
+  if (notRecordingShown_) return;
+  notRecordingShown_ = true;
+  // No values and no curves of a test that does not run.
+  for (std::size_t i = 0; i < shownChannels_.size(); ++i) {
+    QTreeWidgetItem* item = ListViewOutput->topLevelItem(static_cast<int>(i));
+    if (!item) break;
+    for (int k = 1; k < item->columnCount(); ++k) item->setText(k, "-");
+  }
+  for (TChartSeries* ser : timeSeries_) ser->SetData(TDynamicVector{}, TDynamicVector{});
+  for (TChartSeries* ser : spectraSeries_) ser->SetData(TDynamicVector{}, TDynamicVector{});
+  ChartTimeSeries->SetChartTitle("Not recording");
+  ChartTimeSeries->replot();
+  ChartSpektra->hide();
+  LabelSpectraNotEnoughData->setText("Not recording");
+  ProgressBarSpectraData->hide();
+  LabelSpectraNotEnoughData->parentWidget()->show();
+}
+
 void TFormDataAcquisition::ShowTestProgress() {
+  if (!run_->NotRecording().empty()) {
+    ShowNotRecording();
+    return;
+  }
   const TAcquisitionRunState& s = run_->State();
   // One count of scans for both fields, so that the time and the percentage agree.
   std::int64_t taken = s.ReadSampleNo();

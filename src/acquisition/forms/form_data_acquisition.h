@@ -61,6 +61,8 @@ class TFormDataAcquisition : public TWindowBase {
   TPostAnalysisService RunPostAnalyses;
   // Measurements: the high-performance counter of the run (null: the steady clock).
   std::shared_ptr<TPacingClock> RunPacingClock;
+  // Tests: the creation of the run's data files (a fault of one file); empty: ::open.
+  std::function<int(const char* Name, int Flags, mode_t Mode)> RunOpenDataFile;
   // The data file (Folder false) or folder chooser of Browse; tests install their own.
   std::function<QString(QWidget* Parent, const QString& StartFolder, bool Folder)> ChooseDataFile;
   // The main data file of the last test ("" before one).
@@ -212,6 +214,9 @@ class TFormDataAcquisition : public TWindowBase {
   bool closeAfterPostAnalyses_ = false;
   bool closeProgramAfterPostAnalyses_ = false;
   bool inTimer_ = false;
+  // The series records nothing until its next try: the values, curves and progress say so.
+  void ShowNotRecording();
+  bool notRecordingShown_ = false;
   TChannelsArray shownChannels_;
   std::vector<TChartSeries*> timeSeries_, spectraSeries_;
   TChartSeries* standardSpectrum_ = nullptr;

@@ -1181,3 +1181,48 @@ TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
             std::string::npos)
       << prompt.Messages[1];
 }
+
+// A continuous series that cannot create its data files records nothing while it waits for its
+// next try: the status says so, with the reason and the time of the next try; the values, the
+// curves and the progress do not show a test.
+TEST(DataAcquisitionWindow, ASeriesThatCannotRecordSaysSoInsteadOfShowingATest) {
+  TWindow w;
+  TAcquisitionOptions& o = w.form->Setup.Options;
+  o.EnableFileStoring = true;
+  o.LogFileName = (w.dir / "series.log").string();
+  o.EnableTextOutputOnScreen = true;
+  o.EnableTextOutputCurrentValue = true;
+  w.form->RunOpenDataFile = [](const char*, int, mode_t) {
+    errno = ENOSPC;
+    return -1;
+  };
+  w.form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
+  w.form->ComboBoxDataFileFormat->setCurrentIndex(0);
+  w.form->EditDataFile->setText(QString::fromStdString((w.dir / "runs").string() + "/"));
+  w.form->EditSampleFreq->setText("100");
+  w.form->EditSampleDuration->setText("1");
+  w.form->EditNumberOfChannels->setText("1");
+  w.form->EditAfterTestPause->setText("0");
+  w.form->ButtonStartSample->click();
+  TAcquisitionRun* run = w.form->Run();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(marelog::testing::QtWaitUntil(
+      [&] {
+        w.form->TimerUpdateGraphicsTimer();
+        return run->Phase() == TRunPhase::PauseBeforeNext;
+      },
+      "the pause before the next try"));
+  w.form->TimerUpdateGraphicsTimer();
+  const std::string status = w.form->LabelStatusBar1->text().toStdString();
+  EXPECT_EQ(status.rfind("Not recording: Cannot create file ", 0), 0u) << status;
+  EXPECT_NE(status.find(std::strerror(ENOSPC)), std::string::npos) << status;
+  EXPECT_NE(status.find(". Next try at "), std::string::npos) << status;
+  ASSERT_NE(w.form->ListViewOutput->topLevelItem(0), nullptr);
+  EXPECT_EQ(w.form->ListViewOutput->topLevelItem(0)->text(1).toStdString(), "-");
+  EXPECT_EQ(w.form->ChartTimeSeries->ChartTitle(), "Not recording");
+  EXPECT_EQ(w.form->LabelSpectraNotEnoughData->text().toStdString(), "Not recording");
+  EXPECT_EQ(w.form->LabelStatusBar3->text().toStdString(), "Not recording");
+  EXPECT_TRUE(w.form->ProgressBarTotal->isHidden());
+  w.form->ButtonStopSample->click();
+  EXPECT_TRUE(w.WaitStopped());
+}

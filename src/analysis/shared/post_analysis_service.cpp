@@ -14,6 +14,10 @@ std::string Files(std::size_t n) { return std::to_string(n) + (n == 1 ? " file" 
 std::string PostAnalysesCountText(const TPostRunnerProgress& P) {
   std::string text = Files(P.Analysed()) + " analysed";
   if (P.Failed > 0) text += ", " + std::to_string(P.Failed) + " with failed steps (see the log)";
+  if (P.NotHanded > 0) {
+    text +=
+        ", " + std::to_string(P.NotHanded) + " cut short by a failure, not analysed (see the log)";
+  }
   return text;
 }
 

@@ -24,6 +24,7 @@ struct TPostRunnerProgress {
   std::size_t Unanalysed = 0;       // of them, left unanalysed or partly analysed by a stop
   std::size_t PartlyAnalysed = 0;   // of Unanalysed, stopped after some of their steps had run
   std::size_t Failed = 0;           // of Done, run to their end with a failed step or ended early
+  std::size_t NotHanded = 0;        // files of the series cut short by a failure: not analysed
   bool Ended = false;
   bool Terminated = false;
   bool StepStopped = false;  // the stop does not let the step in work complete
@@ -36,8 +37,9 @@ struct TPostRunnerProgress {
   }
 };
 
-// The files analysed so far, counted by outcome: "N files analysed", and ", F with failed steps
-// (see the log)" when a step of F files failed (or their run ended early).
+// The files analysed so far, counted by outcome: "N files analysed", ", F with failed steps
+// (see the log)" when a step of F files failed (or their run ended early), and ", C cut short by
+// a failure, not analysed (see the log)" for files of the series that were not handed over.
 std::string PostAnalysesCountText(const TPostRunnerProgress& P);
 
 // How the post analyses of an ended runner went, for the status and the log:

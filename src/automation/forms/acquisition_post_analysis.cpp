@@ -5,6 +5,7 @@
 #include <QObject>
 #include <algorithm>
 #include <exception>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <thread>
@@ -27,6 +28,16 @@ struct TAcquisitionPostAnalysis::TState {
 };
 
 namespace {
+
+// Runners whose step did not end at a shutdown: kept for the rest of the process, never joined.
+std::mutex& AbandonedMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+std::vector<std::shared_ptr<TPostProcessDataAcquisition>>& AbandonedRunners() {
+  static auto* runners = new std::vector<std::shared_ptr<TPostProcessDataAcquisition>>;
+  return *runners;
+}
 
 // The runner as the acquisition holds it: the owner's handle ends the series when it goes.
 class TSeries : public TPostAnalysisSeries {
@@ -187,8 +198,25 @@ bool TAcquisitionPostAnalysis::Shutdown(std::chrono::milliseconds Deadline) {
   }
   if (ended) {
     for (const auto& r : runners) r->WaitUntilEnded();
+    return true;
   }
-  return ended;
+  // A step that ends neither by itself nor when stopped: the program does not wait for it. Its
+  // runner is kept, never joined, so that the program can end; its log and stderr say so.
+  for (const auto& r : runners) {
+    if (r->Ended()) continue;
+    const TPostRunnerProgress p = r->Progress();
+    const std::string line =
+        "The post analyses did not end in time at the shutdown" +
+        (p.Current.empty() ? std::string()
+                           : ": " + p.Current + " is still in step " + std::to_string(p.Step) +
+                                 "/" + std::to_string(p.Steps)) +
+        "; the program ends without them";
+    r->Note(line);
+    std::cerr << line << std::endl;
+    std::lock_guard<std::mutex> lock(AbandonedMutex());
+    AbandonedRunners().push_back(r);
+  }
+  return false;
 }
 
 namespace {

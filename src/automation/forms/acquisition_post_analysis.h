@@ -38,7 +38,8 @@ class TAcquisitionPostAnalysis {
   bool Ended() const;
   // Terminates every runner and waits for their end while serving the GUI thread's events; a
   // step still in work at Deadline (or at the deadline of an earlier Stop) is stopped, and its
-  // runner gets kStopGrace more. False when one did not end.
+  // runner gets kStopGrace more. False when one did not end: its log (and stderr) says so, and
+  // the runner is kept unjoined for the rest of the process.
   bool Shutdown(std::chrono::milliseconds Deadline);
 
  private:
