@@ -74,7 +74,7 @@ bool IsRegular(const fs::path& file) {
   return fs::is_regular_file(fs::symlink_status(file, ec));
 }
 
-bool Exists(const fs::path& file) {
+bool EntryExists(const fs::path& file) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(file, ec));
 }
@@ -233,7 +233,7 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
     channels.emplace_back(
         KVXChannelFileNameWritten(header.string(), static_cast<std::int32_t>(k) + 1));
     std::error_code ec;
-    const bool exists = Exists(channels.back());
+    const bool exists = EntryExists(channels.back());
     if (exists && !IsRegular(channels.back())) return;  // no set of this program's
     const std::uintmax_t size = exists ? fs::file_size(channels.back(), ec) : 0;
     if (ec) return;
@@ -247,7 +247,7 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
   std::vector<TTestedFile> tested;
   tested.emplace_back(header);
   for (const fs::path& channel : channels)
-    if (Exists(channel)) tested.emplace_back(channel);
+    if (EntryExists(channel)) tested.emplace_back(channel);
   const bool free = std::all_of(tested.begin(), tested.end(),
                                 [](const TTestedFile& file) { return file.Free(); });
   if (noScans) {
@@ -283,7 +283,7 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
   const std::int64_t says = *std::min_element(declared->begin(), declared->end());
   fs::path archive = header;
   archive.replace_extension(".zip");
-  if (says == whole && (!Zip || Exists(archive))) return;  // a finished set
+  if (says == whole && (!Zip || EntryExists(archive))) return;  // a finished set
   // A header that does not declare what the files hold never got its final form: the recording
   // was cut short, and the set was handed to nothing after it. One that does may have ended
   // whole and only missed its archive.
