@@ -14,74 +14,19 @@
 
 #include "analysis/directional/directional_test_sea.h"
 #include "analysis/directional/directional_worker.h"
+#include "bench_directional_file.h"
 #include "bench_folder.h"
 #include "datafiles/ascii_samples.h"
 
 namespace {
-using namespace directional_test;
 
-struct TBenchFile {
-  std::string Name;
-  WaveGaugeRecordArray Gauges;
-  TBenchFile() {
-    TSea sea;
-    sea.SampleFreq = 20.0;
-    sea.Samples = 65536;
-    sea.Theta0 = 30.0 * std::numbers::pi / 180.0;
-    sea.S = 10.0;
-    sea.FMin = 0.2;
-    sea.FMax = 4.0;
-    Gauges = {Gauge(0, 0.0, 0.0),  Gauge(0, 0.5, 0.0),   Gauge(0, 0.15, 0.48),
-              Gauge(0, -0.4, 0.3), Gauge(0, -0.4, -0.3), Gauge(0, 0.15, -0.48)};
-    TDynamicMatrix signals = Synthesise(sea, Gauges);
-    for (auto& s : signals) s.resize(36000);
-    for (std::size_t g = 0; g < Gauges.size(); ++g) {
-      Gauges[g].ChannelNo = static_cast<std::int32_t>(g + 1);
-      Gauges[g].CalibFunction = "1.0*X";
-    }
-    Name = (BenchTempFolder() / "directional_worker.txt").string();
-    std::atomic<double> progress{0.0};
-    bool error = false;
-    WriteAsciiDataFile(Name, sea.SampleFreq, false, {}, signals, progress, error);
-  }
-  ~TBenchFile() { std::filesystem::remove(Name); }
-};
-
-const TBenchFile& File() {
-  static TBenchFile f;
+const TBenchDirectionalFile& File() {
+  static const TBenchDirectionalFile f("directional_worker.txt", 36000);
   return f;
 }
 
 T3DWaveAnalysisResultsInputRecord Input(bool estimators) {
-  T3DWaveAnalysisResultsInputRecord in;
-  in.FileName = File().Name;
-  in.FormatDataFile = "ASCII";
-  in.WaveGaugeSetup = File().Gauges;
-  in.SampleFreq = 20.0;
-  in.LengthScale = 1.0;
-  in.WaterDepth = 0.5;
-  in.Density = 1000.0;
-  in.DoBDMAnalysis = in.DoMLMAnalysis = estimators;
-  in.DoBandPassFilt = true;
-  in.DoHighPassFiltfpIndependent = in.DoLowPassFiltfpIndependent = true;
-  in.CutOffLowBoundLimit = 0.2;
-  in.CutOffTopBoundLimit = 4.0;
-  in.HighPassFiltfpIndependentScale = in.LowPassFiltfpIndependentScale = 1;
-  in.AutomaticDataNoInFFTBlock = true;
-  in.Overlap = 0.5;
-  in.TaperWidth = 0.1;
-  in.System = 5;
-  in.CustomIncLowerBound = -60;
-  in.CustomIncUpperBound = 120;
-  in.CustomReflLowerBound = 120;
-  in.CustomReflUpperBound = 300;
-  in.Weight = 1;
-  in.BDMDirNo = 72;
-  in.BDM_u_init = 1.0;
-  in.MLM_NumberOfParameters = 2;
-  in.MLM_PerturbationValue = 1.001;
-  in.MLM_Range = {{0.0, std::numbers::pi, 0.0}, {1, 50, 0.0}, {0, 1, 0.0}};
-  return in;
+  return BenchDirectionalInput(File(), estimators);
 }
 
 // The processors this process may run on (taskset narrows them).
