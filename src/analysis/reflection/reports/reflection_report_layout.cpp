@@ -92,6 +92,27 @@ TReportLabel* CommentUnderChart(TReportChart* chart, const TReflectionResultComm
   return l;
 }
 
+TReportLabel* CommentInBox(TReportBand* band, int left, int top, int width, int height,
+                           const TReflectionResultComment& comment) {
+  if (comment.Text.empty()) return nullptr;
+  const QString text = QString::fromStdString(comment.Text);
+  QFont font;
+  int needed = 0;
+  for (const int points : {8, 7, 6}) {
+    font = ReportFont("Arial", points);
+    needed = QFontMetrics(font)
+                 .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text)
+                 .height();
+    if (needed <= height) break;
+  }
+  TReportLabel* l = band->AddLabel(left, top, comment.Text, font);
+  l->SetAutoSize(false);
+  l->WordWrap = true;
+  l->SetBounds(left, top, width, needed);
+  l->FontColor = CommentColour(comment.Reliability);
+  return l;
+}
+
 void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth) {
   chart->setBackground(Qt::white);
   const QFont f = FontI();
