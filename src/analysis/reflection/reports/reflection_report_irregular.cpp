@@ -206,14 +206,15 @@ void TFormQReportReflection::MakeReportPages(
         {328, "Kurtosis b2:", nullptr, nullptr, 0, "ß2", "ß2"}};
     MakeRows(b, rows, it.TimeRows);
     b->AddLabel(S(405) + GetTextWidth("T", FontI()), S(116), "1/3", FontS());
-    // The two charts share the left column down to kClearOfNextRule above the footer.
-    it.Exceedance = AddChart(b, 30, 55, 320, 160);
+    // The two charts share the left column down to kClearOfNextRule above the footer; the
+    // exceedance chart is the taller for the two rows of its legend.
+    it.Exceedance = AddChart(b, 30, 53, 320, 186);
     {
       TMarelogChart* c = it.Exceedance->Chart();
       c->AddSeries(TSeriesKind::Points);
       for (int s = 0; s < 3; ++s) c->AddSeries(TSeriesKind::Line);
     }
-    it.Joint = AddChart(b, 30, 218, 320, T ? h.Second - kClearOfNextRule - 218 : 137);
+    it.Joint = AddChart(b, 30, 242, 320, T ? h.Second - kClearOfNextRule - 242 : 113);
   }
   for (int i = 0; i < this->NoPages(); ++i) AddFooterBlock(lastBands[static_cast<std::size_t>(i)]);
   if (ShowTimeSeries) {
@@ -284,6 +285,7 @@ void TFormQReportReflection::MakeReportValues(
       StyleChart(c, true, 15);
       // At most four entries are listed: one legend row keeps them above the section's border.
       c->legend->setWrap(4);
+      c->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
       const char* titles[] = {"Incident", "Reflected", "Cross Modes", "Noise", "Refl. coef.", ""};
       const QColor colours[] = {kGreen, kBlue, kOrange, kRed, kYellow, Qt::black};
       for (int s = 0; s < 6; ++s) {
@@ -333,7 +335,10 @@ void TFormQReportReflection::MakeReportValues(
 
       // Exceedance chart.
       TMarelogChart* c = it.Exceedance->Chart();
-      StyleChart(c, true, 30);
+      // Short symbols: two entries side by side fit the chart's width.
+      StyleChart(c, true, 15);
+      c->legend->setWrap(2);
+      c->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
       const char* titles[] = {"Measured incident  ", "Rayleigh incident", "Glukhovsky (1966)",
                               "Battjes & Groenendijk (2000)"};
       const QColor colours[] = {Qt::black, kBlue, kFuchsia, kRed};

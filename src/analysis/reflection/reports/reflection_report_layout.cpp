@@ -126,8 +126,9 @@ void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth) {
     const int row = chart->plotLayout()->rowCount();
     chart->plotLayout()->addElement(row, 0, chart->legend);
     chart->plotLayout()->setRowStretchFactor(row, 0.001);
-    chart->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    // The wrap first: setting the fill order lays out the entries already there by it.
     chart->legend->setWrap(symbolWidth >= 30 || chart->plottableCount() > 3 ? 2 : 3);
+    chart->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
   }
 }
 

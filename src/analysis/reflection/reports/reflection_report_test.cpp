@@ -803,7 +803,7 @@ std::vector<TAxisTitle> AxisTitles(const TReportChart* chart) {
 
 // Every chart of the three reports, with and without the results' warnings, stands inside its
 // section (between two rules) and above the footer rule, shows its axis titles whole (each within
-// the chart's extent along its axis) and its legend clear of every rule; each warning stands inside its
+// the chart's extent along its axis) and its legend, each entry whole, clear of every rule; each warning stands inside its
 // section as well, on no chart and on no other text.
 TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeAxisTitles) {
   const std::string warning =
@@ -927,6 +927,13 @@ TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeA
         if (chart->Chart()->legend->visible()) {
           const QRectF l = QRectF(chart->Chart()->legend->outerRect()).translated(at.topLeft());
           EXPECT_EQ(crossesRule(l), -1.0) << "a rule strikes the legend of chart " << n;
+          // Each entry has the room its symbol and text need: none is cut short.
+          for (int e = 0; e < chart->Chart()->legend->itemCount(); ++e) {
+            const QCPAbstractLegendItem* item = chart->Chart()->legend->item(e);
+            if (!item) continue;  // an empty cell of the legend's grid
+            EXPECT_GE(item->outerRect().width(), item->minimumOuterSizeHint().width())
+                << "chart " << n << ": legend entry " << e << " cut short";
+          }
         }
       }
       const auto texts = PageTexts(r, static_cast<int>(page));
