@@ -379,6 +379,8 @@ void TFormQReportReflection::MakeReportValues(
       TMarelogChart* j = it.Joint->Chart();
       StyleChart(j, false, 15);
       TMarelogChart::SetAxisTitle(j->LeftAxis(), "Wave height (m)");
+      // Fewer heights on the short axis keep its labels apart.
+      j->LeftAxis()->ticker()->setTickCount(4);
       TMarelogChart::SetAxisTitle(j->BottomAxis(), "Wave period (s)");
       if (p.DrawJointDistribution && !out.ArrayWaveDistribution.empty()) {
         double bx = 0.0, by = 0.0;

@@ -633,7 +633,6 @@ TEST(ReflectionReportLayout, IrregularPagesCarryTheResultsWarningsAndTheLegendCl
   }
 }
 
-
 // The regular and bichromatic pages carry the results window's comment on the file (its
 // warnings, or the error of a failed analysis) once, in the window's warning colour, below the
 // time-domain chart (below the spectrum when the time domain is off); no chart legend lies on a
@@ -803,8 +802,8 @@ std::vector<TAxisTitle> AxisTitles(const TReportChart* chart) {
 
 // Every chart of the three reports, with and without the results' warnings, stands inside its
 // section (between two rules) and above the footer rule, shows its axis titles whole (each within
-// the chart's extent along its axis) and its legend, each entry whole, clear of every rule; each warning stands inside its
-// section as well, on no chart and on no other text.
+// the chart's extent along its axis) and its legend, each entry whole, clear of every rule; each
+// warning stands inside its section as well, on no chart and on no other text.
 TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeAxisTitles) {
   const std::string warning =
       "Variance of raw data from the different gauges varies very significantly. Not enough "
@@ -812,12 +811,13 @@ TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeA
   const struct {
     int waveType;
     bool warned, time;
-  } cases[] = {{0, false, true}, {0, true, true}, {1, false, true}, {1, true, true},
-               {1, true, false}, {2, false, true}, {2, true, true}, {2, true, false}};
+  } cases[] = {{0, false, true}, {0, true, true},  {1, false, true}, {1, true, true},
+               {1, true, false}, {2, false, true}, {2, true, true},  {2, true, false}};
   const TReportProjectInfo info{{"P"}, {"JS"}, {"D"}, {}, {""}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.waveType == 0 ? "irregular" : c.waveType == 1 ? "regular"
-                                                                              : "bichromatic") +
+    SCOPED_TRACE(std::string(c.waveType == 0   ? "irregular"
+                             : c.waveType == 1 ? "regular"
+                                               : "bichromatic") +
                  (c.warned ? " with warnings" : " without warnings") +
                  (c.time ? "" : ", no time domain"));
     auto input = Input("warned.dat", c.waveType != 0);
@@ -910,8 +910,8 @@ TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeA
         const QRectF& at = pictures[n];
         ASSERT_EQ(at.size(), QSizeF(chart->Width, chart->Height)) << "chart " << n;
         EXPECT_LT(at.bottom(), footer) << "chart " << n << " runs into the footer";
-        EXPECT_EQ(crossesRule(at), -1.0) << "chart " << n << " from " << at.top() << " to "
-                                         << at.bottom() << " crosses a rule";
+        EXPECT_EQ(crossesRule(at), -1.0)
+            << "chart " << n << " from " << at.top() << " to " << at.bottom() << " crosses a rule";
         for (std::size_t m = 0; m < n; ++m) {
           EXPECT_FALSE(at.intersects(pictures[m])) << "charts " << m << " and " << n;
         }
