@@ -189,7 +189,14 @@ void TFormQReportReflectionBichromatic::MakeReportValues(
     TMarelogChart::SetAxisTitle(t->BottomAxis(), "Time [s]");
     t->RescaleToSeries();
     t->BottomAxis()->setRangeLower(0);
-    it.Comment = CommentUnderChart(p.DoTime ? it.TimeChart : it.Spectrum, p.Comment);
+    // With a time domain the comment stands above the time-domain chart, left of the table.
+    if (p.DoTime) {
+      const int top = S(58);
+      it.Comment =
+          CommentInBox(it.Time, S(46), top, S(370 - 46), it.TimeChart->Top - S(2) - top, p.Comment);
+    } else {
+      it.Comment = CommentUnderChart(it.Spectrum, p.Comment);
+    }
     UpdateReportHeader(ProjectInfo);
   }
 }

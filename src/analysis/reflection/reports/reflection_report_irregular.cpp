@@ -55,6 +55,14 @@ void Set(const std::pair<TReportLabel*, TReportLabel*>& labels, const TReflectio
   labels.second->SetCaption(v.Reflected);
 }
 
+// The charts fill the sections' left columns and the tables their right ones: a result's comment
+// stands at the head of its section, left of the section's title and above its first chart or
+// line (at 37).
+TReportLabel* SectionHeadComment(const TReportLabel* title, const TReflectionResultComment& c) {
+  const int left = S(30), top = S(5);
+  return CommentInBox(title->Band(), left, top, title->Left - S(12) - left, S(36) - top, c);
+}
+
 }  // namespace
 
 TFormQReportReflection::TFormQReportReflection(TReportSettings Settings)
@@ -144,7 +152,7 @@ void TFormQReportReflection::MakeReportPages(
 
     // Frequency-domain block.
     b = it.Freq;
-    CentredTitle(b, "Frequency Domain Analysis");
+    it.FreqTitle = CentredTitle(b, "Frequency Domain Analysis");
     Label(b, 400, 52, "Overall amplitude reflection coefficient:", FontI());
     it.FreqOverall = Label(b, 635, 52, "Overall amplitude reflection coefficient:", FontI());
     Label(b, 550, 77, "Incident", FontB());
@@ -172,7 +180,7 @@ void TFormQReportReflection::MakeReportPages(
 
     // Time-domain block.
     b = it.Time;
-    CentredTitle(b, "Time Domain Analysis");
+    it.TimeTitle = CentredTitle(b, "Time Domain Analysis");
     Label(b, 75, 39, "Overall amplitude reflection coefficient:", FontI());
     it.TimeOverall = Label(b, 270, 39, "Overall amplitude reflection coefficient:", FontI());
     Label(b, 550, 22, "Incident", FontB());
@@ -198,13 +206,15 @@ void TFormQReportReflection::MakeReportPages(
         {328, "Kurtosis b2:", nullptr, nullptr, 0, "ß2", "ß2"}};
     MakeRows(b, rows, it.TimeRows);
     b->AddLabel(S(405) + GetTextWidth("T", FontI()), S(116), "1/3", FontS());
-    it.Exceedance = AddChart(b, 30, 55, 320, 160);
+    // The two charts share the left column down to kClearOfNextRule above the footer; the
+    // exceedance chart is the taller for the two rows of its legend.
+    it.Exceedance = AddChart(b, 30, 53, 320, 186);
     {
       TMarelogChart* c = it.Exceedance->Chart();
       c->AddSeries(TSeriesKind::Points);
       for (int s = 0; s < 3; ++s) c->AddSeries(TSeriesKind::Line);
     }
-    it.Joint = AddChart(b, 30, 210, 320, 160);
+    it.Joint = AddChart(b, 30, 242, 320, T ? h.Second - kClearOfNextRule - 242 : 113);
   }
   for (int i = 0; i < this->NoPages(); ++i) AddFooterBlock(lastBands[static_cast<std::size_t>(i)]);
   if (ShowTimeSeries) {
@@ -275,6 +285,7 @@ void TFormQReportReflection::MakeReportValues(
       StyleChart(c, true, 15);
       // At most four entries are listed: one legend row keeps them above the section's border.
       c->legend->setWrap(4);
+      c->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
       const char* titles[] = {"Incident", "Reflected", "Cross Modes", "Noise", "Refl. coef.", ""};
       const QColor colours[] = {kGreen, kBlue, kOrange, kRed, kYellow, Qt::black};
       for (int s = 0; s < 6; ++s) {
@@ -300,7 +311,7 @@ void TFormQReportReflection::MakeReportValues(
       c->LeftAxis()->rescale();
       if (p.SpectrumLeftMaxFixed) c->LeftAxis()->setRangeUpper(p.SpectrumLeftMax);
       ApplyRange(c->BottomAxis(), p.SpectrumBottom);
-      it.FreqComment = CommentUnderChart(it.Spectrum, p.FreqComment);
+      it.FreqComment = SectionHeadComment(it.FreqTitle, p.FreqComment);
       if (!p.TargetDescription.empty()) {
         QCPItemText* box = c->AddTextBox(0, 0, p.TargetDescription);
         box->setFont(c->font());
@@ -324,7 +335,10 @@ void TFormQReportReflection::MakeReportValues(
 
       // Exceedance chart.
       TMarelogChart* c = it.Exceedance->Chart();
-      StyleChart(c, true, 30);
+      // Short symbols: two entries side by side fit the chart's width.
+      StyleChart(c, true, 15);
+      c->legend->setWrap(2);
+      c->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
       const char* titles[] = {"Measured incident  ", "Rayleigh incident", "Glukhovsky (1966)",
                               "Battjes & Groenendijk (2000)"};
       const QColor colours[] = {Qt::black, kBlue, kFuchsia, kRed};
@@ -360,11 +374,13 @@ void TFormQReportReflection::MakeReportValues(
       }
       ApplyExceedanceAxisLabels(c->LeftAxis());
 
-      it.TimeComment = CommentUnderChart(it.Joint, p.TimeComment);
+      it.TimeComment = SectionHeadComment(it.TimeTitle, p.TimeComment);
       // Joint distribution.
       TMarelogChart* j = it.Joint->Chart();
       StyleChart(j, false, 15);
       TMarelogChart::SetAxisTitle(j->LeftAxis(), "Wave height (m)");
+      // Fewer heights on the short axis keep its labels apart.
+      j->LeftAxis()->ticker()->setTickCount(4);
       TMarelogChart::SetAxisTitle(j->BottomAxis(), "Wave period (s)");
       if (p.DrawJointDistribution && !out.ArrayWaveDistribution.empty()) {
         double bx = 0.0, by = 0.0;

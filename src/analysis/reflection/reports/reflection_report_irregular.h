@@ -48,6 +48,7 @@ class TFormQReportReflection : public TReportFrame {
     std::vector<std::pair<TReportLabel*, TReportLabel*>> TimeRows;  // N ... kurtosis
     // The results' comments under the spectrum and joint distribution charts (null: none).
     TReportLabel *FreqComment = nullptr, *TimeComment = nullptr;
+    TReportLabel *FreqTitle = nullptr, *TimeTitle = nullptr;  // the sections' headings
     TReportChart *Spectrum = nullptr, *Exceedance = nullptr, *Joint = nullptr,
                  *Page2Incident = nullptr, *Page2Reflected = nullptr;
   };

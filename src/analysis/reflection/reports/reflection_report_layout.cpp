@@ -92,6 +92,27 @@ TReportLabel* CommentUnderChart(TReportChart* chart, const TReflectionResultComm
   return l;
 }
 
+TReportLabel* CommentInBox(TReportBand* band, int left, int top, int width, int height,
+                           const TReflectionResultComment& comment) {
+  if (comment.Text.empty()) return nullptr;
+  const QString text = QString::fromStdString(comment.Text);
+  QFont font;
+  int needed = 0;
+  for (const int points : {8, 7, 6}) {
+    font = ReportFont("Arial", points);
+    needed = QFontMetrics(font)
+                 .boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text)
+                 .height();
+    if (needed <= height) break;
+  }
+  TReportLabel* l = band->AddLabel(left, top, comment.Text, font);
+  l->SetAutoSize(false);
+  l->WordWrap = true;
+  l->SetBounds(left, top, width, needed);
+  l->FontColor = CommentColour(comment.Reliability);
+  return l;
+}
+
 void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth) {
   chart->setBackground(Qt::white);
   const QFont f = FontI();
@@ -105,8 +126,9 @@ void StyleChart(TMarelogChart* chart, bool legend, int symbolWidth) {
     const int row = chart->plotLayout()->rowCount();
     chart->plotLayout()->addElement(row, 0, chart->legend);
     chart->plotLayout()->setRowStretchFactor(row, 0.001);
-    chart->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    // The wrap first: setting the fill order lays out the entries already there by it.
     chart->legend->setWrap(symbolWidth >= 30 || chart->plottableCount() > 3 ? 2 : 3);
+    chart->legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
   }
 }
 

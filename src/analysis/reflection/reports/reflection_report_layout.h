@@ -64,6 +64,12 @@ QColor CommentColour(std::int32_t Reliability);
 // chart gives up the height the text needs (it keeps at least half of its own). Null, and the
 // chart as it was, without a text.
 TReportLabel* CommentUnderChart(TReportChart* chart, const TReflectionResultComment& comment);
+// A result's comment word-wrapped into the box (left, top, width, height) of its band, in layout
+// pixels, where the section has room beside its charts: in the plain 8 pt font, or in 7 or 6 pt
+// where a longer text would not fit the box otherwise; the charts keep their size. Null without
+// a text.
+TReportLabel* CommentInBox(TReportBand* band, int left, int top, int width, int height,
+                           const TReflectionResultComment& comment);
 
 // Value options whose data file path is measured in the value font and fitted into S(198).
 void SetPathWidthInValueFont(TReflectionReportValueOptions& options);

@@ -164,7 +164,14 @@ void TFormQReportReflectionRegular::MakeReportValues(
     TMarelogChart::SetAxisTitle(t->LeftAxis(), "Elevation [m]");
     TMarelogChart::SetAxisTitle(t->BottomAxis(), "Time [s]");
     t->RescaleToSeries();
-    it.Comment = CommentUnderChart(p.DoTime ? it.TimeChart : it.Spectrum, p.Comment);
+    // With a time domain the comment stands beside its chart, under the time-domain table.
+    if (p.DoTime) {
+      const int top = S(123 + 17 * 5 + 2);
+      it.Comment = CommentInBox(it.Time, S(380), top, it.Time->Width - S(390),
+                                it.Time->Height - S(kClearOfNextRule) - top, p.Comment);
+    } else {
+      it.Comment = CommentUnderChart(it.Spectrum, p.Comment);
+    }
     UpdateReportHeader(ProjectInfo);
   }
 }

@@ -436,6 +436,40 @@ TEST(ReflectionReportOutputs, TextFileOfTheBuiltReport) {
 
 namespace {
 
+// Where the page draws a chart's legend: the chart laid out at its size, moved to the n-th
+// picture of that size on the page. Empty when the page has no such picture or no legend shows.
+std::optional<QRectF> LegendOnPage(const TPreparedReport& r, int page, const TReportChart* chart,
+                                   int nth) {
+  const TReportElement* picture = nullptr;
+  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
+    if (e.Kind == TReportElement::TKind::Picture &&
+        e.Rect.size() == QSizeF(chart->Width, chart->Height) && nth-- == 0) {
+      picture = &e;
+      break;
+    }
+  }
+  TMarelogChart* plot = chart->Chart();
+  if (!picture || !plot->legend->visible()) return std::nullopt;
+  plot->setViewport(QRect(0, 0, chart->Width, chart->Height));
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  return QRectF(plot->legend->outerRect()).translated(picture->Rect.topLeft());
+}
+
+// The heights of the rules across the page (section and footer rules).
+std::vector<double> RuleHeights(const TPreparedReport& r, int page) {
+  std::vector<double> y;
+  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
+    if (e.Kind == TReportElement::TKind::Line && e.P1.y() == e.P2.y() &&
+        std::abs(e.P2.x() - e.P1.x()) >= r.PageWidthPx() / 2)
+      y.push_back(e.P1.y());
+  }
+  return y;
+}
+
+}  // namespace
+
+namespace {
+
 // The page texts of an element kind Text, with their colours.
 struct TPageText {
   std::string Text;
@@ -538,16 +572,24 @@ TEST(ReflectionReportLayout, IrregularPagesCarryTheResultsWarningsAndTheLegendCl
     }
     ASSERT_GT(freqTop, 0);
     ASSERT_GT(timeTop, freqTop);
+    // The sections begin at the rules above their titles.
+    double freqRule = -1, timeRule = -1;
+    for (const double y : RuleHeights(r, 0)) {
+      if (y < freqTop) freqRule = std::max(freqRule, y);
+      if (y < timeTop) timeRule = std::max(timeRule, y);
+    }
+    ASSERT_GT(freqRule, 0);
+    ASSERT_GT(timeRule, freqTop);
     // Each expected text once per result that shows it, in its section, in its colour.
     for (const auto& [text, colour, freq] : c.expected) {
       std::vector<const TPageText*> found;
       for (const TPageText& x : t) {
-        if (x.Text == text && (x.Rect.top() < timeTop) == freq) found.push_back(&x);
+        if (x.Text == text && (x.Rect.top() < timeRule) == freq) found.push_back(&x);
       }
       EXPECT_EQ(found.size(), 1u) << text << (freq ? " (frequency domain)" : " (time domain)");
       if (found.size() != 1) continue;
       EXPECT_EQ(found[0]->Color, colour) << text;
-      EXPECT_GT(found[0]->Rect.top(), freq ? freqTop : timeTop) << text;
+      EXPECT_GT(found[0]->Rect.top(), freq ? freqRule : timeRule) << text;
     }
     EXPECT_EQ(Count(t, "ignored"), 0) << "a failed result shows its error, not its comments";
     for (const std::string& s : {variance, waves, failed}) {
@@ -560,8 +602,8 @@ TEST(ReflectionReportLayout, IrregularPagesCarryTheResultsWarningsAndTheLegendCl
     const TReportChart* chart = f.Items[0].Spectrum;
     const TReportElement* picture = nullptr;
     for (const auto& e : r.Pages[0].Elements) {
-      if (e.Kind == TReportElement::TKind::Picture && e.Rect.top() > freqTop &&
-          e.Rect.top() < timeTop && e.Rect.size() == QSizeF(chart->Width, chart->Height)) {
+      if (e.Kind == TReportElement::TKind::Picture && e.Rect.top() > freqRule &&
+          e.Rect.top() < timeRule && e.Rect.size() == QSizeF(chart->Width, chart->Height)) {
         picture = &e;
       }
     }
@@ -581,49 +623,15 @@ TEST(ReflectionReportLayout, IrregularPagesCarryTheResultsWarningsAndTheLegendCl
                            << legend.top() << " to " << legend.bottom();
     }
     ASSERT_GT(ruleAboveTime, freqTop) << "the rule that opens the time-domain section";
-    // A comment under the chart stays clear of the chart and of the rule below it.
+    // A comment in the section stays clear of the chart and of the rule below it.
     for (const TPageText& x : t) {
-      if (x.Rect.top() > freqTop && x.Rect.top() < timeTop && x.Color != Qt::black) {
-        EXPECT_GE(x.Rect.top(), picture->Rect.bottom()) << x.Text;
+      if (x.Rect.top() > freqRule && x.Rect.top() < timeRule && x.Color != Qt::black) {
+        EXPECT_FALSE(x.Rect.intersects(picture->Rect)) << x.Text;
         EXPECT_LT(x.Rect.bottom(), ruleAboveTime) << x.Text;
       }
     }
   }
 }
-
-namespace {
-
-// Where the page draws a chart's legend: the chart laid out at its size, moved to the n-th
-// picture of that size on the page. Empty when the page has no such picture or no legend shows.
-std::optional<QRectF> LegendOnPage(const TPreparedReport& r, int page, const TReportChart* chart,
-                                   int nth) {
-  const TReportElement* picture = nullptr;
-  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
-    if (e.Kind == TReportElement::TKind::Picture &&
-        e.Rect.size() == QSizeF(chart->Width, chart->Height) && nth-- == 0) {
-      picture = &e;
-      break;
-    }
-  }
-  TMarelogChart* plot = chart->Chart();
-  if (!picture || !plot->legend->visible()) return std::nullopt;
-  plot->setViewport(QRect(0, 0, chart->Width, chart->Height));
-  plot->replot(QCustomPlot::rpImmediateRefresh);
-  return QRectF(plot->legend->outerRect()).translated(picture->Rect.topLeft());
-}
-
-// The heights of the rules across the page (section and footer rules).
-std::vector<double> RuleHeights(const TPreparedReport& r, int page) {
-  std::vector<double> y;
-  for (const auto& e : r.Pages[static_cast<std::size_t>(page)].Elements) {
-    if (e.Kind == TReportElement::TKind::Line && e.P1.y() == e.P2.y() &&
-        std::abs(e.P2.x() - e.P1.x()) >= r.PageWidthPx() / 2)
-      y.push_back(e.P1.y());
-  }
-  return y;
-}
-
-}  // namespace
 
 // The regular and bichromatic pages carry the results window's comment on the file (its
 // warnings, or the error of a failed analysis) once, in the window's warning colour, below the
@@ -746,5 +754,202 @@ TEST(ReflectionReportLayout, RegularAndBichromaticPagesCarryTheCommentAndLegends
             << legend->bottom();
       }
     }
+  }
+}
+
+namespace {
+
+// One report built for the page-geometry check: its sheets and, per sheet, the charts it draws
+// in the order the sheet draws them.
+struct TBuiltReport {
+  TPreparedReport Prepared;
+  std::vector<std::vector<const TReportChart*>> Charts;
+};
+
+std::vector<const TReportChart*> Drawn(std::initializer_list<const TReportChart*> charts) {
+  std::vector<const TReportChart*> v;
+  for (const TReportChart* c : charts) {
+    if (c && c->Enabled && c->Band()->Enabled) v.push_back(c);
+  }
+  return v;
+}
+
+// What a visible axis shows as its title: its width, and where the chart centres it (the axis'
+// centre) in the chart's extent along that axis; the title is whole when it lies in that extent.
+struct TAxisTitle {
+  QString Text;
+  int Width;
+  double Centre;
+  int Extent;
+};
+std::vector<TAxisTitle> AxisTitles(const TReportChart* chart) {
+  TMarelogChart* plot = chart->Chart();
+  plot->setViewport(QRect(0, 0, chart->Width, chart->Height));
+  plot->replot(QCustomPlot::rpImmediateRefresh);
+  std::vector<TAxisTitle> titles;
+  for (QCPAxis* a : plot->axisRect()->axes()) {
+    if (!a->visible() || a->label().isEmpty()) continue;
+    const bool vertical = a->orientation() == Qt::Vertical;
+    const QRect axis = plot->axisRect()->rect();
+    titles.push_back({a->label(), QFontMetrics(a->labelFont()).horizontalAdvance(a->label()),
+                      vertical ? axis.center().y() + 0.5 : axis.center().x() + 0.5,
+                      vertical ? chart->Height : chart->Width});
+  }
+  return titles;
+}
+
+}  // namespace
+
+// Every chart of the three reports, with and without the results' warnings, stands inside its
+// section (between two rules) and above the footer rule, shows its axis titles whole (each within
+// the chart's extent along its axis) and its legend, each entry whole, clear of every rule; each
+// warning stands inside its section as well, on no chart and on no other text.
+TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeAxisTitles) {
+  const std::string warning =
+      "Variance of raw data from the different gauges varies very significantly. Not enough "
+      "waves to give reliable estimates on waves with a low exceedance probabillity (<3.3%).";
+  const struct {
+    int waveType;
+    bool warned, time;
+  } cases[] = {{0, false, true}, {0, true, true},  {1, false, true}, {1, true, true},
+               {1, true, false}, {2, false, true}, {2, true, true},  {2, true, false}};
+  const TReportProjectInfo info{{"P"}, {"JS"}, {"D"}, {}, {""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.waveType == 0   ? "irregular"
+                             : c.waveType == 1 ? "regular"
+                                               : "bichromatic") +
+                 (c.warned ? " with warnings" : " without warnings") +
+                 (c.time ? "" : ", no time domain"));
+    auto input = Input("warned.dat", c.waveType != 0);
+    input.DoTimeDomainAnalysis = c.time;
+    TReflectionAnalysisResultsInputArray in = {input};
+    const std::int32_t level = c.warned ? 2 : 0;
+    const std::string comments = c.warned ? warning : "";
+    TBuiltReport b;
+    TFormQReportReflection irregular;
+    TFormQReportReflectionRegular regular;
+    TFormQReportReflectionBichromatic bichromatic;
+    if (c.waveType == 0) {
+      TReflectionAnalysisIrregularResultsOutputArray out = {IrregularOutput()};
+      out[0].ReliabillityFreqDomain = out[0].ReliabillityTimeDomain = level;
+      out[0].CommentsFreqDomain = out[0].CommentsTimeDomain = comments;
+      irregular.MakeReportPages(true, true, true, 0, 1, in, out, false);
+      irregular.MakeReportValues(0, 1, in, out, nullptr, info);
+      irregular.MakeReportLayout(0, 1, in);
+      b.Prepared = irregular.PrepareReport();
+      const auto& it = irregular.Items[0];
+      b.Charts = {Drawn({it.Spectrum, it.Exceedance, it.Joint}),
+                  Drawn({it.Page2Incident, it.Page2Reflected})};
+    } else if (c.waveType == 1) {
+      TReflectionAnalysisRegularResultsOutputArray reg(1);
+      reg[0].Succesfull = true;
+      reg[0].Reliabillity = level;
+      reg[0].Comments = comments;
+      reg[0].WavePeriod = 2.0;
+      reg[0].AmpBoundIFreqDomain = reg[0].AmpBoundRFreqDomain = {0.05, 0.01};
+      reg[0].AmpFreeIFreqDomain = reg[0].AmpFreeRFreqDomain = {0.001, 0.0};
+      reg[0].AmpTotalIFreqDomain = reg[0].AmpTotalRFreqDomain = {0.05, 0.01};
+      reg[0].SpecErrorFreqDomain.assign(64, 1e-6);
+      reg[0].StatisticsI.Htotal = 0.1;
+      for (int j = 0; j < 40; ++j) {
+        reg[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
+        reg[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
+      }
+      regular.MakeReportPages(0, 1, in, reg, false);
+      regular.MakeReportValues(0, 1, in, reg, info);
+      regular.MakeReportLayout(0, 1, in);
+      b.Prepared = regular.PrepareReport();
+      b.Charts = {Drawn({regular.Items[0].Spectrum, regular.Items[0].TimeChart})};
+    } else {
+      TReflectionAnalysisBichromaticResultsOutputArray bic(1);
+      bic[0].Succesfull = true;
+      bic[0].Reliabillity = level;
+      bic[0].Comments = comments;
+      bic[0].WavePeriod1 = 2.0;
+      bic[0].WavePeriod2 = 1.6;
+      bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
+          bic[0].AmpTotalRFreqDomain = {{0.05}, {0.04}};
+      for (int j = 0; j < 80; ++j) {
+        bic[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
+        bic[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
+      }
+      bichromatic.MakeReportPages(0, 1, in, bic, false);
+      bichromatic.MakeReportValues(0, 1, in, bic, info);
+      bichromatic.MakeReportLayout(0, 1, in);
+      b.Prepared = bichromatic.PrepareReport();
+      b.Charts = {Drawn({bichromatic.Items[0].Spectrum, bichromatic.Items[0].TimeChart})};
+    }
+    const TPreparedReport& r = b.Prepared;
+    ASSERT_EQ(r.Pages.size(), b.Charts.size()) << "each sheet still fits one page";
+    if (const char* keep = std::getenv("MARELOG_KEEP_REPORT_PNG")) {
+      ExportReportToPdf(r, (fs::path(keep) / ("geometry_" + std::to_string(c.waveType) +
+                                              (c.warned ? "_warned" : "_plain") +
+                                              (c.time ? "" : "_notime") + ".pdf"))
+                               .string());
+    }
+    int commentsShown = 0;
+    for (std::size_t page = 0; page < r.Pages.size(); ++page) {
+      SCOPED_TRACE("sheet " + std::to_string(page + 1));
+      std::vector<double> rules = RuleHeights(r, static_cast<int>(page));
+      ASSERT_FALSE(rules.empty());
+      const double footer = *std::max_element(rules.begin(), rules.end());
+      const auto crossesRule = [&](const QRectF& rect) {
+        for (const double y : rules) {
+          if (y >= rect.top() - 1 && y <= rect.bottom() + 1) return y;
+        }
+        return -1.0;
+      };
+      std::vector<QRectF> pictures;
+      for (const auto& e : r.Pages[page].Elements) {
+        if (e.Kind == TReportElement::TKind::Picture) pictures.push_back(e.Rect);
+      }
+      const auto& charts = b.Charts[page];
+      ASSERT_EQ(pictures.size(), charts.size());
+      for (std::size_t n = 0; n < charts.size(); ++n) {
+        const TReportChart* chart = charts[n];
+        const QRectF& at = pictures[n];
+        ASSERT_EQ(at.size(), QSizeF(chart->Width, chart->Height)) << "chart " << n;
+        EXPECT_LT(at.bottom(), footer) << "chart " << n << " runs into the footer";
+        EXPECT_EQ(crossesRule(at), -1.0)
+            << "chart " << n << " from " << at.top() << " to " << at.bottom() << " crosses a rule";
+        for (std::size_t m = 0; m < n; ++m) {
+          EXPECT_FALSE(at.intersects(pictures[m])) << "charts " << m << " and " << n;
+        }
+        for (const TAxisTitle& a : AxisTitles(chart)) {
+          EXPECT_GE(a.Centre - a.Width / 2.0, 0.0)
+              << "chart " << n << ": \"" << a.Text.toStdString() << "\" (" << a.Width
+              << " px) centred at " << a.Centre << " of " << a.Extent << " px";
+          EXPECT_LE(a.Centre + a.Width / 2.0, a.Extent)
+              << "chart " << n << ": \"" << a.Text.toStdString() << "\" (" << a.Width
+              << " px) centred at " << a.Centre << " of " << a.Extent << " px";
+        }
+        // AxisTitles laid the chart out at its size on the page.
+        if (chart->Chart()->legend->visible()) {
+          const QRectF l = QRectF(chart->Chart()->legend->outerRect()).translated(at.topLeft());
+          EXPECT_EQ(crossesRule(l), -1.0) << "a rule strikes the legend of chart " << n;
+          // Each entry has the room its symbol and text need: none is cut short.
+          for (int e = 0; e < chart->Chart()->legend->itemCount(); ++e) {
+            const QCPAbstractLegendItem* item = chart->Chart()->legend->item(e);
+            if (!item) continue;  // an empty cell of the legend's grid
+            EXPECT_GE(item->outerRect().width(), item->minimumOuterSizeHint().width())
+                << "chart " << n << ": legend entry " << e << " cut short";
+          }
+        }
+      }
+      const auto texts = PageTexts(r, static_cast<int>(page));
+      for (const TPageText& x : texts) {
+        if (x.Color == Qt::black || x.Color == Qt::white) continue;
+        ++commentsShown;
+        EXPECT_LT(x.Rect.bottom(), footer) << x.Text;
+        EXPECT_EQ(crossesRule(x.Rect), -1.0) << x.Text << " crosses a rule";
+        for (const QRectF& p : pictures) EXPECT_FALSE(x.Rect.intersects(p)) << x.Text;
+        for (const TPageText& y : texts) {
+          if (&y != &x && !y.Text.empty()) {
+            EXPECT_FALSE(x.Rect.intersects(y.Rect)) << x.Text << " lies on " << y.Text;
+          }
+        }
+      }
+    }
+    EXPECT_EQ(commentsShown, !c.warned ? 0 : c.waveType == 0 ? 2 : 1);
   }
 }
