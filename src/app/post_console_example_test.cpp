@@ -129,8 +129,8 @@ TConsoleRun RunConsoleLine(const char* Locale) {
     return run;
   }
   run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
-  run.messages = program.readAllStandardOutput().toStdString() +
-                 program.readAllStandardError().toStdString();
+  run.messages =
+      program.readAllStandardOutput().toStdString() + program.readAllStandardError().toStdString();
   const fs::path data = root / "testdata" / "ascii" / "marelog1.dat";
   run.sum = ReadFileIfAny(data.string() + ".Sum.dat");
   run.difference = ReadFileIfAny(data.string() + ".Difference.dat");

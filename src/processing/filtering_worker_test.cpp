@@ -212,7 +212,7 @@ TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveIts
     if (share != std::string::npos) {
       const std::size_t start = note.rfind(' ', share - 1) + 1;
       const double high = 0.045 * CellG2(20, c.fn, 0.05);
-      EXPECT_NEAR(std::stod(note.substr(start, share - start)),
+      EXPECT_NEAR(StrToFloatPrefix(note.substr(start, share - start)),
                   100 * high / (0.5 * CellG2(0.5, c.fn, 0.05) + high), 0.3)
           << note;
       EXPECT_NE(note.find("channel 2: "), std::string::npos) << note;
@@ -297,7 +297,7 @@ TEST(FilteringWorker, DynamicAmplificationNoteGivesTheLoadsShareAboveTheCutOff) 
       const std::size_t share = note.find(" % of the load's energy lies above the cut-off");
       ASSERT_NE(share, std::string::npos) << note;
       const std::size_t start = note.rfind(' ', share - 1) + 1;
-      EXPECT_NEAR(std::stod(note.substr(start, share - start)), 100 * high, 1.0) << note;
+      EXPECT_NEAR(StrToFloatPrefix(note.substr(start, share - start)), 100 * high, 1.0) << note;
       const std::vector<double>& out = run.Out;
       double e2 = 0.0, l2 = 0.0;
       for (std::size_t k = 2000; k + 2000 < out.size(); ++k) {

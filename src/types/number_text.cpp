@@ -1,12 +1,13 @@
 #include "types/number_text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <locale.h>
 #include <vector>
 
 #include "types/errors.h"
@@ -42,7 +43,8 @@ void StripTrailingZeros(std::string& digits) {
 // does. The text is written from Buffer on; the view ends where it ends.
 template <std::size_t N>
 std::string_view ScientificChars(char (&Buffer)[N], double Value, int Decimals) {
-  const auto res = std::to_chars(Buffer, Buffer + N, Value, std::chars_format::scientific, Decimals);
+  const auto res =
+      std::to_chars(Buffer, Buffer + N, Value, std::chars_format::scientific, Decimals);
   return {Buffer, static_cast<std::size_t>(res.ptr - Buffer)};
 }
 template <std::size_t N>

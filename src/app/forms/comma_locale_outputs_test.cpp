@@ -3,6 +3,7 @@
 // them). Each output is produced with the C library's locale set to a comma locale and must equal
 // what the "C" locale gives, which is checked against the texts and values it must hold.
 #include <gtest/gtest.h>
+#include <qcustomplot.h>
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -15,15 +16,14 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-#include <qcustomplot.h>
 
 #include "acquisition/acquisition_project.h"
 #include "acquisition/acquisition_run.h"
@@ -135,8 +135,8 @@ std::string AcquiredFileReadBack(const fs::path& dir) {
   TDynamicMatrix data;
   TDynamicVector offset(1, 0.0);
   const TMainSettings settings;
-  TSampleReadRequest request{file, channels, calib, p.HeadLineNo, 0, 0, 0, 0, 1.5, false, false,
-                             settings};
+  TSampleReadRequest request{file, channels, calib, p.HeadLineNo, 0,     0,
+                             0,    0,        1.5,   false,        false, settings};
   TSampleReadResult result{data, offset};
   std::atomic<double> progress{0};
   const std::atomic<bool> stop{false};
