@@ -96,10 +96,10 @@ struct TConsoleRun {
   std::string messages, sum, difference;
 };
 
-// Runs the line on a copy of the source root's files that it names (its outputs go beside the
-// data file), with LC_ALL set to Locale when one is given.
-TConsoleRun RunConsoleLine(const char* Locale) {
-  TempDir root;
+// Runs the line in Root on a copy of the source root's files that it names (its outputs go beside
+// the data file), with LC_ALL set to Locale when one is given.
+TConsoleRun RunConsoleLine(const TempDir& root, const char* Locale) {
+  fs::remove_all(root / "testdata");
   fs::create_directories(root / "testdata" / "automation");
   fs::create_directories(root / "testdata" / "ascii");
   fs::copy(ExampleDir(), root / "testdata" / "automation" / "console_example",
@@ -108,6 +108,8 @@ TConsoleRun RunConsoleLine(const char* Locale) {
   for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(root / sub);
   fs::permissions(root / "runtime", fs::perms::owner_all);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("LANG");
+  env.remove("LC_NUMERIC");
   env.insert("HOME", QString::fromStdString((root / "home").string()));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "runtime").string()));
@@ -137,22 +139,31 @@ TConsoleRun RunConsoleLine(const char* Locale) {
   return run;
 }
 
+// An output without the line of its writing time, which differs from run to run.
+std::string WithoutTimeStamp(const std::string& bytes) {
+  const std::size_t at = bytes.find("The data is sampled on ");
+  if (at == std::string::npos) return bytes;
+  const std::size_t end = bytes.find('\n', at);
+  return bytes.substr(0, at) + (end == std::string::npos ? "" : bytes.substr(end + 1));
+}
+
 }  // namespace
 
 TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDataFile) {
-  const TConsoleRun run = RunConsoleLine("C");
+  TempDir root;
+  const TConsoleRun run = RunConsoleLine(root, "C");
   ASSERT_EQ(run.exitCode, 0) << run.messages;
   // The rows of marelog1.dat are 1 2 3 and 4 5 6 (calibration X, no offset).
   EXPECT_EQ(SamplesIn(run.sum), (std::vector<double>{3.0, 9.0}));
   EXPECT_EQ(SamplesIn(run.difference), (std::vector<double>{1.0, 1.0}));
 
   // A German or French locale (the program takes it from LANG, LC_ALL or LC_NUMERIC) changes
-  // no byte of the outputs.
+  // no byte of the outputs but those of the writing time.
   for (const char* locale : marelog::testing::kCommaLocales) {
-    const TConsoleRun comma = RunConsoleLine(locale);
+    const TConsoleRun comma = RunConsoleLine(root, locale);
     EXPECT_EQ(comma.exitCode, 0) << locale << "\n" << comma.messages;
-    EXPECT_EQ(comma.sum, run.sum) << locale;
-    EXPECT_EQ(comma.difference, run.difference) << locale;
+    EXPECT_EQ(WithoutTimeStamp(comma.sum), WithoutTimeStamp(run.sum)) << locale;
+    EXPECT_EQ(WithoutTimeStamp(comma.difference), WithoutTimeStamp(run.difference)) << locale;
   }
 }
 #endif

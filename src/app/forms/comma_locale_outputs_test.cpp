@@ -127,8 +127,8 @@ std::string AcquiredFileReadBack(const fs::path& dir) {
   } catch (const std::exception& e) {
     return out + "header not read: " + e.what();
   }
-  out += "read back " + FloatToStrGeneral(p.SampleFreq, 17) + " Hz, offset " +
-         FloatToStrGeneral(p.Channel.at(0).ZeroVolt, 17) + " V, " + p.Channel.at(0).CalibFunction;
+  out += "read back " + FloatToStrGeneral(p.SampleFreq) + " Hz, offset " +
+         FloatToStrGeneral(p.Channel.at(0).ZeroVolt) + " V, " + p.Channel.at(0).CalibFunction;
   // The samples through the calibration expression 1.5*(0.5*X), as an analysis reads them.
   TDynamicVectorInteger channels{1};
   TDynamicVectorString calib{p.Channel.at(0).CalibFunction};
@@ -221,6 +221,8 @@ std::string MainWindowTitle(const fs::path& dir) {
     TMainWindowOptions options;
     options.StartedWithoutArguments = false;
     TFormMain main(options);
+    main.show();
+    QCoreApplication::processEvents();
     title = main.windowTitle().toStdString();
   }
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -267,7 +269,7 @@ const std::vector<TOutputCase>& Cases() {
       {"the reflection report's text",
        ReflectionReportText,
        {"Overall amplitude reflection coefficient 40%", "Data no. in FFT block............ 2048",
-        "Sample frequency (Hz)................... 40"}},
+        "Sample frequency................. 40 Hz"}},
       {"the main window's title", MainWindowTitle, {"Marelog 3.863"}},
       {"the Files dialog's sample frequency", FilesDialogFrequency, {"Sample Freq. 40"}},
   };
