@@ -41,6 +41,7 @@
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/number_format.h"
+#include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
 namespace {
@@ -216,6 +217,7 @@ std::string ReflectionReportText(const fs::path&) {
 
 std::string MainWindowTitle(const fs::path& dir) {
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  TRecordingPrompt prompt;
   std::string title;
   {
     TMainWindowOptions options;
@@ -243,6 +245,7 @@ std::string FilesDialogFrequency(const fs::path& dir) {
   DataFileHost().ChooseFiles = [&](QWidget*, const QString&, const QString&, const QString&) {
     return QStringList{QString::fromStdString(file)};
   };
+  TRecordingPrompt prompt;  // a box that would wait for a click tells its text here
   std::string cell = "no row";
   {
     QPointer<TFormAddFile> d = new TFormAddFile;
@@ -253,6 +256,7 @@ std::string FilesDialogFrequency(const fs::path& dir) {
   }
   DataFileHost() = TDataFileHost();
   MainSettings() = saved;
+  for (const std::string& message : prompt.Messages) cell += "; told: " + message;
   return cell;
 }
 
