@@ -3,6 +3,7 @@
 // object sets it from LANG, LC_ALL or LC_NUMERIC on a German or French PC: printf, strtod and
 // their kin then write and read ','. Number code must give the same texts there as in "C".
 #include <gtest/gtest.h>
+#include <locale.h>
 
 #include <clocale>
 #include <string>
@@ -33,6 +34,25 @@ class TCommaLocale {
  private:
   std::string previous_;
   bool ok_ = false;
+};
+
+// The "C" locale for this thread's printf and strtod while the object lives: for a test's own
+// texts and expected values made with printf forms, whatever locale the process runs under. Keep
+// the code under test outside its scope.
+class TCNumbersInThisThread {
+ public:
+  TCNumbersInThisThread()
+      : c_(newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr))), previous_(uselocale(c_)) {}
+  ~TCNumbersInThisThread() {
+    uselocale(previous_);
+    freelocale(c_);
+  }
+  TCNumbersInThisThread(const TCNumbersInThisThread&) = delete;
+  TCNumbersInThisThread& operator=(const TCNumbersInThisThread&) = delete;
+
+ private:
+  locale_t c_;
+  locale_t previous_;
 };
 
 }  // namespace marelog::testing

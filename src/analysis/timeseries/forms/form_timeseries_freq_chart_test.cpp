@@ -18,6 +18,7 @@
 #include "analysis/timeseries/timeseries_exports.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/main_window_values.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -46,6 +47,7 @@ std::string WriteSea(const TempDir& dir, const std::string& name, double amplitu
 std::string WriteRegular(const TempDir& dir, const std::string& name, double a) {
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (int j = 0; j < 4000; ++j) std::fprintf(f, "%.6f\r\n", a * std::sin(M_PI * j / 20.0));
   std::fclose(f);
   return path;
