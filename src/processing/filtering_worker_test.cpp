@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -433,7 +435,7 @@ TEST(FilteringWorker, AWriteErrorNamesTheFileAndTheSystemsReason) {
   const TRun run = RunWorker(r);
   EXPECT_FALSE(run.Written);
   EXPECT_EQ(run.Error, "Error writing data to file " + out + "\r\rCannot create file " + out +
-                           ": No such file or directory");
+                           ": " + std::strerror(ENOENT));
 }
 
 TEST(FilteringWorker, OwnHeaderIsRewrittenForTheFilteredChannelsAndForeignHeaderCopied) {

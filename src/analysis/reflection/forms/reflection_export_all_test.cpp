@@ -17,6 +17,7 @@
 #include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
@@ -154,7 +155,8 @@ TEST(ReflectionExportAll, RunOfTwoFilesExportsEveryKindAndNeverTheDataFile) {
     }
     // Spectra at the bin frequencies: the first two lines one bin apart from a whole bin.
     const auto s = Lines(dir / "a/sea0.datIncidentSpectrum.dat");
-    const double x0 = std::stod(s[0].substr(0, 23)), x1 = std::stod(s[1].substr(0, 23));
+    const double x0 = StrToFloatPrefix(s[0].substr(0, 23)),
+                 x1 = StrToFloatPrefix(s[1].substr(0, 23));
     EXPECT_NEAR(x0 / (x1 - x0), std::round(x0 / (x1 - x0)), 1e-9);
     // The window still shows what it showed.
     EXPECT_EQ(w.ComboBoxTimedomainSelectDataFile->currentIndex(), shown);

@@ -21,6 +21,7 @@
 #include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -72,7 +73,7 @@ std::vector<std::pair<double, double>> SeriesLines(const std::string& path) {
     const std::string line = text.substr(p, e - p);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.size(), 48u) << line;
-    out.emplace_back(std::stod(line.substr(0, 23)), std::stod(line.substr(25)));
+    out.emplace_back(StrToFloatPrefix(line.substr(0, 23)), StrToFloatPrefix(line.substr(25)));
     p = e + 2;
   }
   return out;
