@@ -167,7 +167,7 @@ void ChannelRecord(A& a, double V, TChannelsElement& c) {
   } else {
     // The oldest layout holds a calibration factor; its writer stores the factor of "f*X".
     double f = 0.0;
-    if constexpr (!A::Reading) f = std::strtod(c.CalibFunction.c_str(), nullptr);
+    if constexpr (!A::Reading) f = StrToFloatPrefix(c.CalibFunction);
     a.Dbl(f);
     if constexpr (A::Reading) {
       c.CalibFunction = FloatToStrGeneral(f) + "*X";

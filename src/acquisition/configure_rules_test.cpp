@@ -12,6 +12,7 @@
 #include "acquisition/acquisition_run.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -572,7 +573,7 @@ TEST(MultipleDataFiles, AChannelWhoseFileWasRemovedIsStoredInTheFirstFile) {
   for (const auto& row : a) {
     ASSERT_EQ(row.size(), 2u);
     EXPECT_EQ(row[0], "1.17000");
-    const double sine = std::stod(row[1]);
+    const double sine = StrToFloatPrefix(row[1]);
     EXPECT_GE(sine, -1e-9);
     EXPECT_LE(sine, 1.0 + 1e-9);
   }

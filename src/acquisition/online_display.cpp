@@ -350,17 +350,13 @@ double TOnlineDisplayModel::MaxValue(std::int32_t c, bool Cal) const {
 }
 
 std::string FormatDisplayValue(double v, const std::string& Unit) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%c%.3f", v < 0 ? '-' : '+', std::fabs(v));
-  std::string s = b;
+  std::string s = (v < 0 ? "-" : "+") + FloatToStrFixed(std::fabs(v), 3);
   if (!Unit.empty()) s += " " + Unit;
   return s;
 }
 
 std::string FormatDisplayVariance(double v, const std::string& Unit) {
-  char b[64];
-  std::snprintf(b, sizeof b, "%.5f", v);
-  std::string s = b;
+  std::string s = FloatToStrFixed(v, 5);
   if (!Unit.empty()) s += " " + Unit + "\xC2\xB2";
   return s;
 }

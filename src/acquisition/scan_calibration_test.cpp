@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "types/number_text.h"
+
 namespace {
 
 TChannelsElement Channel(const std::string& Function, bool RemoveOffset = false,
@@ -127,7 +129,7 @@ TEST(ScanCalibration, TilesOfManyChannelsAcrossTheRingsEnd) {
   std::vector<std::function<double(double)>> byHand;
   for (std::int32_t c = 0; c < kColumns; ++c) {
     const double k = 0.5 + c;
-    channels.push_back(Channel(std::to_string(k) + "*X+" + std::to_string(c), c % 3 == 0, 0.25));
+    channels.push_back(Channel(FloatToStrGeneral(k) + "*X+" + std::to_string(c), c % 3 == 0, 0.25));
     byHand.push_back([k, c](double x) {
       const double y = k * x + c;
       return c % 3 == 0 ? y - (k * 0.25 + c) : y;

@@ -1277,7 +1277,7 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
           return n;
         }
         if (type == "ASCII" && line.rfind("Sample duration: ", 0) == 0) {
-          return std::llround(std::stod(line.substr(17)) * kKillRate);
+          return std::llround(StrToFloatPrefix(line.substr(17)) * kKillRate);
         }
       }
       return -1;

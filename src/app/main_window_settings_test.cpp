@@ -5,6 +5,7 @@
 #include <map>
 
 #include "app/options_rules.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ struct TMemoryStore : TSettingsStore {
     WriteText(g, n, v ? "1" : "0");
   }
   void WriteFloat(const std::string& g, const std::string& n, double v) override {
-    WriteText(g, n, std::to_string(v));
+    WriteText(g, n, FloatToStrGeneral(v));
   }
 };
 

@@ -26,6 +26,7 @@
 #include "automation/post_step_fit.h"
 #include "datafiles/file_recognition.h"
 #include "datafiles/zip_members.h"
+#include "testing/comma_locale.h"
 #include "testing/scripted_prompt.h"
 #include "types/number_text.h"
 
@@ -57,21 +58,22 @@ std::vector<std::pair<std::string, std::string>> ExampleFiles() {
   };
 }
 
-// The samples of a Modify Signals output: the numbers of its lines after the 16 header lines.
-std::vector<double> Samples(const fs::path& file) {
+// The numbers of a Modify Signals output's lines after its 16 header lines.
+std::vector<double> SamplesIn(const std::string& bytes) {
   std::vector<double> v;
-  const std::string bytes = ReadFileBytes(file);
   std::size_t from = 0;
   for (int line = 0; from < bytes.size(); ++line) {
     std::size_t end = bytes.find('\n', from);
     if (end == std::string::npos) end = bytes.size();
     std::string text = bytes.substr(from, end - from);
     if (!text.empty() && text.back() == '\r') text.pop_back();
-    if (line >= 16 && !text.empty()) v.push_back(std::stod(text));
+    if (line >= 16 && !text.empty()) v.push_back(StrToFloatPrefix(text));
     from = end + 1;
   }
   return v;
 }
+
+std::vector<double> Samples(const fs::path& file) { return SamplesIn(ReadFileBytes(file)); }
 
 }  // namespace
 
@@ -86,9 +88,18 @@ TEST(PostConsoleExample, TheShippedFilesAreWhatTheirGeneratorWrites) {
 }
 
 #ifdef MARELOG3_PROGRAM
-TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDataFile) {
-  // A copy of the source root's files that the line names: its outputs go beside the data file.
-  TempDir root;
+namespace {
+
+// What the README's console line leaves: its exit code, its messages and the two outputs.
+struct TConsoleRun {
+  int exitCode = -1;
+  std::string messages, sum, difference;
+};
+
+// Runs the line in Root on a copy of the source root's files that it names (its outputs go beside
+// the data file), with LC_ALL set to Locale when one is given.
+TConsoleRun RunConsoleLine(const TempDir& root, const char* Locale) {
+  fs::remove_all(root / "testdata");
   fs::create_directories(root / "testdata" / "automation");
   fs::create_directories(root / "testdata" / "ascii");
   fs::copy(ExampleDir(), root / "testdata" / "automation" / "console_example",
@@ -97,25 +108,63 @@ TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDat
   for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(root / sub);
   fs::permissions(root / "runtime", fs::perms::owner_all);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.remove("LANG");
+  env.remove("LC_NUMERIC");
   env.insert("HOME", QString::fromStdString((root / "home").string()));
   env.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
   env.insert("XDG_RUNTIME_DIR", QString::fromStdString((root / "runtime").string()));
   env.insert("QT_QPA_PLATFORM", "offscreen");
+  if (Locale) env.insert("LC_ALL", Locale);
   QProcess program;
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(QString::fromStdString(root.path().string()));
   program.start(MARELOG3_PROGRAM, {kConsoleLine[0], kConsoleLine[1]});
-  ASSERT_TRUE(program.waitForStarted(60000));
-  ASSERT_TRUE(program.waitForFinished(240000)) << "the program did not end";
-  const std::string out = program.readAllStandardOutput().toStdString();
-  const std::string err = program.readAllStandardError().toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-  ASSERT_EQ(program.exitCode(), 0) << out << err;
-
-  // The rows of marelog1.dat are 1 2 3 and 4 5 6 (calibration X, no offset).
+  TConsoleRun run;
+  if (!program.waitForStarted(60000)) {
+    run.messages = "the program did not start";
+    return run;
+  }
+  if (!program.waitForFinished(240000)) {
+    program.kill();
+    program.waitForFinished(10000);
+    run.messages = "the program did not end";
+    return run;
+  }
+  run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+  run.messages =
+      program.readAllStandardOutput().toStdString() + program.readAllStandardError().toStdString();
   const fs::path data = root / "testdata" / "ascii" / "marelog1.dat";
-  EXPECT_EQ(Samples(data.string() + ".Sum.dat"), (std::vector<double>{3.0, 9.0}));
-  EXPECT_EQ(Samples(data.string() + ".Difference.dat"), (std::vector<double>{1.0, 1.0}));
+  run.sum = ReadFileIfAny(data.string() + ".Sum.dat");
+  run.difference = ReadFileIfAny(data.string() + ".Difference.dat");
+  return run;
+}
+
+// An output without the line of its writing time, which differs from run to run.
+std::string WithoutTimeStamp(const std::string& bytes) {
+  const std::size_t at = bytes.find("The data is sampled on ");
+  if (at == std::string::npos) return bytes;
+  const std::size_t end = bytes.find('\n', at);
+  return bytes.substr(0, at) + (end == std::string::npos ? "" : bytes.substr(end + 1));
+}
+
+}  // namespace
+
+TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDataFile) {
+  TempDir root;
+  const TConsoleRun run = RunConsoleLine(root, "C");
+  ASSERT_EQ(run.exitCode, 0) << run.messages;
+  // The rows of marelog1.dat are 1 2 3 and 4 5 6 (calibration X, no offset).
+  EXPECT_EQ(SamplesIn(run.sum), (std::vector<double>{3.0, 9.0}));
+  EXPECT_EQ(SamplesIn(run.difference), (std::vector<double>{1.0, 1.0}));
+
+  // A German or French locale (the program takes it from LANG, LC_ALL or LC_NUMERIC) changes
+  // no byte of the outputs but those of the writing time.
+  for (const char* locale : marelog::testing::kCommaLocales) {
+    const TConsoleRun comma = RunConsoleLine(root, locale);
+    EXPECT_EQ(comma.exitCode, 0) << locale << "\n" << comma.messages;
+    EXPECT_EQ(WithoutTimeStamp(comma.sum), WithoutTimeStamp(run.sum)) << locale;
+    EXPECT_EQ(WithoutTimeStamp(comma.difference), WithoutTimeStamp(run.difference)) << locale;
+  }
 }
 #endif
 

@@ -13,6 +13,7 @@
 #include "numeric/calibration_expression.h"
 #include "numeric/expression_parser.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ TAcqCalibInputs OneGauge(const std::vector<double>& positions, const std::vector
   for (std::size_t p = 0; p < positions.size(); ++p) {
     in.MeanPos.push_back({means[p]});
     in.VarPos.push_back({variance});
-    in.PositionTexts.push_back(std::to_string(positions[p]));
+    in.PositionTexts.push_back(FloatToStrFixed(positions[p], 6));
   }
   in.OrderText = order;
   return in;

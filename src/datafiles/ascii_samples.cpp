@@ -113,10 +113,7 @@ inline bool ParseNumber(const char* b, const char* e, double& value) {
   if (r.ec == std::errc()) return true;
   if (r.ec != std::errc::result_out_of_range || e - b > 400) return false;
   // Underflow reads as the nearest representable value (zero or subnormal); overflow fails.
-  char copy[401];
-  std::memcpy(copy, b, static_cast<std::size_t>(e - b));
-  copy[e - b] = '\0';
-  value = std::strtod(copy, nullptr);
+  value = StrToFloatPrefix(std::string_view(b, static_cast<std::size_t>(e - b)));
   return std::isfinite(value);
 }
 
@@ -480,9 +477,7 @@ int AsciiTimeDecimals(double SampleFreq) {
   }
   // 15 significant digits in scientific form: the digits without trailing zeros and the
   // exponent give the plain decimal text's length without building it.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.14e", step);
-  const std::string_view s(buf);
+  const std::string s = FloatToStrScientific(step, 14);
   const std::size_t ePos = s.find('e');
   int digits = 0;
   int lastNonZero = 0;
@@ -492,7 +487,7 @@ int AsciiTimeDecimals(double SampleFreq) {
     if (c != '0') lastNonZero = digits;
   }
   const int significant = std::max(lastNonZero, 1);
-  const int exponent = std::atoi(buf + ePos + 1);
+  const int exponent = std::atoi(s.c_str() + ePos + 1);
   // Digits after the point: significant digits below the units place.
   const int fraction = significant - 1 - exponent;
   const int decimals = fraction > 0 ? fraction : exponent + 1;  // no point: the whole length

@@ -16,8 +16,10 @@
 #include <vector>
 
 #include "datafiles/ascii_header.h"
+#include "testing/comma_locale.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::ReadFileBytes;
@@ -196,7 +198,7 @@ TEST(AsciiSamples, WriterTimesStayDistinctAtHighRates) {
       const std::string t = times[i].substr(times[i].find_first_not_of(' '));
       EXPECT_EQ(t.size() - t.find('.') - 1, static_cast<std::size_t>(decimals));
       // Each time is the exact sample time to its decimals, so all are distinct.
-      EXPECT_NEAR(std::stod(t), (i + 1) / fs, 0.5e-9);
+      EXPECT_NEAR(StrToFloat(t), (i + 1) / fs, 0.5e-9);
       if (i > 0) {
         EXPECT_NE(times[i], times[i - 1]);
       }
@@ -302,15 +304,18 @@ TEST(AsciiSamples, NumbersReadAsTheCLibraryReadsThem) {
   std::string text;
   std::vector<double> expected;
   const char* forms[] = {"%.5f", "%.17g", "%.3e", "%.0f", "%.15f", "%g", "%.22f", "%.1E"};
-  for (int i = 0; i < 4000; ++i) {
-    const double magnitude = std::pow(10.0, static_cast<int>(random() % 40) - 20);
-    const double v = (static_cast<double>(random()) / random.max() - 0.5) * magnitude;
-    char token[128];
-    std::snprintf(token, sizeof token, forms[i % 8], v);
-    std::string t = token;
-    if (i % 7 == 0 && t[0] != '-') t = "+" + t;
-    text += t + "\r\n";
-    expected.push_back(std::strtod(t.c_str(), nullptr));
+  {
+    const marelog::testing::TCNumbersInThisThread cNumbers;  // the texts and values of "C"
+    for (int i = 0; i < 4000; ++i) {
+      const double magnitude = std::pow(10.0, static_cast<int>(random() % 40) - 20);
+      const double v = (static_cast<double>(random()) / random.max() - 0.5) * magnitude;
+      char token[128];
+      std::snprintf(token, sizeof token, forms[i % 8], v);
+      std::string t = token;
+      if (i % 7 == 0 && t[0] != '-') t = "+" + t;
+      text += t + "\r\n";
+      expected.push_back(std::strtod(t.c_str(), nullptr));
+    }
   }
   WriteFileBytes(dir / "numbers.txt", text);
   const TRead r = Read((dir / "numbers.txt").string(), TReadArgs());

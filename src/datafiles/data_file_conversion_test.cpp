@@ -19,6 +19,7 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::MakeZipArchive;
@@ -46,11 +47,9 @@ TDynamicMatrix KnownSignals(int channels) {
 std::string PlainAsciiBytes(const TDynamicMatrix& m, bool timeColumn) {
   std::string text;
   for (std::size_t k = 0; k < m.front().size(); ++k) {
-    if (timeColumn) text += std::to_string((k + 1) / kSampleFreq) + "\t";
+    if (timeColumn) text += FloatToStrFixed((k + 1) / kSampleFreq, 6) + "\t";
     for (std::size_t c = 0; c < m.size(); ++c) {
-      char buf[64];
-      std::snprintf(buf, sizeof buf, "%.9f", m[c][k]);
-      text += buf;
+      text += FloatToStrFixed(m[c][k], 9);
       text += c + 1 < m.size() ? "\t" : "\r\n";
     }
   }

@@ -20,6 +20,7 @@
 #include "numeric/four_sum_dot.h"
 #include "numeric/model_derivatives.h"
 #include "numeric/polynomial_fit.h"  // UseGslErrorCodes
+#include "types/number_text.h"
 
 namespace {
 
@@ -2066,12 +2067,9 @@ void TNonlinearRegression::SolveData(const TRegressionDataCollection& data) {
                 ") must exceed the number of parameters (" + std::to_string(P) + ")");
   const double need = MemoryNeed(N, sds != nullptr);
   if (!(need <= MemoryBudget)) {
-    char text[160];
-    std::snprintf(text, sizeof text,
-                  "The fit of %d points needs about %.1f GB of memory, more than it can be given "
-                  "(%.1f GB). Fit fewer points.",
-                  N, need / 1e9, MemoryBudget / 1e9);
-    return fail(text);
+    return fail("The fit of " + std::to_string(N) + " points needs about " +
+                FloatToStrFixed(need / 1e9, 1) + " GB of memory, more than it can be given (" +
+                FloatToStrFixed(MemoryBudget / 1e9, 1) + " GB). Fit fewer points.");
   }
   TFitProblem fp;
   fp.Model = FModel.get();
@@ -2533,9 +2531,7 @@ double TNonlinearRegression::Evaluate(const std::vector<double>& x) const {
   for (std::size_t k = 0; k < p.size(); ++k) p[k] = FParameters.FItems[k].Value;
   const double v = FModel->Eval(x.data(), p.data());
   if (!std::isfinite(v)) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.15g", x[0]);
-    throw ERegressionError(std::string("Model cannot be evaluated at X = ") + buf);
+    throw ERegressionError("Model cannot be evaluated at X = " + FloatToStrGeneral(x[0], 15));
   }
   return v;
 }

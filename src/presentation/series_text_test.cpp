@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "testing/test_support.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ TEST(Real23, FieldForm) {
   EXPECT_EQ(FloatToStrReal23(NAN), std::string(20, ' ') + "Nan");
   for (double v : {1.5, -1e-300, 123456.789, -9.99999999999999e99}) {
     EXPECT_EQ(FloatToStrReal23(v).size(), 23u);
-    EXPECT_DOUBLE_EQ(std::stod(FloatToStrReal23(v)), v) << "the field reads back";
+    EXPECT_DOUBLE_EQ(StrToFloatPrefix(FloatToStrReal23(v)), v) << "the field reads back";
   }
 }
 

@@ -148,7 +148,7 @@ TEST(CompareSignalsModel, TheDelayFoundIsAddedToTheInputOnlyWhenBothAreNumbers) 
     const std::optional<std::string> text = AppliedTimeDelay(c.Input, c.Found);
     ASSERT_EQ(text.has_value(), c.Sum.has_value()) << c.Input << " + " << c.Found;
     if (c.Sum) {
-      EXPECT_DOUBLE_EQ(std::stod(*text), *c.Sum) << c.Input << " + " << c.Found;
+      EXPECT_DOUBLE_EQ(StrToFloatPrefix(*text), *c.Sum) << c.Input << " + " << c.Found;
     }
   }
 }

@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -212,7 +214,7 @@ TEST(FilteringWorker, DynamicAmplificationFilterNotesItsGainAndTheEnergyAboveIts
     if (share != std::string::npos) {
       const std::size_t start = note.rfind(' ', share - 1) + 1;
       const double high = 0.045 * CellG2(20, c.fn, 0.05);
-      EXPECT_NEAR(std::stod(note.substr(start, share - start)),
+      EXPECT_NEAR(StrToFloatPrefix(note.substr(start, share - start)),
                   100 * high / (0.5 * CellG2(0.5, c.fn, 0.05) + high), 0.3)
           << note;
       EXPECT_NE(note.find("channel 2: "), std::string::npos) << note;
@@ -297,7 +299,7 @@ TEST(FilteringWorker, DynamicAmplificationNoteGivesTheLoadsShareAboveTheCutOff) 
       const std::size_t share = note.find(" % of the load's energy lies above the cut-off");
       ASSERT_NE(share, std::string::npos) << note;
       const std::size_t start = note.rfind(' ', share - 1) + 1;
-      EXPECT_NEAR(std::stod(note.substr(start, share - start)), 100 * high, 1.0) << note;
+      EXPECT_NEAR(StrToFloatPrefix(note.substr(start, share - start)), 100 * high, 1.0) << note;
       const std::vector<double>& out = run.Out;
       double e2 = 0.0, l2 = 0.0;
       for (std::size_t k = 2000; k + 2000 < out.size(); ++k) {
@@ -433,7 +435,7 @@ TEST(FilteringWorker, AWriteErrorNamesTheFileAndTheSystemsReason) {
   const TRun run = RunWorker(r);
   EXPECT_FALSE(run.Written);
   EXPECT_EQ(run.Error, "Error writing data to file " + out + "\r\rCannot create file " + out +
-                           ": No such file or directory");
+                           ": " + std::strerror(ENOENT));
 }
 
 TEST(FilteringWorker, OwnHeaderIsRewrittenForTheFilteredChannelsAndForeignHeaderCopied) {

@@ -174,7 +174,8 @@ TEST(ModifySignals, FilesOfOneSlotReuseTheirBuffers) {
     const std::vector<std::string> lines = Lines(ReadFileBytes(r.OutFileName));
     ASSERT_EQ(lines.size(), 16u + static_cast<std::size_t>(k.rows)) << k.function;
     for (int i = 0; i < k.rows; i += 37)
-      EXPECT_NEAR(std::stod(lines[16 + static_cast<std::size_t>(i)]), k.slope * i, 1e-9 * (1 + i))
+      EXPECT_NEAR(StrToFloatPrefix(lines[16 + static_cast<std::size_t>(i)]), k.slope * i,
+                  1e-9 * (1 + i))
           << k.function << " line " << i;
   }
 }

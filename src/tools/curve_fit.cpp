@@ -22,22 +22,20 @@ std::string CurveFitGeneralText(double value, int digits, int exponentDigits) {
   if (std::isnan(value)) return "NAN";
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   if (value == 0.0) return "0";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
   // Mantissa digits and exponent after rounding to `digits` significant digits.
-  const char* e = std::strchr(buf, 'e');
-  const int exponent = std::atoi(e + 1);
+  const std::string sci = FloatToStrScientific(value, digits - 1);
+  const std::size_t e = sci.find('e');
+  const int exponent = std::atoi(sci.c_str() + e + 1);
   const double a = std::fabs(value);
   if (a >= 0.0001 && exponent < digits) {
-    std::snprintf(buf, sizeof buf, "%.*f", std::max(0, digits - 1 - exponent), value);
-    std::string s = buf;
+    std::string s = FloatToStrFixed(value, std::max(0, digits - 1 - exponent));
     if (s.find('.') != std::string::npos) {
       while (s.back() == '0') s.pop_back();
       if (s.back() == '.') s.pop_back();
     }
     return s;
   }
-  std::string mant(buf, static_cast<std::size_t>(e - buf));
+  std::string mant = sci.substr(0, e);
   if (mant.find('.') != std::string::npos) {
     while (mant.back() == '0') mant.pop_back();
     if (mant.back() == '.') mant.pop_back();
@@ -51,9 +49,7 @@ std::string CurveFitFixedText(double value) {
   if (!std::isfinite(value)) return CurveFitGeneralText(value, 8, 0);
   if (std::fabs(value) >= 1e8) return CurveFitGeneralText(value, 8, 0);
   // Round to 8 significant digits first, then write 7 decimals.
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.7e", value);
-  const double rounded = std::strtod(buf, nullptr);
+  const double rounded = StrToFloat(FloatToStrScientific(value, 7));
   return FloatToStrFixed(rounded, 7);
 }
 

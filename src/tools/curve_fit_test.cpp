@@ -242,14 +242,14 @@ TEST(CurveFit, FitDetails) {
   ASSERT_EQ(d.VariableRows.size(), 3u);
   EXPECT_EQ(d.VariableRows[0].size(), 9u);
   for (const auto& row : d.VariableRows)
-    EXPECT_NEAR(std::stod(row[3]), std::stod(row[1]) / std::stod(row[2]),
-                1e-12 * std::fabs(std::stod(row[3])));
+    EXPECT_NEAR(StrToFloatPrefix(row[3]), StrToFloatPrefix(row[1]) / StrToFloatPrefix(row[2]),
+                1e-12 * std::fabs(StrToFloatPrefix(row[3])));
   // Observed Y of 0: no percentage error.
   EXPECT_EQ(d.DataRows[0][6], "");
   for (std::size_t i = 0; i < 6; ++i) {
     const double yc = fit->FitData().Item(5).Value(static_cast<int>(i));
-    EXPECT_NEAR(std::stod(d.DataRows[i][4]), yc, 1e-13 * std::fabs(yc));
-    EXPECT_NEAR(std::stod(d.DataRows[i][5]), in.Y[i] - yc, 1e-12);
+    EXPECT_NEAR(StrToFloatPrefix(d.DataRows[i][4]), yc, 1e-13 * std::fabs(yc));
+    EXPECT_NEAR(StrToFloatPrefix(d.DataRows[i][5]), in.Y[i] - yc, 1e-12);
     EXPECT_EQ(d.Residuals[i].X, static_cast<double>(i));  // numbered from 0
     EXPECT_EQ(d.InputData[i].X, in.Y[i]);
   }

@@ -293,7 +293,7 @@ TEST(WriteGeneratedDataFile, NoiseLevelAddsThatShareOfTheVariance) {
   for (std::size_t pos = start; pos < text.size();) {
     std::size_t end = text.find("\r\n", pos);
     if (end == std::string::npos) end = text.size();
-    written.push_back(std::stod(text.substr(pos, end - pos)));
+    written.push_back(StrToFloatPrefix(text.substr(pos, end - pos)));
     pos = end + 2;
   }
   ASSERT_EQ(written.size(), signal.size());
@@ -329,7 +329,7 @@ TEST(WriteGeneratedDataFile, SmallSignalsRoundTripWithFiveSignificantDigits) {
     for (std::size_t pos = start; pos < text.size();) {
       std::size_t end = text.find("\r\n", pos);
       if (end == std::string::npos) end = text.size();
-      written.push_back(std::stod(text.substr(pos, end - pos)));
+      written.push_back(StrToFloatPrefix(text.substr(pos, end - pos)));
       pos = end + 2;
     }
     ASSERT_EQ(written.size(), signal.size());
@@ -504,8 +504,8 @@ TEST(GenerateSeries, ShortCrestedPhasesAreIndependentAcrossDirections) {
   // A gauge array of 1 m spacing: locked phases show most where the points are close.
   const int points = 48;
   for (int i = 0; i < points; ++i)
-    AddPoint(s, "Wave Elevations (eta)", "Total", std::to_string(1.0 * (i % 8)),
-             std::to_string(1.1 * (i / 8)), "");
+    AddPoint(s, "Wave Elevations (eta)", "Total", FloatToStrFixed(1.0 * (i % 8), 6),
+             FloatToStrFixed(1.1 * (i / 8), 6), "");
   const TGenerationConfig c = GenerationConfigOfState(s, 9.816);
   ASSERT_EQ(GenerationBlockSize(c.Options, c.Crest, c.Method, c.N), 65536);
 
@@ -552,7 +552,7 @@ TEST(GenerateSeries, ARecordShorterThanItsBlockSaysHowMuchHm0FallsShort) {
   ASSERT_NE(note.find("shorter than the FFT block size"), std::string::npos) << note;
   const auto at = note.find("expected Hm0 is ");
   ASSERT_NE(at, std::string::npos);
-  const double shortfall = std::stod(note.substr(at + 16)) / 100.0;
+  const double shortfall = StrToFloatPrefix(note.substr(at + 16)) / 100.0;
   EXPECT_GT(shortfall, 0.005);
 
   // The mean variance about the record's mean over many seeds, against the full period's (the

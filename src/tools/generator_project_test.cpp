@@ -5,6 +5,7 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/extended80.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -166,7 +167,7 @@ TEST(GeneratorProject, OlderLayoutsAreReadWithTheirOwnRules) {
     EXPECT_EQ(s.Points[0].IncRefl, c.WantPart);
     EXPECT_EQ(s.Points[0].X, "2");
     EXPECT_EQ(s.Points[0].Z, "");
-    EXPECT_EQ(state.ProjectVersion, std::stod(c.Version));
+    EXPECT_EQ(state.ProjectVersion, StrToFloatPrefix(c.Version));
   }
   // An older combined theory index 0 or 1 is the first-order profile type.
   WriteFileBytes(dir / "o.txt", OldText("3.6", OldPayload("1", "1", false, true, false)));

@@ -450,12 +450,12 @@ TEST(WaveKinematicsExport, StreamFunctionSolutionFile) {
   EXPECT_EQ(lines[9].substr(10), "   1       0");
   EXPECT_EQ(lines[11], " B-coefficients:");
   for (int i = 1; i <= N; ++i)
-    EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(11 + i)]),
+    EXPECT_NEAR(StrToFloatPrefix(lines[static_cast<std::size_t>(11 + i)]),
                 s.BStream[static_cast<std::size_t>(i)], 1e-6);
   EXPECT_EQ(lines[static_cast<std::size_t>(12 + N + 1)], " eta-values:");
   EXPECT_EQ(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 2)], " eta-fourier-coefficients:");
-  EXPECT_NEAR(std::stod(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 3)]), s.F_coef[1],
-              1e-6);
+  EXPECT_NEAR(StrToFloatPrefix(lines[static_cast<std::size_t>(12 + N + 1 + N + 1 + 3)]),
+              s.F_coef[1], 1e-6);
   EXPECT_EQ(lines.back(), "");
 }
 

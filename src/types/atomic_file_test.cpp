@@ -10,8 +10,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fstream>
 #include <future>
 #include <map>
@@ -103,7 +105,7 @@ TEST(AtomicFile, AFileSizeLimitEndsTheWriteWithAMessageAndNoTemporaryFile) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     if (ignore) {
       ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-      EXPECT_EQ(message, "Error writing file " + target.string() + ": File too large");
+      EXPECT_EQ(message, "Error writing file " + target.string() + ": " + std::strerror(EFBIG));
       EXPECT_EQ(FileNames(dir.path()), std::set<std::string>{"project.mgp"});
     } else {
       ASSERT_TRUE(WIFSIGNALED(status));
@@ -693,6 +695,6 @@ TEST(AtomicFile, AnOpenedFolderMayBeNamedThroughALink) {
     ADD_FAILURE() << "opened a missing folder";
   } catch (const EFileIOError& e) {
     EXPECT_EQ(std::string(e.what()),
-              "Cannot open folder " + (dir / "none").string() + ": No such file or directory");
+              "Cannot open folder " + (dir / "none").string() + ": " + std::strerror(ENOENT));
   }
 }

@@ -48,9 +48,7 @@ inline std::string FloatToStrPlain(double Value, int Digits) {
   const int decimals = Digits - 1 - exponent;
   const double scale = std::pow(10.0, decimals);
   double rounded = std::round(Value * scale) / scale;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals > 0 ? decimals : 0, rounded);
-  std::string text = buffer;
+  std::string text = FloatToStrFixed(rounded, decimals > 0 ? decimals : 0);
   if (text.find('.') != std::string::npos) {
     while (text.back() == '0') text.pop_back();
     if (text.back() == '.') text.pop_back();

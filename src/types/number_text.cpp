@@ -1,11 +1,12 @@
 #include "types/number_text.h"
 
+#include <locale.h>
+
 #include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -37,6 +38,36 @@ void StripTrailingZeros(std::string& digits) {
   while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
 }
 
+// printf's "%.*e" and "%.*f" without the C library's locale, which may make the point a comma:
+// std::to_chars rounds the exact binary value correctly, exact ties to even, as glibc's printf
+// does. The text is written from Buffer on; the view ends where it ends.
+template <std::size_t N>
+std::string_view ScientificChars(char (&Buffer)[N], double Value, int Decimals) {
+  const auto res =
+      std::to_chars(Buffer, Buffer + N, Value, std::chars_format::scientific, Decimals);
+  return {Buffer, static_cast<std::size_t>(res.ptr - Buffer)};
+}
+template <std::size_t N>
+std::string_view FixedChars(char (&Buffer)[N], double Value, int Decimals) {
+  const auto res = std::to_chars(Buffer, Buffer + N, Value, std::chars_format::fixed, Decimals);
+  return {Buffer, static_cast<std::size_t>(res.ptr - Buffer)};
+}
+
+// The exponent after the "e" of a scientific text ("+02", "-5").
+int ExponentOf(std::string_view Text) {
+  const bool negative = !Text.empty() && Text.front() == '-';
+  if (!Text.empty() && (Text.front() == '-' || Text.front() == '+')) Text.remove_prefix(1);
+  int exponent = 0;
+  std::from_chars(Text.data(), Text.data() + Text.size(), exponent);
+  return negative ? -exponent : exponent;
+}
+
+// strtod in the "C" locale, whatever locale the process has set.
+double StrtodC(const std::string& Text) {
+  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+  return strtod_l(Text.c_str(), nullptr, cLocale);
+}
+
 }  // namespace
 
 std::string FloatToStrGeneral(double value, int digits) {
@@ -47,8 +78,7 @@ std::string FloatToStrGeneral(double value, int digits) {
 
   // Round to `digits` significant digits in scientific form: d.ddddde[+-]x
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, value);
-  std::string_view s(buf);
+  std::string_view s = ScientificChars(buf, value, digits - 1);
   const bool negative = s.front() == '-';
   if (negative) s.remove_prefix(1);
   const std::size_t ePos = s.find('e');
@@ -56,7 +86,7 @@ std::string FloatToStrGeneral(double value, int digits) {
   for (char c : s.substr(0, ePos)) {
     if (c != '.') mantissa.push_back(c);
   }
-  int exponent = std::atoi(std::string(s.substr(ePos + 1)).c_str());
+  int exponent = ExponentOf(s.substr(ePos + 1));
   StripTrailingZeros(mantissa);
 
   const double magnitude = std::fabs(value);
@@ -96,8 +126,7 @@ std::string FloatToStrFixed(double value, int decimals) {
   if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
   decimals = std::clamp(decimals, 0, 40);
   char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-  return buf;
+  return std::string(FixedChars(buf, value, decimals));
 }
 
 char* FloatToCharsFixed(char* First, char* Last, double value, int decimals) {
@@ -141,6 +170,15 @@ char* FloatToCharsFixed(char* First, char* Last, double value, int decimals) {
 
 std::string IntToStr(std::int64_t value) { return std::to_string(value); }
 
+std::string FloatToStrScientific(double value, int decimals) {
+  if (std::isnan(value)) return "NAN";
+  if (std::isinf(value)) return value > 0 ? "INF" : "-INF";
+  char buf[64];
+  return std::string(ScientificChars(buf, value, std::clamp(decimals, 0, 40)));
+}
+
+double StrToFloatPrefix(std::string_view text) { return StrtodC(std::string(text)); }
+
 std::optional<double> TryStrToFloat(std::string_view text) {
   text = Trim(text);
   if (text.empty()) return std::nullopt;
@@ -160,8 +198,7 @@ std::optional<double> TryStrToFloat(std::string_view text) {
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Overflow gives an infinity, underflow zero, as the platform's conversion does.
-    const std::string copy(text);
-    return std::strtod(copy.c_str(), nullptr);
+    return StrtodC(std::string(text));
   }
   if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
   return value;
@@ -517,14 +554,13 @@ namespace {
 // exponent e of 0.d1d2... x 10^e.
 void SignificantDigits(double magnitude, int digits, std::string& mantissa, int& e) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", digits - 1, magnitude);
-  const std::string_view s(buf);
+  const std::string_view s = ScientificChars(buf, magnitude, digits - 1);
   const std::size_t ePos = s.find('e');
   mantissa.clear();
   for (char c : s.substr(0, ePos)) {
     if (c != '.') mantissa.push_back(c);
   }
-  e = std::atoi(std::string(s.substr(ePos + 1)).c_str()) + 1;
+  e = ExponentOf(s.substr(ePos + 1)) + 1;
   StripTrailingZeros(mantissa);
 }
 
@@ -578,13 +614,14 @@ std::string FloatToStrReportFixed(double value, int digits, int decimals) {
   // Both roundings fall on one decimal place: the coarser of the two.
   const int places = std::min(decimals, digits - e);
   char buf[400];
-  std::snprintf(buf, sizeof buf, "%.*f", places, value);
-  const double rounded = std::strtod(buf, nullptr);
+  const std::string_view text = FixedChars(buf, value, places);
+  double rounded = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), rounded);
   // Rounding up may add an integer digit (99999.7 -> 100000).
   if (rounded != 0.0 && std::fabs(rounded) >= std::pow(10.0, digits)) {
     return FloatToStrReportGeneral(value, digits);
   }
-  std::string out(buf);
+  std::string out(text);
   // A value that rounds to zero prints without a minus sign.
   if (rounded == 0.0 && out.front() == '-') out.erase(0, 1);
   if (decimals > 0) {

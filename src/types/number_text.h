@@ -19,6 +19,10 @@ std::string FloatToStrFixed(double value, int decimals);
 
 std::string IntToStr(std::int64_t value);
 
+// Scientific notation with `decimals` digits after the point and a signed exponent of at least
+// two digits ("%.*e": 1.500e+02, -2.0e-07), correctly rounded. NaN and infinities as above.
+std::string FloatToStrScientific(double value, int decimals);
+
 // The 23-character real field of text projects and text tables: a blank or "-", one digit, ".",
 // 14 digits, "E", the exponent's sign and four exponent digits (" 3.86300000000000E+0000").
 // NaN is "Nan", the infinities "+Inf" and "-Inf", right-aligned in the 23 characters.
@@ -46,6 +50,11 @@ std::string FormatFloat(std::string_view pattern, double value);
 std::optional<double> TryStrToFloat(std::string_view text);
 // As TryStrToFloat, raising EMarelogError "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
+
+// The number at the start of a text as the C library's strtod reads it in the "C" locale ('.'
+// whatever the process's locale): leading white space, the longest number prefix; 0 when the text
+// starts with no number.
+double StrToFloatPrefix(std::string_view text);
 
 std::optional<std::int32_t> TryStrToInt(std::string_view text);
 // Raises EMarelogError "'<text>' is not a valid integer value".

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/comma_locale.h"
 #include "types/errors.h"
 #include "types/number_chars.h"
 #include "types/rounding.h"
@@ -231,4 +232,49 @@ TEST(NumberText, FixedIntoABufferEqualsTheStringForm) {
     }
   }
   EXPECT_EQ(FloatToCharsFixed(buffer, buffer + 3, 12.5, 2), nullptr);  // "12.50" does not fit
+}
+
+// The C library's locale of a German or French PC (Qt sets it from LANG or LC_NUMERIC) leaves
+// every text of this module with '.', and every reading too.
+TEST(NumberText, TextsAndReadingsKeepThePointUnderACommaLocale) {
+  for (const char* name : marelog::testing::kCommaLocales) {
+    marelog::testing::TCommaLocale locale(name);
+    ASSERT_TRUE(locale.Ok());
+    const struct {
+      std::string text;
+      const char* expected;
+    } texts[] = {
+        {FloatToStrGeneral(100.0), "100"},
+        {FloatToStrGeneral(0.008824), "0.008824"},
+        {FloatToStrGeneral(3.863), "3.863"},
+        {FloatToStrGeneral(1.5e-7), "1.5E-7"},
+        {FloatToStrGeneral(2.0 / 3.0, 4), "0.6667"},
+        {FloatToStrFixed(40.0, 1), "40.0"},
+        {FloatToStrFixed(-0.125, 12), "-0.125000000000"},
+        {FloatToStrScientific(1.5e-7, 3), "1.500e-07"},
+        {FloatToStrScientific(-2048.0, 1), "-2.0e+03"},
+        {FloatToStrReportGeneral(12345.6, 4), "1.235E4"},
+        {FloatToStrReportGeneral(0.0001234, 4), "0.0001234"},
+        {FloatToStrReportFixed(0.4004, 5, 3), "0.400"},
+        {FloatToStrReportFixed(2048.0, 5, 1), "2048.0"},
+        {FloatToTextField(3.863), " 3.86300000000000E+0000"},
+        {PascalStr(2.5, 8, 2), "    2.50"},
+        {FormatFloat("#0.00", 0.5), "0.50"},
+    };
+    for (const auto& c : texts) EXPECT_EQ(c.text, c.expected) << name;
+    char buffer[64];
+    char* end = FloatToCharsFixed(buffer, buffer + sizeof buffer, 0.1, 12);  // beyond the fast path
+    ASSERT_NE(end, nullptr);
+    EXPECT_EQ(std::string(buffer, end), "0.100000000000") << name;
+
+    EXPECT_EQ(StrToFloat("1.5"), 1.5) << name;
+    EXPECT_EQ(StrToFloat(" 0.008824 "), 0.008824) << name;
+    EXPECT_FALSE(TryStrToFloat("1,5").has_value()) << name;
+    // Out of range: the C library finishes the reading, still with '.'.
+    EXPECT_EQ(StrToFloat("1.5e-400"), 0.0) << name;
+    EXPECT_EQ(StrToFloat("-1.5e400"), -HUGE_VAL) << name;
+    EXPECT_EQ(StrToFloatPrefix("2.5*X"), 2.5) << name;
+    EXPECT_EQ(StrToFloatPrefix(" 1.25e2 V"), 125.0) << name;
+    EXPECT_EQ(StrToFloatPrefix("X"), 0.0) << name;
+  }
 }

@@ -1646,7 +1646,7 @@ void TFormDataAcquisition::ButtonContinousTestEMailClick(const std::string& Addr
   if (mailThread_) return;  // one test e-mail at a time
   TEMailSender* sender = DefaultEMailSender();
   const QDateTime now = QDateTime::currentDateTime();
-  const QLocale locale;
+  const QLocale locale = QLocale::system();  // dates and times in the user's formats
   const std::vector<std::string> body{
       "Marelog3 Test E-mail Generated on " +
           (locale.toString(now.date(), QLocale::ShortFormat) + " " +

@@ -40,7 +40,7 @@ double Value(const QLineEdit* e) {
   std::string t = e->text().trimmed().toStdString();
   for (char& c : t)
     if (c == ',') c = '.';
-  return std::strtod(t.c_str(), nullptr);
+  return StrToFloatPrefix(t);
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/reflection/reflection_test_support.h"
+#include "testing/comma_locale.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -39,6 +40,7 @@ std::string WriteAscii(const TempDir& dir, const TDynamicMatrix& rows,
                        const std::string& name = "waves.dat") {
   const std::string file = (dir / name).string();
   std::FILE* f = std::fopen(file.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (std::size_t j = 0; j < rows[0].size(); ++j) {
     for (std::size_t g = 0; g < rows.size(); ++g) {
       std::fprintf(f, g == 0 ? "%.8f" : "\t%.8f", rows[g][j]);

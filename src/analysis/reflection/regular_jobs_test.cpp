@@ -11,6 +11,7 @@
 #include "analysis/reflection/reflection_pipeline.h"
 #include "analysis/reflection/reflection_worker.h"
 #include "numeric/linear_wave_theory.h"
+#include "testing/comma_locale.h"
 #include "testing/test_support.h"
 
 namespace {
@@ -45,6 +46,7 @@ TDynamicMatrix FlumeRecord(const std::vector<TWave>& waves, const TDynamicVector
 std::string WriteAscii(const TempDir& dir, const TDynamicMatrix& rows) {
   const std::string file = (dir / "regular.dat").string();
   std::FILE* f = std::fopen(file.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (std::size_t j = 0; j < rows[0].size(); ++j) {
     for (std::size_t g = 0; g < rows.size(); ++g) {
       std::fprintf(f, g == 0 ? "%.9f" : "\t%.9f", rows[g][j]);

@@ -11,6 +11,7 @@
 #include "numeric/standard_spectra.h"
 #include "numeric/synthesis.h"
 #include "types/errors.h"
+#include "types/number_text.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST(IrregularElevation, BandPassEnergyCommentAndReliabilities) {
       const auto begin = c.rfind(' ', at - 1);
       const std::string percent = c.substr(begin == std::string::npos ? 0 : begin + 1,
                                            at - (begin == std::string::npos ? 0 : begin + 1));
-      EXPECT_NEAR(std::stod(percent), 20.0, 0.5) << c;
+      EXPECT_NEAR(StrToFloatPrefix(percent), 20.0, 0.5) << c;
       EXPECT_EQ(w.ReliabillityFreqDomain[0], 2);
       EXPECT_EQ(w.ReliabillityTimeDomain[0], 2);
       EXPECT_NE(w.CommentsTimeDomain[0].find(marker), std::string::npos);

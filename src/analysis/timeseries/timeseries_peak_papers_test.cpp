@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "types/number_text.h"
+
 namespace {
 
 // Magnitudes placed at the quantiles of their plotting positions: the j-th largest has
@@ -101,8 +103,8 @@ TEST(PeakPapers, RefitRecoversParametersAndRefusesBadThreshold) {
   t.Threshold = "1";
   auto r = RefitWeibull(side, t);
   ASSERT_TRUE(r.has_value());
-  EXPECT_NEAR(std::stod(r->K), k, 0.15);
-  EXPECT_NEAR(std::stod(r->A), A, 0.1);
+  EXPECT_NEAR(StrToFloatPrefix(r->K), k, 0.15);
+  EXPECT_NEAR(StrToFloatPrefix(r->A), A, 0.1);
   EXPECT_EQ(r->Threshold, "1");
   // A threshold not below every magnitude gives the refit failure.
   t.Threshold = "1.5";

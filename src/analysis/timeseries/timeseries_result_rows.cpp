@@ -15,9 +15,7 @@ std::string ResultCellText(double Value) {
   if (std::isinf(Value)) return Value > 0 ? "INF" : "-INF";
   if (Value == 0.0) return "0";
   // Correctly rounded to 4 significant digits: d.ddde<exp>.
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.3e", Value);
-  std::string s(buf);
+  std::string s = FloatToStrScientific(Value, 3);
   const bool negative = s[0] == '-';
   if (negative) s.erase(0, 1);
   const auto epos = s.find('e');

@@ -27,6 +27,7 @@
 #include "app/forms/timeseries_component.h"
 #include "app/main_window_settings.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/comma_locale.h"
 #include "testing/test_support.h"
 #include "ui/forms/analysis_window.h"
 
@@ -59,6 +60,7 @@ struct TShell {
 std::string WriteData(const TempDir& dir, const std::string& name, int columns) {
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (int j = 0; j < 64; ++j) {
     for (int c = 0; c < columns; ++c) std::fprintf(f, c ? "\t%.4f" : "%.4f", 0.01 * (j % 9 + c));
     std::fprintf(f, "\r\n");

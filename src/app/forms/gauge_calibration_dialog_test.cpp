@@ -26,6 +26,7 @@
 #include "calibration/forms/form_calibrate_wave_gauges.h"
 #include "numeric/calibration_expression.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/dying_form_test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -122,7 +123,7 @@ TEST(CalibrateWaveGauges, OnlyOffsetsMeasuresOnePositionAndWritesOffsets) {
   for (int r = 0; r < 2; ++r) {
     EXPECT_EQ(Cell(d, r, 2), "No Value");
     EXPECT_EQ(Cell(d, r, 4), "No Value");
-    const double offset = std::stod(Cell(d, r, 3));
+    const double offset = StrToFloatPrefix(Cell(d, r, 3));
     EXPECT_GE(offset, 0.0);
     EXPECT_LT(offset, 0.02);
   }
@@ -130,7 +131,7 @@ TEST(CalibrateWaveGauges, OnlyOffsetsMeasuresOnePositionAndWritesOffsets) {
   const std::string shown = Cell(d, 1, 3);
   QTest::mouseClick(d.ButtonOK, Qt::LeftButton);
   EXPECT_EQ(rebuilt, 1);
-  EXPECT_DOUBLE_EQ(ch[2].Offset, std::stod(shown)) << "written as shown";
+  EXPECT_DOUBLE_EQ(ch[2].Offset, StrToFloatPrefix(shown)) << "written as shown";
   EXPECT_DOUBLE_EQ(ch[1].Offset, 0.0);
   for (const auto& c : ch) EXPECT_EQ(c.CalibFunction, "1.0*X+0.0");
   EXPECT_FALSE(d.isVisible());
@@ -254,7 +255,7 @@ TEST(CalibrateWaveGauges, DemoMeasurementFitsAndOKWritesTheChannels) {
   EXPECT_EQ(ch[0].CalibFunction, f1);
   EXPECT_EQ(ch[2].CalibFunction, f3);
   EXPECT_EQ(ch[1].CalibFunction, "1.0*X+0.0");
-  EXPECT_DOUBLE_EQ(ch[1].Offset, std::stod(o2));
+  EXPECT_DOUBLE_EQ(ch[1].Offset, StrToFloatPrefix(o2));
   EXPECT_DOUBLE_EQ(ch[3].Offset, 0.0);
   (void)before;
 }

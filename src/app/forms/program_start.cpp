@@ -25,6 +25,7 @@
 #include "types/termination_signals.h"
 #include "types/vector_state.h"
 #include "ui/forms/first_paint_exit.h"
+#include "ui/forms/number_format.h"
 #include "ui/forms/termination_signal_notifier.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -149,6 +150,7 @@ int RunMarelog3(int argc, char** argv) {
   if (request.Mode != TStartMode::Windowed) return RunConsoleMode(argc, argv);
 
   TMarelogApplication app(argc, argv);
+  UseProgramNumberFormat();
   QApplication::setOrganizationName("Marelog3");
   QApplication::setApplicationName("Marelog3");
   // From here on a termination signal ends the program in order, the start-up included.

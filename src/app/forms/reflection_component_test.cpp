@@ -19,6 +19,7 @@
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/shell_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
@@ -39,6 +40,7 @@ std::string WriteSea(const TempDir& dir, const std::string& name, unsigned seed)
   const TDynamicMatrix rows = w.Records({0.3, 0.7}, 2048);
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (std::size_t j = 0; j < rows[0].size(); ++j)
     std::fprintf(f, "%.6f\t%.6f\t%.6f\r\n", rows[0][j], rows[1][j], rows[2][j]);
   std::fclose(f);

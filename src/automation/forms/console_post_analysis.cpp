@@ -16,6 +16,7 @@
 #include "types/console_text.h"
 #include "types/file_names.h"
 #include "types/termination_signals.h"
+#include "ui/forms/number_format.h"
 #include "ui/forms/termination_signal_notifier.h"
 
 bool StartDetachedProgram(const TPostProgramLaunch& Launch) { return StartPostProgram(Launch); }
@@ -47,6 +48,7 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
     QApplication::setOrganizationName("Marelog3");
     QApplication::setApplicationName("Marelog3");
   }
+  UseProgramNumberFormat();
   if (LoadSettings) LoadSettings();
 
   TDynamicVectorDataAcqPostAnalysisOptions steps;

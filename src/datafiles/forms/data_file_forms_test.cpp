@@ -15,6 +15,7 @@
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 
@@ -31,9 +32,9 @@ namespace {
 std::string NumericFile(int columns, double scale) {
   std::string text;
   for (int k = 0; k < 15; ++k) {
-    text += std::to_string((k + 1) * 0.05) + "\t";
+    text += FloatToStrFixed((k + 1) * 0.05, 6) + "\t";
     for (int c = 0; c < columns; ++c) {
-      text += std::to_string(scale * (k % 7) + c * 0.5 - 1.25);
+      text += FloatToStrFixed(scale * (k % 7) + c * 0.5 - 1.25, 6);
       text += c + 1 < columns ? "\t" : "\r\n";
     }
   }
@@ -475,7 +476,8 @@ TEST_F(DataFileForms, ShowFileSaysWhenTheDesktopCannotOpenIt) {
 TEST_F(DataFileForms, ConversionTakesTheSampleFrequencyOfAPlainColumnFile) {
   std::string text;
   for (int k = 0; k < 15; ++k)
-    text += std::to_string(0.5 * (k % 5) - 1.0) + "\t" + std::to_string(0.25 * (k % 3)) + "\r\n";
+    text += FloatToStrFixed(0.5 * (k % 5) - 1.0, 6) + "\t" + FloatToStrFixed(0.25 * (k % 3), 6) +
+            "\r\n";
   WriteFileBytes(dir / "data" / "plain.txt", text);
   TFormDataFileConversion form;
   form.TakeQueuedDataFiles({Data("plain.txt")});

@@ -380,7 +380,7 @@ TEST_F(WaveAnalysis3DResults, SpreadingDialogStartsFromTheShownFilesResults) {
   for (const TSeen& t : seen) EXPECT_EQ(t.MainDir, "120.46");
   // s1 and A give back the file's spreading of 18.3 degrees (to the two decimals shown).
   const double sigma = 18.3 * M_PI / 180.0;
-  const double s1 = std::stod(seen[3].Par), A = std::stod(seen[4].Par);
+  const double s1 = StrToFloatPrefix(seen[3].Par), A = StrToFloatPrefix(seen[4].Par);
   EXPECT_EQ(seen[3].Par, FloatToStrFixed(s1, 2));
   EXPECT_NEAR(SpreadOf([s1](double t) { return std::pow(std::cos(t), 2 * s1); }, M_PI / 2), sigma,
               1e-3);

@@ -20,6 +20,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "presentation/edit_rules.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/charts/chart.h"
@@ -47,6 +48,7 @@ class ReflectionWindowTest : public ::testing::Test {
   std::string WriteFile(const std::string& name, int columns) {
     const std::string path = (Dir / name).string();
     std::FILE* f = std::fopen(path.c_str(), "wb");
+    const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
     for (int j = 0; j < 50; ++j) {
       for (int c = 0; c < columns; ++c) std::fprintf(f, c ? "\t%.4f" : "%.4f", 0.01 * (j % 7 + c));
       std::fprintf(f, "\r\n");

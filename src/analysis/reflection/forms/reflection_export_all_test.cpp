@@ -14,8 +14,10 @@
 
 #include "analysis/reflection/reflection_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
@@ -33,6 +35,7 @@ std::string WriteSea(const TempDir& dir, const std::string& name, unsigned seed)
   const TDynamicMatrix rows = w.Records({0.3, 0.7}, 2048);
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (std::size_t j = 0; j < rows[0].size(); ++j)
     std::fprintf(f, "%.6f\t%.6f\t%.6f\r\n", rows[0][j], rows[1][j], rows[2][j]);
   std::fclose(f);
@@ -152,7 +155,8 @@ TEST(ReflectionExportAll, RunOfTwoFilesExportsEveryKindAndNeverTheDataFile) {
     }
     // Spectra at the bin frequencies: the first two lines one bin apart from a whole bin.
     const auto s = Lines(dir / "a/sea0.datIncidentSpectrum.dat");
-    const double x0 = std::stod(s[0].substr(0, 23)), x1 = std::stod(s[1].substr(0, 23));
+    const double x0 = StrToFloatPrefix(s[0].substr(0, 23)),
+                 x1 = StrToFloatPrefix(s[1].substr(0, 23));
     EXPECT_NEAR(x0 / (x1 - x0), std::round(x0 / (x1 - x0)), 1e-9);
     // The window still shows what it showed.
     EXPECT_EQ(w.ComboBoxTimedomainSelectDataFile->currentIndex(), shown);

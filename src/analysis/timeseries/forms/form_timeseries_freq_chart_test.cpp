@@ -18,8 +18,10 @@
 #include "analysis/timeseries/timeseries_exports.h"
 #include "datafiles/forms/data_file_host.h"
 #include "presentation/main_window_values.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -46,6 +48,7 @@ std::string WriteSea(const TempDir& dir, const std::string& name, double amplitu
 std::string WriteRegular(const TempDir& dir, const std::string& name, double a) {
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (int j = 0; j < 4000; ++j) std::fprintf(f, "%.6f\r\n", a * std::sin(M_PI * j / 20.0));
   std::fclose(f);
   return path;
@@ -70,7 +73,7 @@ std::vector<std::pair<double, double>> SeriesLines(const std::string& path) {
     const std::string line = text.substr(p, e - p);
     EXPECT_EQ(line.find('\n'), std::string::npos);
     EXPECT_EQ(line.size(), 48u) << line;
-    out.emplace_back(std::stod(line.substr(0, 23)), std::stod(line.substr(25)));
+    out.emplace_back(StrToFloatPrefix(line.substr(0, 23)), StrToFloatPrefix(line.substr(25)));
     p = e + 2;
   }
   return out;

@@ -24,8 +24,10 @@
 #include "datafiles/forms/data_file_host.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
@@ -50,6 +52,7 @@ struct TWindowPrompt : TRecordingPrompt {
 std::string WriteThreeChannels(const marelog::testing::TempDir& dir, const std::string& name) {
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   for (int j = 0; j < 1024; ++j) {
     const double s = std::sin(2.0 * M_PI * 0.5 * j / 20.0);
     std::fprintf(f, "%.6f\t%.6f\t%.6f\r\n", 0.01 * s, 0.02 * s, 0.03 * s);
@@ -409,6 +412,7 @@ TEST(TimeSeriesWindowPanel, ChoiceTextsAndTheTransducerSetupButton) {
 std::string WriteDecay(const marelog::testing::TempDir& dir, double Fs, double Fd, double Zeta) {
   const std::string path = (dir / "decay.dat").string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   const double wd = 2.0 * M_PI * Fd, wn = wd / std::sqrt(1.0 - Zeta * Zeta);
   for (int j = 0; j < static_cast<int>(20 * Fs); ++j) {
     const double t = j / Fs;
@@ -495,7 +499,7 @@ TEST(TimeSeriesWindowPanel, CalcFromFileTakesTheDecayTestIntoEveryFile) {
   EXPECT_NEAR(f.Edit(C::EditEigenFreq)->text().toDouble(), fn, 5e-4 * fn);
   EXPECT_NEAR(f.Edit(C::EditDampingRatio)->text().toDouble(), zeta, 5e-4 * zeta);
   // The damped frequency is shown in the dialog only.
-  EXPECT_NEAR(std::stod(damped), fd, 5e-4 * fd);
+  EXPECT_NEAR(StrToFloatPrefix(damped), fd, 5e-4 * fd);
   EXPECT_NE(f.Edit(C::EditEigenFreq)->text().toStdString(), damped);
 
   // Unticking the correction disables the button again.

@@ -13,6 +13,7 @@
 
 #include "analysis/timeseries/forms/form_timeseries_main.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/comma_locale.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -25,6 +26,7 @@ inline std::string WriteSea(const marelog::testing::TempDir& dir, const std::str
                             double amplitude, int samples = 2048) {
   const std::string path = (dir / name).string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
+  const marelog::testing::TCNumbersInThisThread cNumbers;  // the fixture's numbers with '.'
   const double fs = 20.0;
   for (int j = 0; j < samples; ++j) {
     const double t = j / fs;

@@ -19,6 +19,7 @@
 #include "presentation/series_text.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
 
 namespace {
@@ -122,13 +123,14 @@ TEST(TimeSeriesExportAll, WindowExportsEveryKindOfEachEntryUnderItsName) {
     }
     // The spectrum lies at the bin frequencies k * fs / N (the chart's half-bin shift undone).
     const auto spec = Lines(out / "sea1.dat Ch- 1Spectrum.dat");
-    const double x0 = std::stod(spec[0].substr(0, 23)), x1 = std::stod(spec[1].substr(0, 23));
+    const double x0 = StrToFloatPrefix(spec[0].substr(0, 23)),
+                 x1 = StrToFloatPrefix(spec[1].substr(0, 23));
     const double df = x1 - x0;
     EXPECT_GT(df, 0.0);
     EXPECT_NEAR(x0 / df, std::round(x0 / df), 1e-9);
     // Measured exceedance: the largest probability is 100 N / (N + 1) of the first wave.
     const auto hm = Lines(out / "sea2.dat Ch- 1WaveHeightDistHm.dat");
-    const double p0 = std::stod(hm[0].substr(25, 23));
+    const double p0 = StrToFloatPrefix(hm[0].substr(25, 23));
     const double n = static_cast<double>(hm.size());
     EXPECT_NEAR(p0, 100.0 * n / (n + 1.0), 1e-9);
     EXPECT_EQ(Lines(dir / "sea1.dat")[0], before);
