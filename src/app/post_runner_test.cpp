@@ -4,14 +4,17 @@
 
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "app/post_test_support.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "datafiles/binary_test_support.h"
 #include "types/atomic_file.h"
+#include "types/console_text.h"
 #include "types/number_text.h"
 
 using namespace marelog::testing;
@@ -637,10 +640,15 @@ TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
 }
 
 // A quit whose step in work neither completes nor stops in time returns all the same: the log
-// says so, naming the file and its step, and the runner is left to its thread (released here
-// so that the test's workers outlive it).
+// and stderr say so, naming the file and its step, and the runner is left to its thread
+// (released here so that the test's workers outlive it). A file name with a terminal's control
+// sequences reaches neither escaped.
 TEST(PostRunner, AQuitThatTimesOutSaysSoAndDoesNotWait) {
   TRun t;
+  t.data = (t.dir / "t\x1b]0;x\x07\x1b[2J\xc3\xa4.dat").string();
+  WriteFileBytes(t.data, "samples\n");
+  const std::string shown = ControlCharactersEscaped(t.data);
+  ASSERT_EQ(shown, (t.dir / "t\\x1b]0;x\\x07\\x1b[2J\xc3\xa4.dat").string());
   WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   t.workers.Hold = true;
   TAcquisitionPostAnalysis service(t.kinds, &t.reports,
@@ -654,13 +662,17 @@ TEST(PostRunner, AQuitThatTimesOutSaysSoAndDoesNotWait) {
       });
   series->AddFile(t.data, false);
   ASSERT_TRUE(t.workers.WaitUntilHeld());
-  EXPECT_FALSE(service.Shutdown(std::chrono::milliseconds(50)));
+  std::ostringstream stderrText;
+  std::streambuf* const stderrBuffer = std::cerr.rdbuf(stderrText.rdbuf());
+  const bool ended = service.Shutdown(std::chrono::milliseconds(50));
+  std::cerr.rdbuf(stderrBuffer);
+  EXPECT_FALSE(ended);
+  const std::string line = "The post analyses did not end in time at the shutdown: " + shown +
+                           " is still in step 1/1; the program ends without them";
+  EXPECT_EQ(stderrText.str(), line + "\n");
   {
     std::lock_guard lock(linesMutex);
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "The post analyses did not end in time at the shutdown: " + t.data +
-                            " is still in step 1/1; the program ends without them"),
-              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
   }
   t.workers.Release();
   EXPECT_TRUE(marelog::testing::WaitUntil([&] { return series->Progress().Ended; },

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "acquisition/boards/nidaqmx_binding.h"
+#include "types/console_text.h"
 
 TQtQueuedDispatcher::TQtQueuedDispatcher(QObject* Context) : FContext(Context) {}
 
@@ -21,7 +22,8 @@ void TQtQueuedDispatcher::Post(std::function<void()> Call) {
           if (onException)
             onException(e.what());
           else
-            qWarning("Board notification failed: %s", e.what());
+            // A board's or library's text may hold control characters: escaped for the log.
+            qWarning("Board notification failed: %s", MessageOnOneLine(e.what()).c_str());
         }
       },
       Qt::QueuedConnection);

@@ -1,8 +1,9 @@
 #pragma once
 // Board notifications into the Qt event loop: each posted call is queued to the thread of the
 // context object and runs there, one at a time, in the order posted. An exception of a call is
-// reported through OnException (by default a warning on the log) instead of leaving the event
-// loop. Calls still queued when the context is destroyed are dropped.
+// reported through OnException (by default a warning on the log, on one line with its control
+// characters escaped) instead of leaving the event loop. Calls still queued when the context is
+// destroyed are dropped.
 #include <QObject>
 #include <QPointer>
 #include <functional>

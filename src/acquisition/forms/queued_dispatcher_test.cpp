@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QMutex>
 #include <QObject>
 #include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <stdexcept>
 #include <thread>
@@ -37,6 +39,42 @@ TEST(QtQueuedDispatcher, RunsCallsOnTheContextThreadInOrder) {
   EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
   for (const auto& id : threads) EXPECT_EQ(id, std::this_thread::get_id());
   EXPECT_EQ(errors, std::vector<std::string>{"bad buffer"});
+}
+
+QMutex gWarningsMutex;
+QStringList gWarnings;
+
+void CollectWarning(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type != QtWarningMsg) return;
+  QMutexLocker lock(&gWarningsMutex);
+  gWarnings << message;
+}
+
+// Without a handler of its own the failure goes to the log as a warning on one line; a board's
+// or library's text cannot retitle or clear the terminal that shows the log, and its printable
+// letters stay as they are.
+TEST(QtQueuedDispatcher, AFailureWithoutAHandlerIsLoggedEscaped) {
+  QObject context;
+  TQtQueuedDispatcher dispatcher(&context);
+  {
+    QMutexLocker lock(&gWarningsMutex);
+    gWarnings.clear();
+  }
+  const QtMessageHandler previous = qInstallMessageHandler(CollectWarning);
+  dispatcher.Post(
+      [] { throw std::runtime_error("\x1b]0;owned\x07\x1b[2Jbuffer überlauf\r\rat \u009b1A"); });
+  const bool logged = marelog::testing::QtWaitUntil(
+      [&] {
+        QMutexLocker lock(&gWarningsMutex);
+        return !gWarnings.isEmpty();
+      },
+      "the failure to be logged");
+  qInstallMessageHandler(previous);
+  ASSERT_TRUE(logged);
+  QMutexLocker lock(&gWarningsMutex);
+  EXPECT_EQ(gWarnings.join("|").toStdString(),
+            "Board notification failed: \\x1b]0;owned\\x07\\x1b[2Jbuffer überlauf at "
+            "\\u009b1A");
 }
 
 TEST(QtQueuedDispatcher, CallsOfAGoneContextAreDropped) {

@@ -210,6 +210,54 @@ TEST_F(PostAnalysesWindow, FolderSearchCountsAddedInvalidAndAlreadyListed) {
   EXPECT_EQ(form->PostAnalyses.size(), 4u);
 }
 
+// A folder deeper than the search goes is named in the window's message, whether projects were
+// found above it or not; the project below it is not added.
+TEST_F(PostAnalysesWindow, FolderSearchNamesTheFoldersTooDeepToBeSearched) {
+  fs::path deepest = dir / "deep";
+  fs::path level65;
+  for (int level = 1; level <= 66; ++level) {
+    deepest /= "d";
+    if (level == 65) level65 = deepest;
+  }
+  fs::create_directories(deepest);
+  TTimeSeriesAnalysisResultsInputWaveElevationRecord elevation;
+  elevation.Gauge1ChannelNo = {1};
+  WriteElevationProject(deepest / "low.mgp", elevation);
+  const std::string text = "The search goes 64 folder levels deep and did not enter " +
+                           level65.string() + "; files below them were not searched";
+  const struct {
+    const char* What;
+    bool ProjectAbove;
+    std::string Message;
+    TPromptKind Kind;
+  } cases[] = {
+      {"a project above the limit", true, text, TPromptKind::Warning},
+      {"no project above the limit", false,
+       std::string(kNoProjectFilesFoundMessage) + "\r\r" + text, TPromptKind::Error},
+  };
+  form->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
+    chooser->FormShow();
+    ASSERT_TRUE(chooser->ShellTreeView->SelectFolder((dir / "deep").string()));
+    chooser->CheckBoxRecursive->setChecked(true);
+    chooser->CheckBoxSearchCompressedFiles->setChecked(false);
+    QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    form->ActionRemoveAll->trigger();
+    fs::remove(dir / "deep" / "top.mgp");
+    if (c.ProjectAbove) WriteElevationProject(dir / "deep" / "top.mgp", elevation);
+    prompt.Clear();
+    form->ActionAddDirectory->trigger();
+    std::vector<std::string> listed;
+    for (const auto& step : form->PostAnalyses) listed.push_back(step.MGPFileName);
+    EXPECT_EQ(listed, c.ProjectAbove ? std::vector<std::string>{(dir / "deep" / "top.mgp").string()}
+                                     : std::vector<std::string>{});
+    EXPECT_EQ(prompt.Messages, std::vector<std::string>{c.Message});
+    EXPECT_EQ(prompt.Kinds, std::vector<TPromptKind>{c.Kind});
+  }
+}
+
 TEST_F(PostAnalysesWindow, ExportOptionsShowAndStoreEachKindOfStep) {
   WriteModifyProject(P("mod.MGP"), ".mod.dat");
   Elevation("ts.MGP");

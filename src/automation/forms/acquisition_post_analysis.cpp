@@ -14,6 +14,7 @@
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_step_fit.h"
+#include "types/console_text.h"
 
 struct TAcquisitionPostAnalysis::TState {
   TState(const TPostStepKinds& kinds, TPostReportExporter* reports, TPostProgramStarter start)
@@ -212,7 +213,7 @@ bool TAcquisitionPostAnalysis::Shutdown(std::chrono::milliseconds Deadline) {
                                  "/" + std::to_string(p.Steps)) +
         "; the program ends without them";
     r->Note(line);
-    std::cerr << line << std::endl;
+    std::cerr << MessageOnOneLine(line) << std::endl;
     std::lock_guard<std::mutex> lock(AbandonedMutex());
     AbandonedRunners().push_back(r);
   }

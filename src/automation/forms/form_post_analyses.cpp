@@ -414,11 +414,11 @@ void TFormPostAnalyses::ButtonAddDirOKClick(TFormAddDirectory* Chooser) {
   progress->GaugeProgressFiles->setValue(0);
   progress->show();
   QApplication::processEvents();
-  TDynamicVectorString found;
+  TDynamicVectorString found, notEntered;
   try {
     const TMainSettings& s = MainSettings();
     if (recursive)
-      FindDataFilesInDirectoryTree(folder, "*.mgp", compressed, found, s);
+      FindDataFilesInDirectoryTree(folder, "*.mgp", compressed, found, s, &notEntered);
     else
       FindDataFilesInDirectory(folder, "*.mgp", compressed, found, s);
   } catch (const std::exception& e) {
@@ -428,11 +428,16 @@ void TFormPostAnalyses::ButtonAddDirOKClick(TFormAddDirectory* Chooser) {
     UiPrompt().Tell(e.what(), TPromptKind::Error);
     return;
   }
+  // Folders deeper than the search goes are named, so that no project is left out unsaid.
+  const std::string notEnteredText = FolderTreeNotEnteredText(notEntered);
   if (found.empty()) {
     progress->close();
     Chooser->hide();
     Chooser->close();
-    UiPrompt().Tell(kNoProjectFilesFoundMessage, TPromptKind::Error);
+    UiPrompt().Tell(notEnteredText.empty()
+                        ? std::string(kNoProjectFilesFoundMessage)
+                        : std::string(kNoProjectFilesFoundMessage) + "\r\r" + notEnteredText,
+                    TPromptKind::Error);
     return;
   }
   Chooser->hide();
@@ -456,6 +461,7 @@ void TFormPostAnalyses::ButtonAddDirOKClick(TFormAddDirectory* Chooser) {
     QApplication::processEvents();
   }
   progress->close();
+  if (!notEnteredText.empty()) UiPrompt().Tell(notEnteredText, TPromptKind::Warning);
 }
 
 void TFormPostAnalyses::ActionMoveUpExecute() {
