@@ -259,6 +259,18 @@ TAcquisitionRun::TAcquisitionRun(TAcquisitionServices Services) : sv_(std::move(
     sv_.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<TKeepAwake>()); };
   paceClock_ = sv_.PacingClock ? sv_.PacingClock : std::make_shared<TSteadyPacingClock>();
   files_.SetOpen(sv_.OpenDataFile);
+  TSeriesFiles::THooks hooks;
+  hooks.Part = [this] { return FilePart(); };
+  hooks.Folder = [this] { return cfg_.DataFile; };
+  hooks.Ext = [this] { return std::string(cfg_.DataFileFormat == 2 ? ".KVX" : ".dat"); };
+  hooks.Protect = [this](const TDynamicVectorString& Names) { ProtectStoredFiles(Names); };
+  hooks.Split = [this](const TDynamicVectorString& Names, std::int64_t FirstScan, bool Running) {
+    FileSplit(Names, FirstScan, Running);
+  };
+  hooks.Closed = [this](const TSeriesFileEnd& File, std::int32_t Error) {
+    FileClosed(File, Error);
+  };
+  files_.SetHooks(std::move(hooks));
   std::lock_guard<std::mutex> lock(gRunsMutex);
   Runs().push_back(this);
 }
@@ -296,7 +308,7 @@ TAcquisitionRun::~TAcquisitionRun() {
 
 std::int64_t TAcquisitionRun::StoredScans() const {
   // In the run's numbering of scans.
-  const std::int64_t oldest = files_.OldestUnstored(fileFirstScan_);
+  const std::int64_t oldest = files_.OldestUnstored(files_.FileFirstScan());
   if (oldest >= 0) return oldest;
   return storedScans_ >= 0 ? storedScans_ : s_.ReadSampleNo();
 }
@@ -874,8 +886,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
   firstScanAt_.reset();
-  nextFailure_.clear();
-  nextFailureCode_ = 0;
+  files_.ClearNextFailure();
   if (Fresh) {
     unattended_ = false;
     // Series whose analyses have all ended are let go.
@@ -1050,7 +1061,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     handover_ = cfg_.Mode == 2 && cfg_.EnableFileStoring && cfg_.DataFileFormat != 1 &&
                 !s_.RunTillAbortedByUser && !(cfg_.AfterTestPause > 0) && !anyRule &&
                 !(ds.Enabled && !ds.UseOnlyFirstTestBatchMode);
-    fileFirstScan_ = 0;
+    files_.StartTest();
     if (handover_) s_.RunTillAbortedByUser = true;
   }
   // A step project made for another file would analyse every stored file with wrong settings.
@@ -1606,7 +1617,7 @@ void TAcquisitionRun::Tick() {
       return;
     case TRunPhase::Running:
       NoteContinuousGap();
-      if (handover_) Handover();
+      if (handover_) files_.Advance(kOpenAheadSeconds);
       if (s_.CurrentError() == 0) CheckNormalEnd();
       if (s_.CurrentError() != 0) BeginFinish();
       return;
@@ -1802,7 +1813,7 @@ void TAcquisitionRun::FinishStoreStep() {
 
 TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
   TStoringThread::TFilePart part;
-  part.FirstScan = fileFirstScan_;
+  part.FirstScan = files_.FileFirstScan();
   part.Scans = handover_ ? s_.NumberOfSamples : 0;
   part.RangeUpper = rangeUpper_;
   part.RangeLower = rangeLower_;
@@ -1811,33 +1822,6 @@ TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
   // cannot be written and hands the file over unzipped.
   part.ZipFailureIsOwners = cfg_.Mode == 2;
   return part;
-}
-
-void TAcquisitionRun::Handover() {
-  while (files_.OldestClosed()) FileClosed();
-  if (s_.CurrentError() != 0 || !files_.InWork()) return;
-  // The next file is opened a second ahead of its first scan (at once when the files are
-  // shorter): its thread waits for that scan and stores from it on, whenever the display's tick
-  // comes. A tick late by more than a file splits every file whose last scan has been taken.
-  const auto ahead = static_cast<std::int64_t>(std::ceil(s_.SampleFreq * kOpenAheadSeconds));
-  for (;;) {
-    const std::int64_t taken = s_.ReadSampleNo();
-    const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
-    if (!files_.HasNext() && nextFailure_.empty() && taken >= end - ahead) OpenNextFile();
-    // A next file that could not be made leaves the running one as it is.
-    if (files_.NextFailed()) TakeNextFileFailure();
-    if (taken < end || s_.CurrentError() != 0) return;
-    // The running file's scans are all taken. The next file is kept as the running one from now
-    // on, unless it could not be made (also found only now).
-    if (files_.HasNext() && !files_.KeepNext()) TakeNextFileFailure();
-    if (!nextFailure_.empty()) {
-      // The test ends here; the running file's thread stores its scans, all taken, and closes
-      // (and zips) it whole. The failure is the test's report.
-      s_.RaiseError(nextFailureCode_);
-      return;
-    }
-    SplitFile();
-  }
 }
 
 void TAcquisitionRun::ProtectStoredFiles(const TDynamicVectorString& Names) {
@@ -1849,35 +1833,9 @@ void TAcquisitionRun::ProtectStoredFiles(const TDynamicVectorString& Names) {
   postRunner_->ProtectDataFiles(files);
 }
 
-void TAcquisitionRun::TakeNextFileFailure() {
-  nextFailureCode_ = files_.TakeNextFailure(nextFailure_);
-}
-
-void TAcquisitionRun::OpenNextFile() {
-  TStoringThread::TFilePart part = FilePart();
-  part.FirstScan = fileFirstScan_ + s_.NumberOfSamples;
-  // Named by the time its first scan will be taken.
-  const double ahead =
-      static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
-  part.Names = s_.DataFileNames;
-  part.Names[0] =
-      files_.TakeName(cfg_.DataFile, cfg_.DataFileFormat == 2 ? ".KVX" : ".dat", -ahead);
-  part.StartsIn = ahead;
-  ProtectStoredFiles(part.Names);
-  files_.OpenAhead(std::move(part));
-}
-
-void TAcquisitionRun::SplitFile(bool Running) {
-  // The running file's scans are all taken: its thread stores the last of them, closes (and
-  // zips) the file on its own, while the next file's thread already stores the scans after
-  // them. Nothing here waits for either. At the end of a test (Running false) only the files
-  // change places.
-  if (!files_.HasNext()) OpenNextFile();
-  LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), false);
-  TDynamicVectorString names = files_.Next().Names;
-  fileFirstScan_ = files_.Next().FirstScan;
-  files_.Split(s_.DataFileNames);
-  s_.DataFileNames = std::move(names);
+void TAcquisitionRun::FileSplit(const TDynamicVectorString& Names, std::int64_t FirstScan,
+                                bool Running) {
+  LogFileBacklog(Names, TakeFileBacklog(FirstScan), false);
   ++testsFinished_;  // its scans are all taken; its thread closes it
   if (!Running) return;
   // The rows' colours tell the running file.
@@ -1889,19 +1847,13 @@ void TAcquisitionRun::SplitFile(bool Running) {
   SetStatus("Running Test");
 }
 
-void TAcquisitionRun::FileClosed() {
-  const TSeriesFileEnd file = files_.TakeOldestClosed();
-  const std::string& error = file.Error;
-  if (!error.empty()) {
-    // Its code has stopped the series' running file too; the log names the file that failed
-    // (its text names it already when it gives its path).
-    const std::string name =
-        file.Names.empty() ? std::string() : fs::path(file.Names[0]).filename().string();
-    const bool named = !file.Names.empty() && error.find(file.Names[0]) != std::string::npos;
-    ShowOrLogMessage(false, named ? error : name + ": " + error, TPromptKind::Error,
+void TAcquisitionRun::FileClosed(const TSeriesFileEnd& File, std::int32_t Error) {
+  // Its code has stopped the series' running file too; the log names the file that failed.
+  if (!File.Error.empty()) {
+    ShowOrLogMessage(false, TSeriesFiles::FailureText(File), TPromptKind::Error,
                      TPromptButtons::OK);
   }
-  EndOfFile(file, file.Clipped, error.empty() ? ae::Idle : ae::WriteError, false, error);
+  EndOfFile(File, File.Clipped, Error, false, File.Error);
   SendCriticalErrorEMail();
 }
 
@@ -1909,7 +1861,6 @@ void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
                                 const std::vector<std::uint8_t>& Clipped, std::int32_t Error,
                                 bool SeriesEnds, const std::string& Why) {
   const TDynamicVectorString& Names = File.Names;
-  const TDynamicVectorString& Kept = File.Kept;
   const bool stored = cfg_.EnableFileStoring && !Names.empty();
   const std::string fileName = stored ? fs::path(Names[0]).filename().string() : std::string();
   // A whole file whose archive could not be written keeps its data files unzipped; it is
@@ -1933,20 +1884,12 @@ void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
   // Every file of a series counts once: whole (handed over), stopped, or cut short by a failure
   // of its own (kept, named, not analysed). One that failed before its first scan left nothing.
   if (stored && batchFileNo_ != -1) {
-    if (Error == ae::Idle) {
-      files_.Tally().Whole(unzipped);
-    } else if (Error == ae::UserStop || Error == ae::WindowClosed) {
-      files_.Tally().Stopped();
-    } else if (File.Stored > 0) {
-      files_.Tally().CutShort(fileName);
-      // The failure itself is reported (and counted) already; this line tells what it left.
+    const std::string cut = files_.Count(File, Error, MessageOnOneLine(Why));
+    // The failure itself is reported (and counted) already; this line tells what it left.
+    if (!cut.empty()) {
       acquisition_log::AppendLines(
           cfg_.LogFileName,
-          {acquisition_log::MessageLine(
-              Now(), KindWord(TPromptKind::Warning),
-              fileName + " was cut short by a failure after " + std::to_string(File.Stored) +
-                  " scans" + (Why.empty() ? std::string() : " (" + MessageOnOneLine(Why) + ")") +
-                  "; it is kept and not analysed")});
+          {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Warning), cut)});
     }
   }
   // Out-of-range channels of this file: one warning line in the log per affected test, which
@@ -1996,12 +1939,9 @@ void TAcquisitionRun::EndOfFile(const TSeriesFileEnd& File,
     outOfRange_ += "\r";
   // A completed file goes to the series' runner (a failed one does not) before any closing box:
   // an unattended series has its last file analysed without a click.
-  if (postRunner_ && cfg_.EnableFileStoring && Error == ae::Idle && !Names.empty()) {
-    TSeriesFiles::HandOver(File, *postRunner_, SeriesEnds);
-  } else if (!Kept.empty()) {
-    const std::string failed = TSeriesFiles::DeleteKept(File);
-    if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
-  }
+  const std::string failed = TSeriesFiles::Finish(
+      File, Error == ae::Idle, cfg_.EnableFileStoring ? postRunner_.get() : nullptr, SeriesEnds);
+  if (!failed.empty()) ShowOrLogMessage(false, failed, TPromptKind::Error, TPromptButtons::OK);
 }
 
 std::string TAcquisitionRun::SummaryDetail() const {
@@ -2018,25 +1958,19 @@ void TAcquisitionRun::CompleteFinish() {
   TNesting nest(*this);
   // A file opened ahead whose first scan was taken before the stop is the running file; one
   // that holds nothing has removed itself. The files before, still being closed, end first.
-  if (files_.HasNext()) {
-    files_.JoinAll();
-    if (files_.NextFailed()) {
-      TakeNextFileFailure();
-    } else if (!files_.DropNextIfDropped()) {
-      SplitFile(false);
-    }
-  }
-  while (files_.HasClosing()) FileClosed();
+  files_.SettleAtEnd();
+  const std::int64_t fileFirstScan = files_.FileFirstScan();
+  const std::string& nextFailure = files_.NextFailure();
   // The test's last file, now known, and its largest pacing backlog (once: a stop during the
   // pause after the test ends it again).
   if (phase_ != TRunPhase::PauseBeforeNext)
-    LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan_), true);
+    LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan), true);
   TSeriesFileEnd file;
   file.Names = s_.DataFileNames;
   if (files_.InWork()) {
-    file = files_.TakeInWork(s_.DataFileNames, fileFirstScan_);
+    file = files_.TakeInWork(s_.DataFileNames, fileFirstScan);
     storingCpu_ = file.CpuSeconds;
-    storedScans_ = fileFirstScan_ + file.Stored;
+    storedScans_ = fileFirstScan + file.Stored;
   }
   const std::string& storingError = file.Error;
   std::vector<std::uint8_t>& storingClipped = file.Clipped;
@@ -2049,8 +1983,7 @@ void TAcquisitionRun::CompleteFinish() {
       stopRequested_;
   // The running file of a test ended because the next file could not be made holds all its
   // scans: it is a complete file (analysed), whatever the test's code.
-  const bool wholeBeforeFailure = !nextFailure_.empty() && handover_ && storingError.empty() &&
-                                  fileStored >= s_.NumberOfSamples;
+  const bool wholeBeforeFailure = handover_ && files_.WholeBeforeFailure(file);
   ++testsFinished_;
   if (phase_ != TRunPhase::PauseBeforeNext) {
     s_.RunTillAbortedByUser = false;
@@ -2081,18 +2014,18 @@ void TAcquisitionRun::CompleteFinish() {
     // A series that goes on after a failed test records nothing until its next try: the status
     // says why meanwhile.
     if (!seriesEnds && error > 0 && !stopRequested_) {
-      notRecording_ = !nextFailure_.empty()   ? nextFailure_
+      notRecording_ = !nextFailure.empty()    ? nextFailure
                       : !storingError.empty() ? storingError
                                               : text.substr(0, text.find('\r'));
       if (notRecording_.empty())
         notRecording_ = "the test ended with error " + std::to_string(error);
     }
-    if (!nextFailure_.empty()) {
+    if (!nextFailure.empty()) {
       // The next file of the series could not be made; the running one was recorded to its end.
       const std::string running = s_.DataFileNames.empty()
                                       ? std::string()
                                       : fs::path(s_.DataFileNames[0]).filename().string();
-      const std::string failure = "The next file of the series could not be made: " + nextFailure_;
+      const std::string failure = "The next file of the series could not be made: " + nextFailure;
       const std::string whole = handover_ && fileStored >= s_.NumberOfSamples
                                     ? "\r\r" + running + " was recorded to its end (" +
                                           std::to_string(fileStored) + " scans)."

@@ -256,13 +256,13 @@ class TAcquisitionRun {
   // running file's first scan (0 in any other test); the state's NumberOfSamples is the scans of
   // each file, and its RunTillAbortedByUser is set, as the sampling goes on until stopped.
   bool SplitsWithoutStop() const { return handover_; }
-  std::int64_t FileFirstScan() const { return fileFirstScan_; }
+  std::int64_t FileFirstScan() const { return files_.FileFirstScan(); }
   // The next file of a series split without a stop could not be made (its text names the file
   // and the reason; empty when it could, or none was tried in this test). The running file
   // records on to its planned end and is stored, zipped and analysed whole; the test then ends
   // with the failure's code and text. No other file is tried in that test: the failed test of a
   // continuous series is followed, after the failure pause, by a new test with a new file.
-  const std::string& NextFileFailure() const { return nextFailure_; }
+  const std::string& NextFileFailure() const { return files_.NextFailure(); }
   // A series that goes on after a failed test records nothing until it tries again (the pause
   // after the failure, and the next try until its boards run): why, empty while it records or
   // when no failure holds it. The status then says so, and when the next try comes.
@@ -396,9 +396,6 @@ class TAcquisitionRun {
   // The log line of a file's largest pacing backlog: always for the file that ends a test, for an
   // earlier file of a series split without a stop only when it passed half the ring.
   void LogFileBacklog(const TDynamicVectorString& Names, std::int64_t Backlog, bool EndsTest);
-  // The next file's thread failed to make it: its failure is kept for the end of the running
-  // file, and the thread let go.
-  void TakeNextFileFailure();
   void ReportWriteError();
   bool OpenTrigger();
   bool TriggerFired(bool& Fired);
@@ -495,8 +492,6 @@ class TAcquisitionRun {
   bool pacedTest_ = false;  // the running (or last) test was software-paced
   // Stop Sampling was given in this series (the stop code may be a failure's raised before).
   bool stopRequested_ = false;
-  std::string nextFailure_;
-  std::int32_t nextFailureCode_ = 0;
   std::string notRecording_;
   std::string notRecordingShown_;  // the status text last shown for it
   void NotRecordingStatus();
@@ -505,23 +500,20 @@ class TAcquisitionRun {
   std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
   std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
   void NoteContinuousGap();
-  // Continuous series split without a stop: the running file's part of the scans; the next
-  // file, opened ahead of its first scan so that its thread stores from that scan on; the split
-  // when the running file's last scan is taken; and the end of a file whose thread has closed
-  // (and zipped) it, in the order of the files.
+  // Continuous series split without a stop: each file holds its part of the scans.
   bool handover_ = false;
-  std::int64_t fileFirstScan_ = 0;
-  // The data files: the file in work, the next one opened ahead, those being closed; their
-  // names and what each came to.
+  // The data files and their life cycle: the file in work, the next one opened ahead, the split,
+  // those being closed, a next file that could not be made, their names and what each came to.
+  // The run supplies the file settings and reports each split and each end (its hooks).
   TSeriesFiles files_{s_};
   std::int32_t boardStarts_ = 0;
   TStoringThread::TFilePart FilePart() const;
-  void Handover();
-  void OpenNextFile();
   // Hands the names of the files a test is about to store to the series' runner.
   void ProtectStoredFiles(const TDynamicVectorString& Names);
-  void SplitFile(bool Running = true);
-  void FileClosed();
+  // The series' file life cycle tells the run of a split (the backlog line, the count of
+  // tests, the rows' colours and the status) and of a file split off that its thread closed.
+  void FileSplit(const TDynamicVectorString& Names, std::int64_t FirstScan, bool Running);
+  void FileClosed(const TSeriesFileEnd& File, std::int32_t Error);
   // The end of one data file of a test: the recent-file list, the out-of-range line of a
   // series, the summary's channel text and the post-analysis queue. Kept: the data files that a
   // complete archive holds and that wait for the file's post analyses before they are deleted.

@@ -74,6 +74,7 @@ std::string TSeriesFiles::TakeName(const std::string& Folder, const std::string&
 
 TStoringThread& TSeriesFiles::Open(TStoringFilePart Part) {
   Part.Open = open_;
+  fileFirstScan_ = Part.FirstScan;
   inWork_.FirstScan = Part.FirstScan;
   inWork_.Names = Part.Names;
   inWork_.Thread = std::make_unique<TStoringThread>(s_, std::move(Part));
@@ -187,4 +188,128 @@ void TSeriesFiles::HandOver(const TSeriesFileEnd& File, TPostAnalysisSeries& Run
   Runner.AddArchivedFile(File.Names[0], Last,
                          fs::path(File.Names[0]).replace_extension(".zip").string(),
                          [File] { return DeleteKept(File); });
+}
+
+void TSeriesFiles::Advance(double OpenAheadSeconds) {
+  EndClosed(false);
+  if (s_.CurrentError() != 0 || !inWork_.Thread) return;
+  // The next file's thread waits for its first scan and stores from it on, whenever the
+  // display's tick comes. A tick late by more than a file splits every file whose last scan has
+  // been taken.
+  const auto ahead = static_cast<std::int64_t>(std::ceil(s_.SampleFreq * OpenAheadSeconds));
+  for (;;) {
+    const std::int64_t taken = s_.ReadSampleNo();
+    const std::int64_t end = fileFirstScan_ + s_.NumberOfSamples;
+    if (!HasNext() && nextFailure_.empty() && taken >= end - ahead) OpenNext();
+    // A next file that could not be made leaves the file in work as it is.
+    if (NextFailed()) TakeNextFileFailure();
+    if (taken < end || s_.CurrentError() != 0) return;
+    // The file in work's scans are all taken. The next file is kept as the file in work from now
+    // on, unless it could not be made (also found only now).
+    if (HasNext() && !KeepNext()) TakeNextFileFailure();
+    if (!nextFailure_.empty()) {
+      // The test ends here; the file in work's thread stores its scans, all taken, and closes
+      // (and zips) it whole. The failure is the test's report.
+      s_.RaiseError(nextFailureCode_);
+      return;
+    }
+    SplitInWork();
+  }
+}
+
+void TSeriesFiles::OpenNext() {
+  TStoringFilePart part = hooks_.Part ? hooks_.Part() : TStoringFilePart{};
+  part.FirstScan = fileFirstScan_ + s_.NumberOfSamples;
+  // Named by the time its first scan will be taken.
+  const double ahead =
+      static_cast<double>(part.FirstScan - (s_.ReadSampleNo() - 1)) / s_.SampleFreq;
+  part.Names = s_.DataFileNames;
+  if (!part.Names.empty()) {
+    part.Names[0] = TakeName(hooks_.Folder ? hooks_.Folder() : std::string(),
+                             hooks_.Ext ? hooks_.Ext() : std::string(".dat"), -ahead);
+  }
+  part.StartsIn = ahead;
+  if (hooks_.Protect) hooks_.Protect(part.Names);
+  OpenAhead(std::move(part));
+}
+
+void TSeriesFiles::SplitInWork(bool Running) {
+  // The file in work's thread stores the last of its scans and closes (and zips) the file on its
+  // own, while the next file's thread already stores the scans after them. Nothing here waits
+  // for either.
+  if (!HasNext()) OpenNext();
+  const TDynamicVectorString names = s_.DataFileNames;
+  const std::int64_t firstScan = fileFirstScan_;
+  TDynamicVectorString nextNames = next_.Names;
+  fileFirstScan_ = next_.FirstScan;
+  Split(names);
+  s_.DataFileNames = std::move(nextNames);
+  if (hooks_.Split) hooks_.Split(names, firstScan, Running);
+}
+
+void TSeriesFiles::EndClosed(bool Join) {
+  while (Join ? HasClosing() : OldestClosed()) {
+    const TSeriesFileEnd file = TakeOldestClosed();
+    if (hooks_.Closed)
+      hooks_.Closed(file,
+                    file.Error.empty() ? acquisition_error::Idle : acquisition_error::WriteError);
+  }
+}
+
+void TSeriesFiles::SettleAtEnd() {
+  if (HasNext()) {
+    JoinAll();
+    if (NextFailed()) {
+      TakeNextFileFailure();
+    } else if (!DropNextIfDropped()) {
+      SplitInWork(false);
+    }
+  }
+  EndClosed(true);
+}
+
+TSeriesFiles::TOutcome TSeriesFiles::OutcomeOf(const TSeriesFileEnd& File, std::int32_t Error) {
+  if (Error == acquisition_error::Idle) return TOutcome::Whole;
+  if (Error == acquisition_error::UserStop || Error == acquisition_error::WindowClosed)
+    return TOutcome::Stopped;
+  // One that failed before its first scan left nothing.
+  return File.Stored > 0 ? TOutcome::CutShort : TOutcome::Nothing;
+}
+
+std::string TSeriesFiles::Count(const TSeriesFileEnd& File, std::int32_t Error,
+                                const std::string& Why) {
+  const std::string name =
+      File.Names.empty() ? std::string() : fs::path(File.Names[0]).filename().string();
+  switch (OutcomeOf(File, Error)) {
+    case TOutcome::Whole:
+      tally_.Whole(!File.ZipError.empty());
+      return {};
+    case TOutcome::Stopped:
+      tally_.Stopped();
+      return {};
+    case TOutcome::CutShort:
+      tally_.CutShort(name);
+      return name + " was cut short by a failure after " + std::to_string(File.Stored) + " scans" +
+             (Why.empty() ? std::string() : " (" + Why + ")") + "; it is kept and not analysed";
+    case TOutcome::Nothing:
+      break;
+  }
+  return {};
+}
+
+std::string TSeriesFiles::FailureText(const TSeriesFileEnd& File) {
+  // Its text names the file already when it gives its path.
+  const std::string name =
+      File.Names.empty() ? std::string() : fs::path(File.Names[0]).filename().string();
+  const bool named = !File.Names.empty() && File.Error.find(File.Names[0]) != std::string::npos;
+  return named ? File.Error : name + ": " + File.Error;
+}
+
+std::string TSeriesFiles::Finish(const TSeriesFileEnd& File, bool Whole,
+                                 TPostAnalysisSeries* Runner, bool Last) {
+  if (Runner && Whole && !File.Names.empty()) {
+    HandOver(File, *Runner, Last);
+    return {};
+  }
+  return File.Kept.empty() ? std::string() : DeleteKept(File);
 }

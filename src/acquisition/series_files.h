@@ -66,6 +66,25 @@ class TSeriesFiles {
  public:
   // Creates a data file (::open's arguments and result, errno set on failure).
   using TOpen = std::function<int(const char* Name, int Flags, mode_t Mode)>;
+  // What the run supplies to the life cycle of a series split without a stop.
+  struct THooks {
+    // The settings of a file of the series; its first scan, names and start are set here.
+    std::function<TStoringFilePart()> Part;
+    // Where the series' files go and their extension (".dat", ".KVX").
+    std::function<std::string()> Folder;
+    std::function<std::string()> Ext;
+    // The names of a file about to be opened (the series' post analyses keep off them).
+    std::function<void(const TDynamicVectorString& Names)> Protect;
+    // The file in work (its names and first scan) has all its scans and the next file took its
+    // place; Running: the series records on (false: the end of a test).
+    std::function<void(const TDynamicVectorString& Names, std::int64_t FirstScan, bool Running)>
+        Split;
+    // A file split off has been closed by its thread: the run reports its end. Error: its code
+    // (0 for a whole file).
+    std::function<void(const TSeriesFileEnd& File, std::int32_t Error)> Closed;
+  };
+  // How a file ended for the series' summary, from its code (0: whole).
+  enum class TOutcome { Whole, Stopped, CutShort, Nothing };
   // A file opened ahead, or the file in work of a series split without a stop.
   struct TFile {
     std::unique_ptr<TStoringThread> Thread;
@@ -81,6 +100,53 @@ class TSeriesFiles {
 
   // The opening of every data file from now on (tests: a fault of one file); empty: ::open.
   void SetOpen(TOpen Open) { open_ = std::move(Open); }
+  void SetHooks(THooks Hooks) { hooks_ = std::move(Hooks); }
+
+  // A test starts: its file's first scan is the run's first.
+  void StartTest() { fileFirstScan_ = 0; }
+  // No next-file failure is pending (a new try of the series).
+  void ClearNextFailure() {
+    nextFailure_.clear();
+    nextFailureCode_ = 0;
+  }
+  // The run's number of the first scan of the file in work (of the last one once it is taken).
+  std::int64_t FileFirstScan() const { return fileFirstScan_; }
+  // The next file could not be made: its text ("" while none failed) and the test's code.
+  const std::string& NextFailure() const { return nextFailure_; }
+  std::int32_t NextFailureCode() const { return nextFailureCode_; }
+
+  // A tick of a series split without a stop: ends the files split off whose threads have
+  // finished; opens the next file OpenAheadSeconds before its first scan (at once when the files
+  // are shorter); takes a next file's failure (the file in work records on); and splits every
+  // file whose last scan has been taken. A failure found once the file in work has all its scans
+  // raises its code: the test ends there with that file whole.
+  void Advance(double OpenAheadSeconds);
+  // Opens the next file of the series, named by the time its first scan will be taken.
+  void OpenNext();
+  // The file in work has all its scans: the next file (opened now if it is not yet) takes its
+  // place and the file in work is closed by its thread. Running false: the end of a test.
+  void SplitInWork(bool Running = true);
+  // Ends every file split off whose thread has finished (all of them: Join), oldest first.
+  void EndClosed(bool Join);
+  // The end of a test: a file opened ahead whose first scan was taken is the file in work, one
+  // that holds nothing has removed itself, one that failed gives its failure; the files split
+  // off end first.
+  void SettleAtEnd();
+  // The file in work ended because the next file could not be made and holds every scan: it
+  // is whole, whatever the test's code.
+  bool WholeBeforeFailure(const TSeriesFileEnd& File) const {
+    return !nextFailure_.empty() && File.Error.empty() && File.Stored >= s_.NumberOfSamples;
+  }
+  // Counts a file of a series once, from its code; a file cut short with scans stored returns
+  // the log's line that names it ("" otherwise). Why: the failure that cut it, on one line.
+  std::string Count(const TSeriesFileEnd& File, std::int32_t Error, const std::string& Why);
+  static TOutcome OutcomeOf(const TSeriesFileEnd& File, std::int32_t Error);
+  // The text of a file split off whose thread failed, naming the file.
+  static std::string FailureText(const TSeriesFileEnd& File);
+  // The file goes to the post analyses when it is whole and a runner takes it; otherwise the data
+  // files beside its archive are deleted. Returns the deletions that failed ("" when none).
+  static std::string Finish(const TSeriesFileEnd& File, bool Whole, TPostAnalysisSeries* Runner,
+                            bool Last);
 
   // The name of a continuous file in Folder whose first scan is taken SecondsAgo before now
   // (below 0: a time ahead), "yymmdd-hhmmss<Ext>", made unique in the series; Peek takes none.
@@ -141,6 +207,11 @@ class TSeriesFiles {
  private:
   TAcquisitionRunState& s_;
   TOpen open_;
+  THooks hooks_;
+  std::int64_t fileFirstScan_ = 0;
+  std::string nextFailure_;
+  std::int32_t nextFailureCode_ = 0;
+  void TakeNextFileFailure() { nextFailureCode_ = TakeNextFailure(nextFailure_); }
   TFile inWork_;
   TFile next_;
   std::deque<TFile> closing_;

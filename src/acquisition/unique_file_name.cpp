@@ -8,7 +8,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Exists(const fs::path& p) {
+bool PathExists(const fs::path& p) {
   std::error_code ec;
   return fs::exists(fs::symlink_status(p, ec));
 }
@@ -29,15 +29,15 @@ std::string FirstFree(const std::string& Path,
 
 bool DataSetNameInUse(const std::string& Path) {
   const fs::path p(Path);
-  if (Exists(p)) return true;
+  if (PathExists(p)) return true;
   fs::path archive = p;
-  if (Exists(archive.replace_extension(".zip"))) return true;
+  if (PathExists(archive.replace_extension(".zip"))) return true;
   // A KVX header "x.KVX" has the channel files "x.K01", ...
   const std::string ext = p.extension().string();
   if (ext.size() == 4 && (ext[1] == 'K' || ext[1] == 'k') && (ext[2] == 'V' || ext[2] == 'v') &&
       (ext[3] == 'X' || ext[3] == 'x')) {
     fs::path channel = p;
-    if (Exists(channel.replace_extension(std::string(".") + ext[1] + "01"))) return true;
+    if (PathExists(channel.replace_extension(std::string(".") + ext[1] + "01"))) return true;
   }
   return false;
 }
