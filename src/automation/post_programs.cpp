@@ -21,6 +21,7 @@
 #include "automation/post_runner.h"
 #include "automation/post_step_fit.h"
 #include "automation/post_step_kinds.h"
+#include "types/console_text.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
 #include "types/sha256.h"
@@ -81,66 +82,9 @@ std::string OutputFolderOfStep(const TDataAcqPostAnalysisOptions& step) {
 }  // namespace
 
 std::string PostProgramDisplayText(const std::string& Text, bool Quoted) {
-  static const char* const hex = "0123456789abcdef";
   std::string out;
   out.reserve(Text.size());
-  const auto byte = [&](unsigned char c) {
-    out += "\\x";
-    out += hex[c >> 4];
-    out += hex[c & 15];
-  };
-  for (std::size_t i = 0; i < Text.size();) {
-    const auto c = static_cast<unsigned char>(Text[i]);
-    if (c < 0x80) {
-      if (c == '\n')
-        out += "\\n";
-      else if (c == '\r')
-        out += "\\r";
-      else if (c == '\t')
-        out += "\\t";
-      else if (c < 0x20 || c == 0x7f)
-        byte(c);
-      else if (c == '\\' || (Quoted && c == '"'))
-        out += {'\\', static_cast<char>(c)};
-      else
-        out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    // A UTF-8 sequence: its length and smallest code point by the lead byte.
-    std::size_t length = 0;
-    char32_t cp = 0, least = 0;
-    if (c >= 0xc2 && c <= 0xdf) {
-      length = 2, cp = c & 0x1f, least = 0x80;
-    } else if (c >= 0xe0 && c <= 0xef) {
-      length = 3, cp = c & 0x0f, least = 0x800;
-    } else if (c >= 0xf0 && c <= 0xf4) {
-      length = 4, cp = c & 0x07, least = 0x10000;
-    }
-    bool valid = length > 0 && i + length <= Text.size();
-    for (std::size_t k = 1; valid && k < length; ++k) {
-      const auto next = static_cast<unsigned char>(Text[i + k]);
-      valid = (next & 0xc0) == 0x80;
-      cp = (cp << 6) | (next & 0x3f);
-    }
-    valid = valid && cp >= least && cp <= 0x10ffff && (cp < 0xd800 || cp > 0xdfff);
-    if (!valid) {
-      byte(c);
-      ++i;
-      continue;
-    }
-    // C1 controls, line and paragraph separators, direction marks, embeddings and isolates.
-    const bool hidden = (cp >= 0x80 && cp <= 0x9f) || cp == 0x2028 || cp == 0x2029 ||
-                        cp == 0x061c || cp == 0x200e || cp == 0x200f ||
-                        (cp >= 0x202a && cp <= 0x202e) || (cp >= 0x2066 && cp <= 0x2069);
-    if (hidden) {
-      out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += hex[(cp >> shift) & 15];
-    } else {
-      out.append(Text, i, length);
-    }
-    i += length;
-  }
+  AppendControlCharactersEscaped(out, Text, true, Quoted);
   return out;
 }
 

@@ -15,7 +15,10 @@
 #include <string>
 #include <string_view>
 
-inline void AppendControlCharactersEscaped(std::string& out, std::string_view text) {
+// With Backslashes a backslash is written as two, and with Quotes too a double quote as \", so
+// that a program line of the post analyses reads back unambiguously.
+inline void AppendControlCharactersEscaped(std::string& out, std::string_view text,
+                                           bool Backslashes = false, bool Quotes = false) {
   static constexpr const char* kHex = "0123456789abcdef";
   const auto byte = [&](unsigned char c) {
     out += "\\x";
@@ -33,6 +36,8 @@ inline void AppendControlCharactersEscaped(std::string& out, std::string_view te
         out += "\\t";
       else if (c < 0x20 || c == 0x7f)
         byte(c);
+      else if (Backslashes && (c == '\\' || (Quotes && c == '"')))
+        out += {'\\', static_cast<char>(c)};
       else
         out += static_cast<char>(c);
       ++i;
