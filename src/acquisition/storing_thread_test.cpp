@@ -1214,6 +1214,47 @@ TEST(StoringThreadKillChild, WritesUntilKilled) {
   FAIL() << "the child was not killed";
 }
 
+// This test program started again to run the one test Test, whatever shard this process runs,
+// with Variable ("NAME=value") in its environment; a child still running when the object goes is
+// killed and reaped.
+class TTestChild {
+ public:
+  TTestChild(const std::string& Test, const std::string& Variable) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      const std::string entry = *e;
+      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
+    }
+    env.push_back(Variable);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string exe = "/proc/self/exe";
+    std::string filter = "--gtest_filter=" + Test;
+    char* argv[] = {exe.data(), filter.data(), nullptr};
+    if (posix_spawn(&pid_, exe.c_str(), nullptr, nullptr, argv, envp.data()) != 0) pid_ = -1;
+  }
+  TTestChild(const TTestChild&) = delete;
+  TTestChild& operator=(const TTestChild&) = delete;
+  ~TTestChild() { KillAndReap(); }
+
+  pid_t Pid() const { return pid_; }
+
+  // SIGKILL and wait; the child's wait status (0 when there was no child).
+  int KillAndReap() {
+    int status = 0;
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, &status, 0);
+      pid_ = -1;
+    }
+    return status;
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
 TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
   for (const std::string type : {"KVX", "ASCII"}) {
     SCOPED_TRACE(type);
@@ -1221,31 +1262,8 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     // A set named as a continuous series names its files.
     const std::string file = (dir / (type == "KVX" ? "200101-000000.KVX" : "killed.dat")).string();
     const std::string variable = std::string(kKillChildVariable) + "=" + type + "|" + file;
-    std::vector<std::string> env;
-    // The child runs its one test whatever shard of the tests this process runs.
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
-    }
-    env.push_back(variable);
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=StoringThreadKillChild.WritesUntilKilled";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    struct TReap {
-      pid_t& pid;
-      ~TReap() {
-        if (pid > 0) {
-          ::kill(pid, SIGKILL);
-          int status = 0;
-          ::waitpid(pid, &status, 0);
-        }
-      }
-    } reap{child};
+    TTestChild child("StoringThreadKillChild.WritesUntilKilled", variable);
+    ASSERT_GT(child.Pid(), 0);
 
     // Scans of one channel on disk, and what the header declares.
     const std::string channelFile = KVXChannelFileNameWritten(file, 1);
@@ -1285,11 +1303,7 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     // Killed once two seconds of scans are on disk and the header has been rewritten.
     ASSERT_TRUE(WaitUntil([&] { return scansOnDisk() >= 2000 && declared() > 0; },
                           "the child to store two seconds of scans and rewrite its header"));
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    child = -1;
-    ASSERT_TRUE(WIFSIGNALED(status));
+    ASSERT_TRUE(WIFSIGNALED(child.KillAndReap()));
 
     const std::int64_t onDisk = scansOnDisk();
     const std::int64_t inHeader = declared();
@@ -1364,30 +1378,9 @@ TEST(StoringThread, TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAnd
       for (std::int32_t c = 1; c <= 2; ++c)
         files.emplace_back(KVXChannelFileNameWritten(header.string(), c));
     }
-    std::vector<std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-      const std::string entry = *e;
-      if (entry.rfind("GTEST_", 0) != 0) env.push_back(entry);
-    }
-    env.push_back(std::string(kWaitChildVariable) + "=" + type + "|" + header.string());
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string exe = "/proc/self/exe";
-    std::string filter = "--gtest_filter=StoringThreadKillChild.WaitsForItsFirstScanUntilKilled";
-    char* argv[] = {exe.data(), filter.data(), nullptr};
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, exe.c_str(), nullptr, nullptr, argv, envp.data()), 0);
-    struct TReap {
-      pid_t& pid;
-      ~TReap() {
-        if (pid > 0) {
-          ::kill(pid, SIGKILL);
-          int status = 0;
-          ::waitpid(pid, &status, 0);
-        }
-      }
-    } reap{child};
+    TTestChild child("StoringThreadKillChild.WaitsForItsFirstScanUntilKilled",
+                     std::string(kWaitChildVariable) + "=" + type + "|" + header.string());
+    ASSERT_GT(child.Pid(), 0);
     // The header's first text is written once every file is made and held.
     const std::string written =
         type == "KVX" ? std::string("N/Min/Max/Mean/Zero") : kMarelogAsciiClosingLine + "\r\n";
@@ -1410,10 +1403,7 @@ TEST(StoringThread, TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAnd
               std::string::npos)
         << live.Lines[0];
 
-    ASSERT_EQ(::kill(child, SIGKILL), 0);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    child = -1;
+    child.KillAndReap();
     const TSeriesLeftovers dead =
         ClearSeriesLeftovers(dir.path().string(), type == "KVX", true, false);
     for (const fs::path& file : files) EXPECT_FALSE(fs::exists(file)) << file;
