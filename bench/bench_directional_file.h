@@ -50,33 +50,13 @@ struct TBenchDirectionalFile {
 
 inline T3DWaveAnalysisResultsInputRecord BenchDirectionalInput(const TBenchDirectionalFile& File,
                                                                bool Estimators) {
-  T3DWaveAnalysisResultsInputRecord in;
-  in.FileName = File.Name;
-  in.FormatDataFile = "ASCII";
-  in.WaveGaugeSetup = File.Gauges;
-  in.SampleFreq = TBenchDirectionalFile::kSampleFreq;
-  in.LengthScale = 1.0;
-  in.WaterDepth = 0.5;
-  in.Density = 1000.0;
+  T3DWaveAnalysisResultsInputRecord in = directional_test::SeaAnalysisInput(
+      File.Name, "ASCII", File.Gauges, TBenchDirectionalFile::kSampleFreq);
   in.DoBDMAnalysis = in.DoMLMAnalysis = Estimators;
-  in.DoBandPassFilt = true;
-  in.DoHighPassFiltfpIndependent = in.DoLowPassFiltfpIndependent = true;
   in.CutOffLowBoundLimit = 0.2;
   in.CutOffTopBoundLimit = 4.0;
-  in.HighPassFiltfpIndependentScale = in.LowPassFiltfpIndependentScale = 1;
   in.AutomaticDataNoInFFTBlock = true;
-  in.Overlap = 0.5;
-  in.TaperWidth = 0.1;
-  in.System = 5;
-  in.CustomIncLowerBound = -60;
-  in.CustomIncUpperBound = 120;
-  in.CustomReflLowerBound = 120;
-  in.CustomReflUpperBound = 300;
-  in.Weight = 1;
   in.BDMDirNo = 72;
-  in.BDM_u_init = 1.0;
-  in.MLM_NumberOfParameters = 2;
-  in.MLM_PerturbationValue = 1.001;
   in.MLM_Range = {{0.0, std::numbers::pi, 0.0}, {1, 50, 0.0}, {0, 1, 0.0}};
   return in;
 }

@@ -54,34 +54,9 @@ std::string WriteSea(const TempDir& dir, const std::string& name, WaveGaugeRecor
 
 T3DWaveAnalysisResultsInputRecord Input(const std::string& file, const WaveGaugeRecordArray& g,
                                         const ChannelArray& channels) {
-  T3DWaveAnalysisResultsInputRecord in;
-  in.FileName = file;
-  in.FormatDataFile = "BinaerGWK16BitMarelog";
+  T3DWaveAnalysisResultsInputRecord in = SeaAnalysisInput(file, "BinaerGWK16BitMarelog", g, 10.0);
   in.Channel = channels;
-  in.WaveGaugeSetup = g;
-  in.SampleFreq = 10.0;
-  in.LengthScale = 1.0;
-  in.WaterDepth = 0.5;
-  in.Density = 1000.0;
-  in.DoBDMAnalysis = in.DoMLMAnalysis = true;
-  in.DoBandPassFilt = true;
-  in.DoHighPassFiltfpIndependent = in.DoLowPassFiltfpIndependent = true;
-  in.CutOffLowBoundLimit = 0.3;
-  in.CutOffTopBoundLimit = 2.0;
-  in.HighPassFiltfpIndependentScale = in.LowPassFiltfpIndependentScale = 1;
-  in.DataNoInFFTBlock = 256;
-  in.Overlap = 0.5;
-  in.TaperWidth = 0.1;
-  in.System = 5;
-  in.CustomIncLowerBound = -60;
-  in.CustomIncUpperBound = 120;
-  in.CustomReflLowerBound = 120;
-  in.CustomReflUpperBound = 300;
-  in.Weight = 1;
   in.BDMDirNo = 36;
-  in.BDM_u_init = 1.0;
-  in.MLM_NumberOfParameters = 2;
-  in.MLM_PerturbationValue = 1.001;
   in.MLM_Range = {{-30.0 / kDeg, 150.0 / kDeg, 0.0}, {2, 40, 0.0}, {0, 1, 0.0}};
   return in;
 }

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "analysis/directional/directional_records.h"
 #include "analysis/directional/wave_gauge_record.h"
 #include "numeric/complex_fft.h"
 #include "numeric/linear_wave_theory.h"
@@ -141,6 +143,42 @@ inline TDynamicMatrix Synthesise(const TSea& sea, const WaveGaugeRecordArray& ga
     for (std::int32_t i = 0; i < n; ++i) series[g][i] = Z[g][i].re;
   }
   return series;
+}
+
+// The analysis settings the tests and benchmarks of a synthetic sea start from: both estimators,
+// a 0.3 .. 2.0 Hz band pass, 256-sample FFT blocks with half overlap, the default search ranges.
+// Callers change what their case is about.
+inline T3DWaveAnalysisResultsInputRecord SeaAnalysisInput(const std::string& File,
+                                                          const std::string& Format,
+                                                          const WaveGaugeRecordArray& Gauges,
+                                                          double SampleFreq) {
+  T3DWaveAnalysisResultsInputRecord in;
+  in.FileName = File;
+  in.FormatDataFile = Format;
+  in.WaveGaugeSetup = Gauges;
+  in.SampleFreq = SampleFreq;
+  in.LengthScale = 1.0;
+  in.WaterDepth = 0.5;
+  in.Density = 1000.0;
+  in.DoBDMAnalysis = in.DoMLMAnalysis = true;
+  in.DoBandPassFilt = true;
+  in.DoHighPassFiltfpIndependent = in.DoLowPassFiltfpIndependent = true;
+  in.CutOffLowBoundLimit = 0.3;
+  in.CutOffTopBoundLimit = 2.0;
+  in.HighPassFiltfpIndependentScale = in.LowPassFiltfpIndependentScale = 1;
+  in.DataNoInFFTBlock = 256;
+  in.Overlap = 0.5;
+  in.TaperWidth = 0.1;
+  in.System = 5;
+  in.CustomIncLowerBound = -60;
+  in.CustomIncUpperBound = 120;
+  in.CustomReflLowerBound = 120;
+  in.CustomReflUpperBound = 300;
+  in.Weight = 1;
+  in.BDM_u_init = 1.0;
+  in.MLM_NumberOfParameters = 2;
+  in.MLM_PerturbationValue = 1.001;
+  return in;
 }
 
 }  // namespace directional_test

@@ -155,33 +155,8 @@ TSeaFile WriteSeaFile(const std::string& name, std::int32_t samples, bool zero =
 }
 
 T3DWaveAnalysisResultsInputRecord Input(const TSeaFile& f) {
-  T3DWaveAnalysisResultsInputRecord in;
-  in.FileName = f.Name;
-  in.FormatDataFile = "ASCII";
-  in.WaveGaugeSetup = f.Gauges;
-  in.SampleFreq = 10.0;
-  in.LengthScale = 1.0;
-  in.WaterDepth = 0.5;
-  in.Density = 1000.0;
-  in.DoBDMAnalysis = in.DoMLMAnalysis = true;
-  in.DoBandPassFilt = true;
-  in.DoHighPassFiltfpIndependent = in.DoLowPassFiltfpIndependent = true;
-  in.CutOffLowBoundLimit = 0.3;
-  in.CutOffTopBoundLimit = 2.0;
-  in.HighPassFiltfpIndependentScale = in.LowPassFiltfpIndependentScale = 1;
-  in.DataNoInFFTBlock = 256;
-  in.Overlap = 0.5;
-  in.TaperWidth = 0.1;
-  in.System = 5;
-  in.CustomIncLowerBound = -60;
-  in.CustomIncUpperBound = 120;
-  in.CustomReflLowerBound = 120;
-  in.CustomReflUpperBound = 300;
-  in.Weight = 1;
+  T3DWaveAnalysisResultsInputRecord in = SeaAnalysisInput(f.Name, "ASCII", f.Gauges, 10.0);
   in.BDMDirNo = 36;
-  in.BDM_u_init = 1.0;
-  in.MLM_NumberOfParameters = 2;
-  in.MLM_PerturbationValue = 1.001;
   // A search range around the sea's direction (30 degrees) and spreading (s = 10): the grid
   // search costs a quarter of the default range's under the sanitizers, the estimate is the same.
   in.MLM_Range = {{0.0 / kDeg, 60.0 / kDeg, 0.0}, {4, 25, 0.0}, {0, 1, 0.0}};
