@@ -136,6 +136,13 @@ struct TSeries {
   void SampleTo(std::int64_t Count) {
     while (run->State().ReadSampleNo() < Count && run->Error() == 0) run->Sample();
   }
+  // Waits until the scans taken up to Scan are stored. With no scan after them, the storing
+  // holds back up to a batch less one: a pass writes 50 ms of scans at once, 5 at 100 Hz.
+  ::testing::AssertionResult StoredUpTo(std::int64_t Scan) {
+    constexpr std::int64_t kBatch = 5;
+    return marelog::testing::WaitUntil([&] { return run->StoredScans() > Scan - kBatch; },
+                                       "the scans to be stored");
+  }
   std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
 };
 
@@ -391,8 +398,7 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
       // file in work records as usual. Its scans so far are stored before the cause comes.
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 90; }, "scan 90"));
       t.SampleTo(105);
-      ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= 105; },
-                                              "the scans to be stored"));
+      ASSERT_TRUE(t.StoredUpTo(105));
       const std::string running = t.run->State().DataFileNames[0];
       int held = -1;
       if (cause.removesFolder) {
@@ -530,8 +536,7 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
         ASSERT_TRUE(
             t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= at - 5; }, "the scan"));
         t.SampleTo(at);
-        ASSERT_TRUE(marelog::testing::WaitUntil([&] { return t.run->StoredScans() >= at; },
-                                                "the scans to be stored"));
+        ASSERT_TRUE(t.StoredUpTo(at));
         std::vector<std::string> files = {t.run->State().DataFileNames[0]};
         if (c.afterNextOpened) {
           // Open: its files made and their first text written.

@@ -567,7 +567,9 @@ TEST(StoringThread, HeadersTellTheTruthWhileRunningAndAfterAStop) {
     TStoringThread thread(run.s);
     ASSERT_TRUE(WaitUntil([&] { return run.s.FilesOpenedSuccesfully.load(); },
                           "the storing thread to open its files"));
-    run.Produce(1234);
+    // At once: a pass waits for a batch (50 scans here), and scans published one by one could
+    // leave fewer than that waiting after the last.
+    run.Produce(1234, true);
     ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 1234; }, "1234 stored scans"));
     ASSERT_EQ(thread.StoredScans(), 1234);
     if (type == "KVX") {
