@@ -1090,7 +1090,9 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
 }
 
 void TFormDataAcquisition::ShowNotRecording() {
+  // No elapsed time of a test that does not run: its room goes to the status and its reason.
   LabelStatusBar2->setText("");
+  LabelStatusBar2->hide();
   LabelStatusBar3->setText("Not recording");
   ProgressBarTotal->hide();
   if (notRecordingShown_) return;
@@ -1126,6 +1128,7 @@ void TFormDataAcquisition::ShowTestProgress() {
     tillAborted = false;
   }
   if (!tillAborted) taken = std::clamp<std::int64_t>(taken, 0, s.NumberOfSamples);
+  LabelStatusBar2->show();
   LabelStatusBar2->setText(
       QString::fromStdString(ElapsedText(taken, s.SampleFreq, s.NumberOfSamples, tillAborted)));
   if (tillAborted) {

@@ -144,7 +144,13 @@ TEST(DataAcquisitionWindow, LongStatusTextsAreCutAndTheWindowStaysWithinTheScree
   for (TElidedLabel* label : {f.LabelStatusBar1, f.LabelStatusBar2, f.LabelPostAnalyses}) {
     SCOPED_TRACE(label->objectName().toStdString());
     EXPECT_LE(label->x() + label->width(), f.width());
-    EXPECT_TRUE(label->ShownText().endsWith(QChar(0x2026))) << label->ShownText().toStdString();
+    // Cut in the middle: a status's subject stands first, its reason or outcome last.
+    const QString shown = label->ShownText();
+    const qsizetype cut = shown.indexOf(QChar(0x2026));
+    ASSERT_GT(cut, 0) << shown.toStdString();
+    EXPECT_TRUE(label->text().startsWith(shown.left(cut))) << shown.toStdString();
+    EXPECT_TRUE(label->text().endsWith(shown.mid(cut + 1))) << shown.toStdString();
+    EXPECT_GT(shown.size() - cut - 1, 3) << shown.toStdString();
     EXPECT_EQ(label->toolTip(), label->text());
   }
   EXPECT_EQ(f.LabelPostAnalyses->text(), post);
@@ -1223,6 +1229,12 @@ TEST(DataAcquisitionWindow, ASeriesThatCannotRecordSaysSoInsteadOfShowingATest) 
   EXPECT_EQ(w.form->LabelSpectraNotEnoughData->text().toStdString(), "Not recording");
   EXPECT_EQ(w.form->LabelStatusBar3->text().toStdString(), "Not recording");
   EXPECT_TRUE(w.form->ProgressBarTotal->isHidden());
+  // On a 1600-pixel screen the status shows its start and its end: the reason and the next try.
+  w.form->resize(1600, 1000);
+  QCoreApplication::processEvents();
+  const QString shown = w.form->LabelStatusBar1->ShownText();
+  EXPECT_TRUE(shown.startsWith("Not recording: Cannot create file ")) << shown.toStdString();
+  EXPECT_TRUE(shown.contains(". Next try at ")) << shown.toStdString();
   w.form->ButtonStopSample->click();
   EXPECT_TRUE(w.WaitStopped());
 }

@@ -22,7 +22,8 @@ void TElidedLabel::setText(const QString& Text) {
 }
 
 QString TElidedLabel::ShownText() const {
-  return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+  // Cut in the middle: a status names its subject first and its reason or outcome last.
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, std::max(0, contentsRect().width()));
 }
 
 QSize TElidedLabel::sizeHint() const {

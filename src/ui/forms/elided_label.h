@@ -1,7 +1,7 @@
 #pragma once
 // A one-line label of a status bar whose text may be longer than any screen (a status naming
 // files, failed steps, errors): it never asks its window for the width of the whole text. A text
-// wider than the label is shown cut with "…" at its end, and the whole text is the tooltip.
+// wider than the label is shown with "…" for its middle, and the whole text is the tooltip.
 // text() is always the whole text.
 #include <QLabel>
 #include <QString>
@@ -11,7 +11,7 @@ class TElidedLabel : public QLabel {
   explicit TElidedLabel(QWidget* Parent = nullptr);
   // Hides QLabel::setText so that every text set through this type keeps the tooltip right.
   void setText(const QString& Text);
-  // The text as painted: the whole text, or its start and "…".
+  // The text as painted: the whole text, or its start, "…" and its end.
   QString ShownText() const;
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
