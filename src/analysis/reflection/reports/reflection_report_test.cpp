@@ -107,46 +107,48 @@ struct TTempDir {
   ~TTempDir() { fs::remove_all(path); }
 };
 
+// The outcome of a regular or bichromatic result for the page-layout checks: success, warning
+// level and texts, and EtaSamples samples of its bound waves (none: no time-domain curve).
+template <class TResult>
+void SetLayoutOutcomeOfReflectionReport(TResult& R, bool Ok, std::int32_t Level,
+                                        const std::string& Comments, const std::string& Error,
+                                        int EtaSamples) {
+  R.Succesfull = Ok;
+  R.Reliabillity = Level;
+  R.Comments = Comments;
+  R.ErrorStr = Error;
+  for (int j = 0; j < EtaSamples; ++j) {
+    R.EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
+    R.EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
+  }
+}
+
 // A regular result of a 2 s wave for the page-layout checks: its amplitudes, a flat spectrum
 // error and 40 samples of the bound waves, with the given outcome, warning level and texts.
 TReflectionAnalysisRegularResultsOutputArray RegularLayoutResultOfReflectionReport(
     bool Ok, std::int32_t Level, const std::string& Comments, const std::string& Error) {
   TReflectionAnalysisRegularResultsOutputArray reg(1);
-  reg[0].Succesfull = Ok;
-  reg[0].Reliabillity = Level;
-  reg[0].Comments = Comments;
-  reg[0].ErrorStr = Error;
+  SetLayoutOutcomeOfReflectionReport(reg[0], Ok, Level, Comments, Error, 40);
   reg[0].WavePeriod = 2.0;
   reg[0].AmpBoundIFreqDomain = reg[0].AmpBoundRFreqDomain = {0.05, 0.01};
   reg[0].AmpFreeIFreqDomain = reg[0].AmpFreeRFreqDomain = {0.001, 0.0};
   reg[0].AmpTotalIFreqDomain = reg[0].AmpTotalRFreqDomain = {0.05, 0.01};
   reg[0].SpecErrorFreqDomain.assign(64, 1e-6);
   reg[0].StatisticsI.Htotal = 0.1;
-  for (int j = 0; j < 40; ++j) {
-    reg[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
-    reg[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
-  }
   return reg;
 }
 
 // A bichromatic result of 2 s and 1.6 s waves for the page-layout checks, with the given outcome,
-// warning level and texts and EtaSamples samples of the bound waves (none: no time-domain curve).
+// warning level and texts and EtaSamples samples of the bound waves.
 TReflectionAnalysisBichromaticResultsOutputArray BichromaticLayoutResultOfReflectionReport(
     bool Ok, std::int32_t Level, const std::string& Comments, const std::string& Error,
     int EtaSamples) {
   TReflectionAnalysisBichromaticResultsOutputArray bic(1);
-  bic[0].Succesfull = Ok;
-  bic[0].Reliabillity = Level;
-  bic[0].Comments = Comments;
-  bic[0].ErrorStr = Error;
+  SetLayoutOutcomeOfReflectionReport(bic[0], Ok, Level, Comments, Error, EtaSamples);
   bic[0].WavePeriod1 = 2.0;
   bic[0].WavePeriod2 = 1.6;
   bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
       bic[0].AmpTotalRFreqDomain = {{0.05}, {0.04}};
-  for (int j = 0; j < EtaSamples; ++j) {
-    bic[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
-    bic[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
-  }
   return bic;
 }
 
