@@ -144,6 +144,16 @@ struct TSeries {
                                        "the scans to be stored");
   }
   std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
+  // Starts the series, whose files are split without a stop, with headers rewritten at the end
+  // only: a cause imposed later stops the next file, not a rewrite of the file in work's header.
+  ::testing::AssertionResult StartSplittingSeries() {
+    run->MutableState().HeaderRewriteSeconds = 3600.0;
+    if (!run->Start(cfg)) return ::testing::AssertionFailure() << run->RefusalText();
+    if (!run->SplitsWithoutStop()) {
+      return ::testing::AssertionFailure() << "the series does not split without a stop";
+    }
+    return ::testing::AssertionSuccess();
+  }
 };
 
 // The rows of an ASCII text: the lines after its header's closing line.
@@ -259,7 +269,22 @@ struct TCauseState {
     if (!chmodded.empty()) ::chmod(chmodded.c_str(), 0755);
     if (!mounted.empty()) ::umount2(mounted.c_str(), MNT_DETACH);
   }
+  // Ends the tmpfs mount of a case, before the next case mounts its own.
+  void Unmount() {
+    if (mounted.empty()) return;
+    ::umount2(mounted.c_str(), MNT_DETACH);
+    mounted.clear();
+  }
 };
+
+// A cause that could not be imposed here: it is lifted, said to be skipped, and the series is
+// stopped until the run is idle.
+::testing::AssertionResult SkipUnimposedCause(TSeries& t, const TCause& Cause) {
+  Cause.lift();
+  std::printf("[ SKIPPED  ] %s: cannot be imposed here\n", Cause.name);
+  t.run->Stop();
+  return t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle");
+}
 
 std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
   std::vector<TCause> causes;
@@ -389,11 +414,7 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
         std::printf("[ SKIPPED  ] %s: cannot be set up here\n", cause.name);
         continue;
       }
-      // Headers are rewritten at the end only: the cause stops the next file, not a rewrite of
-      // the file in work's header.
-      t.run->MutableState().HeaderRewriteSeconds = 3600.0;
-      ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
-      ASSERT_TRUE(t.run->SplitsWithoutStop());
+      ASSERT_TRUE(t.StartSplittingSeries());
       // The next file is opened a second (100 scans) ahead of its first scan: up to then the
       // file in work records as usual. Its scans so far are stored before the cause comes.
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 90; }, "scan 90"));
@@ -407,10 +428,7 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
         ASSERT_GE(held, 0);
       }
       if (!cause.impose(t.folder)) {
-        cause.lift();
-        std::printf("[ SKIPPED  ] %s: cannot be imposed here\n", cause.name);
-        t.run->Stop();
-        ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+        ASSERT_TRUE(SkipUnimposedCause(t, cause));
         continue;
       }
       if (cause.injected != 0) t.FailAllButTheFileInWork(cause.injected);
@@ -448,10 +466,7 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
       t.run->Stop();
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
       EXPECT_EQ(EmptyOrTemporary(t.folder), std::vector<std::string>{});
-      if (!state->mounted.empty()) {
-        ::umount2(state->mounted.c_str(), MNT_DETACH);
-        state->mounted.clear();
-      }
+      state->Unmount();
     }
   }
 }
@@ -527,9 +542,7 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
           std::printf("[ SKIPPED  ] %s: cannot be set up here\n", cause.name);
           continue;
         }
-        t.run->MutableState().HeaderRewriteSeconds = 3600.0;
-        ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
-        ASSERT_TRUE(t.run->SplitsWithoutStop());
+        ASSERT_TRUE(t.StartSplittingSeries());
         // The next file is opened 100 scans ahead of its first: the cause comes before (at scan
         // 95) or after (at scan 155).
         const std::int64_t at = c.afterNextOpened ? 155 : 95;
@@ -566,10 +579,7 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
           }
         }
         if (!cause.impose(t.folder)) {
-          cause.lift();
-          std::printf("[ SKIPPED  ] %s: cannot be imposed here\n", cause.name);
-          t.run->Stop();
-          ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+          ASSERT_TRUE(SkipUnimposedCause(t, cause));
           continue;
         }
         // Held until a test has ended and the series waits for its next try.
@@ -632,10 +642,7 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
                 << log;
           }
         }
-        if (!state->mounted.empty()) {
-          ::umount2(state->mounted.c_str(), MNT_DETACH);
-          state->mounted.clear();
-        }
+        state->Unmount();
       }
     }
   }

@@ -95,6 +95,22 @@ struct TRangeRun {
         "the run to go idle");
   }
   std::string Log() const { return marelog::testing::ReadFileIfAny(cfg.LogFileName); }
+  // Makes the run a batch of jobs of 0.3 s at 100 Hz, one per entry of Channels (its channel
+  // count), each storing jobN.dat in the folder without asking to overwrite it.
+  void StoredBatch(const std::vector<std::int32_t>& Channels) {
+    cfg.Mode = 1;
+    cfg.EnableFileStoring = true;
+    cfg.ShowWarningOnFileOverWrite = false;
+    for (const std::int32_t n : Channels) {
+      DataAcqBatchRecord job;
+      job.DataFileName =
+          (dir / ("job" + std::to_string(cfg.BatchList.size() + 1) + ".dat")).string();
+      job.SampleFrequency = 100.0;
+      job.SampleDuration = 0.3;
+      job.NumberOfChannels = n;
+      cfg.BatchList.push_back(job);
+    }
+  }
   std::vector<bool> Marks() const {
     std::vector<bool> v;
     for (std::int32_t c = 0; c < cfg.NumberOfChannels; ++c) v.push_back(run->ChannelOutOfRange(c));
@@ -226,19 +242,8 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TRangeRun t(-10, 10, {1, 1, 10});
-    t.cfg.Mode = 1;
     // Each job stores its file: the log line names it.
-    t.cfg.EnableFileStoring = true;
-    t.cfg.ShowWarningOnFileOverWrite = false;
-    for (const std::int32_t n : c.channels) {
-      DataAcqBatchRecord job;
-      job.DataFileName =
-          (t.dir / ("job" + std::to_string(t.cfg.BatchList.size() + 1) + ".dat")).string();
-      job.SampleFrequency = 100.0;
-      job.SampleDuration = 0.3;
-      job.NumberOfChannels = n;
-      t.cfg.BatchList.push_back(job);
-    }
+    t.StoredBatch(c.channels);
     ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
     ASSERT_TRUE(t.Drive());
     EXPECT_EQ(t.run->Error(), -1);
@@ -337,18 +342,7 @@ TEST(AcquisitionLog, LinesTheLogMissedAreWrittenLaterAndShownMeanwhile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TRangeRun t(-10, 10, {1, 1, 10});
-    t.cfg.Mode = 1;
-    t.cfg.EnableFileStoring = true;
-    t.cfg.ShowWarningOnFileOverWrite = false;
-    for (const std::int32_t n : {3, 2, 3}) {
-      DataAcqBatchRecord job;
-      job.DataFileName =
-          (t.dir / ("job" + std::to_string(t.cfg.BatchList.size() + 1) + ".dat")).string();
-      job.SampleFrequency = 100.0;
-      job.SampleDuration = 0.3;
-      job.NumberOfChannels = n;
-      t.cfg.BatchList.push_back(job);
-    }
+    t.StoredBatch({3, 2, 3});
     std::vector<std::string> statuses;
     ASSERT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
     const std::string header = t.Log();

@@ -56,6 +56,20 @@ using marelog::testing::TempDir;
 
 namespace {
 
+// Enters a continuous series of 1 s files of one channel at Rate Hz with no break between them,
+// stored as ASCII files in the folder Runs.
+void EnterOneSecondSeriesOfDataAcquisitionWindow(TFormDataAcquisition& f,
+                                                 const std::filesystem::path& Runs,
+                                                 const char* Rate = "100") {
+  f.PageControlNormal_Batch_Mode->setCurrentIndex(2);
+  f.ComboBoxDataFileFormat->setCurrentIndex(0);
+  f.EditDataFile->setText(QString::fromStdString(Runs.string() + "/"));
+  f.EditSampleFreq->setText(Rate);
+  f.EditSampleDuration->setText("1");
+  f.EditNumberOfChannels->setText("1");
+  f.EditAfterTestPause->setText("0");
+}
+
 // A window on the demo board with its settings in a temporary file and no other board.
 struct TWindow {
   TempDir dir;
@@ -371,13 +385,7 @@ TEST(DataAcquisitionWindow, ASplitSeriesShowsTheRunningFilesMeanVarianceAndSpect
   o.SpectraTaperWidth = 0.2;
   w.form->Setup.Channels[0].InterfacePoint = 1;  // the demo board's sine of 2/3 Hz
   w.form->Setup.Channels[0].CalibFunction = "X";
-  w.form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
-  w.form->ComboBoxDataFileFormat->setCurrentIndex(0);
-  w.form->EditDataFile->setText(QString::fromStdString((w.dir / "runs").string() + "/"));
-  w.form->EditSampleFreq->setText("100");
-  w.form->EditSampleDuration->setText("1");
-  w.form->EditNumberOfChannels->setText("1");
-  w.form->EditAfterTestPause->setText("0");
+  EnterOneSecondSeriesOfDataAcquisitionWindow(*w.form, w.dir / "runs");
   w.form->ButtonStartSample->click();
   ASSERT_TRUE(w.form->TestRunning()) << (w.prompt.Messages.empty() ? "" : w.prompt.Messages.back());
   TAcquisitionRun* run = w.form->Run();
@@ -991,13 +999,7 @@ struct TAutoStartWindows {
     o.EnableFileStoring = true;
     o.ShowWarningOnFileOverWrite = false;
     o.LogFileName = (dir / "series.log").string();
-    f->PageControlNormal_Batch_Mode->setCurrentIndex(2);
-    f->ComboBoxDataFileFormat->setCurrentIndex(0);
-    f->EditDataFile->setText(QString::fromStdString((dir / "runs").string() + "/"));
-    f->EditSampleFreq->setText(Rate);
-    f->EditSampleDuration->setText("1");
-    f->EditNumberOfChannels->setText("1");
-    f->EditAfterTestPause->setText("0");
+    EnterOneSecondSeriesOfDataAcquisitionWindow(*f, dir / "runs", Rate);
     ASSERT_TRUE(f->SaveProject(File, 0));
   }
   // Opens File in a new window as the program's start does; true when sampling started by itself
@@ -1202,13 +1204,7 @@ TEST(DataAcquisitionWindow, ASeriesThatCannotRecordSaysSoInsteadOfShowingATest) 
     errno = ENOSPC;
     return -1;
   };
-  w.form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
-  w.form->ComboBoxDataFileFormat->setCurrentIndex(0);
-  w.form->EditDataFile->setText(QString::fromStdString((w.dir / "runs").string() + "/"));
-  w.form->EditSampleFreq->setText("100");
-  w.form->EditSampleDuration->setText("1");
-  w.form->EditNumberOfChannels->setText("1");
-  w.form->EditAfterTestPause->setText("0");
+  EnterOneSecondSeriesOfDataAcquisitionWindow(*w.form, w.dir / "runs");
   w.form->ButtonStartSample->click();
   TAcquisitionRun* run = w.form->Run();
   ASSERT_NE(run, nullptr);

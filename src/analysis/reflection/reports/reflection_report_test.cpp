@@ -107,6 +107,63 @@ struct TTempDir {
   ~TTempDir() { fs::remove_all(path); }
 };
 
+// The outcome of a regular or bichromatic result for the page-layout checks: success, warning
+// level and texts, and EtaSamples samples of its bound waves (none: no time-domain curve).
+template <class TResult>
+void SetLayoutOutcomeOfReflectionReport(TResult& R, bool Ok, std::int32_t Level,
+                                        const std::string& Comments, const std::string& Error,
+                                        int EtaSamples) {
+  R.Succesfull = Ok;
+  R.Reliabillity = Level;
+  R.Comments = Comments;
+  R.ErrorStr = Error;
+  for (int j = 0; j < EtaSamples; ++j) {
+    R.EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
+    R.EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
+  }
+}
+
+// A regular result of a 2 s wave for the page-layout checks: its amplitudes, a flat spectrum
+// error and 40 samples of the bound waves, with the given outcome, warning level and texts.
+TReflectionAnalysisRegularResultsOutputArray RegularLayoutResultOfReflectionReport(
+    bool Ok, std::int32_t Level, const std::string& Comments, const std::string& Error) {
+  TReflectionAnalysisRegularResultsOutputArray reg(1);
+  SetLayoutOutcomeOfReflectionReport(reg[0], Ok, Level, Comments, Error, 40);
+  reg[0].WavePeriod = 2.0;
+  reg[0].AmpBoundIFreqDomain = reg[0].AmpBoundRFreqDomain = {0.05, 0.01};
+  reg[0].AmpFreeIFreqDomain = reg[0].AmpFreeRFreqDomain = {0.001, 0.0};
+  reg[0].AmpTotalIFreqDomain = reg[0].AmpTotalRFreqDomain = {0.05, 0.01};
+  reg[0].SpecErrorFreqDomain.assign(64, 1e-6);
+  reg[0].StatisticsI.Htotal = 0.1;
+  return reg;
+}
+
+// A bichromatic result of 2 s and 1.6 s waves for the page-layout checks, with the given outcome,
+// warning level and texts and EtaSamples samples of the bound waves.
+TReflectionAnalysisBichromaticResultsOutputArray BichromaticLayoutResultOfReflectionReport(
+    bool Ok, std::int32_t Level, const std::string& Comments, const std::string& Error,
+    int EtaSamples) {
+  TReflectionAnalysisBichromaticResultsOutputArray bic(1);
+  SetLayoutOutcomeOfReflectionReport(bic[0], Ok, Level, Comments, Error, EtaSamples);
+  bic[0].WavePeriod1 = 2.0;
+  bic[0].WavePeriod2 = 1.6;
+  bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
+      bic[0].AmpTotalRFreqDomain = {{0.05}, {0.04}};
+  return bic;
+}
+
+// The one-page regular or bichromatic report of one file as the results window prepares it.
+template <class TForm, class TOutputs>
+TPreparedReport PrepareOneFileReflectionReport(TForm& Form,
+                                               const TReflectionAnalysisResultsInputArray& In,
+                                               const TOutputs& Out,
+                                               const TReportProjectInfo& Info) {
+  Form.MakeReportPages(0, 1, In, Out, false);
+  Form.MakeReportValues(0, 1, In, Out, Info);
+  Form.MakeReportLayout(0, 1, In);
+  return Form.PrepareReport();
+}
+
 }  // namespace
 
 TEST(ReflectionReportFrame, RangeOfTheReportOptions) {
@@ -666,47 +723,21 @@ TEST(ReflectionReportLayout, RegularAndBichromaticPagesCarryTheCommentAndLegends
     auto input = Input("warned.dat", true);
     input.DoTimeDomainAnalysis = c.time;
     TReflectionAnalysisResultsInputArray in = {input};
-    TReflectionAnalysisRegularResultsOutputArray reg(1);
-    reg[0].Succesfull = c.ok;
-    reg[0].Reliabillity = c.level;
-    reg[0].Comments = c.comments;
-    reg[0].ErrorStr = c.error;
-    reg[0].WavePeriod = 2.0;
-    reg[0].AmpBoundIFreqDomain = reg[0].AmpBoundRFreqDomain = {0.05, 0.01};
-    reg[0].AmpFreeIFreqDomain = reg[0].AmpFreeRFreqDomain = {0.001, 0.0};
-    reg[0].AmpTotalIFreqDomain = reg[0].AmpTotalRFreqDomain = {0.05, 0.01};
-    reg[0].SpecErrorFreqDomain.assign(64, 1e-6);
-    reg[0].StatisticsI.Htotal = 0.1;
-    for (int j = 0; j < 40; ++j) {
-      reg[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
-      reg[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
-    }
-    TReflectionAnalysisBichromaticResultsOutputArray bic(1);
-    bic[0].Succesfull = c.ok;
-    bic[0].Reliabillity = c.level;
-    bic[0].Comments = c.comments;
-    bic[0].ErrorStr = c.error;
-    bic[0].WavePeriod1 = 2.0;
-    bic[0].WavePeriod2 = 1.6;
-    bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
-        bic[0].AmpTotalRFreqDomain = {{0.05}, {0.04}};
+    const TReflectionAnalysisRegularResultsOutputArray reg =
+        RegularLayoutResultOfReflectionReport(c.ok, c.level, c.comments, c.error);
+    const TReflectionAnalysisBichromaticResultsOutputArray bic =
+        BichromaticLayoutResultOfReflectionReport(c.ok, c.level, c.comments, c.error, 0);
     const TReportProjectInfo info{{"P"}, {"JS"}, {"D"}, {}, {""}};
     TPreparedReport r;
     const TReportChart *spectrum = nullptr, *timeChart = nullptr;
     TFormQReportReflectionRegular regular;
     TFormQReportReflectionBichromatic bichromatic;
     if (c.waveType == 1) {
-      regular.MakeReportPages(0, 1, in, reg, false);
-      regular.MakeReportValues(0, 1, in, reg, info);
-      regular.MakeReportLayout(0, 1, in);
-      r = regular.PrepareReport();
+      r = PrepareOneFileReflectionReport(regular, in, reg, info);
       spectrum = regular.Items[0].Spectrum;
       timeChart = regular.Items[0].TimeChart;
     } else {
-      bichromatic.MakeReportPages(0, 1, in, bic, false);
-      bichromatic.MakeReportValues(0, 1, in, bic, info);
-      bichromatic.MakeReportLayout(0, 1, in);
-      r = bichromatic.PrepareReport();
+      r = PrepareOneFileReflectionReport(bichromatic, in, bic, info);
       spectrum = bichromatic.Items[0].Spectrum;
       timeChart = bichromatic.Items[0].TimeChart;
     }
@@ -841,42 +872,14 @@ TEST(ReflectionReportLayout, ChartsAndWarningsStandInsideTheirSectionsWithWholeA
       b.Charts = {Drawn({it.Spectrum, it.Exceedance, it.Joint}),
                   Drawn({it.Page2Incident, it.Page2Reflected})};
     } else if (c.waveType == 1) {
-      TReflectionAnalysisRegularResultsOutputArray reg(1);
-      reg[0].Succesfull = true;
-      reg[0].Reliabillity = level;
-      reg[0].Comments = comments;
-      reg[0].WavePeriod = 2.0;
-      reg[0].AmpBoundIFreqDomain = reg[0].AmpBoundRFreqDomain = {0.05, 0.01};
-      reg[0].AmpFreeIFreqDomain = reg[0].AmpFreeRFreqDomain = {0.001, 0.0};
-      reg[0].AmpTotalIFreqDomain = reg[0].AmpTotalRFreqDomain = {0.05, 0.01};
-      reg[0].SpecErrorFreqDomain.assign(64, 1e-6);
-      reg[0].StatisticsI.Htotal = 0.1;
-      for (int j = 0; j < 40; ++j) {
-        reg[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
-        reg[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
-      }
-      regular.MakeReportPages(0, 1, in, reg, false);
-      regular.MakeReportValues(0, 1, in, reg, info);
-      regular.MakeReportLayout(0, 1, in);
-      b.Prepared = regular.PrepareReport();
+      const TReflectionAnalysisRegularResultsOutputArray reg =
+          RegularLayoutResultOfReflectionReport(true, level, comments, "");
+      b.Prepared = PrepareOneFileReflectionReport(regular, in, reg, info);
       b.Charts = {Drawn({regular.Items[0].Spectrum, regular.Items[0].TimeChart})};
     } else {
-      TReflectionAnalysisBichromaticResultsOutputArray bic(1);
-      bic[0].Succesfull = true;
-      bic[0].Reliabillity = level;
-      bic[0].Comments = comments;
-      bic[0].WavePeriod1 = 2.0;
-      bic[0].WavePeriod2 = 1.6;
-      bic[0].AmpBoundIFreqDomain = bic[0].AmpTotalIFreqDomain =
-          bic[0].AmpTotalRFreqDomain = {{0.05}, {0.04}};
-      for (int j = 0; j < 80; ++j) {
-        bic[0].EtaBoundIArray.push_back(0.05 * std::sin(j * 0.157));
-        bic[0].EtaBoundRArray.push_back(0.01 * std::sin(j * 0.157));
-      }
-      bichromatic.MakeReportPages(0, 1, in, bic, false);
-      bichromatic.MakeReportValues(0, 1, in, bic, info);
-      bichromatic.MakeReportLayout(0, 1, in);
-      b.Prepared = bichromatic.PrepareReport();
+      const TReflectionAnalysisBichromaticResultsOutputArray bic =
+          BichromaticLayoutResultOfReflectionReport(true, level, comments, "", 80);
+      b.Prepared = PrepareOneFileReflectionReport(bichromatic, in, bic, info);
       b.Charts = {Drawn({bichromatic.Items[0].Spectrum, bichromatic.Items[0].TimeChart})};
     }
     const TPreparedReport& r = b.Prepared;
