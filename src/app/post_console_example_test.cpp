@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "acquisition/acquisition_run.h"
+#include "acquisition/demo_run_test_support.h"
 #include "app/built_post_steps.h"
 #include "app/post_test_support.h"
 #include "automation/forms/acquisition_post_analysis.h"
@@ -177,23 +178,9 @@ TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArc
   TScriptedPrompt prompt{TPromptAnswer::Yes};
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), nullptr,
                                 [](const TPostProgramLaunch&) { return false; });
-  TAcquisitionServices sv;
-  sv.Prompt = &prompt;
+  TAcquisitionServices sv = UnattendedAcquisitionServices(&prompt);
   sv.PostAnalyses = post.Service();
-  sv.FailurePause = std::chrono::milliseconds(0);
-  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
-  TAcquisitionRunConfig cfg;
-  cfg.DAQManufacturer = 0;
-  cfg.TriggerMode = "Software";
-  cfg.SoftwareTrigger = "HPCounter";
-  cfg.SampleFreq = 200.0;
-  cfg.SampleDuration = 0.5;
-  cfg.NumberOfChannels = 3;
-  cfg.AfterTestPause = 0.0;
-  cfg.DataFileFormat = 0;
-  cfg.ShowWarningOnFileOverWrite = false;
-  cfg.LogFileName = (root / "acquisition.log").string();
-  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
+  TAcquisitionRunConfig cfg = SoftwarePacedDemoTest(root.path(), 200.0, 0.5, 3);
   for (int c = 0; c < 3; ++c) {
     TChannelsElement e;
     e.Name = "Gauge " + std::to_string(c + 1);
@@ -202,22 +189,13 @@ TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArc
     e.CalibFunction = "X";
     cfg.Channels.push_back(e);
   }
-  const auto drive = [](TAcquisitionRun& run, const std::function<bool()>& done) {
-    return StepUntil(
-        done,
-        [&] {
-          run.Tick();
-          std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        },
-        "the acquisition");
-  };
   // The file the step projects are made for.
   const fs::path first = root / "first.dat";
   {
     TAcquisitionRun run(sv);
     cfg.DataFile = first.string();
     ASSERT_TRUE(run.Start(cfg)) << run.RefusalText();
-    ASSERT_TRUE(drive(run, [&] { return run.Idle(); }));
+    ASSERT_TRUE(DriveAcquisitionUntil(run, [&] { return run.Idle(); }));
     ASSERT_TRUE(fs::exists(first));
   }
   const fs::path project = root / "post" / "console_example.mgp";
@@ -238,9 +216,9 @@ TEST(PostConsoleExample, AZippedContinuousSeriesIsAnalysedFileByFileBesideItsArc
   cfg.PostAnalysesProject = project.string();
   TAcquisitionRun run(sv);
   ASSERT_TRUE(run.Start(cfg)) << run.RefusalText();
-  ASSERT_TRUE(drive(run, [&] { return run.PostProgress().Done >= 3; }));
+  ASSERT_TRUE(DriveAcquisitionUntil(run, [&] { return run.PostProgress().Done >= 3; }));
   run.Stop();
-  ASSERT_TRUE(drive(run, [&] { return run.Idle() && run.PostProgress().Ended; }));
+  ASSERT_TRUE(DriveAcquisitionUntil(run, [&] { return run.Idle() && run.PostProgress().Ended; }));
   const std::string log = ReadFileBytes(cfg.LogFileName);
   EXPECT_EQ(log.find("Cannot open"), std::string::npos) << log;
 

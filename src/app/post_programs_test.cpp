@@ -42,6 +42,20 @@ TDataAcqPostAnalysisOptions Program(const std::string& file, const std::string& 
   return s;
 }
 
+// Runs one External Program step of Program with Arguments, allowed, on Data; the program is
+// started for real, and Error gets what its start reported.
+TPostFileOutcome RunProgramStepStarted(const std::string& program, const std::string& arguments,
+                                       const std::string& data, std::string& error) {
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(program, arguments)};
+  TStubWorkers workers;
+  const TPostStepKinds kinds = StubStepKinds(workers);
+  auto runner = TPostProcessDataAcquisition::Create(
+      steps, kinds, nullptr,
+      [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
+  runner->AllowPrograms(PermitPostPrograms(steps));
+  return runner->RunPostAnalyses(data);
+}
+
 // Starts nothing; records what would have been started.
 struct TProgramRun {
   TempDir dir;
@@ -882,15 +896,8 @@ TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIs
   for (const fs::path& program : {t.Tool, t.EnvTool}) {
     t.Restore();
     fs::remove(t.Marker);
-    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(program.string(), "")};
-    TStubWorkers workers;
-    const TPostStepKinds kinds = StubStepKinds(workers);
     std::string error;
-    auto runner = TPostProcessDataAcquisition::Create(
-        steps, kinds, nullptr,
-        [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
-    runner->AllowPrograms(PermitPostPrograms(steps));
-    const auto r = runner->RunPostAnalyses(data);
+    const auto r = RunProgramStepStarted(program.string(), "", data, error);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
     EXPECT_EQ(WaitForText(t.Marker), "a") << program;
@@ -1084,15 +1091,8 @@ TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptors) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);
     fs::remove(pidFile);
-    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(c.Program, c.Arguments)};
-    TStubWorkers workers;
-    const TPostStepKinds kinds = StubStepKinds(workers);
     std::string error;
-    auto runner = TPostProcessDataAcquisition::Create(
-        steps, kinds, nullptr,
-        [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
-    runner->AllowPrograms(PermitPostPrograms(steps));
-    const auto r = runner->RunPostAnalyses(data);
+    const auto r = RunProgramStepStarted(c.Program, c.Arguments, data, error);
     ASSERT_EQ(r.Steps.size(), 1u);
     ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
     const std::string pidText = WaitForText(pidFile);

@@ -47,6 +47,44 @@ struct TRun {
   }
 };
 
+// An irregular-elevation step of Project whose frequency-domain table is exported to the file
+// that Name gives.
+TDataAcqPostAnalysisOptions FreqDomainExportStep(const fs::path& project, const std::string& name) {
+  auto s = Step(project, post_step::kElevationIrregular);
+  s.ExportFreqDomain1 = true;
+  s.ExportFreqDomainFileName1 = name;
+  return s;
+}
+
+// The runner of a series of one irregular-elevation step whose workers hold, made by an
+// acquisition post-analysis service as the program makes it; the lines of its log are kept.
+struct TPostRunnerHeldSeries {
+  explicit TPostRunnerHeldSeries(TRun& t)
+      : service(t.kinds, &t.reports, [](const TPostProgramLaunch&) { return true; }) {
+    WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
+    t.workers.Hold = true;
+    series = service.Service().CreateRunner(
+        {Step(t.dir / "ts.MGP", post_step::kElevationIrregular)}, [this](const std::string& line) {
+          std::lock_guard lock(linesMutex);
+          lines.push_back(line);
+        });
+  }
+  bool Logged(const std::string& text) {
+    std::lock_guard lock(linesMutex);
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  }
+  // The last line logged; "" before the first.
+  std::string LastLine() {
+    std::lock_guard lock(linesMutex);
+    return lines.empty() ? std::string() : lines.back();
+  }
+
+  TAcquisitionPostAnalysis service;
+  std::vector<std::string> lines;
+  std::mutex linesMutex;
+  std::shared_ptr<TPostAnalysisSeries> series;
+};
+
 }  // namespace
 
 TEST(PostRunner, FilteringAndPressureOutputsAreNamedAfterTheDataFile) {
@@ -135,12 +173,8 @@ TEST(PostRunner, NoExportOrOutputReplacesADataFileOfTheSeries) {
       {"[FILENAME].fd.txt", ""},  // written
   };
   TDynamicVectorDataAcqPostAnalysisOptions steps;
-  for (const auto& row : rows) {
-    auto s = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-    s.ExportFreqDomain1 = true;
-    s.ExportFreqDomainFileName1 = row.Template;
-    steps.push_back(s);
-  }
+  for (const auto& row : rows)
+    steps.push_back(FreqDomainExportStep(t.dir / "ts.MGP", row.Template));
   auto runner = t.Runner(steps);
   for (const auto& name : {file("t000.dat"), t.data, file("t002.dat")})
     ASSERT_TRUE(runner->AddFile(name));
@@ -213,12 +247,7 @@ TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
       {"messung.d01.txt", ""},
   };
   TDynamicVectorDataAcqPostAnalysisOptions steps;
-  for (const auto& c : cases) {
-    auto s = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-    s.ExportFreqDomain1 = true;
-    s.ExportFreqDomainFileName1 = c.Template;
-    steps.push_back(s);
-  }
+  for (const auto& c : cases) steps.push_back(FreqDomainExportStep(t.dir / "ts.MGP", c.Template));
   auto runner = t.Runner(steps);
   ASSERT_TRUE(runner->AddFile(file("t000.kvx")));
   ASSERT_TRUE(runner->AddFile(file("t002.dat"), false, {}, file("t002.zip")));
@@ -238,9 +267,7 @@ TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
   EXPECT_TRUE(fs::exists(file("messung.x01")));
 
   // A zip member: the archive it is read from.
-  auto step = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-  step.ExportFreqDomain1 = true;
-  step.ExportFreqDomainFileName1 = "a.zip";
+  auto step = FreqDomainExportStep(t.dir / "ts.MGP", "a.zip");
   const std::string member = file("a.zip") + "\\messung.dtx";
   const TPostFileOutcome z = t.Runner({step})->RunPostAnalyses(member);
   ASSERT_EQ(z.Steps.size(), 1u);
@@ -261,9 +288,7 @@ TEST(PostRunner, NoExportOrReportReplacesADataFileThatAStepWrote) {
   WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   const std::string filtered = t.data + ".Filt.dat";
   const std::string output = "the output of step 1 (Filtering) " + filtered;
-  auto table = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-  table.ExportFreqDomain1 = true;
-  table.ExportFreqDomainFileName1 = "[FILENAME].Filt.dat";
+  auto table = FreqDomainExportStep(t.dir / "ts.MGP", "[FILENAME].Filt.dat");
   auto report = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 1);
   report.ExportReport = true;
   report.ExportReportFormat = 1;
@@ -306,9 +331,7 @@ TEST(PostRunner, NoExportOrReportReplacesADataFileThatAStepWrote) {
   // The run of a later file of the series: its export named like the first file's output.
   const std::string second = (t.dir / "t002.dat").string();
   WriteFileBytes(second, "second\n");
-  auto fixed = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-  fixed.ExportFreqDomain1 = true;
-  fixed.ExportFreqDomainFileName1 = "t001.dat.Filt.dat";
+  auto fixed = FreqDomainExportStep(t.dir / "ts.MGP", "t001.dat.Filt.dat");
   auto series = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), fixed});
   ASSERT_TRUE(series->RunPostAnalyses(t.data).Steps[0].Succeeded);
   const TPostFileOutcome later = series->RunPostAnalyses(second);
@@ -483,9 +506,7 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
   TRun t;
   WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
-  auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-  ts.ExportFreqDomain1 = true;
-  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  auto ts = FreqDomainExportStep(t.dir / "ts.MGP", "[FILENAME].fd.txt");
   t.workers.Hold = true;
   auto runner = t.Runner({ts, Step(t.dir / "filt.MGP", post_step::kFiltering)});
   runner->AddFile(t.data);
@@ -509,9 +530,7 @@ TEST(PostRunner, TerminateLetsTheRunningStepFinishAndSkipsTheRest) {
 TEST(PostRunner, WhatWaitsForTheEndOfAFilesAnalysesRunsAfterItOncePerFile) {
   TRun t;
   WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
-  auto ts = Step(t.dir / "ts.MGP", post_step::kElevationIrregular);
-  ts.ExportFreqDomain1 = true;
-  ts.ExportFreqDomainFileName1 = "[FILENAME].fd.txt";
+  auto ts = FreqDomainExportStep(t.dir / "ts.MGP", "[FILENAME].fd.txt");
   std::mutex mutex;
   std::vector<std::string> after;
   t.workers.Hold = true;
@@ -601,42 +620,27 @@ TEST(PostRunner, ProgressShowsTheFileInWorkAndAStopNamesEveryFileLeft) {
 // is named in the log as left unanalysed, and the closing line gives the figures.
 TEST(PostRunner, AQuitLetsTheStepInWorkCompleteAndLogsTheFilesLeft) {
   TRun t;
-  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
-  t.workers.Hold = true;
-  TAcquisitionPostAnalysis service(t.kinds, &t.reports,
-                                   [](const TPostProgramLaunch&) { return true; });
-  std::vector<std::string> lines;
-  std::mutex linesMutex;
-  auto series = service.Service().CreateRunner(
-      {Step(t.dir / "ts.MGP", post_step::kElevationIrregular)}, [&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-      });
+  TPostRunnerHeldSeries held(t);
   const std::string second = t.data + ".second", third = t.data + ".third";
-  series->AddFile(t.data, false);
-  series->AddFile(second, false);
-  series->AddFile(third, false);
+  held.series->AddFile(t.data, false);
+  held.series->AddFile(second, false);
+  held.series->AddFile(third, false);
   ASSERT_TRUE(t.workers.WaitUntilHeld());
   // The held step goes on once the stop has been seen.
   std::thread releaser([&] {
-    marelog::testing::WaitUntil([&] { return series->Progress().Terminated; }, "the stop");
+    marelog::testing::WaitUntil([&] { return held.series->Progress().Terminated; }, "the stop");
     t.workers.Release();
   });
-  EXPECT_TRUE(service.Shutdown(std::chrono::seconds(60)));
+  EXPECT_TRUE(held.service.Shutdown(std::chrono::seconds(60)));
   releaser.join();
-  const TPostRunnerProgress p = series->Progress();
+  const TPostRunnerProgress p = held.series->Progress();
   EXPECT_TRUE(p.Ended);
   EXPECT_EQ(p.Done, 3u);
   EXPECT_EQ(p.Unanalysed, 2u);
-  std::lock_guard lock(linesMutex);
-  const auto logged = [&](const std::string& text) {
-    return std::find(lines.begin(), lines.end(), text) != lines.end();
-  };
-  EXPECT_TRUE(logged(t.data + ": post analyses done"));
-  EXPECT_TRUE(logged(second + ": left unanalysed: the post analyses were stopped"));
-  EXPECT_TRUE(logged(third + ": left unanalysed: the post analyses were stopped"));
-  ASSERT_FALSE(lines.empty());
-  EXPECT_EQ(lines.back(), "Post analyses stopped: 1 file analysed, 2 left unanalysed");
+  EXPECT_TRUE(held.Logged(t.data + ": post analyses done"));
+  EXPECT_TRUE(held.Logged(second + ": left unanalysed: the post analyses were stopped"));
+  EXPECT_TRUE(held.Logged(third + ": left unanalysed: the post analyses were stopped"));
+  EXPECT_EQ(held.LastLine(), "Post analyses stopped: 1 file analysed, 2 left unanalysed");
 }
 
 // A quit whose step in work neither completes nor stops in time returns all the same: the log
@@ -649,33 +653,20 @@ TEST(PostRunner, AQuitThatTimesOutSaysSoAndDoesNotWait) {
   WriteFileBytes(t.data, "samples\n");
   const std::string shown = ControlCharactersEscaped(t.data);
   ASSERT_EQ(shown, (t.dir / "t\\x1b]0;x\\x07\\x1b[2J\xc3\xa4.dat").string());
-  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
-  t.workers.Hold = true;
-  TAcquisitionPostAnalysis service(t.kinds, &t.reports,
-                                   [](const TPostProgramLaunch&) { return true; });
-  std::vector<std::string> lines;
-  std::mutex linesMutex;
-  auto series = service.Service().CreateRunner(
-      {Step(t.dir / "ts.MGP", post_step::kElevationIrregular)}, [&](const std::string& line) {
-        std::lock_guard lock(linesMutex);
-        lines.push_back(line);
-      });
-  series->AddFile(t.data, false);
+  TPostRunnerHeldSeries held(t);
+  held.series->AddFile(t.data, false);
   ASSERT_TRUE(t.workers.WaitUntilHeld());
   std::ostringstream stderrText;
   std::streambuf* const stderrBuffer = std::cerr.rdbuf(stderrText.rdbuf());
-  const bool ended = service.Shutdown(std::chrono::milliseconds(50));
+  const bool ended = held.service.Shutdown(std::chrono::milliseconds(50));
   std::cerr.rdbuf(stderrBuffer);
   EXPECT_FALSE(ended);
   const std::string line = "The post analyses did not end in time at the shutdown: " + shown +
                            " is still in step 1/1; the program ends without them";
   EXPECT_EQ(stderrText.str(), line + "\n");
-  {
-    std::lock_guard lock(linesMutex);
-    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end());
-  }
+  EXPECT_TRUE(held.Logged(line));
   t.workers.Release();
-  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return series->Progress().Ended; },
+  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return held.series->Progress().Ended; },
                                           "the released step to end"));
 }
 

@@ -27,6 +27,7 @@
 
 #include "acquisition/acquisition_project.h"
 #include "acquisition/acquisition_run.h"
+#include "acquisition/demo_run_test_support.h"
 #include "analysis/reflection/reflection_report_text.h"
 #include "analysis/reflection/reflection_report_values.h"
 #include "app/forms/form_main.h"
@@ -47,7 +48,6 @@
 namespace {
 namespace fs = std::filesystem;
 using marelog::testing::kCommaLocales;
-using marelog::testing::StepUntil;
 using marelog::testing::TCommaLocale;
 using marelog::testing::TempDir;
 
@@ -71,23 +71,9 @@ bool HasLine(const std::vector<std::string>& lines, const std::string& line) {
 // the calibration function "0.5*X".
 std::string AcquireAsciiFile(const fs::path& dir) {
   TScriptedPrompt prompt{TPromptAnswer::Yes};
-  TAcquisitionServices sv;
-  sv.Prompt = &prompt;
-  sv.FailurePause = std::chrono::milliseconds(0);
-  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
-  TAcquisitionRunConfig cfg;
-  cfg.DAQManufacturer = 0;
-  cfg.TriggerMode = "Software";
-  cfg.SoftwareTrigger = "HPCounter";
-  cfg.SampleFreq = 40.0;
-  cfg.SampleDuration = 0.5;
-  cfg.NumberOfChannels = 1;
-  cfg.AfterTestPause = 0.0;
-  cfg.DataFileFormat = 0;
-  cfg.ShowWarningOnFileOverWrite = false;
-  cfg.LogFileName = (dir / "acquisition.log").string();
+  const TAcquisitionServices sv = marelog::testing::UnattendedAcquisitionServices(&prompt);
+  TAcquisitionRunConfig cfg = marelog::testing::SoftwarePacedDemoTest(dir, 40.0, 0.5, 1);
   cfg.DataFile = (dir / "acquired.dat").string();
-  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = 10.0;
   TChannelsElement e;
   e.Name = "Gauge 1";
   e.InterfacePoint = 2;  // the demo board's constant
@@ -97,12 +83,7 @@ std::string AcquireAsciiFile(const fs::path& dir) {
   cfg.Channels.push_back(e);
   TAcquisitionRun run(sv);
   if (!run.Start(cfg)) return "refused: " + run.RefusalText();
-  const auto done = StepUntil([&] { return run.Idle(); },
-                              [&] {
-                                run.Tick();
-                                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                              },
-                              "the acquisition");
+  const auto done = marelog::testing::DriveAcquisitionUntil(run, [&] { return run.Idle(); });
   return done ? cfg.DataFile : std::string("the acquisition did not end");
 }
 

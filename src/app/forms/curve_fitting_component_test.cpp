@@ -96,15 +96,24 @@ int Solved(const TFormDataFit* f) {
   return n;
 }
 
+// The main window of 1400 x 950 with a Curve Fitting window opened from its side bar.
+class CurveFittingComponent : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    main.resize(1400, 950);
+    main.show();
+    f = OpenFromSideBar(main);
+    ASSERT_NE(f, nullptr);
+  }
+
+  TShell shell;
+  TFormMain main{TMainWindowOptions{false}};
+  TFormDataFit* f = nullptr;
+};
+
 }  // namespace
 
-TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
-  TShell shell;
-  TFormMain main(TMainWindowOptions{false});
-  main.resize(1400, 950);
-  main.show();
-  TFormDataFit* f = OpenFromSideBar(main);
-  ASSERT_NE(f, nullptr);
+TEST_F(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
   // Every input lies inside the visible area.
   QMdiArea* area = main.findChild<QMdiArea*>();
   const QRect visible(QPoint(0, 0), area->viewport()->size());
@@ -276,13 +285,7 @@ TEST(CurveFittingComponent, FitsRanksStopsAndShowsDetails) {
 
 // Long numbers in the data grid are shown whole at the opening column width: the column
 // widens to them instead of cutting them to "2....".
-TEST(CurveFittingComponent, DataGridShowsLongNumbersWhole) {
-  TShell shell;
-  TFormMain main(TMainWindowOptions{false});
-  main.resize(1400, 950);
-  main.show();
-  TFormDataFit* f = OpenFromSideBar(main);
-  ASSERT_NE(f, nullptr);
+TEST_F(CurveFittingComponent, DataGridShowsLongNumbersWhole) {
   TVelmarStringGrid* grid = f->StringGridInputValues;
   const char* const xs[] = {"2.7182818284590451", "0.000123456789012345",
                             "-1.2345678901234567E-300"};
@@ -304,13 +307,7 @@ TEST(CurveFittingComponent, DataGridShowsLongNumbersWhole) {
 // The data grid keeps its captions and row numbers: Tab after the last column goes on in the
 // next row's first data cell, and Ctrl+Home then Edit > Paste (Ctrl+V) fills the data from the
 // first data cell on.
-TEST(CurveFittingComponent, DataGridKeepsCaptionsAndRowNumbers) {
-  TShell shell;
-  TFormMain main(TMainWindowOptions{false});
-  main.resize(1400, 950);
-  main.show();
-  TFormDataFit* f = OpenFromSideBar(main);
-  ASSERT_NE(f, nullptr);
+TEST_F(CurveFittingComponent, DataGridKeepsCaptionsAndRowNumbers) {
   main.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
   TVelmarStringGrid* grid = f->StringGridInputValues;
@@ -340,13 +337,7 @@ TEST(CurveFittingComponent, DataGridKeepsCaptionsAndRowNumbers) {
   EXPECT_TRUE(shell.prompt.Messages.empty());
 }
 
-TEST(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
-  TShell shell;
-  TFormMain main(TMainWindowOptions{false});
-  main.resize(1400, 950);
-  main.show();
-  TFormDataFit* f = OpenFromSideBar(main);
-  ASSERT_NE(f, nullptr);
+TEST_F(CurveFittingComponent, UserModelsTwoVariablesAndProject) {
   f->EditNumberOfIndependentVariables->setText("2");
   ASSERT_TRUE(f->EditNumberOfIndependentVariablesExit());
   EXPECT_EQ(f->StringGridInputValues->Cells(1, 0), "X1");

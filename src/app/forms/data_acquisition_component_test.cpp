@@ -88,6 +88,17 @@ void Sample(TFormDataAcquisition* form, int Count, int Step) {
   }
 }
 
+// Starts a test on the manual pacing that runs until stopped and stores no file, and samples
+// its first 100 scans.
+void StartDacTestUntilStopped(TFormDataAcquisition* form) {
+  form->ForcedSoftwareTrigger = "Manual";
+  form->Setup.Options.EnableFileStoring = false;
+  form->EditSampleDuration->setText("0");  // runs until stopped
+  form->ButtonStartSample->click();
+  ASSERT_TRUE(form->TestRunning());
+  Sample(form, 100, 50);
+}
+
 // Ticks the window until its test has ended, then once more, as its timer would.
 ::testing::AssertionResult WaitIdle(TFormDataAcquisition* form) {
   auto ended = marelog::testing::QtWaitUntil(
@@ -318,12 +329,7 @@ TEST(DataAcquisitionComponent, ClosingDuringATestAsksThenEndsTheTestCleanly) {
   TDataAcquisitionComponent* component = OpenFromSideBar(main);
   ASSERT_NE(component, nullptr);
   TFormDataAcquisition* form = component->Form;
-  form->ForcedSoftwareTrigger = "Manual";
-  form->Setup.Options.EnableFileStoring = false;
-  form->EditSampleDuration->setText("0");  // runs until stopped
-  form->ButtonStartSample->click();
-  ASSERT_TRUE(form->TestRunning());
-  Sample(form, 100, 50);
+  ASSERT_NO_FATAL_FAILURE(StartDacTestUntilStopped(form));
   EXPECT_EQ(form->LabelStatusBar3->text(), "Run Till Aborted by User");
   // "No": the window stays and the test goes on.
   shell.prompt.Answers = {TPromptAnswer::No};
@@ -355,12 +361,7 @@ TEST(DataAcquisitionComponent, ExitDuringATestEndsTheProgramOnceTheTestHasEnded)
   TDataAcquisitionComponent* component = OpenFromSideBar(main);
   ASSERT_NE(component, nullptr);
   TFormDataAcquisition* form = component->Form;
-  form->ForcedSoftwareTrigger = "Manual";
-  form->Setup.Options.EnableFileStoring = false;
-  form->EditSampleDuration->setText("0");  // runs until stopped
-  form->ButtonStartSample->click();
-  ASSERT_TRUE(form->TestRunning());
-  Sample(form, 100, 50);
+  ASSERT_NO_FATAL_FAILURE(StartDacTestUntilStopped(form));
   shell.prompt.Answers = {TPromptAnswer::Cancel};
   main.FileExit->trigger();
   QCoreApplication::processEvents();

@@ -19,6 +19,7 @@
 #include "automation/forms/post_program_settings.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/folder_chooser_test_support.h"
 #include "datafiles/forms/form_add_file.h"
 #include "types/main_settings.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -169,11 +170,7 @@ TEST_F(PostAnalysesWindow, FolderSearchCountsAddedInvalidAndAlreadyListed) {
   bool compressed = false;
   std::string folder = (dir / "projects").string();
   form->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
-    chooser->FormShow();
-    ASSERT_TRUE(chooser->ShellTreeView->SelectFolder(folder));
-    chooser->CheckBoxRecursive->setChecked(recursive);
-    chooser->CheckBoxSearchCompressedFiles->setChecked(compressed);
-    QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
+    AnswerFolderChooser(chooser, folder, recursive, compressed);
   };
   form->ActionAddDirectory->trigger();
   const std::string text = form->LastProgressText.toStdString();
@@ -213,18 +210,11 @@ TEST_F(PostAnalysesWindow, FolderSearchCountsAddedInvalidAndAlreadyListed) {
 // A folder deeper than the search goes is named in the window's message, whether projects were
 // found above it or not; the project below it is not added.
 TEST_F(PostAnalysesWindow, FolderSearchNamesTheFoldersTooDeepToBeSearched) {
-  fs::path deepest = dir / "deep";
-  fs::path level65;
-  for (int level = 1; level <= 66; ++level) {
-    deepest /= "d";
-    if (level == 65) level65 = deepest;
-  }
-  fs::create_directories(deepest);
+  const TTooDeepFolders deep = MakeTooDeepFolders(dir / "deep");
   TTimeSeriesAnalysisResultsInputWaveElevationRecord elevation;
   elevation.Gauge1ChannelNo = {1};
-  WriteElevationProject(deepest / "low.mgp", elevation);
-  const std::string text = "The search goes 64 folder levels deep and did not enter " +
-                           level65.string() + "; files below them were not searched";
+  WriteElevationProject(deep.Deepest / "low.mgp", elevation);
+  const std::string text = deep.Text();
   const struct {
     const char* What;
     bool ProjectAbove;
@@ -236,11 +226,7 @@ TEST_F(PostAnalysesWindow, FolderSearchNamesTheFoldersTooDeepToBeSearched) {
        std::string(kNoProjectFilesFoundMessage) + "\r\r" + text, TPromptKind::Error},
   };
   form->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
-    chooser->FormShow();
-    ASSERT_TRUE(chooser->ShellTreeView->SelectFolder((dir / "deep").string()));
-    chooser->CheckBoxRecursive->setChecked(true);
-    chooser->CheckBoxSearchCompressedFiles->setChecked(false);
-    QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
+    AnswerFolderChooser(chooser, (dir / "deep").string(), true, false);
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.What);

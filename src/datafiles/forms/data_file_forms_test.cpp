@@ -7,6 +7,7 @@
 
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "datafiles/forms/folder_chooser_test_support.h"
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_data_file_conversion.h"
 #include "datafiles/forms/form_kvx_dtx_info.h"
@@ -20,9 +21,12 @@
 #include "ui/forms/sort_list_view.h"
 
 namespace fs = std::filesystem;
+using marelog::testing::AnswerFolderChooser;
+using marelog::testing::MakeTooDeepFolders;
 using marelog::testing::MakeZipArchive;
 using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
+using marelog::testing::TTooDeepFolders;
 using marelog::testing::WriteFileBytes;
 
 namespace {
@@ -153,11 +157,7 @@ TEST_F(DataFileForms, AddAFolderRecursively) {
   QPointer<TFormAddFile> d = new TFormAddFile;
   bool recursive = true;
   d->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
-    chooser->FormShow();
-    ASSERT_TRUE(chooser->ShellTreeView->SelectFolder((dir / "data").string()));
-    chooser->CheckBoxRecursive->setChecked(recursive);
-    chooser->CheckBoxSearchCompressedFiles->setChecked(false);
-    QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
+    AnswerFolderChooser(chooser, (dir / "data").string(), recursive, false);
   };
   d->ActionAddDirectory->trigger();
   auto names = RowNames(d);
@@ -191,15 +191,8 @@ TEST_F(DataFileForms, AddAFolderRecursively) {
 // A folder deeper than the search goes is named in the dialog's message, whether files were
 // found above it or not.
 TEST_F(DataFileForms, AddingAFolderNamesTheFoldersTooDeepToBeSearched) {
-  fs::path deepest = dir / "deep";
-  fs::path level65;
-  for (int level = 1; level <= 66; ++level) {
-    deepest /= "d";
-    if (level == 65) level65 = deepest;
-  }
-  fs::create_directories(deepest);
-  const std::string text = "The search goes 64 folder levels deep and did not enter " +
-                           level65.string() + "; files below them were not searched";
+  const TTooDeepFolders deep = MakeTooDeepFolders(dir / "deep");
+  const std::string text = deep.Text();
   const struct {
     const char* What;
     bool FileAbove;
@@ -212,15 +205,11 @@ TEST_F(DataFileForms, AddingAFolderNamesTheFoldersTooDeepToBeSearched) {
     SCOPED_TRACE(c.What);
     fs::remove(dir / "deep" / "top.txt");
     if (c.FileAbove) WriteFileBytes(dir / "deep" / "top.txt", NumericFile(2, 1.0));
-    WriteFileBytes(deepest / "low.txt", NumericFile(2, 1.0));
+    WriteFileBytes(deep.Deepest / "low.txt", NumericFile(2, 1.0));
     prompt.Clear();
     QPointer<TFormAddFile> d = new TFormAddFile;
     d->ExecDirectoryChooser = [&](TFormAddDirectory* chooser) {
-      chooser->FormShow();
-      ASSERT_TRUE(chooser->ShellTreeView->SelectFolder((dir / "deep").string()));
-      chooser->CheckBoxRecursive->setChecked(true);
-      chooser->CheckBoxSearchCompressedFiles->setChecked(false);
-      QTest::mouseClick(chooser->ButtonOK, Qt::LeftButton);
+      AnswerFolderChooser(chooser, (dir / "deep").string(), true, false);
     };
     d->ActionAddDirectory->trigger();
     EXPECT_EQ(RowNames(d), c.FileAbove
