@@ -378,10 +378,9 @@ TSeriesLeftovers ClearSeriesLeftovers(const std::string& Folder, bool Kvx, bool 
   const fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);
   std::vector<std::string> unprovenTemporaries;
   if (Kvx) {
-    TStaleTemporaryFiles temps = ClearStaleTemporaryFiles(
-        folder, [](const std::string& target) { return EndsWithNoCase(target, ".kvx"); });
-    out.Removed = std::move(temps.Removed);
-    unprovenTemporaries = std::move(temps.Left);
+    out.Removed = RemoveStaleTemporaryFiles(
+        folder, [](const std::string& target) { return EndsWithNoCase(target, ".kvx"); },
+        unprovenTemporaries);
   }
   std::vector<fs::path> entries;
   std::error_code ec;
