@@ -133,6 +133,9 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
       "Left as they are in %: files named as this program's temporary files that it cannot prove";
   const char* killedFile =
       "The data file %/200101-000016.dat of an earlier series was left unfinished";
+  // A colleague's file in a shared folder can be made only by root; elsewhere the row is this
+  // user's and goes.
+  const bool root = ::geteuid() == 0;
   const std::vector<TFile> files = {
       // A set made ahead of its first scan, and two text files, of a killed writer.
       {"200101-000000.KVX", KvxHeaderDeclaring(0, 2), TMaker::Dead, true, removed},
@@ -155,6 +158,9 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
       // Temporary files of the atomic writer: a killed one's, and one that a live writer holds.
       {".200101-000018.KVX.tmpAb12Cd", "half", TMaker::Dead, true, removed},
       {".200101-000020.KVX.tmpQw34Er", "half", TMaker::LiveHeld, false, nullptr},
+      // A killed writer's file without a scan and its temporary file, both another user's.
+      {"200101-000026.dat", AsciiHeader(), TMaker::Dead, !root, root ? unproven : removed},
+      {".run7.KVX.tmpDraft9", "draft", TMaker::Dead, !root, root ? temporary : removed},
       // A user's hidden notes named as a temporary file: nothing proves them this program's.
       {".t001.KVX.tmp000001", "my notes", TMaker::Plain, false, temporary},
       // A user's copies of a header, named as older versions named their temporary files.
@@ -181,6 +187,10 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
   TWriterProcess holding(liveHeld, false);
   ASSERT_TRUE(holding.Ready());
   for (const TFile& f : files) MakeOld(folder / f.name);
+  if (root) {
+    for (const char* theirs : {"200101-000026.dat", ".run7.KVX.tmpDraft9"})
+      ASSERT_EQ(::chown((folder / theirs).c_str(), 12345, 12345), 0);
+  }
   // A copy of the killed writer's file, its times and its mark kept, is another file.
   const fs::path copy = folder / "200101-000022.dat";
   fs::copy_file(folder / "200101-000002.dat", copy);
