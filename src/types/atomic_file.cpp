@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "types/errors.h"
+#include "types/file_mark.h"
 
 namespace {
 
@@ -151,34 +152,50 @@ class TStaleTemps {
   std::map<std::string, std::map<std::string, std::vector<std::string>>> folders_;
 };
 
-// Removes the stale temporary file Name of the folder Dir unless a writer holds it (a writer of
-// a program that began earlier and writes it still, see TAtomicFileWriter): it is checked again
-// under a lock of its own, as it may have gone or been replaced since the folder was listed.
-bool RemoveUnheldStaleTemp(int dir, const std::string& name) {
-  if (!IsStaleTemp(dir, name)) return false;
+// What became of a stale temporary file that a clean-up looked at.
+enum class TStaleOutcome {
+  Removed,   // its writer's mark, nobody holds it: a writer of this user was killed writing it
+  Held,      // a writer (or anyone) holds it
+  Gone,      // no longer there, or no longer a stale temporary file
+  Unproven,  // not proven a writer's of this program and this user: left, and named where told
+};
+
+// Removes the stale temporary file Name of the folder Dir when it is proven a writer's of this
+// program that is gone: nobody holds it (a writer of a program that began earlier and writes it
+// still holds it, see TAtomicFileWriter), it carries the mark of its own identity (a user's file
+// of such a name, or a copy of a temporary file, carries none that matches) and it is this
+// user's. It is checked again under a lock of its own, as it may have gone or been replaced since
+// the folder was listed.
+TStaleOutcome RemoveUnheldStaleTemp(int dir, const std::string& name) {
+  if (!IsStaleTemp(dir, name)) return TStaleOutcome::Gone;
   // An NFS folder carries the lock as a write lock, which needs the file opened for writing
   // (nothing is written); elsewhere it is opened for reading only.
   constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int fd = ::openat(dir, name.c_str(), O_RDONLY | kFlags);
-  if (fd < 0) return false;
+  if (fd < 0) return TStaleOutcome::Unproven;  // another user's that this one may not read
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int error = errno;
     ::close(fd);
-    fd = error == EBADF ? ::openat(dir, name.c_str(), O_RDWR | kFlags) : -1;
-    if (fd < 0) return false;
+    if (error != EBADF) return TStaleOutcome::Held;
+    fd = ::openat(dir, name.c_str(), O_RDWR | kFlags);
+    if (fd < 0) return TStaleOutcome::Unproven;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       ::close(fd);
-      return false;
+      return TStaleOutcome::Held;
     }
   }
   struct stat held {};
   struct stat named {};
-  const bool removed = ::fstat(fd, &held) == 0 &&
-                       ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                       held.st_dev == named.st_dev && held.st_ino == named.st_ino &&
-                       ::unlinkat(dir, name.c_str(), 0) == 0;
+  const bool same = ::fstat(fd, &held) == 0 &&
+                    ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  TStaleOutcome outcome = TStaleOutcome::Gone;
+  if (same) {
+    outcome = FileProvenOurs(fd) && ::unlinkat(dir, name.c_str(), 0) == 0 ? TStaleOutcome::Removed
+                                                                          : TStaleOutcome::Unproven;
+  }
   ::close(fd);
-  return removed;
+  return outcome;
 }
 
 void RemoveStaleTemps(int dir, const std::string& dirName, const std::string& name) {
@@ -319,17 +336,38 @@ void TWriterScopeCarrier::Run(const std::function<void()>& Body) const {
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
 std::vector<std::string> RemoveStaleTemporaryFiles(
-    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of) {
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of,
+    std::vector<std::string>& Left) {
   std::vector<std::string> removed;
   const std::filesystem::path dirName = Folder.empty() ? std::filesystem::path(".") : Folder;
   const int dir = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) return removed;
+  std::vector<TStaleTemp> temps = ListStaleTemps(dir);
+  std::sort(temps.begin(), temps.end(),
+            [](const TStaleTemp& a, const TStaleTemp& b) { return a.Name < b.Name; });
   // A long target's temporary names hold only the beginning of its name (TempStem).
-  for (const TStaleTemp& temp : ListStaleTemps(dir))
-    if (Of(temp.Stem) && RemoveUnheldStaleTemp(dir, temp.Name))
-      removed.push_back((Folder / temp.Name).string());
+  for (const TStaleTemp& temp : temps) {
+    if (!Of(temp.Stem)) continue;
+    switch (RemoveUnheldStaleTemp(dir, temp.Name)) {
+      case TStaleOutcome::Removed:
+        removed.push_back((Folder / temp.Name).string());
+        break;
+      case TStaleOutcome::Unproven:
+        Left.push_back((Folder / temp.Name).string());
+        break;
+      case TStaleOutcome::Held:
+      case TStaleOutcome::Gone:
+        break;
+    }
+  }
   ::close(dir);
   return removed;
+}
+
+std::vector<std::string> RemoveStaleTemporaryFiles(
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of) {
+  std::vector<std::string> left;
+  return RemoveStaleTemporaryFiles(Folder, Of, left);
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkTarget links)
@@ -375,6 +413,10 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkT
     dir_ = -1;
     throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(error));
   }
+  // Held while it is written and until it has replaced the target, and only then marked as
+  // this writer's: a folder's clean-up (of another process, too) leaves a temporary file that
+  // someone holds, and removes one only when its mark proves it a killed writer's.
+  (void)HoldAndMarkFile(fd);
   if (replacing) {
     // A file on a shared folder stays shared: it keeps its group where this process may set it
     // (a member of that group), and its owner where the process runs as root. Where it may not,
@@ -385,9 +427,6 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkT
       (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     (void)::fchmod(fd, old.st_mode & 07777);
   }
-  // Held while it is written and until it has replaced the target: a folder's clean-up (of
-  // another process, too) leaves a temporary file that someone holds.
-  (void)::flock(fd, LOCK_EX | LOCK_NB);
   temp_ = name;
   file_ = fdopen(fd, "wb");
   if (file_ == nullptr) {
@@ -444,6 +483,9 @@ void TAtomicFileWriter::Commit() {
   if (file_ == nullptr)
     throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
   int error = 0;
+  // The target carries no mark of the writer's: only a file marked on purpose (a series file)
+  // is ever taken for this program's leftover.
+  RemoveIdentityAttribute(fileno(file_));
   if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) error = errno != 0 ? errno : EIO;
   // The lock stays with a second descriptor of the file until the rename is done.
   lock_ = ::fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);

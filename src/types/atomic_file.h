@@ -12,9 +12,13 @@
 // system's reason ("Error writing file /x/a.txt: No space left on device").
 // The temporary name ".<name>.tmpXXXXXX" (six random letters or digits) fits the longest file
 // name: of a name longer than 244 bytes only the first 244 go into it (whole UTF-8 characters).
-// The temporary file is held with an advisory lock (flock) until it has replaced the target. A
-// writer killed outright leaves its temporary file behind; the next commit to the same target
-// removes such files of that target that are older than this process and that nobody holds.
+// The temporary file is held with an advisory lock (flock) until it has replaced the target and,
+// once held, marked with its own identity (types/file_mark.h); the mark is taken off before the
+// rename, so the target carries none. A writer killed outright leaves its temporary file behind;
+// the next commit to the same target removes such files of that target that are older than this
+// process, that nobody holds, that carry the mark of their own identity and belong to this user.
+// A file of a temporary's name that is not proven so (a user's notes, a copy of a temporary file,
+// a colleague's file, any file on a file system without user attributes) is left.
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -113,11 +117,18 @@ class TRegularFilesOnly {
 };
 
 // Removes the temporary files that writers killed outright left in Folder (those older than this
-// process that nobody holds) of the targets whose file name Of accepts; returns their names. A
-// series of files of new names (each target written once or a few times) has its leftovers removed
-// so, where no later commit to the same target would.
+// process that nobody holds and that are proven a writer's, as a commit removes them) of the
+// targets whose file name Of accepts; returns their full names. A series of files of new names
+// (each target written once or a few times) has its leftovers removed so, where no later commit
+// to the same target would.
 std::vector<std::string> RemoveStaleTemporaryFiles(
     const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of);
+// The same; Left is given the full names of those of a temporary's name, older than this process
+// and held by nobody, that are not proven a writer's of this program and this user, left as they
+// are (for the caller's log). Files that someone holds are in neither list.
+std::vector<std::string> RemoveStaleTemporaryFiles(
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of,
+    std::vector<std::string>& Left);
 
 // Takes the TRegularFilesOnly scopes of the thread that makes it, for a thread that works on
 // that thread's behalf (a worker, or the window thread that saves a step's report).

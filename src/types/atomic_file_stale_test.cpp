@@ -1,60 +1,182 @@
 // The removal of the temporary files that killed writers left in a folder, for the targets a
 // caller names (a series of files that are each written under a new name).
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
+#include "types/file_mark.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-TEST(AtomicFileStaleTemporaries, OnlyOldTemporariesOfTheNamedTargetsGo) {
-  marelog::testing::TempDir dir;
-  // A writer's temporary file of a target, as a kill leaves it.
-  const fs::path stale = dir / "a.KVX";
-  {
-    TAtomicFileWriter writer(stale);
+namespace {
+
+// The temporary file that a writer of Target leaves when its process is killed while it writes:
+// a child process writes and is killed; its temporary file's name in Target's folder.
+std::string KilledWritersTemporary(const fs::path& Target) {
+  int ready[2];
+  if (::pipe(ready) != 0) return {};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(ready[0]);
+    TAtomicFileWriter writer(Target);
     writer.Write("half");
-    // Left as a kill would leave it: the writer's temporary file is copied before it goes.
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      fs::copy_file(e.path(), dir / ("copy" + e.path().filename().string()));
+    const char c = 'r';
+    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+    for (;;) ::pause();
   }
-  std::vector<fs::path> temps;
-  for (const auto& e : fs::directory_iterator(dir.path())) temps.push_back(e.path());
-  ASSERT_EQ(temps.size(), 1u);
-  // The writer's own temporary name of a.KVX, and the same for other targets.
-  const std::string name = temps[0].filename().string().substr(4);
-  const std::size_t at = name.find("a.KVX");
-  ASSERT_NE(at, std::string::npos) << name;
-  const auto tempOf = [&](const std::string& target) {
-    return std::string(name).replace(at, 5, target);
-  };
-  fs::remove(temps[0]);
+  ::close(ready[1]);
+  char c = 0;
+  const bool written = child > 0 && ::read(ready[0], &c, 1) == 1;
+  ::close(ready[0]);
+  if (child > 0) {
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+  }
+  if (!written) return {};
+  const std::string start = "." + Target.filename().string() + ".tmp";
+  for (const auto& e : fs::directory_iterator(Target.parent_path())) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind(start, 0) == 0) return name;
+  }
+  return {};
+}
+
+void MakeOld(const fs::path& file) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - 1h);
+}
+
+// A copy of File that takes its mark along, as cp -a and rsync -aX do.
+void CopyWithMark(const fs::path& File, const fs::path& Copy) {
+  fs::copy_file(File, Copy);
+  char value[128];
+  const ssize_t n = ::getxattr(File.c_str(), kFileMarkName, value, sizeof value);
+  ASSERT_GT(n, 0) << File << " carries no mark";
+  ASSERT_EQ(::setxattr(Copy.c_str(), kFileMarkName, value, static_cast<std::size_t>(n), 0), 0);
+}
+
+}  // namespace
+
+// Planted files of temporary names: only a killed writer's own temporary file of a named target,
+// older than this process, held by nobody, marked with its own identity and this user's, goes.
+// A user's notes of such a name, a copy of a temporary file with its mark, another user's
+// temporary file, one that another descriptor holds, one younger than the process, and one of a
+// target the caller does not name stay; those not proven a writer's are told as left.
+TEST(AtomicFileStaleTemporaries, OnlyAKilledWritersOwnTemporaryFileGoes) {
+  marelog::testing::TempDir dir;
+  enum class TMade { Killed, Plain, CopiedWithMark, OtherUsers, Held, Young };
   struct TFile {
-    std::string name;
-    bool old;
+    const char* what;
+    TMade made;
+    const char* target;
     bool removed;
+    bool told;  // among those left unproven
   };
-  const std::vector<TFile> files = {
-      {tempOf("a.KVX"), true, true},    // of an accepted target, from an earlier process
-      {tempOf("b.KVX"), false, false},  // of an accepted target, but younger than the process
-      {tempOf("c.dat"), true, false},   // of a target the caller does not name
-      {"a.KVX", true, false},           // a target itself
-      {"d.KVX.backup", true, false},    // no temporary name
+  std::vector<TFile> files = {
+      {"the writer's own, killed", TMade::Killed, "a.KVX", true, false},
+      {"a user's notes of a temporary's name", TMade::Plain, "b.KVX", false, true},
+      {"a copy of a killed writer's, its mark kept", TMade::CopiedWithMark, "c.KVX", false, true},
+      {"a killed writer's that another descriptor holds", TMade::Held, "d.KVX", false, false},
+      {"a killed writer's younger than this process", TMade::Young, "e.KVX", false, false},
+      {"a killed writer's of a target not named", TMade::Killed, "f.dat", false, false},
   };
-  for (const TFile& f : files) {
-    marelog::testing::WriteFileBytes(dir / f.name, "x");
-    if (f.old) fs::last_write_time(dir / f.name, fs::file_time_type::clock::now() - 1h);
+  if (::geteuid() == 0) {
+    files.push_back({"another user's killed writer's", TMade::OtherUsers, "g.KVX", false, true});
+  } else {
+    std::cout << "[ note ] another user's file is left out: it needs root to be made\n";
   }
-  const std::vector<std::string> removed = RemoveStaleTemporaryFiles(
-      dir.path(), [](const std::string& target) { return target.ends_with(".KVX"); });
-  EXPECT_EQ(removed, std::vector<std::string>{(dir / files[0].name).string()});
-  for (const TFile& f : files) EXPECT_EQ(fs::exists(dir / f.name), !f.removed) << f.name;
+  std::vector<std::string> names;
+  std::vector<std::unique_ptr<int, void (*)(int*)>> holders;
+  for (const TFile& f : files) {
+    std::string name;
+    if (f.made == TMade::Plain) {
+      name = "." + std::string(f.target) + ".tmp000001";
+      marelog::testing::WriteFileBytes(dir / name, "my notes");
+    } else if (f.made == TMade::CopiedWithMark) {
+      const std::string original = KilledWritersTemporary(dir / "copied.KVX");
+      ASSERT_FALSE(original.empty());
+      name = "." + std::string(f.target) + ".tmpAbC123";
+      CopyWithMark(dir / original, dir / name);
+      fs::remove(dir / original);
+    } else {
+      name = KilledWritersTemporary(dir / f.target);
+      ASSERT_FALSE(name.empty()) << f.what;
+    }
+    if (f.made == TMade::OtherUsers) ASSERT_EQ(::chown((dir / name).c_str(), 12345, 12345), 0);
+    if (f.made == TMade::Held) {
+      const int fd = ::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+      holders.emplace_back(new int(fd), [](int* p) {
+        ::close(*p);
+        delete p;
+      });
+    }
+    if (f.made != TMade::Young) MakeOld(dir / name);
+    names.push_back(name);
+  }
+  std::vector<std::string> left;
+  const std::vector<std::string> gone = RemoveStaleTemporaryFiles(
+      dir.path(), [](const std::string& target) { return target.ends_with(".KVX"); }, left);
+  std::vector<std::string> removed, told;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    SCOPED_TRACE(files[i].what);
+    EXPECT_EQ(fs::exists(dir / names[i]), !files[i].removed);
+    if (files[i].removed) removed.push_back((dir / names[i]).string());
+    if (files[i].told) told.push_back((dir / names[i]).string());
+    if (!files[i].removed && files[i].made == TMade::Plain)
+      EXPECT_EQ(marelog::testing::ReadFileBytes(dir / names[i]), "my notes");
+  }
+  std::sort(told.begin(), told.end());
+  EXPECT_EQ(gone, removed);
+  EXPECT_EQ(left, told);
+  // The one left held goes once its holder is gone, as the writer's own.
+  holders.clear();
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path(),
+                                      [](const std::string& target) { return target == "d.KVX"; })
+                .size(),
+            1u);
+}
+
+// A commit removes the killed writers' temporary files of its own target, and only those: a
+// user's file of such a name stays (an export to spec.txt beside ".spec.txt.tmpNotes1"). The
+// target carries no mark of the writer's.
+TEST(AtomicFileStaleTemporaries, ACommitRemovesOnlyItsTargetsKilledWritersTemporaryFiles) {
+  marelog::testing::TempDir dir;
+  const fs::path target = dir / "spec.txt";
+  const std::string killed = KilledWritersTemporary(target);
+  ASSERT_FALSE(killed.empty());
+  const std::string other = KilledWritersTemporary(dir / "other.txt");
+  ASSERT_FALSE(other.empty());
+  marelog::testing::WriteFileBytes(dir / ".spec.txt.tmpNotes1", "my notes");
+  for (const std::string& name : {killed, other, std::string(".spec.txt.tmpNotes1")})
+    MakeOld(dir / name);
+  WriteFileAtomically(target, "table");
+  EXPECT_FALSE(fs::exists(dir / killed));
+  EXPECT_TRUE(fs::exists(dir / other));
+  EXPECT_EQ(marelog::testing::ReadFileBytes(dir / ".spec.txt.tmpNotes1"), "my notes");
+  EXPECT_EQ(marelog::testing::ReadFileBytes(target), "table");
+  char value[128];
+  EXPECT_LT(::getxattr(target.c_str(), kFileMarkName, value, sizeof value), 0);
+  EXPECT_EQ(errno, ENODATA);
 }
 
 // A writer holds its temporary file until it has replaced the target: a folder's clean-up (here
@@ -73,4 +195,46 @@ TEST(AtomicFileStaleTemporaries, ATemporaryFileAWriterHoldsStays) {
   EXPECT_TRUE(fs::exists(temps[0]));
   writer.Commit();
   EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "a.KVX"), "whole");
+}
+
+// On a file system without user attributes (ramfs) no writer's temporary file can carry the mark:
+// a killed writer's stays, told as left, both at a folder's clean-up and at the next commit to
+// its target. Runs as root in a private mount namespace of a child process; skipped elsewhere.
+TEST(AtomicFileStaleTemporaries, NothingUnmarkedGoesWhereNoMarkCanBeKept) {
+  marelog::testing::TempDir dir;
+  const fs::path folder = dir / "ramfs";
+  fs::create_directory(folder);
+  constexpr int kCannotMount = 77, kKeepsAttributes = 78;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      ::_exit(kCannotMount);
+    // A killed writer's temporary file: made and held as a writer does, then let go.
+    const fs::path stale = folder / ".a.KVX.tmpAb12Cd";
+    const int fd = ::open(stale.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || !HoldAndMarkFile(fd)) ::_exit(1);
+    if (HasIdentityAttribute(fd)) ::_exit(kKeepsAttributes);
+    ::close(fd);
+    MakeOld(stale);
+    std::vector<std::string> left;
+    const auto all = [](const std::string&) { return true; };
+    if (!RemoveStaleTemporaryFiles(folder, all, left).empty()) ::_exit(2);
+    if (left != std::vector<std::string>{stale.string()}) ::_exit(3);
+    WriteFileAtomically(folder / "a.KVX", "header");
+    if (!fs::exists(stale) || marelog::testing::ReadFileBytes(folder / "a.KVX") != "header")
+      ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount)
+    GTEST_SKIP() << "a ramfs cannot be mounted here (needs root and a private mount namespace)";
+  if (WEXITSTATUS(status) == kKeepsAttributes)
+    GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not held, 2: removed, 3: not told as left, "
+                                       "4: the commit removed it or failed";
 }

@@ -1,5 +1,6 @@
 #include "types/atomic_file.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -25,6 +26,7 @@
 
 #include "testing/test_support.h"
 #include "types/errors.h"
+#include "types/file_mark.h"
 #include "types/project_stream.h"
 #include "types/worker_thread.h"
 
@@ -59,6 +61,15 @@ std::set<std::string> FileNames(const std::filesystem::path& dir) {
   std::set<std::string> names;
   for (auto& e : std::filesystem::directory_iterator(dir)) names.insert(e.path().filename());
   return names;
+}
+
+// Marks the file as a writer marks its temporary file once it holds it; closed, it is held by
+// nobody, as a killed writer's.
+void MarkAsAKilledWritersFile(const std::filesystem::path& file) {
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
+  ASSERT_GE(fd, 0) << file;
+  EXPECT_TRUE(HoldAndMarkFile(fd)) << file;
+  ::close(fd);
 }
 
 }  // namespace
@@ -116,14 +127,16 @@ TEST(AtomicFile, AFileSizeLimitEndsTheWriteWithAMessageAndNoTemporaryFile) {
   }
 }
 
-// A writer killed outright leaves ".name.tmpXXXXXX". The next save of that target removes those
-// of an earlier process, and nothing else: not another target's, not a name of another pattern,
-// not a recent one (a writer that may still be running), not a folder or a link.
+// A writer killed outright leaves ".name.tmpXXXXXX", marked as its own. The next save of that
+// target removes those of an earlier process, and nothing else: not another target's, not a name
+// of another pattern, not a recent one (a writer that may still be running), not one without the
+// writer's mark (a user's file of such a name), not a folder or a link.
 TEST(AtomicFile, TheNextSaveRemovesStaleTemporaryFilesOfItsTarget) {
   TempDir dir;
   const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-  const auto make = [&](const std::string& name, bool old) {
+  const auto make = [&](const std::string& name, bool old, bool marked = true) {
     std::ofstream(dir / name) << "left";
+    if (marked) MarkAsAKilledWritersFile(dir / name);
     if (old) std::filesystem::last_write_time(dir / name, hourAgo);
   };
   make("project.mgp", true);
@@ -140,8 +153,10 @@ TEST(AtomicFile, TheNextSaveRemovesStaleTemporaryFilesOfItsTarget) {
       ".other.mgp.tmpAb3xY9",     // another target
       ".project.mgp.tmpDirec1",   // a folder
       ".project.mgp.tmpLink01",   // a link
+      ".project.mgp.tmpNotes1",   // no writer's mark
   };
   make(".project.mgp.tmpNew123", false);
+  make(".project.mgp.tmpNotes1", true, false);
   for (const char* name :
        {".project.mgp.tmpAb3xY", ".project.mgp.tmpAb3xY9z", ".project.mgp.tmpAb3_Y9",
         "project.mgp.tmpAb3xY9", ".project.mg.tmpAb3xY9", ".other.mgp.tmpAb3xY9"})
@@ -490,6 +505,7 @@ TEST(AtomicFile, NamesUpToTheLongestLegalNameAreWritten) {
     // A writer killed outright left one: the save removes it.
     const std::string stale = "." + stem + ".tmpZz9Zz9";
     std::ofstream(sub / stale) << "left";
+    MarkAsAKilledWritersFile(sub / stale);
     std::filesystem::last_write_time(sub / stale, hourAgo);
     temps.clear();
     WriteFileAtomically(sub / name, "written " + name);

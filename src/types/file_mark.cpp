@@ -1,0 +1,101 @@
+#include "types/file_mark.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+namespace {
+
+// How long a lock that another holds is tried again. A series start holds a file's lock only
+// while it looks at the file (well under a millisecond); anyone who holds it longer keeps it.
+constexpr auto kLockPatience = std::chrono::seconds(1);
+constexpr auto kFirstLockWait = std::chrono::milliseconds(1);
+constexpr auto kLongestLockWait = std::chrono::milliseconds(20);
+
+using TBusyHook = std::function<void(int)>;
+
+std::mutex& BusyHookMutex() {
+  static std::mutex m;
+  return m;
+}
+std::shared_ptr<const TBusyHook>& BusyHook() {
+  static std::shared_ptr<const TBusyHook> hook;
+  return hook;
+}
+
+void CallBusyHook(int fd) {
+  std::shared_ptr<const TBusyHook> hook;
+  {
+    const std::lock_guard<std::mutex> lock(BusyHookMutex());
+    hook = BusyHook();
+  }
+  if (hook && *hook) (*hook)(fd);
+}
+
+}  // namespace
+
+std::string FileIdentity(int Fd) {
+  struct statx st {};
+  if (Fd < 0 || ::statx(Fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 ||
+      (st.stx_mask & STATX_INO) == 0)
+    return {};
+  std::string id = std::to_string(st.stx_ino);
+  if ((st.stx_mask & STATX_BTIME) != 0)
+    id += ":" + std::to_string(st.stx_btime.tv_sec) + "." + std::to_string(st.stx_btime.tv_nsec);
+  return id;
+}
+
+bool SetIdentityAttribute(int Fd, const char* Name) {
+  const std::string id = FileIdentity(Fd);
+  return !id.empty() && ::fsetxattr(Fd, Name, id.data(), id.size(), 0) == 0;
+}
+
+bool HasIdentityAttribute(int Fd, const char* Name) {
+  if (Fd < 0) return false;
+  char value[128];
+  const ssize_t n = ::fgetxattr(Fd, Name, value, sizeof value);
+  const std::string id = FileIdentity(Fd);
+  return n > 0 && !id.empty() && std::string(value, static_cast<std::size_t>(n)) == id;
+}
+
+void RemoveIdentityAttribute(int Fd, const char* Name) {
+  if (Fd >= 0) (void)::fremovexattr(Fd, Name);
+}
+
+bool FileProvenOurs(int Fd) {
+  struct stat st {};
+  return HasIdentityAttribute(Fd) && ::fstat(Fd, &st) == 0 && st.st_uid == ::geteuid();
+}
+
+bool HoldAndMarkFile(int Fd, bool Mark) {
+  if (Fd < 0) return false;
+  const auto deadline = std::chrono::steady_clock::now() + kLockPatience;
+  auto wait = kFirstLockWait;
+  for (;;) {
+    if (::flock(Fd, LOCK_EX | LOCK_NB) == 0) break;
+    if (errno == EINTR) continue;
+    if (errno != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) return false;
+    CallBusyHook(Fd);
+    std::this_thread::sleep_for(wait);
+    wait = std::min(wait * 2, std::chrono::duration_cast<decltype(wait)>(kLongestLockWait));
+  }
+  // Without the mark (a file system without such attributes) the file is only never proven
+  // ours: a later start leaves it and names it.
+  if (Mark) (void)SetIdentityAttribute(Fd);
+  return true;
+}
+
+void SetFileLockBusyTestHook(std::function<void(int Fd)> Hook) {
+  const std::lock_guard<std::mutex> lock(BusyHookMutex());
+  BusyHook() = Hook ? std::make_shared<const TBusyHook>(std::move(Hook)) : nullptr;
+}

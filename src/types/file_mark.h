@@ -1,0 +1,41 @@
+#pragma once
+// The mark of a file this program made: an extended attribute that holds the identity of the
+// file it was set on (its inode number and, where the file system keeps it, its birth time). A
+// copy of the file (cp -a and rsync -aX keep the attribute, with or without its times) is another
+// file with another identity, so its mark does not match; a file system without user attributes
+// keeps no mark, and its files are never proven this program's.
+// A file is marked only while its writer holds its advisory lock (flock, HoldAndMarkFile): a
+// marked file that nobody holds is one whose writer has closed it or is gone.
+#include <functional>
+#include <string>
+
+// The attribute's name; the series data files of every earlier version carry it under this name.
+inline constexpr const char* kFileMarkName = "user.marelog3.series";
+
+// The identity of the open file Fd ("" when it cannot be had).
+std::string FileIdentity(int Fd);
+
+// Sets the attribute Name of the open file Fd to the file's identity; false where it cannot be
+// set (a file system without user attributes).
+bool SetIdentityAttribute(int Fd, const char* Name = kFileMarkName);
+// Whether the open file Fd carries the attribute Name holding its own identity.
+bool HasIdentityAttribute(int Fd, const char* Name = kFileMarkName);
+// Takes the attribute Name off the open file Fd (nothing when it has none).
+void RemoveIdentityAttribute(int Fd, const char* Name = kFileMarkName);
+
+// Whether the open file Fd is this program's own and this user's: it carries the mark of its own
+// identity and belongs to the user the process runs as. Only such a file may be removed without
+// the user's word; a file made by another user never is.
+bool FileProvenOurs(int Fd);
+
+// Takes the exclusive advisory lock of the open file Fd for its writer, held until the file's
+// last descriptor of this open is closed. A lock that another holds for a moment (a series start
+// testing the file) is tried again for about a second. Only once the lock is held, and with
+// Mark, is the file marked. False when the lock could not be taken: the file is then not marked,
+// and so never removable as this program's leftover.
+bool HoldAndMarkFile(int Fd, bool Mark = true);
+
+// For tests: called with the descriptor each time HoldAndMarkFile finds the lock held by another,
+// before it waits to try again, so that a test can end the other's hold at that moment. Set
+// while no writer runs; empty: none.
+void SetFileLockBusyTestHook(std::function<void(int Fd)> Hook);
