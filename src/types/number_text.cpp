@@ -243,10 +243,10 @@ std::optional<double> TryStrToFloat(std::string_view text) {
   return value;
 }
 
-std::optional<double> TryTypedStrToFloat(std::string_view text) {
+std::optional<double> TryTypedStrToFloat(std::string_view text, bool DecimalComma) {
   text = Trim(text);
   std::size_t separator = 0;
-  if (!IsDecimalNumber(text, true, separator)) return std::nullopt;
+  if (!IsDecimalNumber(text, DecimalComma, separator)) return std::nullopt;
   // A decimal comma reads as the point.
   std::string copy;
   if (separator != std::string_view::npos && text[separator] == ',') {

@@ -51,10 +51,10 @@ std::string FormatFloat(std::string_view pattern, double value);
 // NaN). A number beyond the range of double reads as an infinity, one below it as 0, as files
 // have always been read. Returns nothing when the text is not such a number.
 std::optional<double> TryStrToFloat(std::string_view text);
-// A number as a user types it into a field: the grammar of TryStrToFloat, with a decimal comma
-// taken as the point; refused (nothing returned) are NaN and infinities in every spelling and
-// numbers that overflow double or underflow to 0 ("1e400", "1e-400"; "0e-400" is 0).
-std::optional<double> TryTypedStrToFloat(std::string_view text);
+// A number as a user types it into a field: the grammar of TryStrToFloat, with DecimalComma a
+// decimal comma taken as the point; refused (nothing returned) are NaN and infinities in every
+// spelling and numbers that overflow double or underflow to 0 ("1e400", "1e-400"; "0e-400" is 0).
+std::optional<double> TryTypedStrToFloat(std::string_view text, bool DecimalComma = true);
 // As TryStrToFloat, raising EMarelogError "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
 

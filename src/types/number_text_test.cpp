@@ -136,6 +136,9 @@ TEST(NumberText, OneGrammarForFilesAndTypedEntries) {
         EXPECT_EQ(*typed, c.typed) << where << " typed '" << c.text << "'";
       }
     }
+    // Without the decimal comma (items of a list) a comma is no part of a number.
+    EXPECT_FALSE(TryTypedStrToFloat("1,5", false).has_value()) << where;
+    EXPECT_EQ(TryTypedStrToFloat("-1.5e2", false), -150.0) << where;
     // NaN as files write it ("NAN", "Nan" of the text fields) reads in any case; never typed.
     for (const char* text : {"NAN", "Nan", "nan"}) {
       ASSERT_TRUE(TryStrToFloat(text).has_value()) << where << " " << text;
