@@ -260,9 +260,21 @@ std::optional<double> TryTypedStrToFloat(std::string_view text, bool DecimalComm
   return value;
 }
 
+namespace {
+[[noreturn]] void ThrowNotAFloat(std::string_view text) {
+  throw EMarelogError("'" + std::string(text) + "' is not a valid floating point value");
+}
+}  // namespace
+
 double StrToFloat(std::string_view text) {
   auto v = TryStrToFloat(text);
-  if (!v) throw EMarelogError("'" + std::string(text) + "' is not a valid floating point value");
+  if (!v) ThrowNotAFloat(text);
+  return *v;
+}
+
+double TypedStrToFloat(std::string_view text) {
+  auto v = TryTypedStrToFloat(text);
+  if (!v) ThrowNotAFloat(text);
   return *v;
 }
 

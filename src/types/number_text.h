@@ -55,6 +55,8 @@ std::optional<double> TryStrToFloat(std::string_view text);
 // decimal comma taken as the point; refused (nothing returned) are NaN and infinities in every
 // spelling and numbers that overflow double or underflow to 0 ("1e400", "1e-400"; "0e-400" is 0).
 std::optional<double> TryTypedStrToFloat(std::string_view text, bool DecimalComma = true);
+// As TryTypedStrToFloat, raising EMarelogError "'<text>' is not a valid floating point value".
+double TypedStrToFloat(std::string_view text);
 // As TryStrToFloat, raising EMarelogError "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
 

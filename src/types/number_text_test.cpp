@@ -54,6 +54,13 @@ TEST(NumberText, ParsingRoundTripsAndRejects) {
     EXPECT_FALSE(TryStrToFloat(bad).has_value()) << bad;
   }
   EXPECT_THROW(StrToFloat("x"), EMarelogError);
+  EXPECT_EQ(TypedStrToFloat(" 1,5 "), 1.5);
+  try {
+    TypedStrToFloat("nan");
+    ADD_FAILURE() << "nan taken";
+  } catch (const EMarelogError& e) {
+    EXPECT_STREQ(e.what(), "'nan' is not a valid floating point value");
+  }
   EXPECT_EQ(StrToInt(" 42"), 42);
   EXPECT_FALSE(TryStrToInt("4.2").has_value());
   EXPECT_FALSE(TryStrToInt("99999999999").has_value());
