@@ -13,7 +13,7 @@
 namespace {
 
 double PositionValue(const std::string& Text) {
-  const std::optional<double> v = TryStrToFloat(Text);
+  const std::optional<double> v = TryTypedStrToFloat(Text);
   if (!v) throw EMarelogError("'" + Text + "' is not a valid floating point value");
   return *v;
 }
@@ -87,7 +87,7 @@ TFitPlot MakeFitPlot(const TCalibrationInputs& In, std::size_t Row, const std::s
   for (std::size_t p = 0; p < In.MeanPos.size(); ++p) {
     if (In.MeanPos[p].size() <= Row) continue;
     const std::optional<double> y =
-        TryStrToFloat(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
+        TryTypedStrToFloat(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
     if (!y) continue;
     plot.PointX.push_back(In.MeanPos[p][Row]);
     plot.PointY.push_back(*y);

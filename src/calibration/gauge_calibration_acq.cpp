@@ -46,7 +46,7 @@ void CalcAcqCalibrations(const TAcqCalibInputs& In, TDynamicVectorInteger& Relia
   if (all && In.WaveGauges) {
     for (std::size_t p = 0; p < N; ++p) {
       const std::string text = p < In.PositionTexts.size() ? In.PositionTexts[p] : std::string();
-      const std::optional<double> v = TryStrToFloat(text);
+      const std::optional<double> v = TryTypedStrToFloat(text);
       if (!v) {
         Out.Error = "'" + text + "' is not a valid floating point value";
         return;
@@ -100,7 +100,7 @@ TAcqFitPlot MakeAcqFitPlot(const TAcqCalibInputs& In, std::int32_t Channel,
   for (std::size_t p = 0; p < In.MeanPos.size(); ++p) {
     if (In.MeanPos[p].size() <= static_cast<std::size_t>(Channel)) continue;
     const std::optional<double> y =
-        TryStrToFloat(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
+        TryTypedStrToFloat(p < In.PositionTexts.size() ? In.PositionTexts[p] : "");
     if (!y) continue;
     plot.PointX.push_back(In.MeanPos[p][static_cast<std::size_t>(Channel)]);
     plot.PointY.push_back(*y);

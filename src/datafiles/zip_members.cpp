@@ -231,12 +231,17 @@ bool ExtractOne(zip_t* zip, zip_uint64_t index, const std::string& storedName,
   return ok;
 }
 
-// True when the stored name (separators made '/') matches one of the masks.
-bool MatchesAnyMask(std::string_view storedName, const TDynamicVectorString& masks) {
-  std::string nameSlashed(storedName);
-  for (char& c : nameSlashed) {
+std::string Slashed(std::string_view name) {
+  std::string slashed(name);
+  for (char& c : slashed) {
     if (c == '\\') c = '/';
   }
+  return slashed;
+}
+
+// True when the stored name (separators made '/') matches one of the masks.
+bool MatchesAnyMask(std::string_view storedName, const TDynamicVectorString& masks) {
+  const std::string nameSlashed = Slashed(storedName);
   for (const auto& mask : masks) {
     std::string maskSlashed = mask;
     for (char& c : maskSlashed) {
@@ -247,12 +252,61 @@ bool MatchesAnyMask(std::string_view storedName, const TDynamicVectorString& mas
   return false;
 }
 
-// Extracts into folder (with trailing '/') every file member whose name matches one of the masks.
-// A matching member with an unsafe name or a link member fails the whole extraction. The stored
-// names written are appended to extracted. A failure of a readable archive is told in error.
+// The text that refuses a name which several members of different data answer to.
+std::string TwoMembersText(const std::string& archive, const std::string& name) {
+  return "The zip archive " + archive + " holds two different members named " + name +
+         "; which of them is meant cannot be told, so the archive is not read for it";
+}
+
+// The stored name ('/' separators) that a member name without wildcards means: the member stored
+// under exactly that name; else the member whose name differs from it only in letter case, when
+// it is the only one (further such members count when they hold other data than the first).
+// Several that differ make the name ambiguous: false, told in error. Without any such member,
+// or with an unreadable archive (its extraction tells), Resolved is the name itself.
+bool ResolveMemberName(const std::string& archive, const std::string& name, std::string& resolved,
+                       std::string& error) {
+  resolved = name;
+  TZipPtr zip = OpenZip(archive);
+  if (!zip) return true;
+  const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+  std::string other;
+  std::pair<zip_uint64_t, zip_uint32_t> otherData{};
+  bool ambiguous = false;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const auto index = static_cast<zip_uint64_t>(i);
+    const char* stored = zip_get_name(zip.get(), index, ZIP_FL_ENC_GUESS);
+    if (stored == nullptr) continue;
+    const std::string storedName = Slashed(stored);
+    if (storedName == name) return true;  // an exact name wins
+    if (!EqualNoCase(storedName, name)) continue;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const bool known =
+        zip_stat_index(zip.get(), index, 0, &st) == 0 &&
+        (st.valid & (ZIP_STAT_SIZE | ZIP_STAT_CRC)) == (ZIP_STAT_SIZE | ZIP_STAT_CRC);
+    const std::pair<zip_uint64_t, zip_uint32_t> data{known ? st.size : 0, known ? st.crc : 0};
+    if (other.empty()) {
+      other = storedName;
+      otherData = data;
+    } else if (storedName != other && (!known || data != otherData)) {
+      ambiguous = true;  // an exact member further on still wins
+    }
+  }
+  if (ambiguous) {
+    error = TwoMembersText(archive, name);
+    return false;
+  }
+  if (!other.empty()) resolved = other;
+  return true;
+}
+
+// Extracts into folder (with trailing '/') every file member whose name matches one of the masks
+// (with ExactName, whose name is the single mask, letter case included). A matching member with
+// an unsafe name or a link member fails the whole extraction. The stored names written are
+// appended to extracted. A failure of a readable archive is told in error.
 bool ExtractMatching(const std::string& archive, const TDynamicVectorString& masks,
-                     const std::string& folder, TDynamicVectorString& extracted,
-                     std::string& error) {
+                     const std::string& folder, TDynamicVectorString& extracted, std::string& error,
+                     bool ExactName = false) {
   TZipPtr zip = OpenZip(archive);
   if (!zip) return false;
   const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
@@ -268,7 +322,8 @@ bool ExtractMatching(const std::string& archive, const TDynamicVectorString& mas
     if (storedName.empty()) return false;
     const char last = storedName.back();
     if (last == '/' || last == '\\') continue;  // folder entries: folders are made as needed
-    if (!MatchesAnyMask(storedName, masks)) continue;
+    if (ExactName ? Slashed(storedName) != masks.front() : !MatchesAnyMask(storedName, masks))
+      continue;
     const std::string relative = SafeRelativeName(storedName);
     if (relative.empty() || IsLinkMember(zip.get(), index)) return false;
     // Zip tools disagree on which of two members of one name they give (the first, the last, or
@@ -284,8 +339,7 @@ bool ExtractMatching(const std::string& archive, const TDynamicVectorString& mas
     const auto [known, first] = written.try_emplace(relative, st.size, st.crc);
     if (!first) {
       if (known->second == std::make_pair(st.size, st.crc)) continue;  // the same data again
-      error = "The zip archive " + archive + " holds two different members named " + relative +
-              "; which of them is meant cannot be told, so the archive is not read for it";
+      error = TwoMembersText(archive, relative);
       return false;
     }
     if (!MakeParentFolders(folder, relative)) return false;
@@ -462,22 +516,15 @@ void ExtractZipMember(const std::string& FileName, std::string& TempFolder,
   if (TempFolder.empty()) return;
   TDynamicVectorString extracted;
   std::string error;
-  if (!ExtractMatching(archive, {member}, TempFolder + "/", extracted, error)) {
+  // A name (no mask) is the one member it means; a mask takes every member it matches.
+  std::string local = Slashed(member);
+  const bool exact = local.find_first_of("*?") == std::string::npos;
+  if ((exact && !ResolveMemberName(archive, Slashed(member), local, error)) ||
+      !ExtractMatching(archive, {exact ? local : member}, TempFolder + "/", extracted, error,
+                       exact)) {
     DeleteFolderTree(TempFolder);
     if (Error != nullptr) *Error = error;
     return;
-  }
-  std::string local = member;
-  for (char& c : local) {
-    if (c == '\\') c = '/';
-  }
-  if (local.find_first_of("*?") == std::string::npos) {
-    for (const auto& name : extracted) {
-      if (name != local && EqualNoCase(name, local)) {
-        local = name;
-        break;
-      }
-    }
   }
   LocalFileName = TempFolder + "/" + local;
 }
@@ -507,6 +554,12 @@ TLocalDataFile::TLocalDataFile(const std::string& FileName, bool WholeSet,
   if (archive.empty()) return;
   std::string mask = member;
   if (WholeSet) {
+    // The set is that of the member the name means, spelled as the archive stores it.
+    std::string error;
+    if (member.find_first_of("*?") == std::string::npos &&
+        !ResolveMemberName(archive, Slashed(member), member, error))
+      throw EFileIOError(error);
+    mask = member;
     const std::size_t slash = member.find_last_of('/');
     const std::size_t dot = member.find_last_of('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) {

@@ -18,13 +18,15 @@ bool IsZipArchive(const std::string& FileName);
 // is not looked for).
 bool FileOrZipMemberExists(const std::string& FileName);
 
-// Extracts the members of the archive part of FileName that match its member part (a name or a
-// mask with '*' and '?', matched without regard to letter case) into a new folder made with
-// mkdtemp inside the temporary folder (Settings.TempDir, or the system's). On success TempFolder
-// is that folder and LocalFileName the folder + "/" + member part (spelled as the archive stores
-// it when only the letter case differs). When anything fails - FileName is a plain file, the
-// archive is unreadable, a matching member has an unsafe name (absolute, "..", a drive letter,
-// a backslash path that climbs out) or is a link, or the archive holds two members of that name
+// Extracts the members of the archive part of FileName that its member part means into a new
+// folder made with mkdtemp inside the temporary folder (Settings.TempDir, or the system's). A mask
+// with '*' and '?' means every member it matches without regard to letter case; a name means the
+// member of exactly that name, else the one member whose name differs only in letter case. On
+// success TempFolder is that folder and LocalFileName the folder + "/" + member part (spelled as
+// the archive stores it when only the letter case differs). When anything fails - FileName is a
+// plain file, the archive is unreadable, a matching member has an unsafe name (absolute, "..", a
+// drive letter, a backslash path that climbs out) or is a link, or the archive holds two members
+// of that name (or, for a name no member has exactly, of names differing only in letter case)
 // with different sizes or checksums - no folder is left behind, TempFolder is empty
 // or names the removed folder, and LocalFileName is FileName itself. No member is copied beyond
 // its declared size, and none whose declared size exceeds the free space of the temporary

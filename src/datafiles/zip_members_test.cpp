@@ -400,6 +400,97 @@ TEST_F(ZipMembers, ANameStoredTwiceIsListedOnceAndReadOnlyWhenBothMembersAgree) 
   }
 }
 
+// A member name means the member of exactly that name; a name that only matches without regard
+// to letter case means the one member so matching, and is refused when several such members hold
+// different data. Read alone and as one of a set, by ExtractZipMember and by the readers' local
+// file.
+TEST_F(ZipMembers, AnExactNameWinsAndALetterCaseMatchMustBeTheOnlyOne) {
+  using TMembers = std::vector<std::pair<std::string, std::string>>;
+  const TMembers twoSpellings{{"run.dat", "lower"}, {"RUN.DAT", "upper"}};
+  const struct {
+    const char* What;
+    TMembers Members;
+    const char* Name;
+    const char* Data;    // nullptr: refused
+    const char* Stored;  // the spelling the copy is made under
+  } cases[] = {
+      {"exact", {{"run.dat", "lower"}}, "run.dat", "lower", "run.dat"},
+      {"single letter-case match", {{"RUN.DAT", "upper"}}, "Run.Dat", "upper", "RUN.DAT"},
+      {"exact of two spellings", twoSpellings, "run.dat", "lower", "run.dat"},
+      {"the other exact of two spellings", twoSpellings, "RUN.DAT", "upper", "RUN.DAT"},
+      {"exact stored after its other spelling",
+       {{"RUN.DAT", "upper"}, {"run.dat", "lower"}},
+       "run.dat",
+       "lower",
+       "run.dat"},
+      {"a third spelling of two", twoSpellings, "Run.Dat", nullptr, nullptr},
+      {"a third spelling of two holding the same data",
+       {{"run.dat", "same"}, {"RUN.DAT", "same"}},
+       "Run.Dat",
+       "same",
+       "run.dat"},
+      {"a fourth spelling of three, one differing",
+       {{"run.dat", "same"}, {"Run.dat", "same"}, {"RUN.DAT", "other"}},
+       "run.DAT",
+       nullptr,
+       nullptr},
+      {"exact in a folder of the archive",
+       {{"sub/run.dat", "lower"}, {"sub/RUN.DAT", "upper"}},
+       "sub/run.dat",
+       "lower",
+       "sub/run.dat"},
+      {"a third spelling in a folder of the archive",
+       {{"sub/run.dat", "lower"}, {"sub/RUN.DAT", "upper"}},
+       "sub/Run.dat",
+       nullptr,
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path archive = work / "case.zip";
+    MakeZip(archive, c.Members);
+    const std::string why = "The zip archive " + archive.string() +
+                            " holds two different members named " + c.Name +
+                            "; which of them is meant cannot be told, so the archive is not read "
+                            "for it";
+    const std::string name = archive.string() + "\\" + c.Name;
+
+    std::string tempFolder, local, error;
+    ExtractZipMember(name, tempFolder, local, settings, &error);
+    if (c.Data != nullptr) {
+      EXPECT_EQ(error, "");
+      EXPECT_EQ(local, tempFolder + "/" + c.Stored);
+      EXPECT_EQ(ReadFileBytes(local), c.Data);
+      // Only the member meant is copied.
+      const fs::path stored(c.Stored);
+      EXPECT_EQ(Entries(fs::path(local).parent_path()),
+                std::vector<std::string>{stored.filename().string()});
+      DeleteFolderTree(tempFolder);
+    } else {
+      EXPECT_EQ(error, why);
+      EXPECT_EQ(local, name);
+    }
+    EXPECT_TRUE(Entries(tempRoot()).empty());
+
+    for (const bool wholeSet : {false, true}) {
+      SCOPED_TRACE(wholeSet ? "as a set" : "alone");
+      if (c.Data != nullptr) {
+        const TLocalDataFile file(name, wholeSet, settings);
+        EXPECT_EQ(ReadFileBytes(file.LocalFileName()), c.Data);
+        EXPECT_EQ(file.LocalFileName(), file.TempFolder() + "/" + c.Stored);
+      } else {
+        try {
+          const TLocalDataFile file(name, wholeSet, settings);
+          ADD_FAILURE() << "read " << file.LocalFileName();
+        } catch (const EFileIOError& e) {
+          EXPECT_EQ(std::string(e.what()), why);
+        }
+      }
+      EXPECT_TRUE(Entries(tempRoot()).empty());
+    }
+  }
+}
+
 // The tree search goes 64 levels deep and names every folder it did not enter below that.
 TEST_F(ZipMembers, TheTreeSearchNamesTheFoldersItDidNotEnter) {
   const fs::path root = work / "deep";

@@ -1,6 +1,5 @@
 #include "presentation/edit_rules.h"
 
-#include <cmath>
 #include <utility>
 
 #include "numeric/calibration_expression.h"
@@ -62,9 +61,10 @@ std::string UpperCaseAscii(std::string text) {
 }
 
 bool TryEntryToFloat(const std::string& text, double& value) {
-  const auto v = TryStrToFloat(text);
-  // NAN and INF are texts the number module knows, but no input field may take them.
-  if (!v || !std::isfinite(*v)) return false;
+  // A comma is no separator here: a single value's edit turns it into a point before, and in a
+  // list of values it makes a bad item.
+  const auto v = TryTypedStrToFloat(text, false);
+  if (!v) return false;
   value = *v;
   return true;
 }

@@ -35,7 +35,8 @@ std::string ReplaceCommas(std::string text);
 std::string RemoveBlanks(const std::string& text);
 std::string UpperCaseAscii(std::string text);
 
-// Text to number as the edits read it: the program's number format ('.'), finite values only.
+// Text to number as the edits read it: the grammar of typed numbers (TryTypedStrToFloat with '.'
+// only, TryStrToInt): finite values within double's range only.
 bool TryEntryToFloat(const std::string& text, double& value);
 bool TryEntryToInt(const std::string& text, std::int32_t& value);
 

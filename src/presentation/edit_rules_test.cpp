@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "presentation/per_file_values.h"
+#include "testing/comma_locale.h"
 
 namespace {
 
@@ -78,6 +79,70 @@ TEST(IntegerEditRule, TableOfEntries) {
             "Must be lower than 5");
   EXPECT_EQ(CheckIntegerEditText("6", false, false, true, false, true, 0, 5).Message,
             "Must be lower than or equal to 5");
+}
+
+// Every typed number follows one grammar: sign, digits, one decimal point or comma, exponent,
+// nothing after. What lies outside it, or outside double's range, is refused with the field's
+// message and never taken as a nearby number (a field with minimum 0 does not take "1e-400abc"
+// as 0). The same under a decimal-comma locale of the C library.
+TEST(FloatEditRule, TypedNumbersFollowOneGrammar) {
+  const struct {
+    const char* text;
+    bool accepted;
+    double value;
+  } floats[] = {
+      {"2.5", true, 2.5},      {" 2.5 ", true, 2.5},    {"2,5", true, 2.5},
+      {"-1e-3", true, -1e-3},  {"+4E2", true, 4e2},     {"0e-400", true, 0},
+      {".5", true, .5},        {"1e400", false, 0},     {"-1e400", false, 0},
+      {"1e-400", false, 0},    {"1e400x", false, 0},    {"1e400,5", false, 0},
+      {"1e999.5", false, 0},   {"1e-400abc", false, 0}, {"1e-999e3", false, 0},
+      {"+-5", false, 0},       {"0x10", false, 0},      {"abc", false, 0},
+      {"1,5,5", false, 0},     {"1.5,5", false, 0},     {"Infinity", false, 0},
+      {"-Infinity", false, 0}, {"inf", false, 0},       {"-INF", false, 0},
+      {"nan", false, 0},       {"-nan", false, 0},      {"+nan", false, 0},
+  };
+  const struct {
+    const char* text;
+    bool accepted;
+    std::int32_t value;
+  } ints[] = {
+      {"12", true, 12},  {"-3", true, -3},   {"+3", true, 3},   {"+-5", false, 0},
+      {"-+5", false, 0}, {"0x10", false, 0}, {"1e3", false, 0}, {"3.0", false, 0},
+      {"abc", false, 0}, {"5abc", false, 0}, {"nan", false, 0}, {"2147483648", false, 0},
+  };
+  const auto check = [&](const char* where) {
+    for (const auto& c : floats) {
+      SCOPED_TRACE(std::string(where) + " '" + c.text + "'");
+      double value = -7;
+      ASSERT_EQ(TryEntryToFloat(ReplaceCommas(c.text), value), c.accepted);
+      // A field with minimum 0 (inclusive): the grammar decides before the bound.
+      const TEditCheck r = CheckFloatEditText(c.text, false, true, false, true, false, 0, 0);
+      if (c.accepted) {
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(r.Message, c.value < 0 ? "Must be greater than or equal to 0" : "");
+      } else {
+        EXPECT_EQ(r.Message, "Not a valid floating point");
+      }
+    }
+    for (const auto& c : ints) {
+      SCOPED_TRACE(std::string(where) + " '" + c.text + "'");
+      std::int32_t value = -7;
+      ASSERT_EQ(TryEntryToInt(c.text, value), c.accepted);
+      const TEditCheck r = CheckIntegerEditText(c.text, false, true, false, true, false, 0, 0);
+      if (c.accepted) {
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(r.Message, c.value < 0 ? "Must be greater than or equal to 0" : "");
+      } else {
+        EXPECT_EQ(r.Message, "Must be an integer");
+      }
+    }
+  };
+  check("C");
+  for (const char* name : marelog::testing::kCommaLocales) {
+    marelog::testing::TCommaLocale locale(name);
+    ASSERT_TRUE(locale.Ok());
+    check(name);
+  }
 }
 
 // A checker that accepts expressions containing X and reports the rest, recording what it saw.

@@ -97,7 +97,7 @@ std::string CleanGridCellText(const std::string& text, bool AllowReals) {
   if (s.empty()) return s;
   if (!AllowReals) return TryStrToInt(s) ? s : std::string();
   if (s == "-") return s;
-  return TryStrToFloat(s) ? s : std::string();
+  return TryTypedStrToFloat(s, false) ? s : std::string();
 }
 
 std::vector<std::vector<std::string>> SplitClipboardText(const std::string& text) {

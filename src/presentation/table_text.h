@@ -30,8 +30,8 @@ std::string TabLinesText(const std::vector<std::vector<std::string>>& lines);
 // ---- string grid ----
 
 // The clean-up of a numeric grid's cell: ',' to '.', only digits, '-', '.', 'e', 'E' kept ('.'
-// dropped for whole numbers), then a text that does not convert becomes empty ("-" alone stays
-// in a real-number grid).
+// dropped for whole numbers), then a text that is no typed number (TryTypedStrToFloat: nothing
+// beyond double's range) becomes empty ("-" alone stays in a real-number grid).
 std::string CleanGridCellText(const std::string& text, bool AllowReals);
 
 // Clipboard text to lines of fields: lines end at CR LF, CR or LF (a final break gives no extra

@@ -58,9 +58,25 @@ TEST(GridCleanUp, TableOfTexts) {
     std::string out;
   };
   const std::vector<C> cases = {
-      {"12.5", false, "125"}, {"1e3", false, ""}, {"-7", false, "-7"}, {"3,25", true, "3.25"},
-      {"12 kg", true, "12"},  {"-", true, "-"},   {"--5", true, ""},   {"1.5e-3", true, "1.5e-3"},
-      {"abc", true, ""},      {"", true, ""},     {"e", true, ""},     {"-", false, ""},
+      {"12.5", false, "125"},
+      {"1e3", false, ""},
+      {"-7", false, "-7"},
+      {"3,25", true, "3.25"},
+      {"12 kg", true, "12"},
+      {"-", true, "-"},
+      {"--5", true, ""},
+      {"1.5e-3", true, "1.5e-3"},
+      {"abc", true, ""},
+      {"", true, ""},
+      {"e", true, ""},
+      {"-", false, ""},
+      // typed numbers only: nothing beyond double's range, no second sign
+      {"1e400", true, ""},
+      {"1e-400", true, ""},
+      {"1e-400abc", true, ""},
+      {"5-", false, ""},
+      {"1e999.5", true, ""},
+      {"0e-400", true, "0e-400"},
   };
   for (const auto& c : cases) EXPECT_EQ(CleanGridCellText(c.in, c.reals), c.out) << c.in;
 }

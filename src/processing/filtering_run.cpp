@@ -343,7 +343,7 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
     return Refuse("You must specify the taper width", "EditTaperWidth");
   if (M.TaperWidthShown()) {
     if (auto e = EditTaperWidthExit(M); e.Error()) return e;
-    M.TaperWidth = StrToFloat(ReplaceCommas(M.EditTaperWidth)) / 100.0;
+    M.TaperWidth = TypedStrToFloat(ReplaceCommas(M.EditTaperWidth)) / 100.0;
     M.CosineTaperFilter = M.TaperWidth != 0.0;
   } else {
     M.CosineTaperFilter = false;
@@ -364,7 +364,7 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
   if (M.LowBoundShown()) {
     if (M.CheckBoxLowBound) {
       if (auto e = EditCutOffLowBoundExit(M); e.Error()) return e;
-      M.LowerBound = StrToFloat(ReplaceCommas(M.EditCutOffLowBound));
+      M.LowerBound = TypedStrToFloat(ReplaceCommas(M.EditCutOffLowBound));
     } else {
       M.LowerBound = -1.0;
     }
@@ -372,7 +372,7 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
   if (M.TopBoundShown()) {
     if (M.CheckBoxTopBound) {
       if (auto e = EditCutOffTopBoundExit(M); e.Error()) return e;
-      M.UpperBound = StrToFloat(ReplaceCommas(M.EditCutOffTopBound));
+      M.UpperBound = TypedStrToFloat(ReplaceCommas(M.EditCutOffTopBound));
     } else {
       M.UpperBound = 1e99;
     }
@@ -398,8 +398,8 @@ TFilteringCheck CheckFilteringInputs(TFilteringModel& M) {
   if (M.EigenFreqShown()) {
     if (auto e = EditEigenFreqExit(M); e.Error()) return e;
     if (auto e = EditDampingRatioExit(M); e.Error()) return e;
-    M.EigenFreq = StrToFloat(ReplaceCommas(M.EditEigenFreq));
-    M.DampingRatio = StrToFloat(ReplaceCommas(M.EditDampingRatio));
+    M.EigenFreq = TypedStrToFloat(ReplaceCommas(M.EditEigenFreq));
+    M.DampingRatio = TypedStrToFloat(ReplaceCommas(M.EditDampingRatio));
   }
   // Every file's channels, not only the first file's.
   for (std::int32_t f = 0; f < n; ++f) {

@@ -99,7 +99,7 @@ std::string ReadCurveFitInput(const std::vector<std::vector<std::string>>& Cells
   if (ShowSD) Out.SD.resize(static_cast<std::size_t>(N));
   for (int r = 1; r <= N; ++r) {
     for (int c = 1; c < cols; ++c) {
-      const auto v = TryStrToFloat(cell(r, c));
+      const auto v = TryTypedStrToFloat(cell(r, c), false);
       if (!v || !std::isfinite(*v)) {
         const std::string column =
             c <= n ? (n == 1 ? "X" : "X" + std::to_string(c)) : (c == n + 1 ? "Y" : "Std. Dev.");

@@ -103,7 +103,7 @@ void ReadField(const TOptionField& f, const std::string& text, O& o) {
 
 // A required number: empty or not a number raises the frame's message.
 double Number(const std::string& text) {
-  const auto v = TryStrToFloat(text);
+  const auto v = TryTypedStrToFloat(text);
   if (!v || !std::isfinite(*v)) throw EMarelogError(kInputsNotValid);
   return *v;
 }
@@ -175,7 +175,7 @@ TGeneratorGraph GeneratorGraph(const std::vector<TGeneratorPointRow>& Rows,
                                const std::string& DirectionText) {
   TGeneratorGraph g;
   for (const auto& row : Rows) {
-    const auto x = TryStrToFloat(row.X), y = TryStrToFloat(row.Y);
+    const auto x = TryTypedStrToFloat(row.X), y = TryTypedStrToFloat(row.Y);
     if (x && y && std::isfinite(*x) && std::isfinite(*y)) g.Points.push_back({*x, *y});
   }
   double xmin = 0, xmax = 0, ymin = 0, ymax = 0;
@@ -201,7 +201,7 @@ TGeneratorGraph GeneratorGraph(const std::vector<TGeneratorPointRow>& Rows,
     g.YMin -= 0.1;
     g.YMax += 0.1;
   }
-  const auto direction = TryStrToFloat(DirectionText);
+  const auto direction = TryTypedStrToFloat(DirectionText);
   if (DirectionText.empty() || !direction || !std::isfinite(*direction)) return g;
   const double theta = *direction * Pi / 180.0 + Pi;
   const double cx = (g.XMax + g.XMin) / 2, cy = (g.YMax + g.YMin) / 2;
@@ -329,9 +329,10 @@ TGenerationConfig GenerationConfigOfState(const TGeneratorState& S, double Gravi
     p.Row = row;
     p.Quantity = QuantityCode(row.DataType);
     p.Part = PointPartOfText(row.IncRefl);
-    const auto x = TryStrToFloat(row.X), y = TryStrToFloat(row.Y);
-    const auto z = row.Z.empty() ? std::optional<double>(0.0) : TryStrToFloat(row.Z);
-    const auto noise = row.Noise.empty() ? std::optional<double>(0.0) : TryStrToFloat(row.Noise);
+    const auto x = TryTypedStrToFloat(row.X), y = TryTypedStrToFloat(row.Y);
+    const auto z = row.Z.empty() ? std::optional<double>(0.0) : TryTypedStrToFloat(row.Z);
+    const auto noise =
+        row.Noise.empty() ? std::optional<double>(0.0) : TryTypedStrToFloat(row.Noise);
     if (!x || !y || !z || !noise || !std::isfinite(*x) || !std::isfinite(*y) ||
         !std::isfinite(*z) || !std::isfinite(*noise))
       throw EMarelogError("Output point " + std::to_string(i + 1) +

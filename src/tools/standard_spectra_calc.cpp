@@ -170,7 +170,7 @@ TSpectrumCheck CheckSpectrumInputs(const TSpectraInputTexts& T) {
   // A required edit: empty or not a number is an input failure there.
   const auto value = [&](const std::string& text) -> std::optional<double> {
     if (text.empty()) return std::nullopt;
-    const auto x = TryStrToFloat(text);
+    const auto x = TryTypedStrToFloat(text);
     if (!x || !std::isfinite(*x)) return std::nullopt;
     return x;
   };

@@ -179,40 +179,111 @@ std::string FloatToStrScientific(double value, int decimals) {
 
 double StrToFloatPrefix(std::string_view text) { return StrtodC(std::string(text)); }
 
-std::optional<double> TryStrToFloat(std::string_view text) {
-  text = Trim(text);
-  if (text.empty()) return std::nullopt;
-  if (EqualsNoCase(text, "NAN")) return std::nan("");
-  if (EqualsNoCase(text, "INF") || EqualsNoCase(text, "+INF")) return HUGE_VAL;
-  if (EqualsNoCase(text, "-INF")) return -HUGE_VAL;
-  if (text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && text.front() == '-') return std::nullopt;  // "+-5"
+namespace {
+
+// True when Text is exactly a decimal number: an optional sign, digits with at most one
+// separator ('.', or also ',' with AllowComma) and at least one digit, and an optional exponent
+// ('e' or 'E', an optional sign, at least one digit). Separator is where the separator stands
+// (npos without one).
+bool IsDecimalNumber(std::string_view Text, bool AllowComma, std::size_t& Separator) {
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  Separator = std::string_view::npos;
+  std::size_t i = 0;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) ++i;
+  bool digits = false;
+  for (; i < Text.size(); ++i) {
+    const char c = Text[i];
+    if (digit(c)) {
+      digits = true;
+    } else if ((c == '.' || (AllowComma && c == ',')) && Separator == std::string_view::npos) {
+      Separator = i;
+    } else {
+      break;
+    }
   }
-  // from_chars would accept "inf"/"nan" spellings and hex; only plain decimal reaches here.
-  if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text.front())) ||
-                        text.front() == '.' || text.front() == '-'))
-    return std::nullopt;
+  if (!digits) return false;
+  if (i == Text.size()) return true;
+  if (Text[i] != 'e' && Text[i] != 'E') return false;
+  ++i;
+  if (i < Text.size() && (Text[i] == '+' || Text[i] == '-')) ++i;
+  if (i == Text.size()) return false;
+  for (; i < Text.size(); ++i) {
+    if (!digit(Text[i])) return false;
+  }
+  return true;
+}
+
+// The value of a text that IsDecimalNumber accepted with '.' as its separator; OutOfRange when
+// it overflows or underflows to 0 (a mantissa of zeros is 0, in range).
+double DecimalValue(std::string_view Text, bool& OutOfRange) {
+  if (Text.front() == '+') Text.remove_prefix(1);  // from_chars takes no '+'
   double value = 0.0;
   const auto res =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (res.ec == std::errc::result_out_of_range) {
-    // Overflow gives an infinity, underflow zero, as the platform's conversion does.
-    return StrtodC(std::string(text));
-  }
-  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return std::nullopt;
+      std::from_chars(Text.data(), Text.data() + Text.size(), value, std::chars_format::general);
+  OutOfRange = res.ec == std::errc::result_out_of_range;
   return value;
 }
 
+}  // namespace
+
+std::optional<double> TryStrToFloat(std::string_view text) {
+  text = Trim(text);
+  if (text.empty()) return std::nullopt;
+  // The texts the formatters of this module write for NaN and the infinities.
+  if (EqualsNoCase(text, "NAN")) return std::nan("");
+  if (EqualsNoCase(text, "INF") || EqualsNoCase(text, "+INF")) return HUGE_VAL;
+  if (EqualsNoCase(text, "-INF")) return -HUGE_VAL;
+  std::size_t separator = 0;
+  if (!IsDecimalNumber(text, false, separator)) return std::nullopt;
+  bool outOfRange = false;
+  const double value = DecimalValue(text, outOfRange);
+  // Overflow gives an infinity, underflow zero, as the platform's conversion does: files that
+  // hold such numbers read as they always did.
+  if (outOfRange) return StrtodC(std::string(text));
+  return value;
+}
+
+std::optional<double> TryTypedStrToFloat(std::string_view text, bool DecimalComma) {
+  text = Trim(text);
+  std::size_t separator = 0;
+  if (!IsDecimalNumber(text, DecimalComma, separator)) return std::nullopt;
+  // A decimal comma reads as the point.
+  std::string copy;
+  if (separator != std::string_view::npos && text[separator] == ',') {
+    copy.assign(text);
+    copy[separator] = '.';
+    text = copy;
+  }
+  bool outOfRange = false;
+  const double value = DecimalValue(text, outOfRange);
+  if (outOfRange || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+namespace {
+[[noreturn]] void ThrowNotAFloat(std::string_view text) {
+  throw EMarelogError("'" + std::string(text) + "' is not a valid floating point value");
+}
+}  // namespace
+
 double StrToFloat(std::string_view text) {
   auto v = TryStrToFloat(text);
-  if (!v) throw EMarelogError("'" + std::string(text) + "' is not a valid floating point value");
+  if (!v) ThrowNotAFloat(text);
+  return *v;
+}
+
+double TypedStrToFloat(std::string_view text) {
+  auto v = TryTypedStrToFloat(text);
+  if (!v) ThrowNotAFloat(text);
   return *v;
 }
 
 std::optional<std::int32_t> TryStrToInt(std::string_view text) {
   text = Trim(text);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return std::nullopt;  // one sign only
+  }
   if (text.empty()) return std::nullopt;
   std::int32_t value = 0;
   const auto res = std::from_chars(text.data(), text.data() + text.size(), value);

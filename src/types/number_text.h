@@ -44,10 +44,19 @@ std::string PascalStr(double value, int width, int decimals);
 // 0.5) = "0.50", FormatFloat("0.000E+00", 12345) = "1.235E+04".
 std::string FormatFloat(std::string_view pattern, double value);
 
-// Parses a whole text (leading and trailing blanks allowed) as a number with "." as separator.
-// Accepts an optional sign, digits, a fraction and an exponent; also "NAN", "INF", "-INF" in any
-// letter case. Returns nothing when the text is not such a number.
+// Parses a whole text (leading and trailing blanks allowed) as a number with "." as separator:
+// an optional sign, digits with at most one decimal point, an optional exponent ("e" or "E", an
+// optional sign, digits), nothing after. Also the texts this module writes for NaN and the
+// infinities: "NAN", "INF", "+INF", "-INF" in any letter case (no other spelling, no signed
+// NaN). A number beyond the range of double reads as an infinity, one below it as 0, as files
+// have always been read. Returns nothing when the text is not such a number.
 std::optional<double> TryStrToFloat(std::string_view text);
+// A number as a user types it into a field: the grammar of TryStrToFloat, with DecimalComma a
+// decimal comma taken as the point; refused (nothing returned) are NaN and infinities in every
+// spelling and numbers that overflow double or underflow to 0 ("1e400", "1e-400"; "0e-400" is 0).
+std::optional<double> TryTypedStrToFloat(std::string_view text, bool DecimalComma = true);
+// As TryTypedStrToFloat, raising EMarelogError "'<text>' is not a valid floating point value".
+double TypedStrToFloat(std::string_view text);
 // As TryStrToFloat, raising EMarelogError "'<text>' is not a valid floating point value".
 double StrToFloat(std::string_view text);
 
@@ -56,6 +65,8 @@ double StrToFloat(std::string_view text);
 // starts with no number.
 double StrToFloatPrefix(std::string_view text);
 
+// An integer in files and in typed fields alike: blanks around it, an optional sign, decimal
+// digits, nothing else, within the range of int32.
 std::optional<std::int32_t> TryStrToInt(std::string_view text);
 // Raises EMarelogError "'<text>' is not a valid integer value".
 std::int32_t StrToInt(std::string_view text);

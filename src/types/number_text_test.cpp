@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -53,9 +54,142 @@ TEST(NumberText, ParsingRoundTripsAndRejects) {
     EXPECT_FALSE(TryStrToFloat(bad).has_value()) << bad;
   }
   EXPECT_THROW(StrToFloat("x"), EMarelogError);
+  EXPECT_EQ(TypedStrToFloat(" 1,5 "), 1.5);
+  try {
+    TypedStrToFloat("nan");
+    ADD_FAILURE() << "nan taken";
+  } catch (const EMarelogError& e) {
+    EXPECT_STREQ(e.what(), "'nan' is not a valid floating point value");
+  }
   EXPECT_EQ(StrToInt(" 42"), 42);
   EXPECT_FALSE(TryStrToInt("4.2").has_value());
   EXPECT_FALSE(TryStrToInt("99999999999").has_value());
+}
+
+// One grammar for numbers: sign, digits with one separator, exponent, nothing after. Files read
+// it with '.' and keep the texts written for NaN and the infinities and the reading of numbers
+// beyond double's range; a typed entry also takes a decimal comma and refuses every non-finite
+// or out-of-range value. The expected values are the compiler's reading of the same literals.
+TEST(NumberText, OneGrammarForFilesAndTypedEntries) {
+  constexpr double kNo = -12345.678;  // refused
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* text;
+    double file;   // TryStrToFloat
+    double typed;  // TryTypedStrToFloat
+  } cases[] = {
+      {"1.5", 1.5, 1.5},
+      {" -2.5e-3 ", -2.5e-3, -2.5e-3},
+      {"+3", 3, 3},
+      {".5", .5, .5},
+      {"5.", 5., 5.},
+      {"1E+02", 1e2, 1e2},
+      {"1,5", kNo, 1.5},
+      {"-0,25e1", kNo, -2.5},
+      {"1e-310", 1e-310, 1e-310},
+      {"0e-400", 0, 0},
+      {"1.7976931348623157e308", 1.7976931348623157e308, 1.7976931348623157e308},
+      // beyond double's range: files as always, typed refused
+      {"1e400", inf, kNo},
+      {"-1.5e400", -inf, kNo},
+      {"1e-400", 0, kNo},
+      // not the grammar, everywhere
+      {"1e400x", kNo, kNo},
+      {"1e400,5", kNo, kNo},
+      {"1e999.5", kNo, kNo},
+      {"1e-400abc", kNo, kNo},
+      {"1e-999e3", kNo, kNo},
+      {"1.5x", kNo, kNo},
+      {"1.2.3", kNo, kNo},
+      {"1,2,3", kNo, kNo},
+      {"1.2,3", kNo, kNo},
+      {"+-5", kNo, kNo},
+      {"--1", kNo, kNo},
+      {"0x10", kNo, kNo},
+      {"abc", kNo, kNo},
+      {"", kNo, kNo},
+      {".", kNo, kNo},
+      {"-", kNo, kNo},
+      {"e5", kNo, kNo},
+      {"1e", kNo, kNo},
+      {"1e+", kNo, kNo},
+      {"1 5", kNo, kNo},
+      {"Infinity", kNo, kNo},
+      {"-Infinity", kNo, kNo},
+      {"infinity", kNo, kNo},
+      {"-nan", kNo, kNo},
+      {"+nan", kNo, kNo},
+      {"nan(1)", kNo, kNo},
+      // the texts written for the infinities: files only
+      {"INF", inf, kNo},
+      {"+Inf", inf, kNo},
+      {"-INF", -inf, kNo},
+      {"-inf", -inf, kNo},
+  };
+  const auto check = [&](const char* where) {
+    for (const auto& c : cases) {
+      const auto file = TryStrToFloat(c.text);
+      const auto typed = TryTypedStrToFloat(c.text);
+      if (c.file == kNo) {
+        EXPECT_FALSE(file.has_value()) << where << " file '" << c.text << "' gave " << *file;
+      } else {
+        ASSERT_TRUE(file.has_value()) << where << " file '" << c.text << "'";
+        EXPECT_EQ(*file, c.file) << where << " file '" << c.text << "'";
+      }
+      if (c.typed == kNo) {
+        EXPECT_FALSE(typed.has_value()) << where << " typed '" << c.text << "' gave " << *typed;
+      } else {
+        ASSERT_TRUE(typed.has_value()) << where << " typed '" << c.text << "'";
+        EXPECT_EQ(*typed, c.typed) << where << " typed '" << c.text << "'";
+      }
+    }
+    // Without the decimal comma (items of a list) a comma is no part of a number.
+    EXPECT_FALSE(TryTypedStrToFloat("1,5", false).has_value()) << where;
+    EXPECT_EQ(TryTypedStrToFloat("-1.5e2", false), -150.0) << where;
+    // NaN as files write it ("NAN", "Nan" of the text fields) reads in any case; never typed.
+    for (const char* text : {"NAN", "Nan", "nan"}) {
+      ASSERT_TRUE(TryStrToFloat(text).has_value()) << where << " " << text;
+      EXPECT_TRUE(std::isnan(*TryStrToFloat(text))) << where << " " << text;
+      EXPECT_FALSE(TryTypedStrToFloat(text).has_value()) << where << " " << text;
+    }
+    // The texts of the formatters read back as the value they were written for.
+    for (double v : {-inf, inf, 1e-310, -2.5, 1e300}) {
+      EXPECT_EQ(*TryStrToFloat(FloatToTextField(v)), v) << where;
+      EXPECT_EQ(*TryStrToFloat(FloatToStrGeneral(v)), v) << where;
+    }
+    EXPECT_TRUE(std::isnan(*TryStrToFloat(FloatToTextField(std::nan(""))))) << where;
+
+    const struct {
+      const char* text;
+      std::optional<std::int32_t> value;
+    } ints[] = {
+        {"42", 42},
+        {" -7 ", -7},
+        {"+5", 5},
+        {"2147483647", 2147483647},
+        {"-2147483648", -2147483647 - 1},
+        {"2147483648", std::nullopt},
+        {"+-5", std::nullopt},
+        {"-+5", std::nullopt},
+        {"--5", std::nullopt},
+        {"4.2", std::nullopt},
+        {"4,2", std::nullopt},
+        {"1e3", std::nullopt},
+        {"0x10", std::nullopt},
+        {"abc", std::nullopt},
+        {"5abc", std::nullopt},
+        {"", std::nullopt},
+        {"+", std::nullopt},
+        {"1 2", std::nullopt},
+    };
+    for (const auto& c : ints) EXPECT_EQ(TryStrToInt(c.text), c.value) << where << " " << c.text;
+  };
+  check("C locale");
+  for (const char* name : marelog::testing::kCommaLocales) {
+    marelog::testing::TCommaLocale locale(name);
+    ASSERT_TRUE(locale.Ok());
+    check(name);
+  }
 }
 
 TEST(Rounding, HalfToEvenAndGuarded) {

@@ -20,6 +20,7 @@
 #include "acquisition/forms/form_edit_batch.h"
 #include "acquisition/forms/form_edit_test_description.h"
 #include "acquisition/forms/form_more_options.h"
+#include "testing/comma_locale.h"
 #include "ui/forms/recording_prompt_test_support.h"
 #include "ui/forms/sort_list_view.h"
 #include "ui/forms/ui_prompt.h"
@@ -161,6 +162,85 @@ TEST(AcquisitionTestDescription, OKChecksRangesAndTheScaleRule) {
   EXPECT_NE(d.result(), QDialog::Accepted);
   ASSERT_FALSE(prompt.Messages.empty());
   EXPECT_EQ(prompt.Messages.back(), "Prototype scale selected, but Model scale is deactivated");
+}
+
+// The value fields take a number typed in the one grammar of typed numbers (a decimal comma
+// too) and refuse everything else with the field's message: no hexadecimal, no NaN, no text read
+// as 0, nothing beyond double's range. A disabled field that OK does not check changes nothing
+// whatever it holds. The same under a decimal-comma locale of the C library.
+TEST(AcquisitionTestDescription, ValueFieldsTakeTypedNumbersOnly) {
+  TRecordingPrompt prompt;
+  const struct {
+    const char* text;
+    bool accepted;
+    double value;
+  } cases[] = {
+      {"2,5", true, 2.5},  {" 0.5 ", true, 0.5}, {"1e-3", true, 1e-3}, {"0x10", false, 0},
+      {"abc", false, 0},   {"nan", false, 0},    {"-nan", false, 0},   {"Infinity", false, 0},
+      {"1e400", false, 0}, {"1e400x", false, 0}, {"1e-400", false, 0}, {"1e-400abc", false, 0},
+      {"+-5", false, 0},   {"5 m", false, 0},
+  };
+  const auto check = [&](const char* where) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(where) + " '" + c.text + "'");
+      TFormEditTestDescription d;
+      TAcquisitionTestDescription D;
+      D.WaveHeight = 7;
+      d.Fill(D);
+      d.show();
+      d.CheckBoxWaveHeight->setChecked(true);
+      d.EditWaveHeight->setText(c.text);
+      prompt.Messages.clear();
+      d.ButtonOKClick();
+      ASSERT_EQ(d.result() == QDialog::Accepted, c.accepted);
+      if (!c.accepted) {
+        ASSERT_FALSE(prompt.Messages.empty());
+        EXPECT_EQ(prompt.Messages.back(), "Not a valid floating point");
+        continue;
+      }
+      d.ReadBack(D);
+      EXPECT_EQ(D.WaveHeight, c.value);
+
+      // The spreading parameter with the distribution "None": disabled, not checked, and its
+      // text, when no number, leaves the stored parameter alone.
+      TFormEditTestDescription s;
+      TAcquisitionTestDescription S;
+      S.IncludeSpreading = true;
+      S.SpreadingDist = 2;
+      S.Spreading = 15;
+      s.Fill(S);
+      s.show();
+      s.EditSpreading->setText(c.text);
+      s.ComboBoxSpreadingDist->setCurrentIndex(0);
+      ASSERT_FALSE(s.EditSpreading->isEnabled());
+      s.ButtonOKClick();
+      ASSERT_EQ(s.result(), QDialog::Accepted);
+      s.ReadBack(S);
+      EXPECT_EQ(S.Spreading, c.value);
+    }
+    // A disabled field holding no number keeps the stored value.
+    for (const char* text : {"0x10", "abc", "nan", "1e400"}) {
+      SCOPED_TRACE(std::string(where) + " disabled '" + text + "'");
+      TFormEditTestDescription s;
+      TAcquisitionTestDescription S;
+      S.IncludeSpreading = true;
+      S.SpreadingDist = 2;
+      S.Spreading = 15;
+      s.Fill(S);
+      s.show();
+      s.EditSpreading->setText(text);
+      s.ComboBoxSpreadingDist->setCurrentIndex(0);
+      s.ButtonOKClick();
+      ASSERT_EQ(s.result(), QDialog::Accepted);
+      s.ReadBack(S);
+      EXPECT_EQ(S.Spreading, 15);
+      EXPECT_EQ(S.SpreadingDist, 0);
+    }
+  };
+  check("C");
+  marelog::testing::TCommaLocale locale("de_DE.UTF-8");
+  ASSERT_TRUE(locale.Ok());
+  check("de_DE.UTF-8");
 }
 
 TEST(AcquisitionTestDescription, PrototypeValuesAreStoredAtModelScaleAndTheFileFlagNegatesWAF) {

@@ -26,7 +26,6 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -115,14 +114,7 @@ QColor ToQColor(TColor c) {
 }
 
 std::optional<double> ParseNumber(const QLineEdit* e) {
-  std::string t = e->text().trimmed().toStdString();
-  for (char& c : t)
-    if (c == ',') c = '.';
-  double v = 0;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, v);
-  if (t.empty() || ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return TryTypedStrToFloat(e->text().toStdString());
 }
 
 std::string WithExtension(const std::string& file, const char* ext) {

@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 
 #include "datafiles/ascii_line_reader.h"
 #include "datafiles/test_description.h"
@@ -36,12 +37,13 @@ std::string GetCheckboxTitleFromGammaDataType(std::int32_t T) {
 
 namespace {
 QString G5(double v) { return QString::fromStdString(FloatToStrGeneral(v, 5)); }
-double Value(const QLineEdit* e) {
-  std::string t = e->text().trimmed().toStdString();
-  for (char& c : t)
-    if (c == ',') c = '.';
-  return StrToFloatPrefix(t);
+// The number typed into an edit; nothing when its text is none.
+std::optional<double> Typed(const QLineEdit* e) {
+  return TryTypedStrToFloat(e->text().trimmed().toStdString());
 }
+// The number typed into an edit, or Stored when its text is no number (a disabled edit, which
+// OK does not check, changes nothing).
+double Value(const QLineEdit* e, double Stored) { return Typed(e).value_or(Stored); }
 }  // namespace
 
 TFormEditTestDescription::TFormEditTestDescription(QWidget* Parent) : QDialog(Parent) {
@@ -283,9 +285,9 @@ void TFormEditTestDescription::ReadBack(TAcquisitionTestDescription& D) const {
   D.IncludeGamma = shape && caption == GetCheckboxTitleFromGammaDataType(0);
   D.IncludeSigmaSwell = shape && caption == GetCheckboxTitleFromGammaDataType(1);
   D.IncludeTopHatBandwidth = shape && caption == GetCheckboxTitleFromGammaDataType(2);
-  if (D.IncludeGamma) D.Gamma = Value(EditGamma);
-  if (D.IncludeSigmaSwell) D.SigmaSwell = Value(EditGamma);
-  if (D.IncludeTopHatBandwidth) D.TopHatBandwidth = Value(EditGamma);
+  if (D.IncludeGamma) D.Gamma = Value(EditGamma, D.Gamma);
+  if (D.IncludeSigmaSwell) D.SigmaSwell = Value(EditGamma, D.SigmaSwell);
+  if (D.IncludeTopHatBandwidth) D.TopHatBandwidth = Value(EditGamma, D.TopHatBandwidth);
   D.IncludeWaveHeight = CheckBoxWaveHeight->isChecked();
   D.IncludeWavePeriod = CheckBoxWavePeriod->isChecked();
   D.IncludeDirection = CheckBoxDirection->isChecked();
@@ -294,26 +296,29 @@ void TFormEditTestDescription::ReadBack(TAcquisitionTestDescription& D) const {
   D.IncludeWaterDepthRef = CheckBoxWaterDepthRef->isChecked();
   D.IncludeWAF = CheckBoxWAF->isChecked();
   D.IncludeModelScale = CheckBoxModelScale->isChecked();
-  if (D.IncludeModelScale) D.ModelScale = Value(EditModelScale);
+  if (D.IncludeModelScale) D.ModelScale = Value(EditModelScale, D.ModelScale);
   if (D.IncludeProjectTitle) D.ProjectTitle = EditProjectTitle->text().toStdString();
   if (D.IncludeTestDescription) D.TestDescription = EditTestDescription->text().toStdString();
   if (D.IncludeSpectrum) D.Spectrum = ComboBoxSpectrum->currentIndex();
   if (D.IncludeSpreading) D.SpreadingDist = ComboBoxSpreadingDist->currentIndex();
-  if (D.IncludeDirection) D.Direction = Value(EditDirection);
-  if (D.IncludeSpreading) D.Spreading = Value(EditSpreading);
+  if (D.IncludeDirection) D.Direction = Value(EditDirection, D.Direction);
+  if (D.IncludeSpreading) D.Spreading = Value(EditSpreading, D.Spreading);
   const double scale = D.IncludeModelScale ? D.ModelScale : 1.0;
-  const auto model = [scale](double v, const QComboBox* c, double power) {
-    return scale > 1 && c->currentIndex() == 1 ? v / std::pow(scale, power) : v;
+  // A value marked "Prototype" is stored at model scale; an edit holding no number keeps the
+  // stored value as it is.
+  const auto model = [scale](double& v, const QLineEdit* e, const QComboBox* c, double power) {
+    if (const auto typed = Typed(e))
+      v = scale > 1 && c->currentIndex() == 1 ? *typed / std::pow(scale, power) : *typed;
   };
-  if (D.IncludeWaveHeight)
-    D.WaveHeight = model(Value(EditWaveHeight), ComboBoxWaveHeightScaling, 1.0);
+  if (D.IncludeWaveHeight) model(D.WaveHeight, EditWaveHeight, ComboBoxWaveHeightScaling, 1.0);
   if (D.IncludeWaterDepthRef)
-    D.WaterDepthRef = model(Value(EditWaterDepthRef), ComboBoxWaterDepthRefScaling, 1.0);
-  if (D.IncludeWaterDepth)
-    D.WaterDepth = model(Value(EditWaterDepth), ComboBoxWaterDepthScaling, 1.0);
-  if (D.IncludeWavePeriod)
-    D.WavePeriod = model(Value(EditWavePeriod), ComboBoxWavePeriodScaling, 0.5);
-  if (D.IncludeWAF) D.WAF = CheckBoxWAFFile->isChecked() ? -Value(EditWAF) : Value(EditWAF);
+    model(D.WaterDepthRef, EditWaterDepthRef, ComboBoxWaterDepthRefScaling, 1.0);
+  if (D.IncludeWaterDepth) model(D.WaterDepth, EditWaterDepth, ComboBoxWaterDepthScaling, 1.0);
+  if (D.IncludeWavePeriod) model(D.WavePeriod, EditWavePeriod, ComboBoxWavePeriodScaling, 0.5);
+  if (D.IncludeWAF) {
+    const double waf = Value(EditWAF, std::fabs(D.WAF));
+    D.WAF = CheckBoxWAFFile->isChecked() ? -waf : waf;
+  }
 }
 
 void TFormEditTestDescription::ButtonImportClick() {

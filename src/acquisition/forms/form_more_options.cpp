@@ -13,8 +13,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 
 #include "types/number_text.h"
 #include "ui/forms/help_host.h"
@@ -40,24 +38,12 @@ QCheckBox* Check(QWidget* parent, const char* name, const char* caption) {
 }
 QString Real(double v) { return QString::fromStdString(FloatToStrGeneral(v)); }
 
-// A number of the edit with '.' or ',' as the decimal point; nullopt for anything else.
+// A typed number of the edit ('.' or ',' as the decimal point); nullopt for anything else.
 std::optional<double> Number(const QLineEdit* e) {
-  std::string t = e->text().trimmed().toStdString();
-  for (char& c : t)
-    if (c == ',') c = '.';
-  double v = 0;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, v);
-  if (t.empty() || ec != std::errc() || p != end || !std::isfinite(v)) return std::nullopt;
-  return v;
+  return TryTypedStrToFloat(e->text().toStdString());
 }
 std::optional<std::int32_t> Integer(const QLineEdit* e) {
-  const std::string t = e->text().trimmed().toStdString();
-  std::int32_t v = 0;
-  const char* end = t.data() + t.size();
-  auto [p, ec] = std::from_chars(t.data(), end, v);
-  if (t.empty() || ec != std::errc() || p != end) return std::nullopt;
-  return v;
+  return TryStrToInt(e->text().toStdString());
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TPeakParameterTexts LogNormalParameterTexts(const TPeakSide& Side, const TLogNor
 
 std::optional<TPeakParameterTexts> RefitWeibull(const TPeakSide& Side,
                                                 const TPeakParameterTexts& Current) {
-  const double t = StrToFloat(Current.Threshold);
+  const double t = TypedStrToFloat(Current.Threshold);
   const double L = Side.Min ? -t : t;
   if (Side.Magnitudes.empty() || !Finite(L)) return std::nullopt;
   for (double x : Side.Magnitudes) {

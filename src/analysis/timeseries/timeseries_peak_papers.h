@@ -66,7 +66,7 @@ TPeakParameterTexts LogNormalParameterTexts(const TPeakSide& Side, const TLogNor
 // The refit for the threshold text of the side's box: location L = -t on the min side, t on the
 // max side; k and A by maximum likelihood. Returns nullopt (the refit failure) when the
 // likelihood fails, the side has no peaks or L is not below every magnitude. A threshold text
-// that is not a number raises EMarelogError through StrToFloat.
+// that is not a typed number raises EMarelogError through TypedStrToFloat.
 std::optional<TPeakParameterTexts> RefitWeibull(const TPeakSide& Side,
                                                 const TPeakParameterTexts& Current);
 inline constexpr const char* kRefitWeibullFailed = "Error Fitting Weibull for give x' ";

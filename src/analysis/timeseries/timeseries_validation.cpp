@@ -154,31 +154,32 @@ TTimeSeriesCheck ValidateCalcInputs(TTimeSeriesRunModel& Model, TTimeSeriesEditT
       SetVector(in.HeadLineNo, n, StrToInt(Texts.NoHeadlines));
     if (noList(Texts.Gauge1CoulumnNo) && !HasAll(Texts.Gauge1CoulumnNo))
       SetMatrix(in.Gauge1ChannelNo, n, StrToInt(Texts.Gauge1CoulumnNo));
-    if (single(Texts.SampleFreq)) SetVector(in.SampleFreq, n, StrToFloat(Texts.SampleFreq));
-    if (DT > 0 && noList(Texts.Offset)) SetMatrix(in.Offset, n, StrToFloat(Texts.Offset));
+    if (single(Texts.SampleFreq)) SetVector(in.SampleFreq, n, TypedStrToFloat(Texts.SampleFreq));
+    if (DT > 0 && noList(Texts.Offset)) SetMatrix(in.Offset, n, TypedStrToFloat(Texts.Offset));
     if (noList(Texts.Gauge1CalibCoef)) SetMatrix(in.Gauge1CalibFunction, n, Texts.Gauge1CalibCoef);
-    if (single(Texts.LengthScale)) SetVector(in.LengthScale, n, StrToFloat(Texts.LengthScale));
+    if (single(Texts.LengthScale)) SetVector(in.LengthScale, n, TypedStrToFloat(Texts.LengthScale));
     if (single(Texts.PointsToSkipStart))
       SetVector(in.PointsToSkipStart, n, StrToInt(Texts.PointsToSkipStart));
     if (single(Texts.PointsToSkipEnd))
       SetVector(in.PointsToSkipEnd, n, StrToInt(Texts.PointsToSkipEnd));
     if (Texts.RegularWavePeriod1Visible && single(Texts.RegularWavePeriod1))
-      SetVector(in.WavePeriod1, n, StrToFloat(Texts.RegularWavePeriod1));
+      SetVector(in.WavePeriod1, n, TypedStrToFloat(Texts.RegularWavePeriod1));
     if (Texts.RegularWavePeriod2Visible && single(Texts.RegularWavePeriod2))
-      SetVector(in.WavePeriod2, n, StrToFloat(Texts.RegularWavePeriod2));
+      SetVector(in.WavePeriod2, n, TypedStrToFloat(Texts.RegularWavePeriod2));
     if (DT == 1 && noList(Texts.ElevationPressureTransducer))
-      SetMatrix(in.ElevationPressure, n, StrToFloat(Texts.ElevationPressureTransducer));
+      SetMatrix(in.ElevationPressure, n, TypedStrToFloat(Texts.ElevationPressureTransducer));
     if (DT <= 1 && Texts.WaterDepthEnabled && noList(Texts.WaterDepth))
-      SetMatrix(in.WaterDepth, n, StrToFloat(Texts.WaterDepth));
+      SetMatrix(in.WaterDepth, n, TypedStrToFloat(Texts.WaterDepth));
     if (DT <= 1 && WT == 0 && noList(Texts.SeaBedSlope))
-      SetMatrix(in.SeaBedSlope, n, StrToFloat(Texts.SeaBedSlope));
+      SetMatrix(in.SeaBedSlope, n, TypedStrToFloat(Texts.SeaBedSlope));
     if (thresholdForce && noList(Texts.MinForceThreshold))
-      SetMatrix(in.MinForceThreshold, n, StrToFloat(Texts.MinForceThreshold));
+      SetMatrix(in.MinForceThreshold, n, TypedStrToFloat(Texts.MinForceThreshold));
     if (thresholdForce && noList(Texts.MaxForceThreshold))
-      SetMatrix(in.MaxForceThreshold, n, StrToFloat(Texts.MaxForceThreshold));
-    if (dynamic && single(Texts.EigenFreq)) SetVector(in.EigenFreq, n, StrToFloat(Texts.EigenFreq));
+      SetMatrix(in.MaxForceThreshold, n, TypedStrToFloat(Texts.MaxForceThreshold));
+    if (dynamic && single(Texts.EigenFreq))
+      SetVector(in.EigenFreq, n, TypedStrToFloat(Texts.EigenFreq));
     if (dynamic && single(Texts.DampingRatio))
-      SetVector(in.DampingRatio, n, StrToFloat(Texts.DampingRatio));
+      SetVector(in.DampingRatio, n, TypedStrToFloat(Texts.DampingRatio));
   } catch (const EMarelogError& e) {
     return Failed(e.what(), C::None, TPromptKind::Error);
   }

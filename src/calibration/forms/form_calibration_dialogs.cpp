@@ -129,7 +129,7 @@ bool TFormShowDetailsWaveGaugeCalibrator::Apply() {
         double& stored = var_ == 5 ? form_->Model.SampleFreq[k]
                          : c == 1  ? form_->Model.PosTimeStart[static_cast<std::size_t>(pos_)][k]
                                    : form_->Model.PosTimeEnd[static_cast<std::size_t>(pos_)][k];
-        const auto v = TryStrToFloat(c == 1 ? cell : ReplaceCommas(g->Cells(c, f)));
+        const auto v = TryTypedStrToFloat(c == 1 ? cell : ReplaceCommas(g->Cells(c, f)));
         if (!v) {
           UiPrompt().Tell("Not a valid floating point", TPromptKind::Error);
           g->SetCells(c, f, FloatToStrGeneral(stored));

@@ -481,10 +481,18 @@ TEST_F(DataFileForms, ConversionTakesTheSampleFrequencyOfAPlainColumnFile) {
   EXPECT_NE(prompt.Messages[0].find("plain.txt gives no sample frequency"), std::string::npos);
   EXPECT_FALSE(fs::exists(out));
 
-  form.EditSampleFreq->setText("0");
-  form.ButtonStartConversionClick();
-  EXPECT_FALSE(form.Calculating());
-  EXPECT_EQ(prompt.Messages.size(), 2u);
+  // Only a typed number greater than 0 is a sample frequency: no infinity, NaN or number beyond
+  // double's range, nothing after the number.
+  for (const char* refused :
+       {"0", "inf", "-Infinity", "nan", "1e400", "1e-400", "25x", "+-5", "0x19", "2,5,0"}) {
+    form.EditSampleFreq->setText(refused);
+    prompt.Messages.clear();
+    form.ButtonStartConversionClick();
+    EXPECT_FALSE(form.Calculating()) << refused;
+    ASSERT_EQ(prompt.Messages.size(), 1u) << refused;
+    EXPECT_EQ(prompt.Messages[0], "The sample frequency must be a number greater than 0 (Hz)")
+        << refused;
+  }
 
   form.EditSampleFreq->setText("25");
   form.ButtonStartConversionClick();

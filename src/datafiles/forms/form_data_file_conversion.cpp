@@ -18,6 +18,7 @@
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_kvx_dtx_info.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/ui_prompt.h"
 
@@ -351,9 +352,9 @@ bool TFormDataFileConversion::TakeSampleFrequency() {
   const QString text = EditSampleFreq->text().trimmed();
   double given = 0.0;
   if (!text.isEmpty()) {
-    bool ok = false;
-    given = QString(text).replace(',', '.').toDouble(&ok);
-    if (!ok || !(given > 0.0)) {
+    const auto typed = TryTypedStrToFloat(text.toStdString());
+    given = typed.value_or(0.0);
+    if (!(given > 0.0)) {
       UiPrompt().Tell("The sample frequency must be a number greater than 0 (Hz)",
                       TPromptKind::Information);
       EditSampleFreq->setFocus();

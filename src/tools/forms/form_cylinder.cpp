@@ -53,7 +53,7 @@ QCPTextElement* TitleOf(QCustomPlot* c) {
   return qobject_cast<QCPTextElement*>(c->plotLayout()->element(0, 0));
 }
 
-double Number(const QLineEdit* e) { return StrToFloat(S(e->text())); }
+double Number(const QLineEdit* e) { return TypedStrToFloat(S(e->text())); }
 
 }  // namespace
 
@@ -129,6 +129,9 @@ TFormCylinder::TFormCylinder(QWidget* parent) : TCalculatorWindow(kCylinderType,
 }
 
 TFormCylinder::~TFormCylinder() {
+  // An open options dialog goes first: its end clears MoreOptions, which the window's base
+  // destructor would otherwise see done on a half-destroyed window.
+  delete MoreOptions;
   DisconnectEdits();
   RunTimer.stop();
   Worker.reset();
@@ -916,7 +919,7 @@ TFormMoreOptionsCylinder::~TFormMoreOptionsCylinder() { DetachEditExits(this); }
 bool TFormMoreOptionsCylinder::DialogValues(TCylinderOptions& o) {
   o = owner_->Options;
   const auto real = [](QLineEdit* e, double& v) {
-    const auto x = TryStrToFloat(e->text().toStdString());
+    const auto x = TryTypedStrToFloat(e->text().toStdString());
     if (!x) {
       TCalculatorWindow::Tell(
           "'" + e->text().toStdString() + "' is not a valid floating point value",

@@ -168,4 +168,50 @@ TEST(FormCylinder, KeyFollowsEveryRunAndACutProjectShowsNoResults) {
   EXPECT_TRUE(back.OutputValues.Eta.empty());
 }
 
+// The options dialog takes only typed numbers: sign, digits, one decimal point or comma, exponent,
+// nothing after, within double's range (an infinite density was taken from "1e400" or "INF");
+// whole numbers with one sign at most.
+TEST(FormCylinder, MoreOptionsTakeOnlyTypedNumbers) {
+  TCylinderSettingsFile settings;
+  TRecordingPrompt prompt;
+  TFormCylinder w;
+  w.ButtonAdvancedOptionsClick();
+  ASSERT_NE(w.MoreOptions, nullptr);
+  TFormMoreOptionsCylinder& d = *w.MoreOptions;
+  const struct {
+    QLineEdit* edit;
+    const char* text;
+    double value;  // 0: refused
+  } cases[] = {
+      {d.EditDensity, "1025", 1025},    {d.EditDensity, " 1025,5 ", 1025.5},
+      {d.EditDensity, "+1.03E3", 1030}, {d.EditDensity, "1e400", 0},
+      {d.EditDensity, "INF", 0},        {d.EditDensity, "Infinity", 0},
+      {d.EditDensity, "nan", 0},        {d.EditDensity, "1e-400", 0},
+      {d.EditDensity, "1e-400abc", 0},  {d.EditDensity, "1025 kg", 0},
+      {d.EditDensity, "+-1025", 0},     {d.EditDensity, "0x400", 0},
+      {d.EditDensity, "1,025.5", 0},    {d.EditNodz, "+20", 20},
+      {d.EditNodz, " 30 ", 30},         {d.EditNodz, "+-20", 0},
+      {d.EditNodz, "0x14", 0},          {d.EditNodz, "20.0", 0},
+      {d.EditNodz, "2e1", 0},           {d.EditNodz, "99999999999", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.edit->objectName().toStdString() + " '" + c.text + "'");
+    w.SetMoreOptionsValues();
+    c.edit->setText(c.text);
+    prompt.Clear();
+    TCylinderOptions o;
+    const bool accepted = d.DialogValues(o);
+    EXPECT_EQ(accepted, c.value != 0);
+    if (accepted) {
+      EXPECT_TRUE(prompt.Messages.empty());
+      EXPECT_EQ(c.edit == d.EditDensity ? o.Density : o.No_dz_Steps, c.value);
+    } else {
+      ASSERT_EQ(prompt.Messages.size(), 1u);
+      EXPECT_EQ(prompt.Messages[0], std::string("'") + c.text + "' is not a valid " +
+                                        (c.edit == d.EditDensity ? "floating point" : "integer") +
+                                        " value");
+    }
+  }
+}
+
 }  // namespace

@@ -184,7 +184,7 @@ void TFormMoreOptionsDataFit::SetValues(const TCurveFitOptions& O) {
 }
 
 bool TFormMoreOptionsDataFit::ValidEdits() {
-  const auto tol = TryStrToFloat(S(EditRegressionTolerance->text()));
+  const auto tol = TryTypedStrToFloat(S(EditRegressionTolerance->text()));
   if (!tol || !std::isfinite(*tol) || *tol <= 0.0) {
     TCalculatorWindow::Tell("Must be greater than 0", TPromptKind::Warning);
     EditRegressionTolerance->setFocus();
@@ -207,7 +207,7 @@ bool TFormMoreOptionsDataFit::ButtonApplyClick() {
   const std::string tolText = S(EditRegressionTolerance->text());
   if (FloatToStrGeneral(O.RegressionTolerance) != tolText) {
     W->UpdateMenuStartStopCalc(false);
-    O.RegressionTolerance = *TryStrToFloat(tolText);
+    O.RegressionTolerance = *TryTypedStrToFloat(tolText);
   }
   const int maxIt = *TryStrToInt(S(EditMaxNoIterations->text()));
   if (maxIt != O.MaxNoIterations) {
@@ -231,7 +231,7 @@ bool TFormMoreOptionsDataFit::ButtonApplyClick() {
 void TFormMoreOptionsDataFit::ButtonSaveClick() {
   if (!ValidEdits()) return;
   TCurveFitOptions o;
-  o.RegressionTolerance = *TryStrToFloat(S(EditRegressionTolerance->text()));
+  o.RegressionTolerance = *TryTypedStrToFloat(S(EditRegressionTolerance->text()));
   o.MaxNoIterations = *TryStrToInt(S(EditMaxNoIterations->text()));
   o.MaxNoUnchangedIterations = *TryStrToInt(S(EditMaxNoUnchangedIterations->text()));
   o.SortOrder = std::max(0, RadioGroupSortOrder->checkedId());
@@ -376,7 +376,7 @@ void TFormDataFitAddNewUserModel::RebuildParameterRows() {
     auto* v = new QLineEdit(Q(FloatToStrGeneral(Model.FittingParameters[i].InitialEstimates)));
     v->setObjectName(QString("EditParameterValue%1").arg(i));
     connect(v, &QLineEdit::editingFinished, this, [this, v, i] {
-      const auto x = TryStrToFloat(S(v->text()).empty() ? std::string("x") : S(v->text()));
+      const auto x = TryTypedStrToFloat(S(v->text()).empty() ? std::string("x") : S(v->text()));
       if (x && std::isfinite(*x) && i < Model.FittingParameters.size())
         Model.FittingParameters[i].InitialEstimates = *x;
     });
@@ -402,7 +402,7 @@ bool TFormDataFitAddNewUserModel::ButtonOKClick() {
   for (std::size_t i = 0; i < EditArrayParameterValue.size(); ++i) {
     const std::string t = S(EditArrayParameterValue[i]->text());
     if (t.empty()) return refuse("Initial value not defined");
-    const auto x = TryStrToFloat(t);
+    const auto x = TryTypedStrToFloat(t);
     if (!x || !std::isfinite(*x)) return refuse("Initial value not defined");
     Model.FittingParameters[i].InitialEstimates = *x;
   }
@@ -1261,7 +1261,7 @@ void TFormDataFit::ButtonEvaluateClick() {
   for (QLineEdit* e : EditArrayXValuesForEval) {
     QString t = e->text();
     t.replace(',', '.');
-    const auto v = TryStrToFloat(S(t));
+    const auto v = TryTypedStrToFloat(S(t));
     if (!v || !std::isfinite(*v))
       return Tell("'" + S(e->text()) + "' is not a valid floating point value", TPromptKind::Error);
     x.push_back(*v);

@@ -579,7 +579,7 @@ void TFormGenerateTimeSeries::ComboBoxDirectionalspreadingChange() {
 
 void TFormGenerateTimeSeries::EditReflectionCoefficientExit() {
   // An empty coefficient leaves the enabling as it is; the run refuses it.
-  const auto r = TryStrToFloat(S(EditReflectionCoefficient->text()));
+  const auto r = TryTypedStrToFloat(S(EditReflectionCoefficient->text()));
   if (!r || !EditAccepts(EditReflectionCoefficient)) return;
   SetRowEnabled(EditReflectionMeanDir, *r > 0);
   SetRowEnabled(EditReflectionSpreading, *r > 0);
@@ -587,7 +587,7 @@ void TFormGenerateTimeSeries::EditReflectionCoefficientExit() {
 
 void TFormGenerateTimeSeries::EditMeanDirectionRegularExit() {
   UpdateGraph();
-  const auto d = TryStrToFloat(S(EditMeanDirectionRegular->text()));
+  const auto d = TryTypedStrToFloat(S(EditMeanDirectionRegular->text()));
   if (!d) return;  // an empty direction leaves the reflected direction as it is
   EditReflectionMeanDir->setText(Q(GeneralNumberText(ReflectedDirection(*d))));
 }

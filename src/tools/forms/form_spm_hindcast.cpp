@@ -120,9 +120,9 @@ void TFormDurationConvertU::EditChange() { GroupBoxOutput->hide(); }
 
 void TFormDurationConvertU::ButtonStartCalcClick() {
   try {
-    const double Tg = StrToFloat(S(EditGivenT->text()));
-    const double Tw = StrToFloat(S(EditWantedT->text()));
-    const double Ug = StrToFloat(S(EditGivenU->text()));
+    const double Tg = TypedStrToFloat(S(EditGivenT->text()));
+    const double Tw = TypedStrToFloat(S(EditWantedT->text()));
+    const double Ug = TypedStrToFloat(S(EditGivenU->text()));
     if (Tg < 1 || Tg > 36000) {
       EditGivenT->setFocus();
       UiPrompt().Tell("Given duration must be between 1s and 36000s", TPromptKind::Error);
@@ -307,14 +307,14 @@ void TFormSPMHindcast::ButtonStartCalcClick() {
   RunGuarded([this] {
     const bool hurdleStive = ComboBoxHindcastMethod->currentIndex() == 1;
     THindcastInputs in;
-    in.z = StrToFloat(S(EElevation->text()));
-    in.Uz = StrToFloat(S(EWindVelocity->text()));
-    in.RL = StrToFloat(S(EditRL->text()));
-    in.RT = StrToFloat(S(EditRT->text()));
-    in.tHours = StrToFloat(S(EDuration->text()));
-    in.FetchKm = StrToFloat(S(EFetch->text()));
+    in.z = TypedStrToFloat(S(EElevation->text()));
+    in.Uz = TypedStrToFloat(S(EWindVelocity->text()));
+    in.RL = TypedStrToFloat(S(EditRL->text()));
+    in.RT = TypedStrToFloat(S(EditRT->text()));
+    in.tHours = TypedStrToFloat(S(EDuration->text()));
+    in.FetchKm = TypedStrToFloat(S(EFetch->text()));
     in.UsesDepth = hurdleStive || WaveType() == 0;
-    in.h = in.UsesDepth ? StrToFloat(S(EWaterDepth->text())) : 0.0;
+    in.h = in.UsesDepth ? TypedStrToFloat(S(EWaterDepth->text())) : 0.0;
     if (const TInputRefusal refusal = CheckHindcastInputs(in); refusal.Refused()) {
       QLineEdit* const fields[7] = {EElevation, EWindVelocity, EDuration,  EditRL,
                                     EditRT,     EFetch,        EWaterDepth};

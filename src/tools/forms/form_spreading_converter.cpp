@@ -156,7 +156,7 @@ void TFormSpreadingConverter::ButtonStartCalcClick() {
     Tell("Input value is not given", TPromptKind::Information);
     return;
   }
-  const auto value = TryStrToFloat(EditInputValue->text().toStdString());
+  const auto value = TryTypedStrToFloat(EditInputValue->text().toStdString());
   if (!value || !(*value > 0)) {
     EditInputValue->setFocus();
     Tell("Input value is not given", TPromptKind::Information);

@@ -260,7 +260,7 @@ bool PmLinkable(double Hm0, double Tp) {
 void TFormStandardSpectra::PmWindSpeedChange() {
   const int k = ComboBoxSpecType->currentIndex();
   if ((k != 1 && k != 2) || InternalUpdate || EditU->text().isEmpty()) return;
-  const auto U = TryStrToFloat(S(EditU->text()));
+  const auto U = TryTypedStrToFloat(S(EditU->text()));
   if (!U) return;
   InternalUpdate = true;
   double Hm0 = 0, Tp = 0;
@@ -276,7 +276,7 @@ void TFormStandardSpectra::PmWindSpeedChange() {
 void TFormStandardSpectra::PmSignWaveHeightChange() {
   const int k = ComboBoxSpecType->currentIndex();
   if ((k != 1 && k != 2) || InternalUpdate || EditHm0->text().isEmpty()) return;
-  const auto H = TryStrToFloat(S(EditHm0->text()));
+  const auto H = TryTypedStrToFloat(S(EditHm0->text()));
   if (!H) return;
   InternalUpdate = true;
   double U = 0, Tp = 0;
@@ -291,7 +291,7 @@ void TFormStandardSpectra::PmSignWaveHeightChange() {
 void TFormStandardSpectra::PmPeakWavePeriodChange() {
   const int k = ComboBoxSpecType->currentIndex();
   if ((k != 1 && k != 2) || InternalUpdate || EditTp->text().isEmpty()) return;
-  const auto Tp = TryStrToFloat(S(EditTp->text()));
+  const auto Tp = TryTypedStrToFloat(S(EditTp->text()));
   if (!Tp) return;
   InternalUpdate = true;
   double U = 0, Hm0 = 0;

@@ -132,7 +132,7 @@ void KeepPlace(QWidget* w) {
   w->setSizePolicy(p);
 }
 
-double Num(const QLineEdit* e) { return e->isHidden() ? 0.0 : StrToFloat(S(e->text())); }
+double Num(const QLineEdit* e) { return e->isHidden() ? 0.0 : TypedStrToFloat(S(e->text())); }
 
 // The inputs on the left, kept at the top; the output group takes the rest of the row.
 void PlaceInputBesideOutput(QBoxLayout* Row, QWidget* Input, QWidget* Output) {
@@ -913,7 +913,7 @@ bool TFormMoreOptionsCoreScaling::Values(TCoreScalingOptions& o) {
                                                    {EditDensity_P, &o.rho_w_P},
                                                    {EditDensity_M, &o.rho_w_M}};
   for (const auto& [edit, field] : fields) {
-    const auto v = TryStrToFloat(S(edit->text()));
+    const auto v = TryTypedStrToFloat(S(edit->text()));
     if (!v || !(std::isfinite(*v) && *v > 0)) {
       edit->setFocus();
       TCalculatorWindow::Tell("'" + S(edit->text()) + "' is not a valid positive number",

@@ -352,10 +352,10 @@ void TFormWaveLength::ButtonWaveLengthClick() {
   if (!FocusStartControl()) return;
   Solution.CnoidalWaveObj.reset();
   if (!RequireInputs({EditWaterDepth, EditWavePeriod, EditWaveHeight})) return;
-  const auto h = TryStrToFloat(S(EditWaterDepth->text()));
-  const auto T = TryStrToFloat(S(EditWavePeriod->text()));
-  const auto H = TryStrToFloat(S(EditWaveHeight->text()));
-  const auto UQ = TryStrToFloat(S(EditStreamFunctionTheoryUQ->text()));
+  const auto h = TryTypedStrToFloat(S(EditWaterDepth->text()));
+  const auto T = TryTypedStrToFloat(S(EditWavePeriod->text()));
+  const auto H = TryTypedStrToFloat(S(EditWaveHeight->text()));
+  const auto UQ = TryTypedStrToFloat(S(EditStreamFunctionTheoryUQ->text()));
   if (!h || !T || !H || !(*h > 0) || !(*T > 0) || !(*H > 0)) {
     Tell("One or more of the inputs are not valid", TPromptKind::Information);
     return;
@@ -654,7 +654,7 @@ void TFormMoreOptionsWaveLength::SetMoreOptionsValues() {
 }
 
 void TFormMoreOptionsWaveLength::ButtonApplyClick() {
-  const auto density = TryStrToFloat(S(EditDensity->text()));
+  const auto density = TryTypedStrToFloat(S(EditDensity->text()));
   const auto order = TryStrToInt(S(EditStreamFunctionTheoryOrder->text()));
   if (!density || !(*density > 0)) {
     EditDensity->setFocus();
@@ -687,7 +687,7 @@ void TFormMoreOptionsWaveLength::ButtonApplyClick() {
 }
 
 void TFormMoreOptionsWaveLength::ButtonSaveClick() {
-  const auto density = TryStrToFloat(S(EditDensity->text()));
+  const auto density = TryTypedStrToFloat(S(EditDensity->text()));
   const auto order = TryStrToInt(S(EditStreamFunctionTheoryOrder->text()));
   if (density && *density > 0 && order && *order >= 1 && *order <= StreamFunctionMaxOrder) {
     TWaveKinematicsOptions o{*density, ComboBox1OrderStokeProfiles->currentIndex(), *order};

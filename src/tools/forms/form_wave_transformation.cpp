@@ -60,7 +60,7 @@ void PlaceSideBySide(QWidget* Window, QWidget* Input, QWidget* Output, int Outpu
   top->addWidget(Output, OutputStretch, Qt::AlignTop);
 }
 
-double Num(const QLineEdit* e) { return StrToFloat(S(e->text())); }
+double Num(const QLineEdit* e) { return TypedStrToFloat(S(e->text())); }
 
 const TEditBounds kPositive = TEditBounds::GreaterThan(0);
 
@@ -610,7 +610,7 @@ void TFormWaveHeightDistribution::ButtonStartCalcClick() {
   RunGuarded(
       [this] {
         const auto visible = [](const QLineEdit* e) {
-          return e->isHidden() ? 0.0 : StrToFloat(S(e->text()));
+          return e->isHidden() ? 0.0 : TypedStrToFloat(S(e->text()));
         };
         TDistributionInputs in;
         in.Model = ComboBoxDistribution->currentIndex();

@@ -124,10 +124,10 @@ bool TFormAddWaveHeightDistributionFunction::ButtonAddClick() {
   in.XAxis = owner_->DistributionXAxis();
   TDynamicVector x, y;
   try {
-    in.WaterDepth = StrToFloat(EditText(EditWaterDepth));
+    in.WaterDepth = TypedStrToFloat(EditText(EditWaterDepth));
     if (in.Kind == kDistributionBattjesGroenendijk) {
-      in.Hm0 = StrToFloat(EditText(EditHm0));
-      in.Slope = StrToFloat(EditText(EditSlope));
+      in.Hm0 = TypedStrToFloat(EditText(EditHm0));
+      in.Slope = TypedStrToFloat(EditText(EditSlope));
     }
     // The entry's result record is read only when it exists.
     if (!owner_->DistributionHeights(Index, in.Hm, in.Hs)) {

@@ -154,6 +154,12 @@ TEST_F(DialogTest, AnEntryWithoutResultsOrABadTextDrawsNothing) {
   } cases[] = {
       {"no irregular results", false, "2", kNoIrregularWaveResults},
       {"not a number", true, "deep", "'deep' is not a valid floating point value"},
+      // Only the grammar of typed numbers, within double's range.
+      {"NaN", true, "nan", "'nan' is not a valid floating point value"},
+      {"an infinity", true, "INF", "'INF' is not a valid floating point value"},
+      {"overflow", true, "1e400", "'1e400' is not a valid floating point value"},
+      {"text after an underflow", true, "1e-400abc",
+       "'1e-400abc' is not a valid floating point value"},
       {"depth below the mean height", true, "0.3",
        "The mean wave height must be smaller than the water depth"},
   };

@@ -679,7 +679,7 @@ void TFormReflectionMain::SetupFreqDomainSeries(std::int32_t PlotMode, std::int3
     if (QCPGraph* g = target->Graph()) g->setPen(QPen(Qt::black, 2));
     OldSpectraPlotMode = PlotMode;
   }
-  const int gauges = EditNoGauges->text().toInt();
+  const int gauges = TryStrToInt(EditNoGauges->text().toStdString()).value_or(0);
   const bool cross = CheckBoxCrossModeSeparation->isChecked();
   ChartFreqDomain->Series(3)->SetActive(gauges > 3 || (gauges > 2 && !cross));
   ChartFreqDomain->Series(2)->SetActive(cross);
@@ -799,8 +799,8 @@ void TFormReflectionMain::ComboBoxTimeDomainSelectDataFileChange() {
     ComboBoxXAxisTimeDomainChange();
     double bx = 0.0, by = 0.0;
     if (!CheckBoxTimeDomainAutomaticGridSize->isChecked()) {
-      bx = TryStrToFloat(EditTimeDomainPeriodInc->text().toStdString()).value_or(0.0);
-      by = TryStrToFloat(EditTimeDomainHeightInc->text().toStdString()).value_or(0.0);
+      bx = TryTypedStrToFloat(EditTimeDomainPeriodInc->text().toStdString()).value_or(0.0);
+      by = TryTypedStrToFloat(EditTimeDomainHeightInc->text().toStdString()).value_or(0.0);
     }
     const bool automatic =
         CheckBoxTimeDomainAutomaticGridSize->isChecked() || !(bx > 0.0) || !(by > 0.0);

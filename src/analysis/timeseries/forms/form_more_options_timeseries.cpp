@@ -7,7 +7,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QVBoxLayout>
@@ -205,11 +204,11 @@ bool IsAutomatic(const QString& t) {
   return t.trimmed().compare("AUTOMATIC", Qt::CaseInsensitive) == 0;
 }
 
-// A real number with "." as decimal separator, the whole text.
+// A typed real number, the whole text.
 bool ToReal(const QString& t, double& v) {
-  bool ok = false;
-  v = QLocale::c().toDouble(t.trimmed(), &ok);
-  return ok && std::isfinite(v);
+  const auto typed = TryTypedStrToFloat(t.toStdString());
+  if (typed) v = *typed;
+  return typed.has_value();
 }
 
 QWidget* NewPage(QTabWidget* tabs, const char* caption, int helpContext) {
@@ -573,11 +572,10 @@ bool TFormMoreOptionsTimeSeries::CollectOptions(TTimeSeriesOptions& Out, std::st
           Out.*s.Flag = true;
           break;
         }
-        bool ok = false;
-        const int v = text.trimmed().toInt(&ok);
-        if (!ok) return fail(s, "'" + text.toStdString() + "' is not a valid integer value");
+        const auto v = TryStrToInt(text.toStdString());
+        if (!v) return fail(s, "'" + text.toStdString() + "' is not a valid integer value");
         Out.*s.Flag = false;
-        Out.*s.Int = v;
+        Out.*s.Int = *v;
         break;
       }
       case K::Block: {

@@ -30,6 +30,7 @@
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/form_specify_new_directory.h"
 #include "types/main_settings.h"
+#include "types/number_text.h"
 #include "ui/forms/edit_controls.h"
 #include "ui/forms/invalid_input.h"
 #include "ui/forms/sort_list_view.h"
@@ -417,9 +418,8 @@ void TFormTimeSeriesMain::ComboBoxDataTypeToAnalyseChange() {
   Labels[C::EditGauge1CoulumnNo]->setText(D == 3 ? "Channel Number Gauge 1"
                                                  : "Channels (separate by semicolon)");
   if (D == 3) {
-    bool ok = false;
-    Edit(C::EditGauge1CoulumnNo)->text().trimmed().toDouble(&ok);
-    if (!ok) Edit(C::EditGauge1CoulumnNo)->clear();
+    if (!TryTypedStrToFloat(Edit(C::EditGauge1CoulumnNo)->text().toStdString()))
+      Edit(C::EditGauge1CoulumnNo)->clear();
   }
   if (D == 1 && ComboBoxWaveType->currentIndex() != 0) {
     ComboBoxWaveType->blockSignals(true);

@@ -525,8 +525,8 @@ bool TFormTimeSeriesTimeChart::DrawJointDistribution(std::int32_t FileNo, std::i
   double bx = 0.0, by = 0.0;
   try {
     if (!automatic) {
-      bx = StrToFloat(EditTimeDomainPeriodInc->text().toStdString());
-      by = StrToFloat(EditTimeDomainHeightInc->text().toStdString());
+      bx = TypedStrToFloat(EditTimeDomainPeriodInc->text().toStdString());
+      by = TypedStrToFloat(EditTimeDomainHeightInc->text().toStdString());
       if (!(bx > 0.0) || !(by > 0.0) || !std::isfinite(bx) || !std::isfinite(by))
         throw EMarelogError("The increments must be greater than 0");
     }
@@ -560,7 +560,7 @@ void TFormTimeSeriesTimeChart::DrawWaterLevel() {
   const auto* in =
       At(owner_->Model.Results.TimeSeriesAnalysisResultsInputForceMomentArray, waterLevelFile_);
   if (!in) return;
-  const double w = TryStrToFloat(EditWLForceAndMoments->text().toStdString()).value_or(0.0);
+  const double w = TryTypedStrToFloat(EditWLForceAndMoments->text().toStdString()).value_or(0.0);
   const TXYSeries line = WaterLevelLine(
       TXYSeries{SeriesForceArm->XValues(), SeriesForceArm->YValues()}, w, in->LengthScale);
   SeriesWL->SetData(line.x, line.y);

@@ -6,7 +6,6 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLocale>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -20,11 +19,9 @@
 namespace {
 
 bool ToReal(const QLineEdit* e, double& v) {
-  QString t = e->text().trimmed();
-  t.replace(',', '.');
-  bool ok = false;
-  v = QLocale::c().toDouble(t, &ok);
-  return ok && std::isfinite(v);
+  const auto typed = TryTypedStrToFloat(e->text().toStdString());
+  if (typed) v = *typed;
+  return typed.has_value();
 }
 
 void AddCurve(QCustomPlot* plot, const std::vector<QPointF>& points, const QPen& pen) {
