@@ -731,7 +731,12 @@ TFormCoreScaling::TFormCoreScaling(QWidget* parent)
     LoadCoreScalingOptions(*store, Options);
 }
 
-TFormCoreScaling::~TFormCoreScaling() { DisconnectEdits(); }
+TFormCoreScaling::~TFormCoreScaling() {
+  // An open options dialog goes first: its end clears MoreOptions, which the window's base
+  // destructor would otherwise see done on a half-destroyed window.
+  delete MoreOptions;
+  DisconnectEdits();
+}
 
 void TFormCoreScaling::DefaultMoreOptions() { Options = TCoreScalingOptions{}; }
 
