@@ -282,6 +282,38 @@ TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
   EXPECT_EQ(ReadFileBytes(file("a.zip")), "archive");
 }
 
+// The acquisition's log, which the series' lines go to, is no export of a confirmed project
+// either, by its name or a hard link; a read-only file is replaced by none.
+TEST(PostRunner, NoExportReplacesTheAcquisitionsLogOrAReadOnlyFile) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
+  const std::string log = (t.dir / "Marelog3DataAcq.Log").string();
+  WriteFileBytes(log, "2026-12-27 08:00:00: Information: series started\r\n");
+  fs::create_hard_link(log, t.dir / "log-link.txt");
+  WriteFileBytes(t.dir / "ro.txt", "keep\n");
+  fs::permissions(t.dir / "ro.txt", fs::perms::owner_read);
+  const struct {
+    const char* Template;
+    std::string Replaced;
+  } rows[] = {
+      {"Marelog3DataAcq.Log", "the log of the acquisition " + log},
+      {"log-link.txt", "the log of the acquisition " + log},
+      {"ro.txt", "the read-only file " + (t.dir / "ro.txt").string()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Template);
+    auto runner = t.Runner({FreqDomainExportStep(t.dir / "ts.MGP", row.Template)});
+    runner->ProtectFiles({log}, TPostProtectedKind::AcquisitionLog);
+    const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_NE(r.Steps[0].Text.find("would replace " + row.Replaced), std::string::npos)
+        << r.Steps[0].Text;
+  }
+  EXPECT_EQ(ReadFileBytes(log), "2026-12-27 08:00:00: Information: series started\r\n");
+  EXPECT_EQ(ReadFileBytes(t.dir / "ro.txt"), "keep\n");
+}
+
 // A data file that a step wrote is out of reach of every other export, report and output of
 // the run from then on: an export or report named like an earlier step's output (the file a
 // later step reads) fails naming both, and the later step reads what the output step wrote. The

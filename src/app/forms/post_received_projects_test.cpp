@@ -809,12 +809,20 @@ TEST(ReceivedPostProjects, AProjectNobodyConfirmedReplacesNoFileItDidNotWrite) {
 // is another file, which only a confirmed project replaces.
 TEST(ReceivedPostProjects, AProjectNobodyConfirmedReplacesWhatThePostAnalysesWrote) {
   TTree t;
-  SavePostAnalysisProject(t.Project, 0, {t.Table("results.txt")});
+  // Its data file, its table and its report (written on the window's thread) are written anew
+  // by the second run.
+  auto table = t.Table("results.txt");
+  table.ExportReport = true;
+  table.ExportReportFormat = 1;
+  table.ExportReportFileNameExtension = ".PDF";
+  SavePostAnalysisProject(t.Project, 0, {t.Filtering("data"), table});
   TMemoryPostProgramApprovals approvals;
   std::string output;
   ASSERT_EQ(RunConsole(t, false, &approvals, output), kPostAnalysisExitOk) << output;
   const std::string first = ReadFileBytes(t("data/results.txt"));
   ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(fs::exists(t("data/run.dat.PDF")));
+  ASSERT_TRUE(fs::exists(t("data/run.dat.Filt.dat")));
   ASSERT_EQ(RunConsole(t, false, &approvals, output), kPostAnalysisExitOk) << output;
   const std::string second = ReadFileBytes(t("data/results.txt"));
   EXPECT_EQ(second, first + first) << "the second run appends its row";
