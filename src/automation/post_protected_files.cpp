@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string_view>
+#include <utility>
 
 #include "analysis/shared/post_step_protocol.h"
 #include "automation/post_analysis_project.h"
@@ -99,24 +100,22 @@ bool IsKVXSetHeader(const std::string& Name) {
   }
 }
 
-// Whether the channel file of the KVX set Header (its name after links, in its folder) whose
-// device and inode are Target lies in the set's folder under one of the set's names: a hard link
-// of a channel file elsewhere.
-bool IsChannelFileOf(const std::string& Header, const std::string& HeaderName, const TId& Target) {
-  const int dir = ::open(FolderOf(Header).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+// The names under which the file Target lies in the folder Folder (its hard links there).
+std::vector<std::string> NamesOfFileIn(const std::string& Folder, const TId& Target) {
+  std::vector<std::string> names;
+  const int dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   DIR* entries = dir >= 0 ? ::fdopendir(dir) : nullptr;
   if (entries == nullptr) {
     if (dir >= 0) ::close(dir);
-    return false;
+    return names;
   }
-  bool found = false;
-  for (const dirent* d; !found && (d = ::readdir(entries)) != nullptr;) {
-    if (!IsKVXChannelFileName(HeaderName, d->d_name)) continue;
+  for (const dirent* d; (d = ::readdir(entries)) != nullptr;) {
     struct stat st {};
-    found = ::fstatat(::dirfd(entries), d->d_name, &st, 0) == 0 && IdOf(st) == Target;
+    if (::fstatat(::dirfd(entries), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == Target)
+      names.emplace_back(d->d_name);
   }
   ::closedir(entries);
-  return found;
+  return names;
 }
 
 }  // namespace
@@ -128,6 +127,16 @@ struct TPostProtectedFiles::TTarget {
   TId Folder;             // of Resolved
   bool Exists = false;
   struct stat St {};
+  // A file with hard links: its names in each folder of a KVX set looked at, each folder listed
+  // once per comparison.
+  mutable std::vector<std::pair<TId, std::vector<std::string>>> NamesIn;
+  const std::vector<std::string>& NamesInFolderOf(const std::string& Header,
+                                                  const TId& Folder) const {
+    for (const auto& [folder, names] : NamesIn)
+      if (folder == Folder) return names;
+    NamesIn.emplace_back(Folder, NamesOfFileIn(FolderOf(Header), IdOf(St)));
+    return NamesIn.back().second;
+  }
 };
 
 std::string TPostProtectedFiles::Text(const TEntry& e) const {
@@ -179,8 +188,10 @@ std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const 
     if (now.Known()) e.File = now;
     if (now.Known() && now == target) return Text(e);
   }
-  if (e.KVXSet && t.St.st_nlink > 1 && IsChannelFileOf(e.Name, std::string(own), target))
-    return "a channel file of " + Text(e);
+  // A hard link of one of its channel files.
+  if (e.KVXSet && t.St.st_nlink > 1 && e.Folder.Known())
+    for (const std::string& name : t.NamesInFolderOf(e.Name, e.Folder))
+      if (IsKVXChannelFileName(std::string(own), name)) return "a channel file of " + Text(e);
   return {};
 }
 
