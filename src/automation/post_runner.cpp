@@ -275,8 +275,10 @@ class TStepRun final : public TPostStepRun {
   }
 
   // The output name of a data-file step: refused when it is the step's input or an earlier
-  // output, a link or anything but a regular file; the folder must exist. Outside the data
-  // file's folder, or in a hidden folder below it, the folder must have been confirmed.
+  // output, a link or anything but a regular file, or a file that the post analyses did not
+  // write while nobody confirmed the project; the folder must exist. Outside the data file's
+  // folder, or in a hidden folder below it, the folder must have been confirmed. A refusal ends
+  // the run of the file after the step.
   bool CheckOutput(const std::string& output) {
     if (CheckedOutput(output)) return true;
     refused_ = true;
@@ -328,7 +330,7 @@ class TStepRun final : public TPostStepRun {
     return true;
   }
 
-  // A refusal of the step's report: the step fails and the run of the file ends after it.
+  // A refusal of the step's report: the step fails, and the run of the file ends after it.
   void Refuse(const std::string& text) {
     Outcome.Succeeded = false;
     AddPostStepText(Outcome.Text, text);
