@@ -961,7 +961,8 @@ TEST(AcquisitionNextFile, TheNextStartRemovesOnlyWhatAKilledSeriesOfThisProgramL
       {"200101-000000.KVX", KvxHeaderDeclaring(0, 2), true, true},
       {"200101-000000.K01", "", true, true},
       {"200101-000000.K02", "", true, true},
-      {".200101-000000.KVX.tmpAb12Cd", "half", false, true},
+      {".200101-000000.KVX.tmpAb12Cd", "half", true, true},
+      {".t001.KVX.tmp000001", "a user's hidden notes", false, false},
       {"200101-000002.dat", "Marelog header\r\n" + closing, true, true},
       {"200101-000004_2.dat", "", false, false},
       {"191231-235958.KVX", KvxHeaderDeclaring(0, 1), false, false},
@@ -1025,6 +1026,11 @@ TEST(AcquisitionNextFile, TheNextStartRemovesOnlyWhatAKilledSeriesOfThisProgramL
                                  ": files without a scan that this program cannot prove it made: "
                                  "200101-000004_2.dat";
     EXPECT_EQ(log.find(unproven) != std::string::npos, c.mode == 2) << log;
+    EXPECT_NE(log.find("Left as they are" + in +
+                       ": files named as this program's temporary files that it cannot prove it "
+                       "made: .t001.KVX.tmp000001"),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find("Left as they are" + in +
                        ": files named as older versions named the temporary file of a header "
                        "rewrite, which may be copies of a header: calib.KVX.orig01, "

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -19,29 +20,24 @@
 #include "datafiles/ascii_header.h"
 #include "datafiles/kvx_channel_files.h"
 #include "types/atomic_file.h"
+#include "types/file_mark.h"
+#include "types/number_text.h"
+#include "types/rounding.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// The mark of a series file: the identity of the file it was set on.
-constexpr const char* kMarkName = "user.marelog3.series";
+// Set with the mark on a series file while its writer records it, taken off when the writer
+// closes it: a file that still carries it, of its own identity, was left by a writer that was
+// killed. A file of an earlier version, or on a file system without user attributes, carries
+// none.
+constexpr const char* kRecordingName = "user.marelog3.recording";
 
 // A KVX data set's header holds a few lines per channel; anything far larger is no header.
 constexpr std::uintmax_t kLargestHeader = std::uintmax_t{4} << 20;
-
-// The identity of the open file: its inode number and, where the file system keeps it, its
-// birth time. A copy is a new file with another identity, whatever times it keeps.
-std::string Identity(int fd) {
-  struct statx st {};
-  if (::statx(fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 ||
-      (st.stx_mask & STATX_INO) == 0)
-    return {};
-  std::string id = std::to_string(st.stx_ino);
-  if ((st.stx_mask & STATX_BTIME) != 0)
-    id += ":" + std::to_string(st.stx_btime.tv_sec) + "." + std::to_string(st.stx_btime.tv_nsec);
-  return id;
-}
+// The part of a text data file in which its header is looked for.
+constexpr std::size_t kLargestAsciiHead = std::size_t{1} << 20;
 
 bool EndsWithNoCase(const std::string& s, const std::string& end) {
   if (s.size() < end.size()) return false;
@@ -154,14 +150,11 @@ class TTestedFile {
 
   // Nobody holds the file, and this does.
   bool Free() const { return free_; }
-  // The file carries the mark that this program set on it when it made it.
-  bool Marked() const {
-    if (fd_ < 0) return false;
-    char value[128];
-    const ssize_t n = ::fgetxattr(fd_, kMarkName, value, sizeof value);
-    const std::string id = Identity(fd_);
-    return n > 0 && !id.empty() && std::string(value, static_cast<std::size_t>(n)) == id;
-  }
+  // The file carries the mark that this program set on it when it made it, and is this user's.
+  bool Marked() const { return FileProvenOurs(fd_); }
+  // A series writer of this program recorded the file and never closed it.
+  bool LeftRecording() const { return HasIdentityAttribute(fd_, kRecordingName); }
+  int Descriptor() const { return fd_; }
   // The size of the file tested, -1 when unknown.
   std::int64_t Size() const {
     struct stat st {};
@@ -209,8 +202,79 @@ struct TFindings {
   std::vector<std::string> unfinished;  // log lines of sets with scans left unfinished
 };
 
-void LookAtAscii(const fs::path& file, TSeriesLeftovers& out, TFindings& found) {
-  if (!IsRegular(file) || !AsciiWithoutScans(file)) return;
+// The value of the header line "<Key> <number> <unit>", when the header has it and it is a
+// number.
+std::optional<double> HeaderValue(const std::string& header, const std::string& key) {
+  for (std::size_t at = header.find(key); at != std::string::npos; at = header.find(key, at + 1)) {
+    if (at > 0 && header[at - 1] != '\n') continue;
+    std::size_t from = at + key.size();
+    while (from < header.size() && header[from] == ' ') ++from;
+    std::size_t to = from;
+    while (to < header.size() && header[to] != ' ' && header[to] != '\r' && header[to] != '\n')
+      ++to;
+    return TryStrToFloat(std::string_view(header).substr(from, to - from));
+  }
+  return std::nullopt;
+}
+
+// What a text data file of a series holds: the scans its header declares (its duration at its
+// sample frequency; unknown without a header, or for a test run till aborted) and the whole
+// lines after its header, each a scan. Read through Fd in one buffer, whatever its size.
+struct TAsciiScans {
+  std::optional<std::int64_t> Declared;
+  std::int64_t Whole = 0;
+};
+std::optional<TAsciiScans> AsciiScans(int fd) {
+  std::string head(kLargestAsciiHead, '\0');
+  const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+  if (got < 0) return std::nullopt;
+  head.resize(static_cast<std::size_t>(got));
+  TAsciiScans scans;
+  const std::string closing = kMarelogAsciiClosingLine + "\r\n";
+  const std::size_t end = head.find(closing);
+  off_t data = 0;
+  if (end != std::string::npos) {
+    head.resize(end);
+    data = static_cast<off_t>(end + closing.size());
+    const auto duration = HeaderValue(head, "Sample duration:");
+    const auto frequency = HeaderValue(head, "Sample frequency:");
+    if (duration && frequency) {
+      const double n = RoundHalfEven(*duration * *frequency);
+      if (std::isfinite(n) && n >= 0.0 && n < 9.0e15) scans.Declared = static_cast<std::int64_t>(n);
+    }
+  }
+  std::vector<char> buffer(std::size_t{1} << 16);
+  for (off_t at = data;;) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    scans.Whole += std::count(buffer.data(), buffer.data() + n, '\n');
+    at += n;
+  }
+  return scans;
+}
+
+// A text data file with scans that a killed series writer left: named with the scans its header
+// declares and those it holds, and left as it is. A file that its writer closed (finished,
+// stopped or cut short by a failure, which the series told of then), that a live writer holds,
+// or that nothing proves a writer of this program left, is not named.
+void LookAtAsciiWithScans(const fs::path& file, bool Zip, TFindings& found) {
+  const TTestedFile tested(file);
+  if (!tested.Free() || !tested.LeftRecording()) return;
+  const auto scans = AsciiScans(tested.Descriptor());
+  if (!scans) return;
+  found.unfinished.push_back(
+      "The data file " + file.string() + " of an earlier series was left unfinished: " +
+      (scans->Declared ? "its header declares " + std::to_string(*scans->Declared) + " scans, "
+                       : std::string()) +
+      "the file holds " + std::to_string(scans->Whole) + " whole scans; it is left as it is" +
+      (Zip ? ", not zipped and not analysed" : ", not analysed"));
+}
+
+void LookAtAscii(const fs::path& file, bool Zip, TSeriesLeftovers& out, TFindings& found) {
+  if (!IsRegular(file)) return;
+  if (!AsciiWithoutScans(file)) return LookAtAsciiWithScans(file, Zip, found);
   const TTestedFile tested(file);
   if (!tested.Free()) {
     found.held.push_back(file.string());
@@ -300,25 +364,23 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
 }  // namespace
 
 bool HoldSeriesFile(int Fd, bool Mark) {
-  if (Fd < 0) return false;
-  const bool locked = ::flock(Fd, LOCK_EX | LOCK_NB) == 0;
-  if (Mark) {
-    const std::string id = Identity(Fd);
-    // Without the mark (a file system without such attributes) the file is only never proven
-    // ours: a later start leaves it and names it.
-    if (!id.empty()) (void)::fsetxattr(Fd, kMarkName, id.data(), id.size(), 0);
-  }
-  return locked;
+  // Marked only once held: a file marked and held by nobody is one whose writer is gone.
+  if (!HoldAndMarkFile(Fd, Mark)) return false;
+  if (Mark) (void)SetIdentityAttribute(Fd, kRecordingName);
+  return true;
 }
+
+void ReleaseSeriesFile(int Fd) { RemoveIdentityAttribute(Fd, kRecordingName); }
 
 TSeriesLeftovers ClearSeriesLeftovers(const std::string& Folder, bool Kvx, bool Continuous,
                                       bool Zip) {
   TSeriesLeftovers out;
   const fs::path folder = Folder.empty() ? fs::path(".") : fs::path(Folder);
+  std::vector<std::string> unprovenTemporaries;
   if (Kvx) {
-    for (std::string& file : RemoveStaleTemporaryFiles(
-             folder, [](const std::string& target) { return EndsWithNoCase(target, ".kvx"); }))
-      out.Removed.push_back(std::move(file));
+    out.Removed = RemoveStaleTemporaryFiles(
+        folder, [](const std::string& target) { return EndsWithNoCase(target, ".kvx"); },
+        unprovenTemporaries);
   }
   std::vector<fs::path> entries;
   std::error_code ec;
@@ -331,7 +393,7 @@ TSeriesLeftovers ClearSeriesLeftovers(const std::string& Folder, bool Kvx, bool 
   for (const fs::path& file : entries) {
     const std::string name = file.filename().string();
     if (Continuous && SeriesName(name, ".dat")) {
-      LookAtAscii(file, out, found);
+      LookAtAscii(file, Zip, out, found);
     } else if (Kvx && SeriesName(name, ".KVX")) {
       LookAtKvx(file, Continuous, Zip, out, found);
     } else if (Kvx && OlderVersionTemporary(file)) {
@@ -342,6 +404,11 @@ TSeriesLeftovers ClearSeriesLeftovers(const std::string& Folder, bool Kvx, bool 
   if (!out.Removed.empty())
     out.Lines.push_back("Removed what an earlier series left unfinished" + in +
                         " (temporary header files, files without a scan): " + Names(out.Removed));
+  if (!unprovenTemporaries.empty())
+    out.Lines.push_back("Left as they are" + in +
+                        ": files named as this program's temporary files that it cannot prove "
+                        "it made: " +
+                        Names(unprovenTemporaries));
   if (!olderTemporaries.empty())
     out.Lines.push_back("Left as they are" + in +
                         ": files named as older versions named the temporary file of a header "

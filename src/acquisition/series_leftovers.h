@@ -6,21 +6,27 @@
 //   HoldSeriesFile); a file that anyone holds, or whose lock cannot be tested, stays;
 // - the temporary files of the shared atomic writer carry a name of their own
 //   (".<name>.tmpXXXXXX"), are held the same way while they are written, and go when they are
-//   older than this process and nobody holds them;
-// - a series file made ahead of its first scan is marked when it is made with its own identity
-//   (an extended attribute holding its inode number and birth time): a file copied in (its
-//   times kept or not), or one that a file system without such attributes holds, carries no
-//   mark that matches, so it is not proven ours and stays.
+//   older than this process, nobody holds them and they carry the writer's mark;
+// - a series file is marked when it is made, once its lock is held, with its own identity (an
+//   extended attribute holding its inode number and birth time, types/file_mark.h): a file
+//   copied in (its times and attributes kept or not), another user's file, or one that a file
+//   system without such attributes holds, carries no mark that matches, so it is not proven ours
+//   and stays.
 // Files that look like leftovers but are not proven so are named in the log and left as they
-// are, as are data sets of a killed series that hold scans (unzipped, unanalysed): which process
-// made them cannot be proven, and their scans are the user's.
+// are, as are data sets of a killed series that hold scans (unzipped, unanalysed): their scans
+// are the user's.
 #include <string>
 #include <vector>
 
 // Holds the series file open at Fd for its writer: takes the advisory lock that tells a later
-// start that a live writer has it (held until the descriptor's file is closed) and, with Mark,
-// marks the file as one that this program made. False when the lock is held by another.
+// start that a live writer has it (held until the descriptor's file is closed; a lock that a
+// series start holds for a moment while it looks at the file is waited for) and then, with Mark,
+// marks the file as one that this program made and records. False when the lock is held by
+// another: the file is then not marked, and never removed as this program's.
 bool HoldSeriesFile(int Fd, bool Mark = true);
+// The writer closes the series file at Fd (its test ended, whole or not): a later start no longer
+// takes it for a file that a killed writer left. Called before the file is closed.
+void ReleaseSeriesFile(int Fd);
 
 struct TSeriesLeftovers {
   std::vector<std::string> Removed;  // full names of the files removed
@@ -35,6 +41,9 @@ struct TSeriesLeftovers {
 // "<header>.XXXXXX" files beside a header (the temporary name of older versions, and as well a
 // user's copy) and of series sets that hold scans but were left unfinished: their header
 // declares fewer scans than the channel files hold, or, when the series zips (Zip), no archive
-// is beside them. Called once the start's questions are answered.
+// is beside them. With Continuous the log is told as well of text data files with scans that a
+// killed writer left, with the scans the header declares and the whole scans the file holds.
+// Temporary files of KVX headers not proven this program's are named. Called once the start's
+// questions are answered.
 TSeriesLeftovers ClearSeriesLeftovers(const std::string& Folder, bool Kvx, bool Continuous,
                                       bool Zip);

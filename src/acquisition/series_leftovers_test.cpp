@@ -6,18 +6,21 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "datafiles/ascii_header.h"
 #include "testing/test_support.h"
+#include "types/file_mark.h"
 
 namespace fs = std::filesystem;
 using marelog::testing::ReadFileBytes;
@@ -52,7 +55,9 @@ enum class TMaker {
 // them, until it is killed.
 class TWriterProcess {
  public:
-  explicit TWriterProcess(const std::vector<std::pair<fs::path, std::string>>& Files, bool Mark) {
+  // Closed: the writer ends each file as its test ends (ReleaseSeriesFile) and holds it on.
+  explicit TWriterProcess(const std::vector<std::pair<fs::path, std::string>>& Files, bool Mark,
+                          bool Closed = false) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
@@ -64,6 +69,7 @@ class TWriterProcess {
             ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
             !HoldSeriesFile(fd, Mark))
           ::_exit(1);
+        if (Closed) ReleaseSeriesFile(fd);
       }
       const char c = 'r';
       if (::write(ready[1], &c, 1) != 1) ::_exit(1);
@@ -123,6 +129,13 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
   const char* held = "Left as they are in %: files without a scan that a running program holds";
   const char* unproven = "Left as they are in %: files without a scan that this program cannot";
   const char* older = "Left as they are in %: files named as older versions named";
+  const char* temporary =
+      "Left as they are in %: files named as this program's temporary files that it cannot prove";
+  const char* killedFile =
+      "The data file %/200101-000016.dat of an earlier series was left unfinished";
+  // A colleague's file in a shared folder can be made only by root; elsewhere the row is this
+  // user's and goes.
+  const bool root = ::geteuid() == 0;
   const std::vector<TFile> files = {
       // A set made ahead of its first scan, and two text files, of a killed writer.
       {"200101-000000.KVX", KvxHeaderDeclaring(0, 2), TMaker::Dead, true, removed},
@@ -140,11 +153,16 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
       {"200101-000014.KVX", KvxHeaderDeclaring(0, 1), TMaker::Plain, false, unproven},
       {"200101-000014.K01", "", TMaker::Plain, false, nullptr},
       // Files with scans, and files that are no series' files.
-      {"200101-000016.dat", AsciiHeader() + "  1.0  2.0\r\n", TMaker::Dead, false, nullptr},
+      {"200101-000016.dat", AsciiHeader() + "  1.0  2.0\r\n", TMaker::Dead, false, killedFile},
       {"notes.dat", "", TMaker::Dead, false, nullptr},
       // Temporary files of the atomic writer: a killed one's, and one that a live writer holds.
-      {".200101-000018.KVX.tmpAb12Cd", "half", TMaker::Plain, true, removed},
+      {".200101-000018.KVX.tmpAb12Cd", "half", TMaker::Dead, true, removed},
       {".200101-000020.KVX.tmpQw34Er", "half", TMaker::LiveHeld, false, nullptr},
+      // A killed writer's file without a scan and its temporary file, both another user's.
+      {"200101-000026.dat", AsciiHeader(), TMaker::Dead, !root, root ? unproven : removed},
+      {".run7.KVX.tmpDraft9", "draft", TMaker::Dead, !root, root ? temporary : removed},
+      // A user's hidden notes named as a temporary file: nothing proves them this program's.
+      {".t001.KVX.tmp000001", "my notes", TMaker::Plain, false, temporary},
       // A user's copies of a header, named as older versions named their temporary files.
       {"t001.KVX", KvxHeaderDeclaring(5, 1), TMaker::Plain, false, nullptr},
       {"t001.KVX.backup", "copy", TMaker::Plain, false, older},
@@ -169,6 +187,10 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
   TWriterProcess holding(liveHeld, false);
   ASSERT_TRUE(holding.Ready());
   for (const TFile& f : files) MakeOld(folder / f.name);
+  if (root) {
+    for (const char* theirs : {"200101-000026.dat", ".run7.KVX.tmpDraft9"})
+      ASSERT_EQ(::chown((folder / theirs).c_str(), 12345, 12345), 0);
+  }
   // A copy of the killed writer's file, its times and its mark kept, is another file.
   const fs::path copy = folder / "200101-000022.dat";
   fs::copy_file(folder / "200101-000002.dat", copy);
@@ -178,6 +200,16 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
       ::getxattr((folder / "200101-000002.dat").c_str(), "user.marelog3.series", mark, sizeof mark);
   ASSERT_GT(n, 0) << "the killed writer's file carries no mark";
   ASSERT_EQ(::setxattr(copy.c_str(), "user.marelog3.series", mark, static_cast<size_t>(n), 0), 0);
+  // The same of a killed writer's temporary file (cp -a of a header's temporary file).
+  const fs::path tempCopy = folder / ".261201-120000.KVX.tmpAbC123";
+  fs::copy_file(folder / ".200101-000018.KVX.tmpAb12Cd", tempCopy);
+  const ssize_t tempMark = ::getxattr((folder / ".200101-000018.KVX.tmpAb12Cd").c_str(),
+                                      "user.marelog3.series", mark, sizeof mark);
+  ASSERT_GT(tempMark, 0);
+  ASSERT_EQ(
+      ::setxattr(tempCopy.c_str(), "user.marelog3.series", mark, static_cast<size_t>(tempMark), 0),
+      0);
+  MakeOld(tempCopy);
 
   const TSeriesLeftovers left = ClearSeriesLeftovers(folder.string(), true, true, false);
 
@@ -195,6 +227,8 @@ TEST(SeriesLeftovers, OnlyFilesThisProgramMadeAndLeftGo) {
   }
   EXPECT_TRUE(fs::exists(copy));
   EXPECT_NE(line(unproven).find("200101-000022.dat"), std::string::npos);
+  EXPECT_TRUE(fs::exists(tempCopy));
+  EXPECT_NE(line(temporary).find(tempCopy.filename().string()), std::string::npos);
   std::size_t goes = 0;
   for (const TFile& f : files) goes += f.goes ? 1 : 0;
   EXPECT_EQ(left.Removed.size(), goes);
@@ -285,4 +319,124 @@ TEST(SeriesLeftovers, SetsWithScansAreNamedAndLeftAsTheyAre) {
                         (s.told == unfinished ? ", not zipped and not analysed" : ""));
   }
   EXPECT_EQ(left.Lines.size(), lines);
+}
+
+// Text data files with scans that series writers left: one whose writer was killed is named, with
+// the scans its header's duration declares (where it has one) and the whole rows it holds, and
+// left exactly as it is; one its writer closed (a test that ended), one a live writer holds, one
+// of another program and a copy of a killed writer's file are not named.
+TEST(SeriesLeftovers, TextFilesAKilledWriterLeftAreNamedWithTheirScans) {
+  TempDir dir;
+  const fs::path folder = dir.path();
+  // Rows of about 20 bytes: 5,000 of them are more than one read of the count.
+  const auto rows = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "  " + std::to_string(i) + ".00100  -1.23456\r\n";
+    return text;
+  };
+  const auto header = [](const std::string& duration) {
+    return "Marelog 3.863\r\nSample frequency: 1000 Hz\r\nSample duration: " + duration +
+           "\r\n\r\n" + kMarelogAsciiClosingLine + "\r\n";
+  };
+  enum class TWriter { Killed, Closed, Live, Plain };
+  struct TFile {
+    const char* name;
+    std::string bytes;
+    TWriter writer;
+    std::string told;  // after "The data file <file> of an earlier series was left unfinished: "
+  };
+  const std::vector<TFile> files = {
+      // Killed a second after the header's last rewrite, with a row cut short.
+      {"200101-000000.dat", header("4 s                     ") + rows(5000) + "  5000.0",
+       TWriter::Killed, "its header declares 4000 scans, the file holds 5000 whole scans"},
+      {"200101-000005.dat", header("0.5 s                   ") + rows(700), TWriter::Killed,
+       "its header declares 500 scans, the file holds 700 whole scans"},
+      // A test run till aborted declares no duration; a file without a header none either.
+      {"200101-000010.dat", header("Run till aborted by user") + rows(12), TWriter::Killed,
+       "the file holds 12 whole scans"},
+      {"200101-000015_2.dat", rows(3), TWriter::Killed, "the file holds 3 whole scans"},
+      {"200101-000020.dat", header("5 s                     ") + rows(5000), TWriter::Closed, ""},
+      {"200101-000025.dat", header("1 s                     ") + rows(1500), TWriter::Live, ""},
+      {"200101-000030.dat", header("1 s                     ") + rows(1500), TWriter::Plain, ""},
+  };
+  std::vector<std::pair<fs::path, std::string>> killed, closed, live;
+  for (const TFile& f : files) {
+    const fs::path file = folder / f.name;
+    if (f.writer == TWriter::Plain) WriteFileBytes(file, f.bytes);
+    if (f.writer == TWriter::Killed) killed.emplace_back(file, f.bytes);
+    if (f.writer == TWriter::Closed) closed.emplace_back(file, f.bytes);
+    if (f.writer == TWriter::Live) live.emplace_back(file, f.bytes);
+  }
+  TWriterProcess killedWriter(killed, true);
+  ASSERT_TRUE(killedWriter.Ready());
+  killedWriter.Kill();
+  TWriterProcess closedWriter(closed, true, true);
+  ASSERT_TRUE(closedWriter.Ready());
+  closedWriter.Kill();
+  TWriterProcess liveWriter(live, true);
+  ASSERT_TRUE(liveWriter.Ready());
+  // A copy of a killed writer's file that took its attributes along (cp -a).
+  const fs::path copy = folder / "200101-000035.dat";
+  ASSERT_EQ(
+      std::system(
+          ("cp -a '" + (folder / files[1].name).string() + "' '" + copy.string() + "'").c_str()),
+      0);
+
+  for (const bool zip : {false, true}) {
+    SCOPED_TRACE(zip ? "zipped series" : "unzipped series");
+    const TSeriesLeftovers left = ClearSeriesLeftovers(folder.string(), false, true, zip);
+    EXPECT_TRUE(left.Removed.empty());
+    std::vector<std::string> expected;
+    for (const TFile& f : files) {
+      EXPECT_EQ(ReadFileBytes(folder / f.name), f.bytes) << f.name;
+      if (!f.told.empty())
+        expected.push_back("The data file " + (folder / f.name).string() +
+                           " of an earlier series was left unfinished: " + f.told +
+                           "; it is left as it is" +
+                           (zip ? ", not zipped and not analysed" : ", not analysed"));
+    }
+    EXPECT_EQ(left.Lines, expected);
+    EXPECT_EQ(ReadFileBytes(copy), files[1].bytes);
+  }
+}
+
+// The moment a writer takes the lock of its new file, a series start in the same folder may hold
+// it while it looks at the file. The writer waits for it and marks the file only once it holds
+// it: a start meanwhile leaves the file, and one after the writer has gone removes it. When the
+// lock cannot be had, the file stays unmarked: no start ever removes it.
+TEST(SeriesLeftovers, AFileIsMarkedOnlyOnceItsWriterHoldsIt) {
+  for (const bool released : {true, false}) {
+    SCOPED_TRACE(released ? "the start lets go at once" : "the lock stays with another");
+    TempDir dir;
+    const fs::path file = dir / "200101-000000.dat";
+    const int writer = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ASSERT_GE(writer, 0);
+    // The start's test of the file: a descriptor of its own that holds the lock.
+    int start = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(start, 0);
+    ASSERT_EQ(::flock(start, LOCK_EX | LOCK_NB), 0);
+    SetFileLockBusyTestHook([&](int) {
+      if (released && start >= 0) {
+        ::close(start);
+        start = -1;
+      }
+    });
+    const bool held = HoldSeriesFile(writer);
+    SetFileLockBusyTestHook(nullptr);
+    EXPECT_EQ(held, released);
+    if (start >= 0) ::close(start);
+    MakeOld(file);
+    // A later start, while the writer waits for its first scan.
+    const TSeriesLeftovers meanwhile =
+        ClearSeriesLeftovers(dir.path().string(), false, true, false);
+    EXPECT_TRUE(fs::exists(file));
+    EXPECT_EQ(meanwhile.Lines.size(), 1u);
+    const std::string told = released ? "a running program holds: " : "cannot prove it made: ";
+    EXPECT_NE(LineWith(meanwhile.Lines, "Left as they are").find(told + file.filename().string()),
+              std::string::npos);
+    // The writer is gone.
+    ::close(writer);
+    const TSeriesLeftovers after = ClearSeriesLeftovers(dir.path().string(), false, true, false);
+    EXPECT_EQ(fs::exists(file), !released);
+  }
 }

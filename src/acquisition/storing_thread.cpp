@@ -937,6 +937,7 @@ bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
 void TStoringThread::CloseDataFiles() {
   auto closeAll = [this](std::vector<TOutFile>& files) {
     for (TOutFile& f : files) {
+      ReleaseSeriesFile(f.fd);  // closed by its writer: no killed writer's file
       if (f.fd >= 0 && ::close(f.fd) != 0 && errno != EINTR) {
         Fail(acquisition_error::WriteError,
              "Error writing file " + f.name + ": " + std::strerror(errno));

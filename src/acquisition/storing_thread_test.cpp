@@ -1262,7 +1262,8 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     SCOPED_TRACE(type);
     TempDir dir;
     // A set named as a continuous series names its files.
-    const std::string file = (dir / (type == "KVX" ? "200101-000000.KVX" : "killed.dat")).string();
+    const std::string file =
+        (dir / (type == "KVX" ? "200101-000000.KVX" : "200101-000000.dat")).string();
     const std::string variable = std::string(kKillChildVariable) + "=" + type + "|" + file;
     TTestChild child("StoringThreadKillChild.WritesUntilKilled", variable);
     ASSERT_GT(child.Pid(), 0);
@@ -1344,6 +1345,19 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
                                          " scans, its channel files hold " + std::to_string(whole) +
                                          " whole scans; it is left as it is, not analysed"};
       EXPECT_EQ(left.Lines, told);
+    } else {
+      // The text file is named the same way, with the scans its header's duration declares and
+      // the whole rows it holds, and left as it is.
+      const std::string bytes = ReadFileBytes(file);
+      const TSeriesLeftovers left = ClearSeriesLeftovers(dir.path().string(), false, true, false);
+      EXPECT_EQ(left.Removed, std::vector<std::string>{});
+      EXPECT_EQ(ReadFileBytes(file), bytes);
+      EXPECT_EQ(left.Lines,
+                std::vector<std::string>{
+                    "The data file " + file +
+                    " of an earlier series was left unfinished: its header declares " +
+                    std::to_string(inHeader) + " scans, the file holds " + std::to_string(onDisk) +
+                    " whole scans; it is left as it is, not analysed"});
     }
   }
 }

@@ -345,12 +345,13 @@ void TWriterScopeCarrier::Run(const std::function<void()>& Body) const {
 
 void IgnoreFileSizeLimitSignal() { std::signal(SIGXFSZ, SIG_IGN); }
 
-TStaleTemporaryFiles ClearStaleTemporaryFiles(const std::filesystem::path& Folder,
-                                              const std::function<bool(const std::string&)>& Of) {
-  TStaleTemporaryFiles found;
+std::vector<std::string> RemoveStaleTemporaryFiles(
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of,
+    std::vector<std::string>& Left) {
+  std::vector<std::string> removed;
   const std::filesystem::path dirName = Folder.empty() ? std::filesystem::path(".") : Folder;
   const int dir = ::open(dirName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) return found;
+  if (dir < 0) return removed;
   std::vector<TStaleTemp> temps = ListStaleTemps(dir);
   std::sort(temps.begin(), temps.end(),
             [](const TStaleTemp& a, const TStaleTemp& b) { return a.Name < b.Name; });
@@ -359,10 +360,10 @@ TStaleTemporaryFiles ClearStaleTemporaryFiles(const std::filesystem::path& Folde
     if (!Of(temp.Stem)) continue;
     switch (RemoveUnheldStaleTemp(dir, temp.Name)) {
       case TStaleOutcome::Removed:
-        found.Removed.push_back((Folder / temp.Name).string());
+        removed.push_back((Folder / temp.Name).string());
         break;
       case TStaleOutcome::Unproven:
-        found.Left.push_back((Folder / temp.Name).string());
+        Left.push_back((Folder / temp.Name).string());
         break;
       case TStaleOutcome::Held:
       case TStaleOutcome::Gone:
@@ -370,12 +371,13 @@ TStaleTemporaryFiles ClearStaleTemporaryFiles(const std::filesystem::path& Folde
     }
   }
   ::close(dir);
-  return found;
+  return removed;
 }
 
 std::vector<std::string> RemoveStaleTemporaryFiles(
     const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of) {
-  return ClearStaleTemporaryFiles(Folder, Of).Removed;
+  std::vector<std::string> left;
+  return RemoveStaleTemporaryFiles(Folder, Of, left);
 }
 
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkTarget links)

@@ -122,20 +122,17 @@ class TRegularFilesOnly {
 
 // Removes the temporary files that writers killed outright left in Folder (those older than this
 // process that nobody holds and that are proven a writer's, as a commit removes them) of the
-// targets whose file name Of accepts. A series of files of new names (each target written once or
-// a few times) has its leftovers removed so, where no later commit to the same target would.
-// Removed: the full names removed; Left: those of a temporary's name, older than this process and
-// held by nobody, that are not proven a writer's of this program and this user, left as they are
-// (for the caller's log). Files that someone holds are neither.
-struct TStaleTemporaryFiles {
-  std::vector<std::string> Removed;
-  std::vector<std::string> Left;
-};
-TStaleTemporaryFiles ClearStaleTemporaryFiles(const std::filesystem::path& Folder,
-                                              const std::function<bool(const std::string&)>& Of);
-// The names ClearStaleTemporaryFiles removes.
+// targets whose file name Of accepts; returns their full names. A series of files of new names
+// (each target written once or a few times) has its leftovers removed so, where no later commit
+// to the same target would.
 std::vector<std::string> RemoveStaleTemporaryFiles(
     const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of);
+// The same; Left is given the full names of those of a temporary's name, older than this process
+// and held by nobody, that are not proven a writer's of this program and this user, left as they
+// are (for the caller's log). Files that someone holds are in neither list.
+std::vector<std::string> RemoveStaleTemporaryFiles(
+    const std::filesystem::path& Folder, const std::function<bool(const std::string&)>& Of,
+    std::vector<std::string>& Left);
 
 // Takes the TRegularFilesOnly scopes of the thread that makes it, for a thread that works on
 // that thread's behalf (a worker, or the window thread that saves a step's report).

@@ -2,8 +2,10 @@
 // caller names (a series of files that are each written under a new name).
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -131,8 +133,9 @@ TEST(AtomicFileStaleTemporaries, OnlyAKilledWritersOwnTemporaryFileGoes) {
     if (f.made != TMade::Young) MakeOld(dir / name);
     names.push_back(name);
   }
-  const TStaleTemporaryFiles found = ClearStaleTemporaryFiles(
-      dir.path(), [](const std::string& target) { return target.ends_with(".KVX"); });
+  std::vector<std::string> left;
+  const std::vector<std::string> gone = RemoveStaleTemporaryFiles(
+      dir.path(), [](const std::string& target) { return target.ends_with(".KVX"); }, left);
   std::vector<std::string> removed, told;
   for (std::size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i].what);
@@ -143,8 +146,8 @@ TEST(AtomicFileStaleTemporaries, OnlyAKilledWritersOwnTemporaryFileGoes) {
       EXPECT_EQ(marelog::testing::ReadFileBytes(dir / names[i]), "my notes");
   }
   std::sort(told.begin(), told.end());
-  EXPECT_EQ(found.Removed, removed);
-  EXPECT_EQ(found.Left, told);
+  EXPECT_EQ(gone, removed);
+  EXPECT_EQ(left, told);
   // The one left held goes once its holder is gone, as the writer's own.
   holders.clear();
   EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path(),
@@ -192,4 +195,46 @@ TEST(AtomicFileStaleTemporaries, ATemporaryFileAWriterHoldsStays) {
   EXPECT_TRUE(fs::exists(temps[0]));
   writer.Commit();
   EXPECT_EQ(marelog::testing::ReadFileBytes(dir / "a.KVX"), "whole");
+}
+
+// On a file system without user attributes (ramfs) no writer's temporary file can carry the mark:
+// a killed writer's stays, told as left, both at a folder's clean-up and at the next commit to
+// its target. Runs as root in a private mount namespace of a child process; skipped elsewhere.
+TEST(AtomicFileStaleTemporaries, NothingUnmarkedGoesWhereNoMarkCanBeKept) {
+  marelog::testing::TempDir dir;
+  const fs::path folder = dir / "ramfs";
+  fs::create_directory(folder);
+  constexpr int kCannotMount = 77, kKeepsAttributes = 78;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
+      ::_exit(kCannotMount);
+    // A killed writer's temporary file: made and held as a writer does, then let go.
+    const fs::path stale = folder / ".a.KVX.tmpAb12Cd";
+    const int fd = ::open(stale.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 || !HoldAndMarkFile(fd)) ::_exit(1);
+    if (HasIdentityAttribute(fd)) ::_exit(kKeepsAttributes);
+    ::close(fd);
+    MakeOld(stale);
+    std::vector<std::string> left;
+    const auto all = [](const std::string&) { return true; };
+    if (!RemoveStaleTemporaryFiles(folder, all, left).empty()) ::_exit(2);
+    if (left != std::vector<std::string>{stale.string()}) ::_exit(3);
+    WriteFileAtomically(folder / "a.KVX", "header");
+    if (!fs::exists(stale) || marelog::testing::ReadFileBytes(folder / "a.KVX") != "header")
+      ::_exit(4);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannotMount)
+    GTEST_SKIP() << "a ramfs cannot be mounted here (needs root and a private mount namespace)";
+  if (WEXITSTATUS(status) == kKeepsAttributes)
+    GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not held, 2: removed, 3: not told as left, "
+                                       "4: the commit removed it or failed";
 }
