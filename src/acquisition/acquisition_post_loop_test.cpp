@@ -204,9 +204,10 @@ TEST(AcquisitionPostLoop, BatchHandsOverEveryCompletedTestAndNotAFailedOne) {
   ASSERT_EQ(s.files.size(), 2u);
   EXPECT_EQ(s.files[0], std::make_pair(t.cfg.BatchList[0].DataFileName, false));
   EXPECT_EQ(s.files[1], std::make_pair(t.cfg.BatchList[2].DataFileName, true));
-  // The runner knows the project and every file before it is stored, so that no output of the
-  // files before replaces it.
+  // The runner knows the project, the log and every file before it is stored, so that no
+  // output of the files before replaces it.
   EXPECT_EQ(s.projects, std::vector<std::string>{t.cfg.PostAnalysesProject});
+  EXPECT_EQ(s.logs, std::vector<std::string>{t.cfg.LogFileName});
   for (std::size_t i = 0; i < s.files.size(); ++i) EXPECT_TRUE(s.ProtectedBeforeHanded(i)) << i;
   EXPECT_NE(std::find(s.protected_.begin(), s.protected_.end(), t.cfg.BatchList[1].DataFileName),
             s.protected_.end())

@@ -1190,6 +1190,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
                                                                    "Post Analysis: ", line)});
       });
       if (postRunner_) postRunner_->ProtectProject(cfg_.PostAnalysesProject);
+      if (postRunner_) postRunner_->ProtectLog(cfg_.LogFileName);
     }
   }
   const auto& ds = cfg_.DelayedStartConfig;

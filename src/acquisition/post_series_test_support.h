@@ -20,6 +20,7 @@ struct TRecordingSeries : TPostAnalysisSeries {
   std::vector<bool> present;  // per file handed with AddFileThen: it was on disk when handed
   int ends = 0;
   std::vector<std::string> projects;    // what ProtectProject was given
+  std::vector<std::string> logs;        // what ProtectLog was given
   std::vector<std::string> protected_;  // the data files ProtectDataFiles was given, in order
   std::vector<std::size_t> handedAt;    // per file handed: protected_.size() at that time
   void AddFile(const std::string& f, bool last) override {
@@ -27,6 +28,7 @@ struct TRecordingSeries : TPostAnalysisSeries {
     handedAt.push_back(protected_.size());
   }
   void ProtectProject(const std::string& p) override { projects.push_back(p); }
+  void ProtectLog(const std::string& l) override { logs.push_back(l); }
   void ProtectDataFiles(const std::vector<std::string>& names) override {
     protected_.insert(protected_.end(), names.begin(), names.end());
   }

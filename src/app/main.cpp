@@ -13,10 +13,12 @@
 #include "app/forms/program_start.h"
 #include "app/forms/qt_settings_store.h"
 #include "app/forms/sendmail_sender.h"
+#include "app/main_services.h"
 #include "app/main_window_settings.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/forms/console_post_analysis.h"
 #include "automation/forms/post_program_settings.h"
+#include "automation/post_protected_files.h"
 #include "presentation/report_rules.h"
 #include "types/atomic_file.h"
 #include "types/heap_floor.h"
@@ -56,6 +58,9 @@ int main(int argc, char** argv) {
   IgnoreFileSizeLimitSignal();
   KeepLargeArraysInTheHeap();
   RegisterBuiltComponents();
+  // Where the files that the post analyses wrote are recorded when their file system keeps no
+  // marks.
+  SetPostOutputRecordFile(GetMarelogAppDataDir() + "PostAnalysisOutputs.txt");
   SetCommandLinePostAnalysisRunner(
       [](const std::string& project, const std::string& data, bool allowPrograms) {
         // The programs a user allowed in the Post Analyses window are allowed here too.

@@ -129,28 +129,38 @@ TEST(PostRunner, ChainTakesTheOutputsAndExportsKeepTheDataFileName) {
   EXPECT_EQ(t.reports.ElevationInputs, (std::vector<std::string>{t.out + "/t001.dat.Filt.dat"}));
 }
 
+// A refusal ends the file's steps, as every other error of a step does: no later step runs.
 TEST(PostRunner, AStepThatWouldWriteItsOwnInputOrAnEarlierOutputIsRefused) {
   TRun t;
   WriteFilteringProject(t.dir / "filt.MGP", t.out);
   WriteModifyProject(t.dir / "same.MGP", "");
-  auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering),
-                          Step(t.dir / "filt.MGP", post_step::kFiltering, 1),
-                          Step(t.dir / "same.MGP", post_step::kModifySignals),
-                          Step(t.dir / "filt.MGP", post_step::kFiltering, 2)});
-  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
-  ASSERT_EQ(r.Steps.size(), 4u);
-  EXPECT_TRUE(r.Steps[0].Succeeded);
-  EXPECT_FALSE(r.Steps[1].Succeeded);
-  EXPECT_NE(r.Steps[1].Text.find("Step 2 (Filtering) would write its own input file"),
-            std::string::npos)
-      << r.Steps[1].Text;
-  EXPECT_FALSE(r.Steps[2].Succeeded);  // Modify Signals without an extension
-  EXPECT_NE(r.Steps[2].Text.find("Step 3 (Modify Signals)"), std::string::npos);
-  // Step 4 takes the refused output of step 2 and does not run.
-  EXPECT_FALSE(r.Steps[3].Succeeded);
-  EXPECT_NE(r.Steps[3].Text.find("which was not written"), std::string::npos);
-  EXPECT_EQ(t.workers.Inputs, (std::vector<std::string>{"filtering:" + t.data}));
-  EXPECT_FALSE(r.Succeeded());
+  const auto filtering = Step(t.dir / "filt.MGP", post_step::kFiltering);
+  const struct {
+    TDynamicVectorDataAcqPostAnalysisOptions Steps;
+    std::string Refusal;  // of step 2
+  } rows[] = {
+      {{filtering, Step(t.dir / "filt.MGP", post_step::kFiltering, 1),
+        Step(t.dir / "filt.MGP", post_step::kFiltering, 2)},
+       "Step 2 (Filtering) would write its own input file"},
+      {{filtering, Step(t.dir / "same.MGP", post_step::kModifySignals),
+        Step(t.dir / "filt.MGP", post_step::kFiltering, 2)},
+       "Step 2 (Modify Signals)"},  // Modify Signals without an extension
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Refusal);
+    t.workers.Inputs.clear();
+    const TPostFileOutcome r = t.Runner(row.Steps)->RunPostAnalyses(t.data);
+    ASSERT_EQ(r.Steps.size(), 2u) << "step 3 is not run";
+    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+    EXPECT_FALSE(r.Steps[1].Succeeded);
+    EXPECT_NE(r.Steps[1].Text.find(row.Refusal), std::string::npos) << r.Steps[1].Text;
+    EXPECT_FALSE(r.Completed);
+    EXPECT_NE(r.Error.find("a file of the step was refused, so no later step was run"),
+              std::string::npos)
+        << r.Error;
+    EXPECT_EQ(t.workers.Inputs, (std::vector<std::string>{"filtering:" + t.data}));
+    EXPECT_FALSE(r.Succeeded());
+  }
 }
 
 // No export or output replaces a data file of the running series (handed over before, queued
@@ -172,28 +182,24 @@ TEST(PostRunner, NoExportOrOutputReplacesADataFileOfTheSeries) {
       {"./t001.dat", "the data file being analysed " + t.data},
       {"[FILENAME].fd.txt", ""},  // written
   };
-  TDynamicVectorDataAcqPostAnalysisOptions steps;
-  for (const auto& row : rows)
-    steps.push_back(FreqDomainExportStep(t.dir / "ts.MGP", row.Template));
-  auto runner = t.Runner(steps);
-  for (const auto& name : {file("t000.dat"), t.data, file("t002.dat")})
-    ASSERT_TRUE(runner->AddFile(name));
-  runner->ProtectFiles({file("t003.dat")}, TPostProtectedKind::SeriesDataFile);
-  const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
-  ASSERT_EQ(r.Steps.size(), std::size(rows));
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    SCOPED_TRACE(rows[i].Template);
-    EXPECT_EQ(r.Steps[i].Succeeded, rows[i].Replaced.empty()) << r.Steps[i].Text;
-    if (!rows[i].Replaced.empty())
-      EXPECT_NE(r.Steps[i].Text.find("would replace " + rows[i].Replaced), std::string::npos)
-          << r.Steps[i].Text;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Template);
+    auto runner = t.Runner({FreqDomainExportStep(t.dir / "ts.MGP", row.Template)});
+    for (const auto& name : {file("t000.dat"), t.data, file("t002.dat")})
+      ASSERT_TRUE(runner->AddFile(name));
+    runner->ProtectFiles({file("t003.dat")}, TPostProtectedKind::SeriesDataFile);
+    const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_EQ(r.Steps[0].Succeeded, row.Replaced.empty()) << r.Steps[0].Text;
+    if (!row.Replaced.empty())
+      EXPECT_NE(r.Steps[0].Text.find("would replace " + row.Replaced), std::string::npos)
+          << r.Steps[0].Text;
   }
   EXPECT_EQ(ReadFileBytes(file("t000.dat")), "t000.dat");
   EXPECT_EQ(ReadFileBytes(file("t002.dat")), "t002.dat");
   EXPECT_EQ(ReadFileBytes(t.data), "samples\n");
   EXPECT_FALSE(fs::exists(file("t003.dat")));
   EXPECT_TRUE(fs::exists(t.data + ".fd.txt"));
-  EXPECT_FALSE(r.Succeeded());
 }
 
 // A data file stands for its whole set: no export or report replaces the header of a KVX/DTX
@@ -246,21 +252,19 @@ TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
       {"messung.x01", ""},
       {"messung.d01.txt", ""},
   };
-  TDynamicVectorDataAcqPostAnalysisOptions steps;
-  for (const auto& c : cases) steps.push_back(FreqDomainExportStep(t.dir / "ts.MGP", c.Template));
-  auto runner = t.Runner(steps);
-  ASSERT_TRUE(runner->AddFile(file("t000.kvx")));
-  ASSERT_TRUE(runner->AddFile(file("t002.dat"), false, {}, file("t002.zip")));
-  const TPostFileOutcome r = runner->RunPostAnalyses(header);
-  ASSERT_EQ(r.Steps.size(), std::size(cases));
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].Template);
-    EXPECT_EQ(r.Steps[i].Succeeded, cases[i].Replaced.empty()) << r.Steps[i].Text;
-    if (!cases[i].Replaced.empty())
-      EXPECT_NE(r.Steps[i].Text.find("the export " + file(cases[i].Template) + " would replace " +
-                                     cases[i].Replaced + ", which"),
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Template);
+    auto runner = t.Runner({FreqDomainExportStep(t.dir / "ts.MGP", c.Template)});
+    ASSERT_TRUE(runner->AddFile(file("t000.kvx")));
+    ASSERT_TRUE(runner->AddFile(file("t002.dat"), false, {}, file("t002.zip")));
+    const TPostFileOutcome r = runner->RunPostAnalyses(header);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_EQ(r.Steps[0].Succeeded, c.Replaced.empty()) << r.Steps[0].Text;
+    if (!c.Replaced.empty())
+      EXPECT_NE(r.Steps[0].Text.find("the export " + file(c.Template) + " would replace " +
+                                     c.Replaced + ", which"),
                 std::string::npos)
-          << r.Steps[i].Text;
+          << r.Steps[0].Text;
   }
   EXPECT_EQ(bytesOf(), before);
   EXPECT_FALSE(fs::exists(file("messung.d07")));
@@ -276,6 +280,38 @@ TEST(PostRunner, NoExportReplacesAFileOfTheAnalysedSetOrItsArchive) {
             std::string::npos)
       << z.Steps[0].Text;
   EXPECT_EQ(ReadFileBytes(file("a.zip")), "archive");
+}
+
+// The acquisition's log, which the series' lines go to, is no export of a confirmed project
+// either, by its name or a hard link; a read-only file is replaced by none.
+TEST(PostRunner, NoExportReplacesTheAcquisitionsLogOrAReadOnlyFile) {
+  TRun t;
+  WriteElevationProject(t.dir / "ts.MGP", OneGaugeElevation());
+  const std::string log = (t.dir / "Marelog3DataAcq.Log").string();
+  WriteFileBytes(log, "2026-12-27 08:00:00: Information: series started\r\n");
+  fs::create_hard_link(log, t.dir / "log-link.txt");
+  WriteFileBytes(t.dir / "ro.txt", "keep\n");
+  fs::permissions(t.dir / "ro.txt", fs::perms::owner_read);
+  const struct {
+    const char* Template;
+    std::string Replaced;
+  } rows[] = {
+      {"Marelog3DataAcq.Log", "the log of the acquisition " + log},
+      {"log-link.txt", "the log of the acquisition " + log},
+      {"ro.txt", "the read-only file " + (t.dir / "ro.txt").string()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.Template);
+    auto runner = t.Runner({FreqDomainExportStep(t.dir / "ts.MGP", row.Template)});
+    runner->ProtectFiles({log}, TPostProtectedKind::AcquisitionLog);
+    const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_NE(r.Steps[0].Text.find("would replace " + row.Replaced), std::string::npos)
+        << r.Steps[0].Text;
+  }
+  EXPECT_EQ(ReadFileBytes(log), "2026-12-27 08:00:00: Information: series started\r\n");
+  EXPECT_EQ(ReadFileBytes(t.dir / "ro.txt"), "keep\n");
 }
 
 // A data file that a step wrote is out of reach of every other export, report and output of
@@ -297,36 +333,43 @@ TEST(PostRunner, NoExportOrReportReplacesADataFileThatAStepWrote) {
   own.ExportTimeDomain1 = true;
   own.ExportTimeDomainFileName1 = "t001.dat.Filt.dat";
   const auto reader = Step(t.dir / "ts.MGP", post_step::kElevationIrregular, 1);
-  auto runner =
-      t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), table, report, own, reader});
-  for (int pass = 1; pass <= 2; ++pass) {
-    SCOPED_TRACE(pass);
-    t.workers.Inputs.clear();
-    const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
-    ASSERT_EQ(r.Steps.size(), 5u);
-    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
-    const struct {
-      std::size_t Step;
-      std::string Text;
-    } refused[] = {
-        {1, "Export Result Table (Frequency Domain Results): the export " + filtered +
-                " would replace " + output},
-        {2, "Export Report: the export " + filtered + " would replace " + output},
-        {3, "Export Result Table (Time Domain Results): the export " + filtered +
-                " would replace " + output},
-    };
-    for (const auto& x : refused) {
-      EXPECT_FALSE(r.Steps[x.Step].Succeeded);
-      EXPECT_NE(r.Steps[x.Step].Text.find(x.Text), std::string::npos) << r.Steps[x.Step].Text;
+  const struct {
+    TDataAcqPostAnalysisOptions Step;
+    std::string Input;  // of the refused step
+    std::string Text;
+  } refused[] = {
+      {table, t.data,
+       "Export Result Table (Frequency Domain Results): the export " + filtered +
+           " would replace " + output},
+      {report, filtered, "Export Report: the export " + filtered + " would replace " + output},
+      {own, filtered,
+       "Export Result Table (Time Domain Results): the export " + filtered + " would replace " +
+           output},
+  };
+  for (const auto& x : refused) {
+    SCOPED_TRACE(x.Text);
+    auto runner = t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), x.Step, reader});
+    for (int pass = 1; pass <= 2; ++pass) {
+      SCOPED_TRACE(pass);
+      t.workers.Inputs.clear();
+      const TPostFileOutcome r = runner->RunPostAnalyses(t.data);
+      ASSERT_EQ(r.Steps.size(), 2u) << "the refusal ends the file's steps";
+      EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+      EXPECT_FALSE(r.Steps[1].Succeeded);
+      EXPECT_NE(r.Steps[1].Text.find(x.Text), std::string::npos) << r.Steps[1].Text;
+      EXPECT_EQ(ReadFileBytes(filtered), "samples\nfiltering\n");
+      EXPECT_EQ(t.workers.Inputs,
+                (std::vector<std::string>{"filtering:" + t.data, "elevation:" + x.Input}));
     }
-    EXPECT_TRUE(r.Steps[4].Succeeded) << r.Steps[4].Text;
-    EXPECT_EQ(ReadFileBytes(filtered), "samples\nfiltering\n");
-    EXPECT_EQ(t.workers.Inputs,
-              (std::vector<std::string>{"filtering:" + t.data, "elevation:" + t.data,
-                                        "elevation:" + filtered, "elevation:" + filtered,
-                                        "elevation:" + filtered}));
   }
   EXPECT_TRUE(t.reports.Requests.empty());
+  // The later step reads what the output step wrote.
+  t.workers.Inputs.clear();
+  ASSERT_TRUE(t.Runner({Step(t.dir / "filt.MGP", post_step::kFiltering), reader})
+                  ->RunPostAnalyses(t.data)
+                  .Succeeded());
+  EXPECT_EQ(t.workers.Inputs,
+            (std::vector<std::string>{"filtering:" + t.data, "elevation:" + filtered}));
 
   // The run of a later file of the series: its export named like the first file's output.
   const std::string second = (t.dir / "t002.dat").string();

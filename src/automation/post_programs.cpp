@@ -912,6 +912,7 @@ TPostProgramPermit ConfirmPostPrograms(const TDynamicVectorDataAcqPostAnalysisOp
   if ((permit.Calls.empty() && permit.Exports.empty()) ||
       Approvals.IsApproved(permit.Fingerprint)) {
     permit.Confirmed = true;
+    permit.NothingToConfirm = !Approvals.IsApproved(permit.Fingerprint);
     return permit;
   }
   if (Prompt.Ask(PostProgramsQuestion(permit.Calls, permit.Exports), TPromptKind::Confirmation,
@@ -938,6 +939,8 @@ TPostProgramPermit CommandLinePostProgramPermit(
   permit.Confirmed = AllowAll || (permit.Calls.empty() && permit.Exports.empty()) ||
                      (Approvals && Approvals->IsApproved(permit.Fingerprint));
   permit.ByOption = AllowAll;
+  permit.NothingToConfirm =
+      permit.Confirmed && !AllowAll && !(Approvals && Approvals->IsApproved(permit.Fingerprint));
   permit.HowToPermit =
       std::string(
           "Allow the programs and exports of this project in the Post Analyses window, or start "

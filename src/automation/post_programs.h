@@ -162,6 +162,10 @@ struct TPostProgramPermit {
   // Given by the console mode's option for the programs and files as they were when the run
   // began, not by a confirmation.
   bool ByOption = false;
+  // Confirmed only because the project has no program and no export outside the data file's
+  // folder to ask for: nobody confirmed it, so its exports replace no file but those that the
+  // post analyses wrote.
+  bool NothingToConfirm = false;
   // The confirmed call of step i (0-based) when the step still names the same program and
   // arguments, else null.
   const TPostProgramCall* Find(std::size_t i, const TDataAcqPostAnalysisOptions& step) const;

@@ -1,17 +1,52 @@
 #include "automation/post_protected_files.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
 #include <filesystem>
+#include <functional>
+#include <string_view>
+#include <utility>
 
 #include "analysis/shared/post_step_protocol.h"
+#include "automation/post_analysis_project.h"
 #include "datafiles/file_recognition.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/zip_members.h"
+#include "types/atomic_file.h"
+#include "types/file_mark.h"
 #include "types/number_text.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+using TId = TPostProtectedFiles::TId;
+
+TId IdOf(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+TId IdOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? IdOf(st) : TId{};
+}
+
+// The name of a path after its folder.
+std::string_view FileNameOf(std::string_view path) { return path.substr(path.rfind('/') + 1); }
+
+std::string FolderOf(const std::string& path) {
+  const std::string folder = fs::path(path).parent_path().string();
+  return folder.empty() ? std::string(".") : folder;
+}
+
+// The data file whose run made a step output, kept as a number (never 0).
+std::uint64_t Hashed(const std::string& name) {
+  const std::uint64_t h = std::hash<std::string>{}(name);
+  return h == 0 ? 1 : h;
+}
 
 std::string WhatItIs(TPostProtectedKind Kind, std::int32_t Step, const std::string& StepTitle) {
   switch (Kind) {
@@ -27,6 +62,10 @@ std::string WhatItIs(TPostProtectedKind Kind, std::int32_t Step, const std::stri
       return "the store of the approved post-analysis projects";
     case TPostProtectedKind::AnalysedDataFile:
       return kAnalysedDataFile;
+    case TPostProtectedKind::AcquisitionLog:
+      return "the log of the acquisition";
+    case TPostProtectedKind::OutputRecord:
+      return "the program's record of the post analyses' outputs";
     case TPostProtectedKind::StepOutput: {
       // "Step 1 (Filtering)" reads "the output of step 1 (Filtering)".
       std::string title = StepTitle.empty() ? "step " + IntToStr(Step) : StepTitle;
@@ -40,10 +79,6 @@ std::string WhatItIs(TPostProtectedKind Kind, std::int32_t Step, const std::stri
 bool IsDataFileKind(TPostProtectedKind Kind) {
   return Kind == TPostProtectedKind::SeriesDataFile ||
          Kind == TPostProtectedKind::AnalysedDataFile || Kind == TPostProtectedKind::StepOutput;
-}
-
-bool SameIdentity(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
@@ -65,7 +100,100 @@ bool IsKVXSetHeader(const std::string& Name) {
   }
 }
 
+// The names under which the file Target lies in the folder Folder (its hard links there).
+std::vector<std::string> NamesOfFileIn(const std::string& Folder, const TId& Target) {
+  std::vector<std::string> names;
+  const int dir = ::open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  DIR* entries = dir >= 0 ? ::fdopendir(dir) : nullptr;
+  if (entries == nullptr) {
+    if (dir >= 0) ::close(dir);
+    return names;
+  }
+  for (const dirent* d; (d = ::readdir(entries)) != nullptr;) {
+    struct stat st {};
+    if (::fstatat(::dirfd(entries), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && IdOf(st) == Target)
+      names.emplace_back(d->d_name);
+  }
+  ::closedir(entries);
+  return names;
+}
+
 }  // namespace
+
+// The file an export or output names, as every entry is compared with it.
+struct TPostProtectedFiles::TTarget {
+  std::string Resolved;   // every link followed; empty for a chain of links without end
+  std::string_view Name;  // of Resolved, after its folder
+  TId Folder;             // of Resolved
+  bool Exists = false;
+  struct stat St {};
+  // A file with hard links: its names in each folder of a KVX set looked at, each folder listed
+  // once per comparison.
+  mutable std::vector<std::pair<TId, std::vector<std::string>>> NamesIn;
+  const std::vector<std::string>& NamesInFolderOf(const std::string& Header,
+                                                  const TId& Folder) const {
+    for (const auto& [folder, names] : NamesIn)
+      if (folder == Folder) return names;
+    NamesIn.emplace_back(Folder, NamesOfFileIn(FolderOf(Header), IdOf(St)));
+    return NamesIn.back().second;
+  }
+};
+
+std::string TPostProtectedFiles::Text(const TEntry& e) const {
+  std::string title;
+  if (e.Kind == TPostProtectedKind::StepOutput && e.Step > 0 &&
+      static_cast<std::size_t>(e.Step) <= stepTitles_.size())
+    title = stepTitles_[static_cast<std::size_t>(e.Step) - 1];
+  return WhatItIs(e.Kind, e.Step, title) + " " + e.Name;
+}
+
+std::string TPostProtectedFiles::TEntry::ArchiveName() const {
+  if (ArchiveBeside) return fs::path(Name).replace_extension(".zip").string();
+  return Extra ? Extra->Archive : std::string();
+}
+
+std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const {
+  const std::string_view own =
+      e.Extra && !e.Extra->Linked.empty() ? std::string_view(e.Extra->Linked) : FileNameOf(e.Name);
+  const auto archiveText = [&] { return "the zip archive " + e.ArchiveName() + " of " + Text(e); };
+  // By the place: the same folder, whatever its spelling, and the same name.
+  if (!t.Resolved.empty()) {
+    if (e.Folder.Known()) {
+      if (e.Folder == t.Folder) {
+        if (own == t.Name) return Text(e);
+        if (e.KVXSet && IsKVXChannelFileName(std::string(own), std::string(t.Name)))
+          return "a channel file of " + Text(e);
+        if (e.ArchiveBeside && FileNameOf(e.ArchiveName()) == t.Name) return archiveText();
+      }
+    } else if (ResolvedPostPath(e.Name) == t.Resolved) {  // its folder did not exist when added
+      return Text(e);
+    }
+    if (e.Extra && !e.Extra->Archive.empty() && e.Extra->ArchiveFolder.Known() &&
+        e.Extra->ArchiveFolder == t.Folder && FileNameOf(e.Extra->Archive) == t.Name)
+      return archiveText();
+  }
+  if (!t.Exists) return {};
+  // By the file itself: a hard link, or a name that reaches it otherwise.
+  const TId target = IdOf(t.St);
+  if (e.HasArchive()) {
+    if (!e.ArchiveFile.Known()) e.ArchiveFile = IdOf(e.ArchiveName());
+    if (e.ArchiveFile == target) return archiveText();
+  }
+  if (!IsDataFileKind(e.Kind))  // projects and settings may have been saved anew: looked at now
+    return IdOf(e.Name) == target ? Text(e) : std::string();
+  // A data file is looked at again only when its last identity matches or is not known: its
+  // inode may have gone to another file since it was deleted (the data files of a zip archive).
+  if (!e.File.Known() || e.File == target) {
+    const TId now = IdOf(e.Name);
+    if (now.Known()) e.File = now;
+    if (now.Known() && now == target) return Text(e);
+  }
+  // A hard link of one of its channel files.
+  if (e.KVXSet && t.St.st_nlink > 1 && e.Folder.Known())
+    for (const std::string& name : t.NamesInFolderOf(e.Name, e.Folder))
+      if (IsKVXChannelFileName(std::string(own), name)) return "a channel file of " + Text(e);
+  return {};
+}
 
 void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, std::int32_t Step,
                               const std::string& Archive, const std::string& StepTitle,
@@ -73,37 +201,42 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
   if (Name.empty()) return;
   TEntry e;
   e.Name = Name;
-  e.Text = WhatItIs(Kind, Step, StepTitle) + " " + Name;
-  e.Resolved = ResolvedPostPath(Name);
   e.Kind = Kind;
-  e.Owner = {DataFile, Step};
+  e.Step = Step;
+  if (!DataFile.empty()) e.Owner = Hashed(DataFile);
+  if (const std::string resolved = ResolvedPostPath(Name); !resolved.empty()) {
+    e.Folder = IdOf(FolderOf(resolved));
+    if (e.Folder.Known() && FileNameOf(resolved) != FileNameOf(Name)) {
+      e.Extra = std::make_unique<TExtra>();
+      e.Extra->Linked = std::string(FileNameOf(resolved));
+    }
+  }
   const bool data = IsDataFileKind(Kind);
   if (data) {
-    struct stat st {};
-    if (::stat(Name.c_str(), &st) == 0) {
-      e.Known = true;
-      e.Device = st.st_dev;
-      e.Inode = st.st_ino;
-    }
+    e.File = IdOf(Name);
     e.KVXSet = IsKVXSetHeader(Name);
-    if (e.KVXSet) e.Folder = std::filesystem::path(e.Resolved).parent_path().string();
-    e.Archive = Archive;
-    if (e.Archive.empty()) {
+    std::string archive = Archive;
+    if (archive.empty()) {
       std::string member;
-      SplitZipMemberName(Name, e.Archive, member);
+      SplitZipMemberName(Name, archive, member);
     }
-    if (!e.Archive.empty()) {
-      e.ArchiveResolved = ResolvedPostPath(e.Archive);
-      struct stat ast {};
-      if (::stat(e.Archive.c_str(), &ast) == 0) {
-        e.ArchiveKnown = true;
-        e.ArchiveDevice = ast.st_dev;
-        e.ArchiveInode = ast.st_ino;
+    if (!archive.empty()) {
+      e.ArchiveFile = IdOf(archive);
+      e.ArchiveBeside = !e.Extra && fs::path(Name).replace_extension(".zip").string() == archive;
+      if (!e.ArchiveBeside) {
+        if (!e.Extra) e.Extra = std::make_unique<TExtra>();
+        if (const std::string resolved = ResolvedPostPath(archive); !resolved.empty())
+          e.Extra->ArchiveFolder = IdOf(FolderOf(resolved));
+        e.Extra->Archive = std::move(archive);
       }
     }
   }
   const auto same = [&](const TEntry& x) { return x.Name == Name && x.Kind == Kind; };
   std::lock_guard<std::mutex> lock(mutex_);
+  if (Step > 0 && Step <= kMaxPostAnalysisSteps && !StepTitle.empty()) {
+    if (stepTitles_.size() < static_cast<std::size_t>(Step)) stepTitles_.resize(Step);
+    stepTitles_[static_cast<std::size_t>(Step) - 1] = StepTitle;
+  }
   if (!data) {
     if (std::none_of(fixed_.begin(), fixed_.end(), same)) fixed_.push_back(std::move(e));
     return;
@@ -116,42 +249,189 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
 std::string TPostProtectedFiles::Replaced(const std::string& Path,
                                           const TPostWriter* Writer) const {
   if (Path.empty()) return {};
-  const std::string resolved = ResolvedPostPath(Path);
-  const std::string folder = std::filesystem::path(resolved).parent_path().string();
-  struct stat target {};
-  const bool exists = ::stat(Path.c_str(), &target) == 0;
-  std::lock_guard<std::mutex> lock(mutex_);
-  // The projects and settings may have been saved anew (another inode): looked at now.
-  for (const TEntry& e : fixed_) {
-    if (!resolved.empty() && resolved == ResolvedPostPath(e.Name)) return e.Text;
-    struct stat now {};
-    if (exists && ::stat(e.Name.c_str(), &now) == 0 && SameIdentity(now, target)) return e.Text;
+  TTarget t;
+  t.Resolved = ResolvedPostPath(Path);
+  if (!t.Resolved.empty()) {
+    t.Name = FileNameOf(t.Resolved);
+    t.Folder = IdOf(FolderOf(t.Resolved));
   }
-  // A data file is looked at again only when its last identity matches or is not known: its
-  // inode may have gone to another file since it was deleted (the data files of a zip archive).
+  t.Exists = ::stat(Path.c_str(), &t.St) == 0;
+  const std::uint64_t writer = Writer ? Hashed(Writer->DataFileName) : 0;
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const TEntry& e : fixed_)
+    if (std::string m = Match(e, t); !m.empty()) return m;
   for (auto it = series_.rbegin(); it != series_.rend(); ++it) {
     const TEntry& e = *it;
-    if (Writer && e.Kind == TPostProtectedKind::StepOutput && e.Owner.Step == Writer->Step &&
-        e.Owner.DataFileName == Writer->DataFileName)
+    if (Writer && e.Kind == TPostProtectedKind::StepOutput && e.Step == Writer->Step &&
+        e.Owner == writer)
       continue;
-    if (!resolved.empty()) {
-      if (resolved == e.Resolved) return e.Text;
-      if (e.KVXSet && !e.Resolved.empty() && e.Folder == folder &&
-          IsKVXChannelFileName(e.Resolved, resolved))
-        return "a channel file of " + e.Text;
-      if (!e.ArchiveResolved.empty() && resolved == e.ArchiveResolved)
-        return "the zip archive " + e.Archive + " of " + e.Text;
-    }
-    if (!exists) continue;
-    if (e.ArchiveKnown && e.ArchiveDevice == target.st_dev && e.ArchiveInode == target.st_ino)
-      return "the zip archive " + e.Archive + " of " + e.Text;
-    if (e.Known && (e.Device != target.st_dev || e.Inode != target.st_ino)) continue;
-    struct stat now {};
-    if (::stat(e.Name.c_str(), &now) != 0) continue;
-    e.Known = true;
-    e.Device = now.st_dev;
-    e.Inode = now.st_ino;
-    if (SameIdentity(now, target)) return e.Text;
+    if (std::string m = Match(e, t); !m.empty()) return m;
   }
   return {};
 }
+
+std::size_t TPostProtectedFiles::SeriesFiles() const {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return series_.size();
+}
+
+namespace {
+
+// One file of the record of outputs.
+struct TRecorded {
+  std::uint64_t Device = 0, Inode = 0, Size = 0;
+  std::int64_t MtimeNs = 0;
+  bool operator==(const TRecorded&) const = default;
+};
+
+TRecorded RecordedOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+constexpr std::string_view kRecordHeading = "Marelog3 post-analysis outputs 1";
+
+// Set while the record itself is written: its own file is no output.
+thread_local bool tWritingRecord = false;
+
+// The record of outputs on file systems without user attributes: read when its file changed
+// (another instance of the program adds to it too), written whole through a temporary file.
+class TOutputRecord {
+ public:
+  void SetFile(const std::string& file, std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file_ = file;
+    size_ = std::max<std::size_t>(size, 1);
+    entries_.clear();
+    seen_ = {};
+  }
+  std::string File() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return file_;
+  }
+  bool Holds(const TRecorded& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file_.empty()) return false;
+    Load();
+    return std::find(entries_.begin(), entries_.end(), r) != entries_.end();
+  }
+  void Add(const TRecorded& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file_.empty()) return;
+    Load();
+    // An inode given to a new file replaces what was recorded of the old one.
+    std::erase_if(entries_,
+                  [&](const TRecorded& x) { return x.Device == r.Device && x.Inode == r.Inode; });
+    entries_.push_back(r);
+    while (entries_.size() > size_) entries_.pop_front();
+    std::string text(kRecordHeading);
+    text += '\n';
+    for (const TRecorded& x : entries_)
+      text += std::to_string(x.Device) + ' ' + std::to_string(x.Inode) + ' ' +
+              std::to_string(x.Size) + ' ' + std::to_string(x.MtimeNs) + '\n';
+    tWritingRecord = true;
+    try {
+      std::error_code ec;
+      fs::create_directories(fs::path(file_).parent_path(), ec);
+      WriteFileAtomically(file_, text, TLinkTarget::Refuse);
+    } catch (const std::exception&) {
+      // Not recorded: the output is then only never proven the post analyses', and a project
+      // nobody confirmed does not replace it.
+    }
+    tWritingRecord = false;
+    seen_ = Seen();
+  }
+
+ private:
+  struct TSeen {
+    TRecorded File;  // of the record file; all 0: not read
+    bool operator==(const TSeen&) const = default;
+  };
+  TSeen Seen() const {
+    struct stat st {};
+    return ::stat(file_.c_str(), &st) == 0 ? TSeen{RecordedOf(st)} : TSeen{};
+  }
+  void Load() {
+    const TSeen now = Seen();
+    if (now == seen_) return;
+    seen_ = now;
+    entries_.clear();
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char buffer[1 << 14];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 || text.size() > (size_ + 1) * 96) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (text.rfind(kRecordHeading, 0) != 0) return;
+    std::size_t at = text.find('\n');
+    while (at != std::string::npos && at + 1 < text.size()) {
+      const std::size_t end = text.find('\n', at + 1);
+      if (end == std::string::npos) break;
+      const char* p = text.data() + at + 1;
+      const char* const last = text.data() + end;
+      TRecorded r;
+      bool ok = true;
+      const auto field = [&](auto& value) {
+        while (p < last && *p == ' ') ++p;
+        const auto [next, error] = std::from_chars(p, last, value);
+        ok = ok && error == std::errc() && next != p;
+        p = next;
+      };
+      field(r.Device);
+      field(r.Inode);
+      field(r.Size);
+      field(r.MtimeNs);
+      if (ok && p == last) entries_.push_back(r);
+      at = end;
+    }
+    while (entries_.size() > size_) entries_.pop_front();
+  }
+
+  mutable std::mutex mutex_;
+  std::string file_;
+  std::size_t size_ = kPostOutputRecordSize;
+  std::deque<TRecorded> entries_;
+  TSeen seen_;
+};
+
+TOutputRecord& Record() {
+  static auto* record = new TOutputRecord;
+  return *record;
+}
+
+}  // namespace
+
+void MarkPostOutput(int Fd) {
+  if (Fd < 0 || tWritingRecord) return;
+  if (SetIdentityAttribute(Fd, kPostOutputMarkName)) return;
+  struct stat st {};
+  if (::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode)) Record().Add(RecordedOf(st));
+}
+
+bool WrittenByPostAnalyses(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool marked = regular && HasIdentityAttribute(fd, kPostOutputMarkName);
+  ::close(fd);
+  return marked || (regular && Record().Holds(RecordedOf(st)));
+}
+
+bool ReadOnlyFile(const std::string& Path) {
+  struct stat st {};
+  if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+void SetPostOutputRecordFile(const std::string& File, std::size_t Size) {
+  Record().SetFile(File, Size);
+}
+
+std::string PostOutputRecordFile() { return Record().File(); }

@@ -1,19 +1,26 @@
 #pragma once
 // The files that no export, report or output of a post-analysis runner may replace, whatever
 // the user confirmed: the data files of its series with every file of their sets, the data files
-// its steps wrote, the projects it reads and the program's own settings. A file is matched by
-// its name with every link followed and, where it exists, by its device and inode, so that
-// another spelling, a linked folder or a hard link is caught too.
+// its steps wrote, the projects it reads, the acquisition's log and the program's own settings.
+// A file is matched by the folder it lies in, known by its device and inode, and its own name
+// (every link followed), and, where it exists, by its own device and inode: another spelling, a
+// linked folder, a bind mount of the folder or a hard link is caught too.
 //
 // A data file stands for its whole set: the channel files of a KVX/DTX header (every name a
 // reader would take as one, in any letter case, whether it exists yet or not) and the zip
 // archive it was taken from (a member name "/d/run.zip\run.kvx", or the archive beside which an
 // acquisition keeps the data files of a zipped series).
+//
+// What the post analyses wrote themselves carries a mark of its own (an extended attribute that
+// holds the file's identity, types/file_mark.h); where the file system keeps no user attributes,
+// the program records the file's device, inode, size and modification time instead
+// (SetPostOutputRecordFile). Only such a file may a project that nobody confirmed replace.
 #include <sys/types.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -26,6 +33,8 @@ enum class TPostProtectedKind {
   Approvals,         // the store of the remembered post-analysis approvals
   AnalysedDataFile,  // the data file being analysed
   StepOutput,        // the data file a step wrote, which later steps may read
+  AcquisitionLog,    // the log of the acquisition whose series the runner analyses
+  OutputRecord,      // the program's record of what the post analyses wrote
 };
 
 // The step of a run that writes a file: its own output of the same data file is not held
@@ -37,7 +46,7 @@ struct TPostWriter {
 
 class TPostProtectedFiles {
  public:
-  // A series without end keeps the names of its latest files (the oldest are let go).
+  // A series without end keeps its latest files (the oldest are let go).
   static constexpr std::size_t kKeptSeriesFiles = 4096;
 
   // Adds Name (empty names and names already held are ignored); Step is the 1-based step of a
@@ -54,26 +63,68 @@ class TPostProtectedFiles {
   // Any thread.
   std::string Replaced(const std::string& Path, const TPostWriter* Writer = nullptr) const;
 
- private:
-  struct TEntry {
-    std::string Name;
-    std::string Text;      // how a refusal names it ("the post-analysis project /p/x.mgp")
-    std::string Resolved;  // Name with every link followed, when it was added
-    TPostProtectedKind Kind;
-    bool KVXSet = false;  // a KVX/DTX header: its channel names are part of it
-    std::string Folder;   // of Resolved, for a KVX/DTX header
-    std::string Archive;
-    std::string ArchiveResolved;
-    bool ArchiveKnown = false;
-    dev_t ArchiveDevice = 0;
-    ino_t ArchiveInode = 0;
-    TPostWriter Owner;  // a step output: the step and data file that made it
-    // The identity seen last (data files, whose names stay while their content grows).
-    mutable bool Known = false;
-    mutable dev_t Device = 0;
-    mutable ino_t Inode = 0;
+  // The files held of the series (data files and step outputs), for tests.
+  std::size_t SeriesFiles() const;
+
+  // A device and inode; Inode 0 is none known.
+  struct TId {
+    dev_t Device = 0;
+    ino_t Inode = 0;
+    bool Known() const { return Inode != 0; }
+    bool operator==(const TId&) const = default;
   };
+
+ private:
+  // What few entries need: an archive elsewhere than beside the data file, a name that is a link.
+  struct TExtra {
+    std::string Archive;  // the zip archive of a data file
+    TId ArchiveFolder;
+    std::string Linked;  // the name that Name's own name stands for, when it is a link
+  };
+  // One file, kept small: a series without end holds thousands.
+  struct TEntry {
+    std::string Name;  // as added
+    std::unique_ptr<TExtra> Extra;
+    TPostProtectedKind Kind = TPostProtectedKind::SeriesDataFile;
+    bool KVXSet = false;         // a KVX/DTX header: its channel names are part of it
+    bool ArchiveBeside = false;  // its zip archive is Name with the extension ".zip"
+    std::int32_t Step = 0;
+    std::uint64_t Owner = 0;  // a step output: the data file whose run made it (hashed)
+    TId Folder;               // the folder of Name, links followed
+    // The identities seen last (data files, whose names stay while their content grows).
+    mutable TId File;
+    mutable TId ArchiveFile;
+    bool HasArchive() const { return ArchiveBeside || (Extra && !Extra->Archive.empty()); }
+    std::string ArchiveName() const;
+  };
+  struct TTarget;
+  std::string Text(const TEntry& e) const;
+  std::string Match(const TEntry& e, const TTarget& t) const;
+
   mutable std::mutex mutex_;
-  std::vector<TEntry> fixed_;  // projects and settings: few, looked at anew each time
-  std::deque<TEntry> series_;  // data files, in the order they were added
+  std::vector<TEntry> fixed_;            // projects and settings: few, looked at anew each time
+  std::deque<TEntry> series_;            // data files, in the order they were added
+  std::vector<std::string> stepTitles_;  // by step, for the texts of step outputs
 };
+
+// The mark of a file that the post analyses wrote: set by the runner on every file a step writes
+// (tables, reports, data files), before it replaces its target.
+inline constexpr const char* kPostOutputMarkName = "user.marelog3.output";
+
+// Marks the complete file open at Fd as written by the post analyses: the mark of its identity,
+// or, where the file system keeps no user attributes, its entry in the record of outputs.
+void MarkPostOutput(int Fd);
+// Whether the regular file at Path (not followed if it is a link) was written by the post
+// analyses and is unchanged since: its mark holds its own identity, or the record holds its
+// device, inode, size and modification time.
+bool WrittenByPostAnalyses(const std::string& Path);
+// Whether the regular file at Path is read-only for this process: it may not write it (root: it
+// has no write bit at all), so it is meant to be kept as it is.
+bool ReadOnlyFile(const std::string& Path);
+
+// The record of outputs where marks cannot be kept, in the program's own data folder; empty:
+// none (outputs on such file systems are then never proven the post analyses'). It holds at most
+// Size files, the latest, and is written through a temporary file.
+inline constexpr std::size_t kPostOutputRecordSize = 4096;
+void SetPostOutputRecordFile(const std::string& File, std::size_t Size = kPostOutputRecordSize);
+std::string PostOutputRecordFile();

@@ -1,5 +1,7 @@
 #include "automation/post_runner.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -44,6 +46,10 @@ bool HiddenBelowDataFolder(const std::string& Folder, const std::string& DataFil
   }
   return false;
 }
+
+// Whether the user confirmed the project (a Yes, remembered or given now, or the console mode's
+// option): a project confirmed only because it has nothing to ask is not.
+bool ConfirmedByUser(const TPostProgramPermit& p) { return p.Confirmed && !p.NothingToConfirm; }
 
 // The folder that a step writes into, opened before it is checked (TOpenedFolder).
 struct THeldFolder {
@@ -128,8 +134,12 @@ class TStepRun final : public TPostStepRun {
         exportFailures,
         [this](const std::string& tmpl) { return programs_.AllowsExport(Index, tmpl); },
         programs_.HowToPermit,
-        [this](const std::string& path) { return Replaced(path); }};
+        [this](const std::string& path) { return Replaced(path); },
+        [this](const std::string& path) { return MayReplace(path); },
+        [this] { refused_ = true; }};
     try {
+      // Every table written is marked as the post analyses' own.
+      const TRegularFilesOnly marked("/", nullptr, MarkPostOutput);
       ExportTables(ctx);
     } catch (const std::exception& e) {
       throw TEndOfFile{Title + ": " + e.what()};
@@ -155,7 +165,8 @@ class TStepRun final : public TPostStepRun {
     }
     // Every file the worker writes under the output's name (a KVX set: the header and one file
     // per channel) is written only as a regular file, in that folder.
-    const TRegularFilesOnly regular(fs::path(Output).replace_extension(), folder.Folder);
+    const TRegularFilesOnly regular(fs::path(Output).replace_extension(), folder.Folder,
+                                    MarkPostOutput);
     Outcome.Succeeded = RunWorker([&] { return Worker(warnings); });
     AddPostStepText(Outcome.Text, warnings);
     // What the step wrote (a later step may read it) is out of reach of every other export,
@@ -171,6 +182,10 @@ class TStepRun final : public TPostStepRun {
                                         "are in the folder it was before");
     }
   }
+
+  // An export, report or output of the step was refused for its file: the run of the data file
+  // ends after the step.
+  bool Refused() const { return refused_; }
 
   const TPostProgramPermit& Programs() const override { return programs_; }
   bool StartProgram(const TPostProgramLaunch& Launch) override {
@@ -199,9 +214,7 @@ class TStepRun final : public TPostStepRun {
     const std::string reportTemplate = kFileNamePlaceholder + Step.ExportReportFileNameExtension;
     const std::string reportFile = DataFileName + Step.ExportReportFileNameExtension;
     if (const std::string replaced = Replaced(reportFile); !replaced.empty()) {
-      Outcome.Succeeded = false;
-      AddPostStepText(Outcome.Text,
-                      PostProtectedFileText("Export Report: the export", reportFile, replaced));
+      Refuse(PostProtectedFileText("Export Report: the export", reportFile, replaced));
       return;
     }
     // Opened before the checks, written only through that descriptor (as a step's output).
@@ -209,16 +222,18 @@ class TStepRun final : public TPostStepRun {
     const bool outside = !PostExportStaysWithDataFile(reportFile, DataFileName);
     if ((outside || PostTemplateNamesHidden(reportTemplate)) &&
         !programs_.AllowsExport(Index, reportTemplate)) {
-      Outcome.Succeeded = false;
       std::string text = outside ? PostExportOutsideText("Export Report", reportFile)
                                  : PostExportHiddenText("Export Report", reportFile);
       if (!programs_.HowToPermit.empty()) text += ". " + programs_.HowToPermit;
-      AddPostStepText(Outcome.Text, text);
+      Refuse(text);
       return;
     }
     if (const std::string why = PostTargetProblem(reportFile); !why.empty()) {
-      Outcome.Succeeded = false;
-      AddPostStepText(Outcome.Text, "Export Report: " + why);
+      Refuse("Export Report: " + why);
+      return;
+    }
+    if (!MayReplace(reportFile)) {
+      Refuse(PostUnconfirmedReplaceText("Export Report: the export", reportFile));
       return;
     }
     runner_.ReportExportFileName = reportFile;
@@ -226,8 +241,7 @@ class TStepRun final : public TPostStepRun {
     const fs::path folder = fs::path(runner_.ReportExportFileName).parent_path();
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
-      Outcome.Succeeded = false;
-      AddPostStepText(Outcome.Text, "Output folder does not exist: " + folder.string());
+      Refuse("Output folder does not exist: " + folder.string());
       return;
     }
     if (!runner_.Reports) {
@@ -236,8 +250,7 @@ class TStepRun final : public TPostStepRun {
       return;
     }
     if (const std::string why = held.Problem(); !why.empty()) {
-      Outcome.Succeeded = false;
-      AddPostStepText(Outcome.Text, "Export Report: " + why);
+      Refuse("Export Report: " + why);
       return;
     }
     TPostReportRequest request;
@@ -247,7 +260,7 @@ class TStepRun final : public TPostStepRun {
     request.ExportReportFormat = runner_.ExportReportFormat;
     request.FailureText = failure;
     try {
-      const TRegularFilesOnly regular(reportFile, held.Folder);
+      const TRegularFilesOnly regular(reportFile, held.Folder, MarkPostOutput);
       runner_.Reports->SaveReport(request);
     } catch (const std::exception& e) {
       throw TEndOfFile{Title + ": the report " + runner_.ReportExportFileName +
@@ -262,9 +275,16 @@ class TStepRun final : public TPostStepRun {
   }
 
   // The output name of a data-file step: refused when it is the step's input or an earlier
-  // output, a link or anything but a regular file; the folder must exist. Outside the data
-  // file's folder, or in a hidden folder below it, the folder must have been confirmed.
+  // output, a link or anything but a regular file, or a file that the post analyses did not
+  // write while nobody confirmed the project; the folder must exist. Outside the data file's
+  // folder, or in a hidden folder below it, the folder must have been confirmed. A refusal ends
+  // the run of the file after the step.
   bool CheckOutput(const std::string& output) {
+    if (CheckedOutput(output)) return true;
+    refused_ = true;
+    return false;
+  }
+  bool CheckedOutput(const std::string& output) {
     const fs::path out = CanonicalName(output);
     if (out == CanonicalName(Input)) {
       AddPostStepText(Outcome.Text, Title + " would write its own input file " + output);
@@ -298,12 +318,32 @@ class TStepRun final : public TPostStepRun {
       AddPostStepText(Outcome.Text, Title + ": " + why);
       return false;
     }
+    if (!MayReplace(output)) {
+      AddPostStepText(Outcome.Text, PostUnconfirmedReplaceText(Title + ": the output", output));
+      return false;
+    }
     std::error_code ec;
     if (!folder.empty() && !fs::is_directory(folder, ec)) {
       AddPostStepText(Outcome.Text, "Output folder does not exist: " + folder.string());
       return false;
     }
     return true;
+  }
+
+  // A refusal of the step's report: the step fails, and the run of the file ends after it.
+  void Refuse(const std::string& text) {
+    Outcome.Succeeded = false;
+    AddPostStepText(Outcome.Text, text);
+    refused_ = true;
+  }
+
+  // Whether the step may replace the file that stands at Path: any but a read-only one
+  // (Replaced) when the user confirmed the project, else only one that the post analyses wrote;
+  // a new file always.
+  bool MayReplace(const std::string& path) const {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return true;
+    return ConfirmedByUser(programs_) || WrittenByPostAnalyses(path);
   }
 
   // What writing Path would replace among the files that this step may not write: the data
@@ -313,13 +353,16 @@ class TStepRun final : public TPostStepRun {
     std::string replaced = runner_.Analysed.Replaced(path);
     if (!replaced.empty()) return replaced;
     const TPostWriter writer{DataFileName, static_cast<std::int32_t>(Index + 1)};
-    return runner_.Untouchable.Replaced(path, &writer);
+    replaced = runner_.Untouchable.Replaced(path, &writer);
+    if (replaced.empty() && ReadOnlyFile(path)) replaced = "the read-only file " + path;
+    return replaced;
   }
 
   const TRunnerParts& runner_;
   TStepProject* project_;
   std::vector<std::string>& outputs_;
   const TPostProgramPermit& programs_;
+  bool refused_ = false;
 };
 
 }  // namespace
@@ -349,6 +392,7 @@ TPostProcessDataAcquisition::TPostProcessDataAcquisition(
     if (PostAnalyses[i].MGPType >= 0)
       untouchable_.Add(PostAnalyses[i].MGPFileName, TPostProtectedKind::StepProject,
                        static_cast<std::int32_t>(i + 1));
+  untouchable_.Add(PostOutputRecordFile(), TPostProtectedKind::OutputRecord);
 }
 
 void TPostProcessDataAcquisition::ProtectFiles(const std::vector<std::string>& Names,
@@ -735,6 +779,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
       step_.store(static_cast<std::int32_t>(i + 1));
       TPostStepOutcome so;
       so.Step = static_cast<std::int32_t>(i + 1);
+      bool refused = false;
       // The input: the data file or an earlier step's output.
       std::string input = DataFileName;
       const std::int32_t k = step.InputFileIndex;
@@ -786,6 +831,7 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
         TStepRun run(parts, project ? &*project : nullptr, outputs, programs, step, i, title,
                      DataFileName, input, so);
         kind->Run(run);
+        refused = run.Refused();
       } else {
         so.Text = "Unknown kind of step " + IntToStr(step.MGPType);
       }
@@ -808,6 +854,9 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
       AddLog(DataFileName + ": " + title + (so.Succeeded ? " done" : " failed") +
              (so.Text.empty() ? std::string() : ": " + so.Text));
       file.Steps.push_back(std::move(so));
+      // A refused export, report or output ends the file's steps, as every other error does.
+      if (refused && i + 1 < n)
+        throw TEndOfFile{title + ": a file of the step was refused, so no later step was run"};
     }
     file.Completed = true;
   } catch (const TEndOfFile& end) {

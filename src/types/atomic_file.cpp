@@ -224,6 +224,7 @@ struct TRegularFilesOnly::TScope {
   std::string Prefix;
   std::shared_ptr<const TOpenedFolder> Folder;
   std::shared_ptr<const TScope> Outer;
+  std::function<void(int)> Written;
 };
 
 namespace {
@@ -245,6 +246,14 @@ int HeldFolder(const std::filesystem::path& target) {
     if (s->Folder && s->Folder->Name() == folder && name.string().rfind(s->Prefix, 0) == 0)
       return s->Folder->Descriptor();
   return -1;
+}
+
+// The Written of the innermost scope of this thread that takes Target and has one, or null.
+const std::function<void(int)>* WrittenHandler(const std::filesystem::path& target) {
+  const std::string name = ComparedName(target);
+  for (const auto* s = tWriterScope.get(); s != nullptr; s = s->Outer.get())
+    if (s->Written && name.rfind(s->Prefix, 0) == 0) return &s->Written;
+  return nullptr;
 }
 
 using TWriterHook = std::function<void(TAtomicWriterStage, const std::filesystem::path&)>;
@@ -314,10 +323,11 @@ bool TOpenedFolder::NamedBy(const std::filesystem::path& Folder) const {
 }
 
 TRegularFilesOnly::TRegularFilesOnly(const std::filesystem::path& Prefix,
-                                     std::shared_ptr<const TOpenedFolder> Folder)
+                                     std::shared_ptr<const TOpenedFolder> Folder,
+                                     std::function<void(int Fd)> Written)
     : outer_(tWriterScope) {
-  tWriterScope =
-      std::make_shared<const TScope>(TScope{ComparedName(Prefix), std::move(Folder), outer_});
+  tWriterScope = std::make_shared<const TScope>(
+      TScope{ComparedName(Prefix), std::move(Folder), outer_, std::move(Written)});
 }
 
 TRegularFilesOnly::~TRegularFilesOnly() { tWriterScope = outer_; }
@@ -504,6 +514,7 @@ void TAtomicFileWriter::Commit() {
     Discard();
     throw;
   }
+  if (const auto* written = WrittenHandler(target_)) (*written)(lock_);
   if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
     error = errno;
     Discard();

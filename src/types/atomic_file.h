@@ -100,11 +100,15 @@ class TOpenedFolder {
 // post-analysis step, named after its output, are written only as regular files. Given a
 // Folder, such a file named directly in the Folder's name is made and renamed in that opened
 // folder. Writers on other threads (a save the user makes in a window meanwhile) are not
-// affected. Scopes nest; each ends on the thread that made it.
+// affected. Scopes nest; each ends on the thread that made it. Given Written, it is called with
+// a descriptor of each such file once the file is complete and closed, before it replaces its
+// target (the post analyses mark what they wrote there); of nested scopes, the innermost that
+// has one and takes the file.
 class TRegularFilesOnly {
  public:
   explicit TRegularFilesOnly(const std::filesystem::path& Prefix,
-                             std::shared_ptr<const TOpenedFolder> Folder = nullptr);
+                             std::shared_ptr<const TOpenedFolder> Folder = nullptr,
+                             std::function<void(int Fd)> Written = {});
   ~TRegularFilesOnly();
   TRegularFilesOnly(const TRegularFilesOnly&) = delete;
   TRegularFilesOnly& operator=(const TRegularFilesOnly&) = delete;

@@ -77,6 +77,9 @@ class TPostAnalysisSeries {
   // it (handed over once complete): no export, report or output of the series replaces them.
   virtual void ProtectProject(const std::string& /*Project*/) {}
   virtual void ProtectDataFiles(const std::vector<std::string>& /*Names*/) {}
+  // The acquisition's log, which the series' lines go to: no export, report or output replaces
+  // it either.
+  virtual void ProtectLog(const std::string& /*Log*/) {}
   // The series ends without a last file: the files handed over are still analysed, then the
   // runner ends.
   virtual void EndSeries() = 0;

@@ -132,6 +132,12 @@ std::string PostProtectedFileText(const std::string& Prefix, const std::string& 
          "written there";
 }
 
+std::string PostUnconfirmedReplaceText(const std::string& Prefix, const std::string& Path) {
+  return Prefix + " " + Path +
+         " would replace a file that the post analyses did not write; only a confirmed "
+         "post-analysis project may replace it; nothing was written there";
+}
+
 std::string PostTargetProblem(const std::string& Path) {
   struct stat st {};
   if (::lstat(Path.c_str(), &st) != 0) return {};

@@ -113,6 +113,14 @@ struct TPostExportContext {
   // the series, a project the run reads, the program's settings), as PostProtectedFileText
   // names it; empty when none. The data file itself is refused without it.
   std::function<std::string(const std::string& Path)> ReplacedFile{};
+  // Whether the export may replace the file that stands at Path: a project that nobody confirmed
+  // replaces only files that the post analyses wrote themselves (a new file it always makes).
+  // Empty: any.
+  std::function<bool(const std::string& Path)> MayReplace{};
+  // Told of every export that was refused for its file (it would replace a protected file, lies
+  // outside the data file's folder unconfirmed, is a link, ...): the run of the data file ends
+  // after the step, as for every other error of a step.
+  std::function<void()> Refused{};
 };
 
 // Every occurrence of "[FILENAME]" (case-sensitive) replaced by Name.
@@ -149,6 +157,9 @@ std::string PostReplacedFile(const std::string& Path, const std::string& File,
 // PostReplacedFile gives it); Prefix names the export ("Export Report: the export").
 std::string PostProtectedFileText(const std::string& Prefix, const std::string& Path,
                                   const std::string& Replaced);
+// The text of an export or output that was refused because it would replace a file that the
+// post analyses did not write while the project is not confirmed.
+std::string PostUnconfirmedReplaceText(const std::string& Prefix, const std::string& Path);
 // Why Path cannot take a step's output or export: it is a symbolic link (a link is never
 // written through), or it exists and is not a regular file (a folder, FIFO, socket or device,
 // left as it is). Empty when it is a regular file or does not exist.

@@ -103,23 +103,25 @@ inline std::optional<std::string> ExportName(const TPostExportContext& ctx, cons
   // The measured data and the files the run reads are never an export, whatever was confirmed.
   std::string replaced = PostReplacedFile(path, ctx.DataFileName, kAnalysedDataFile);
   if (replaced.empty() && ctx.ReplacedFile) replaced = ctx.ReplacedFile(path);
-  if (!replaced.empty()) {
-    ctx.Failures.push_back(PostProtectedFileText(caption + ": the export", path, replaced));
+  const auto refuse = [&](std::string text) {
+    ctx.Failures.push_back(std::move(text));
+    if (ctx.Refused) ctx.Refused();
     return std::nullopt;
-  }
+  };
+  if (!replaced.empty())
+    return refuse(PostProtectedFileText(caption + ": the export", path, replaced));
   const bool outside = !PostExportStaysWithDataFile(path, ctx.DataFileName);
   if ((outside || PostTemplateNamesHidden(tmpl)) &&
       !(ctx.MayLeaveDataFolder && ctx.MayLeaveDataFolder(tmpl))) {
     std::string text =
         outside ? PostExportOutsideText(caption, path) : PostExportHiddenText(caption, path);
     if (!ctx.HowToPermit.empty()) text += ". " + ctx.HowToPermit;
-    ctx.Failures.push_back(text);
-    return std::nullopt;
+    return refuse(std::move(text));
   }
-  if (const std::string why = PostTargetProblem(path); !why.empty()) {
-    ctx.Failures.push_back(caption + ": " + why);
-    return std::nullopt;
-  }
+  if (const std::string why = PostTargetProblem(path); !why.empty())
+    return refuse(caption + ": " + why);
+  if (ctx.MayReplace && !ctx.MayReplace(path))
+    return refuse(PostUnconfirmedReplaceText(caption + ": the export", path));
   return path;
 }
 

@@ -10,11 +10,13 @@
 // run may touch and those it must write; texts the question and the run's output must hold;
 // AfterConfirm changes the tree after the answer, before the run (a confirmed project changed
 // behind the user's back); the exit code.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -37,8 +39,10 @@
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "automation/post_programs.h"
+#include "automation/post_protected_files.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/private_mount.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"
@@ -699,31 +703,184 @@ void RunCase(const TCase& c, const std::function<std::string(const TCase&, TTree
   ExpectOnlyTouched(c, t, before, Listing(t));
 }
 
+// One row in the console mode: confirmed (or not) as the window or an acquisition confirms it,
+// the answer remembered where the console mode finds it.
+void RunCaseInConsole(const TCase& c) {
+  TMemoryPostProgramApprovals approvals;
+  RunCase(
+      c,
+      [&](const TCase& row, TTree& t) {
+        TDynamicVectorDataAcqPostAnalysisOptions steps;
+        std::int32_t format = 0;
+        bool newer = false, error = false;
+        double version = 0.0;
+        ReadPostAnalysisOptions(t.Project, 0, false, steps, format, newer, error, version);
+        EXPECT_FALSE(error);
+        TScriptedPrompt prompt{row.Answer == TAnswer::Yes ? TPromptAnswer::Yes : TPromptAnswer::No};
+        ConfirmPostPrograms(steps, prompt, approvals);
+        return prompt.Messages.empty() ? std::string() : prompt.Messages.back();
+      },
+      [&](const TCase& row, TTree& t, std::string& output) {
+        return RunConsole(t, row.Answer == TAnswer::AllowAll, &approvals, output);
+      });
+}
+
+// The files of a data folder that the post analyses did not write, as an export names them.
+struct TFolderFile {
+  const char* Kind;
+  const char* Export;  // below data/
+  std::function<void(TTree&)> Make;
+  bool ReadOnly = false;
+};
+const TFolderFile kFolderFiles[] = {
+    {"another measurement", "t002.dat",
+     [](TTree& t) { WriteFileBytes(t("data/t002.dat"), "0.1\t0.2\r\n"); }},
+    {"a copy of a KVX header", "t001.KVX.backup",
+     [](TTree& t) { WriteFileBytes(t("data/t001.KVX.backup"), "KVX header\r\n"); }},
+    {"a channel file of another KVX set", "other.d01",
+     [](TTree& t) {
+       WriteFileBytes(t("data/other.dtx"), "KVX header\r\n");
+       WriteFileBytes(t("data/other.d01"), std::string(600, '\x01'));
+     }},
+    {"the header of another KVX set", "other.dtx",
+     [](TTree& t) {
+       WriteFileBytes(t("data/other.dtx"), "KVX header\r\n");
+       WriteFileBytes(t("data/other.d01"), std::string(600, '\x01'));
+     }},
+    {"a zip archive", "run.zip", [](TTree& t) { WriteFileBytes(t("data/run.zip"), "PK\x03\x04"); }},
+    {"a file of a subfolder", "sub/calib.txt",
+     [](TTree& t) {
+       fs::create_directories(t("data/sub"));
+       WriteFileBytes(t("data/sub/calib.txt"), "gauge 1: 0.98\n");
+     }},
+    {"a read-only file", "ro.txt",
+     [](TTree& t) {
+       WriteFileBytes(t("data/ro.txt"), "keep\n");
+       fs::permissions(t("data/ro.txt"),
+                       fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+     },
+     true},
+};
+
 }  // namespace
 
 TEST(ReceivedPostProjects, TheConsoleModeWritesOnlyWhatWasConfirmed) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Name);
-    TMemoryPostProgramApprovals approvals;
-    RunCase(
-        c,
-        [&](const TCase& row, TTree& t) {
-          // The confirmation of the window or of an acquisition, remembered where the console
-          // mode finds it.
-          TDynamicVectorDataAcqPostAnalysisOptions steps;
-          std::int32_t format = 0;
-          bool newer = false, error = false;
-          double version = 0.0;
-          ReadPostAnalysisOptions(t.Project, 0, false, steps, format, newer, error, version);
-          EXPECT_FALSE(error);
-          TScriptedPrompt prompt{row.Answer == TAnswer::Yes ? TPromptAnswer::Yes
-                                                            : TPromptAnswer::No};
-          ConfirmPostPrograms(steps, prompt, approvals);
-          return prompt.Messages.empty() ? std::string() : prompt.Messages.back();
-        },
-        [&](const TCase& row, TTree& t, std::string& output) {
-          return RunConsole(t, row.Answer == TAnswer::AllowAll, &approvals, output);
-        });
+    RunCaseInConsole(c);
+  }
+}
+
+// Each file of the data folder that the post analyses did not write, named by an export of a
+// project nobody confirmed: refused with its name, exit 4, and the later step (a new table) is
+// not run. Confirmed (the project lists an export outside the folder, so it is asked for), the
+// export replaces it, but never a read-only file.
+TEST(ReceivedPostProjects, AProjectNobodyConfirmedReplacesNoFileItDidNotWrite) {
+  for (const TFolderFile& f : kFolderFiles) {
+    for (const bool confirmed : {false, true}) {
+      const std::string name = std::string(f.Kind) + (confirmed ? ", confirmed" : "");
+      SCOPED_TRACE(name);
+      const std::string exported = std::string("data/") + f.Export;
+      TCase c{name.c_str(), [&](TTree& t) -> std::optional<TSteps> {
+                f.Make(t);
+                if (!confirmed) return TSteps{t.Table(f.Export), t.Table("[FILENAME].fd.txt")};
+                return TSteps{t.Table(f.Export), t.Table(t("victims/confirmed.txt"), "ts2.MGP")};
+              }};
+      c.Answer = confirmed ? TAnswer::Yes : TAnswer::No;
+      if (confirmed) c.Asks = {"Step 2: @/victims/confirmed.txt"};
+      if (confirmed && !f.ReadOnly) {
+        c.Touched = c.Written = {exported, "victims/confirmed.txt"};
+        c.Exit = kPostAnalysisExitOk;
+      } else {
+        c.Says = {f.ReadOnly ? "the export @/" + exported + " would replace the read-only file @/" +
+                                   exported
+                             : "the export @/" + exported +
+                                   " would replace a file that the post analyses did not write; "
+                                   "only a confirmed post-analysis project may replace it",
+                  "a file of the step was refused, so no later step was run"};
+      }
+      RunCaseInConsole(c);
+    }
+  }
+}
+
+// A file that the post analyses wrote (a table collecting the rows of every data file) is
+// theirs to replace, confirmed or not; a copy of it in its place (cp -a, its attributes kept)
+// is another file, which only a confirmed project replaces.
+TEST(ReceivedPostProjects, AProjectNobodyConfirmedReplacesWhatThePostAnalysesWrote) {
+  TTree t;
+  // Its data file, its table and its report (written on the window's thread) are written anew
+  // by the second run.
+  auto table = t.Table("results.txt");
+  table.ExportReport = true;
+  table.ExportReportFormat = 1;
+  table.ExportReportFileNameExtension = ".PDF";
+  SavePostAnalysisProject(t.Project, 0, {t.Filtering("data"), table});
+  TMemoryPostProgramApprovals approvals;
+  std::string output;
+  ASSERT_EQ(RunConsole(t, false, &approvals, output), kPostAnalysisExitOk) << output;
+  const std::string first = ReadFileBytes(t("data/results.txt"));
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(fs::exists(t("data/run.dat.PDF")));
+  ASSERT_TRUE(fs::exists(t("data/run.dat.Filt.dat")));
+  ASSERT_EQ(RunConsole(t, false, &approvals, output), kPostAnalysisExitOk) << output;
+  const std::string second = ReadFileBytes(t("data/results.txt"));
+  EXPECT_EQ(second, first + first) << "the second run appends its row";
+  {
+    std::error_code ec;
+    fs::copy_file(t("data/results.txt"), t("data/copy.txt"), ec);
+    ASSERT_FALSE(ec);
+    const int from = ::open(t("data/results.txt").c_str(), O_RDONLY | O_CLOEXEC);
+    const int to = ::open(t("data/copy.txt").c_str(), O_RDWR | O_CLOEXEC);
+    char value[128];
+    const ssize_t n = ::fgetxattr(from, kPostOutputMarkName, value, sizeof value);
+    if (n > 0) EXPECT_EQ(::fsetxattr(to, kPostOutputMarkName, value, n, 0), 0);
+    ::close(from);
+    ::close(to);
+    fs::rename(t("data/copy.txt"), t("data/results.txt"));
+  }
+  EXPECT_EQ(RunConsole(t, false, &approvals, output), kPostAnalysisExitStepFailed) << output;
+  EXPECT_NE(output.find("the export " + t("data/results.txt") +
+                        " would replace a file that the post analyses did not write"),
+            std::string::npos)
+      << output;
+  EXPECT_EQ(ReadFileBytes(t("data/results.txt")), second);
+  EXPECT_EQ(RunConsole(t, true, &approvals, output), kPostAnalysisExitOk) << output;
+  EXPECT_EQ(ReadFileBytes(t("data/results.txt")), second + first);
+}
+
+// The KVX set being analysed reached through a bind mount of its folder (as through a second
+// mount of a share) or a hard link: none of its channel files is an export, also with
+// --allow-programs.
+TEST(ReceivedPostProjects, TheDataSetIsProtectedThroughABindMountAndAHardLink) {
+  TTree t;
+  fs::create_directories(t("bind"));
+  // The spectrum of channel 1 is named [FILENAME]Ch1.hard.txt, a hard link to channel file 1.
+  const auto steps = TSteps{t.KVXTable("../bind/messung.d01", "[FILENAME].hard.txt")};
+  fs::create_hard_link(t("data/messung.d01"), t("data/messung.dtxCh1.hard.txt"));
+  const TPrivateBindMount mount(t("data"), t("bind"));
+  if (!mount.Mounted()) GTEST_SKIP() << "no bind mount can be made here: " << mount.Why();
+  SavePostAnalysisProject(t.Project, 0, steps);
+  const std::string channel1 = ReadFileBytes(t("data/messung.d01"));
+  const std::string channel2 = ReadFileBytes(t("data/messung.d02"));
+  for (const bool allowAll : {false, true}) {
+    SCOPED_TRACE(allowAll ? "allowed" : "not confirmed");
+    std::string output;
+    EXPECT_EQ(RunConsole(t, allowAll, nullptr, output), kPostAnalysisExitStepFailed) << output;
+    if (allowAll) {
+      EXPECT_NE(output.find("the export " + t("data/../bind/messung.d01") +
+                            " would replace a channel file of the data file being analysed " +
+                            t("data/messung.dtx")),
+                std::string::npos)
+          << output;
+    }
+    EXPECT_NE(output.find("the export " + t("data/messung.dtxCh1.hard.txt") +
+                          " would replace a channel file of the data file being analysed " +
+                          t("data/messung.dtx")),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadFileBytes(t("data/messung.d01")), channel1);
+    EXPECT_EQ(ReadFileBytes(t("data/messung.d02")), channel2);
   }
 }
 

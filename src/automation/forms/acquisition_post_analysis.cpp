@@ -62,6 +62,9 @@ class TSeries : public TPostAnalysisSeries {
   void ProtectDataFiles(const std::vector<std::string>& Names) override {
     runner_->ProtectFiles(Names, TPostProtectedKind::SeriesDataFile);
   }
+  void ProtectLog(const std::string& Log) override {
+    runner_->ProtectFiles({Log}, TPostProtectedKind::AcquisitionLog);
+  }
   void EndSeries() override { runner_->EndSeries(); }
   TPostRunnerProgress Progress() const override { return runner_->Progress(); }
   void Terminate() override { runner_->Terminate(); }

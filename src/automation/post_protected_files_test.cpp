@@ -1,0 +1,289 @@
+#include "automation/post_protected_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "testing/address_sanitizer.h"
+#include "testing/private_mount.h"
+#include "testing/test_support.h"
+#include "types/atomic_file.h"
+
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TempDir;
+using marelog::testing::TPrivateBindMount;
+using marelog::testing::WriteFileBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The files of a running series in data/, as a runner holds them: a KVX set with two channel
+// files (its archive not made yet), an ASCII file, the file being stored (not on disk yet), a
+// step's output; beside them the post-analysis project, the program's settings and the
+// acquisition's log. other/ is a folder of the same disk for hard links.
+struct TSeriesFolder {
+  TempDir dir;
+  TPostProtectedFiles files;
+  TSeriesFolder() {
+    for (const char* sub : {"data", "other", "config"}) fs::create_directories(dir / sub);
+    for (const char* name : {"data/messung.dtx", "data/messung.d01", "data/messung.d02",
+                             "data/t001.dat", "data/t001.dat.Filt.dat", "data/log.txt",
+                             "project.mgp", "config/Marelog3.conf", "data/t002.dat"})
+      WriteFileBytes(dir / name, std::string("bytes of ") + name);
+    files.Add(In("data/messung.dtx"), TPostProtectedKind::SeriesDataFile, 0,
+              In("data/messung.zip"));
+    files.Add(In("data/t001.dat"), TPostProtectedKind::SeriesDataFile);
+    files.Add(In("data/t003.dat"), TPostProtectedKind::SeriesDataFile);
+    files.Add(In("data/t001.dat.Filt.dat"), TPostProtectedKind::StepOutput, 1, {},
+              "Step 1 (Filtering)", In("data/t001.dat"));
+    files.Add(In("project.mgp"), TPostProtectedKind::Project);
+    files.Add(In("config/Marelog3.conf"), TPostProtectedKind::ProgramSettings);
+    files.Add(In("data/log.txt"), TPostProtectedKind::AcquisitionLog);
+  }
+  std::string In(const std::string& rel) const { return (dir / rel).string(); }
+};
+
+// A protected file, how a refusal names it, and whether it exists (only then can a hard link
+// reach it).
+struct TProtected {
+  const char* File;  // below the tree
+  const char* Says;  // "@/" the tree's root
+  bool Exists = true;
+};
+const TProtected kProtected[] = {
+    {"data/messung.dtx", "a data file of the running series @/data/messung.dtx"},
+    {"data/messung.d01", "a channel file of a data file of the running series @/data/messung.dtx"},
+    {"data/MESSUNG.K02", "a channel file of a data file of the running series @/data/messung.dtx",
+     false},
+    {"data/messung.zip", "the zip archive @/data/messung.zip of a data file of the running series",
+     false},
+    {"data/t001.dat", "a data file of the running series @/data/t001.dat"},
+    {"data/t003.dat", "a data file of the running series @/data/t003.dat", false},
+    {"data/t001.dat.Filt.dat", "the output of step 1 (Filtering) @/data/t001.dat.Filt.dat"},
+    {"project.mgp", "the post-analysis project @/project.mgp"},
+    {"config/Marelog3.conf", "the program's settings file @/config/Marelog3.conf"},
+    {"data/log.txt", "the log of the acquisition @/data/log.txt"},
+};
+
+std::string InTree(const TSeriesFolder& t, std::string text) {
+  for (std::size_t at; (at = text.find("@/")) != std::string::npos;)
+    text.replace(at, 2, t.dir.path().string() + "/");
+  return text;
+}
+
+// Every spelling of every protected file: as named, through a linked folder, through a bind
+// mount of its folder (Bind, when one could be made) and by a hard link.
+void ExpectEverySpellingRefused(TSeriesFolder& t, const std::optional<fs::path>& bind) {
+  fs::create_directory_symlink(t.dir.path(), t.dir / "other" / "linked");
+  for (const TProtected& p : kProtected) {
+    SCOPED_TRACE(p.File);
+    const std::string says = InTree(t, p.Says);
+    std::vector<std::string> spellings = {t.In(p.File), t.In(std::string("other/linked/") + p.File),
+                                          t.In(std::string("data/../") + p.File)};
+    if (bind) spellings.push_back((*bind / p.File).string());
+    if (p.Exists) {
+      const fs::path hard = t.dir / "other" / fs::path(p.File).filename();
+      fs::create_hard_link(t.dir / p.File, hard);
+      spellings.push_back(hard.string());
+    }
+    for (const std::string& s : spellings)
+      EXPECT_NE(t.files.Replaced(s).find(says), std::string::npos)
+          << s << " -> \"" << t.files.Replaced(s) << "\", expected \"" << says << "\"";
+  }
+  // Files of the same folder that are none of them.
+  for (const char* other : {"data/t002.dat", "data/messung.txt", "data/other.d01", "data/t001.da",
+                            "data/messung.dtx.fd.txt", "other/plan.mgp"})
+    EXPECT_EQ(t.files.Replaced(t.In(other)), "") << other;
+  fs::create_hard_link(t.dir / "data" / "t002.dat", t.dir / "other" / "copy.dat");
+  EXPECT_EQ(t.files.Replaced(t.In("other/copy.dat")), "");
+}
+
+TEST(PostProtectedFiles, EveryProtectedFileIsKnownWhateverItsSpelling) {
+  TSeriesFolder t;
+  ExpectEverySpellingRefused(t, std::nullopt);
+}
+
+// The data folder reached through a bind mount (a second mount of a share looks the same): the
+// same device and inodes under another path, which no name comparison catches.
+TEST(PostProtectedFiles, EveryProtectedFileIsKnownThroughABindMount) {
+  TSeriesFolder t;
+  fs::create_directories(t.dir / "bind");
+  const TPrivateBindMount mount(t.dir.path(), t.dir / "bind");
+  if (!mount.Mounted()) GTEST_SKIP() << "no bind mount can be made here: " << mount.Why();
+  ExpectEverySpellingRefused(t, t.dir / "bind");
+}
+
+// A step's own output of the same data file is not held against it; another step's, or the
+// same step's of another data file, is.
+TEST(PostProtectedFiles, AStepRewritesOnlyItsOwnOutputOfTheSameDataFile) {
+  TSeriesFolder t;
+  const std::string out = t.In("data/t001.dat.Filt.dat");
+  const TPostWriter own{t.In("data/t001.dat"), 1};
+  const TPostWriter later{t.In("data/t001.dat"), 2};
+  const TPostWriter next{t.In("data/t002.dat"), 1};
+  EXPECT_EQ(t.files.Replaced(out, &own), "");
+  EXPECT_NE(t.files.Replaced(out, &later), "");
+  EXPECT_NE(t.files.Replaced(out, &next), "");
+}
+
+// What a series without end leaves in the list per file stays small: its identities and its
+// name, not texts; and no more than the latest kKeptSeriesFiles files are kept.
+TEST(PostProtectedFiles, EachFileOfASeriesCostsLittleAndTheListIsBounded) {
+#ifndef MARELOG_ASAN
+  GTEST_SKIP() << "heap use is counted by the sanitizer's allocator";
+#else
+  TempDir dir;
+  TPostProtectedFiles files;
+  const auto name = [&](std::size_t i) {
+    return (dir / "a-lab-folder-of-usual-length" / ("261227-1000" + std::to_string(i) + ".KVX"))
+        .string();
+  };
+  fs::create_directories(dir / "a-lab-folder-of-usual-length");
+  const auto add = [&](std::size_t i) {
+    files.Add(name(i), TPostProtectedKind::SeriesDataFile, 0,
+              fs::path(name(i)).replace_extension(".zip").string());
+    files.Add(name(i) + ".Filt.KVX", TPostProtectedKind::StepOutput, 1, {}, "Step 1 (Filtering)",
+              name(i));
+  };
+  for (std::size_t i = 0; i < 100; ++i) add(i);
+  const std::size_t before = __sanitizer_get_current_allocated_bytes();
+  constexpr std::size_t kFiles = 1000;
+  for (std::size_t i = 100; i < 100 + kFiles; ++i) add(i);
+  const double perFile =
+      static_cast<double>(__sanitizer_get_current_allocated_bytes() - before) / kFiles;
+  std::cout << "[ MEASURED ] " << perFile << " bytes per file of the series (two entries)\n";
+  EXPECT_LT(perFile, 450.0);
+  for (std::size_t i = 100 + kFiles; i < TPostProtectedFiles::kKeptSeriesFiles + 1000; ++i) add(i);
+  EXPECT_EQ(files.SeriesFiles(), TPostProtectedFiles::kKeptSeriesFiles);
+#endif
+}
+
+// A file open for writing, as the writer's descriptor at its commit.
+struct TOpen {
+  int fd;
+  explicit TOpen(const fs::path& p) : fd(::open(p.c_str(), O_RDWR | O_CLOEXEC)) {}
+  ~TOpen() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// A file the post analyses wrote carries the mark of its own identity; a copy of it with its
+// attributes (cp -a, rsync -aX), a file of the user and a link to a marked file are not proven
+// theirs.
+TEST(PostOutputMarks, OnlyTheFileThatWasMarkedIsProvenThePostAnalyses) {
+  TempDir dir;
+  WriteFileBytes(dir / "table.txt", "1 2\r\n");
+  {
+    const TOpen f(dir / "table.txt");
+    MarkPostOutput(f.fd);
+    char value[64];
+    if (::fgetxattr(f.fd, kPostOutputMarkName, value, sizeof value) <= 0)
+      GTEST_SKIP() << "this file system keeps no user attributes";
+  }
+  EXPECT_TRUE(WrittenByPostAnalyses((dir / "table.txt").string()));
+  // A copy that keeps the attribute.
+  fs::copy_file(dir / "table.txt", dir / "copy.txt");
+  {
+    const TOpen from(dir / "table.txt"), to(dir / "copy.txt");
+    char value[64];
+    const ssize_t n = ::fgetxattr(from.fd, kPostOutputMarkName, value, sizeof value);
+    ASSERT_GT(n, 0);
+    ASSERT_EQ(::fsetxattr(to.fd, kPostOutputMarkName, value, static_cast<std::size_t>(n), 0), 0);
+  }
+  EXPECT_FALSE(WrittenByPostAnalyses((dir / "copy.txt").string()));
+  WriteFileBytes(dir / "user.txt", "notes\n");
+  EXPECT_FALSE(WrittenByPostAnalyses((dir / "user.txt").string()));
+  fs::create_symlink("table.txt", dir / "link.txt");
+  EXPECT_FALSE(WrittenByPostAnalyses((dir / "link.txt").string()));
+  EXPECT_FALSE(WrittenByPostAnalyses((dir / "missing.txt").string()));
+}
+
+// A writer in a scope with a mark handler marks the file it commits; one outside writes none.
+TEST(PostOutputMarks, TheWritersOfAMarkingScopeMarkWhatTheyCommit) {
+  TempDir dir;
+  {
+    const TRegularFilesOnly marked("/", nullptr, MarkPostOutput);
+    WriteFileAtomically(dir / "table.txt", "1 2\r\n", TLinkTarget::Refuse);
+  }
+  WriteFileAtomically(dir / "user.txt", "notes\n");
+  char value[64];
+  const TOpen f(dir / "table.txt");
+  if (::fgetxattr(f.fd, kPostOutputMarkName, value, sizeof value) <= 0 && errno == ENOTSUP)
+    GTEST_SKIP() << "this file system keeps no user attributes";
+  EXPECT_TRUE(WrittenByPostAnalyses((dir / "table.txt").string()));
+  EXPECT_FALSE(WrittenByPostAnalyses((dir / "user.txt").string()));
+}
+
+// Where the file system keeps no user attributes (a ramfs; root may mount one), the record in
+// the program's data folder proves an output: its device, inode, size and time. A file changed
+// since, or one of the user's, is not proven; the record keeps the latest files only.
+TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
+  TempDir dir;
+  const fs::path disk = dir / "ramfs";
+  fs::create_directories(disk);
+  if (::mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0)
+    GTEST_SKIP() << "no ramfs can be mounted here: " << std::strerror(errno);
+  struct TUnmount {
+    fs::path at;
+    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const std::string record = (dir / "share" / "Marelog3" / "PostAnalysisOutputs.txt").string();
+  SetPostOutputRecordFile(record);
+  struct TForget {
+    ~TForget() { SetPostOutputRecordFile({}); }
+  } forget;
+  {
+    const TRegularFilesOnly marked("/", nullptr, MarkPostOutput);
+    WriteFileAtomically(disk / "table.txt", "1 2\r\n", TLinkTarget::Refuse);
+  }
+  WriteFileBytes(disk / "user.txt", "notes\n");
+  EXPECT_TRUE(WrittenByPostAnalyses((disk / "table.txt").string()));
+  EXPECT_FALSE(WrittenByPostAnalyses((disk / "user.txt").string()));
+  // Read anew by another instance of the program.
+  SetPostOutputRecordFile(record);
+  EXPECT_TRUE(WrittenByPostAnalyses((disk / "table.txt").string()));
+  {
+    // Changed in place by someone: its size and time are no longer what was recorded.
+    std::FILE* f = std::fopen((disk / "table.txt").c_str(), "ab");
+    ASSERT_NE(f, nullptr);
+    std::fputs("3 4\r\n", f);
+    std::fclose(f);
+  }
+  EXPECT_FALSE(WrittenByPostAnalyses((disk / "table.txt").string()));
+  // Bounded: the latest outputs (here 8), one line each after the heading.
+  SetPostOutputRecordFile(record, 8);
+  for (std::size_t i = 0; i < 20; ++i) {
+    WriteFileBytes(disk / "out.txt", std::to_string(i));
+    const TOpen f(disk / "out.txt");
+    MarkPostOutput(f.fd);
+    fs::remove(disk / "out.txt");
+  }
+  const std::string text = ReadFileBytes(record);
+  EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), 9u);
+}
+
+TEST(PostOutputMarks, AReadOnlyFileIsKnownAsSuch) {
+  TempDir dir;
+  WriteFileBytes(dir / "ro.txt", "kept\n");
+  WriteFileBytes(dir / "rw.txt", "free\n");
+  fs::permissions(dir / "ro.txt",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  EXPECT_TRUE(ReadOnlyFile((dir / "ro.txt").string()));
+  EXPECT_FALSE(ReadOnlyFile((dir / "rw.txt").string()));
+  EXPECT_FALSE(ReadOnlyFile((dir / "missing.txt").string()));
+}
+
+}  // namespace
