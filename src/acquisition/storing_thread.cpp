@@ -1074,6 +1074,10 @@ void TStoringThread::ZipDataFiles() {
   }
   archive += ".zip";
   try {
+    // An archive goes only where its data files are: not beside the path of a folder that is
+    // gone or has another in its place (a disk unmounted meanwhile).
+    const std::string lost = folderLost_ ? folderLost_() : std::string();
+    if (!lost.empty()) throw EFileIOError("Cannot create file " + archive + ": " + lost);
     // The archive replaces an older one of that name only when it is complete.
     WriteZipArchive(archive, createdFiles_);
   } catch (const std::exception& e) {
