@@ -384,7 +384,7 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
   {
     TCause c;
     c.name = "folder removed";
-    c.reason = std::strerror(ENOENT);
+    c.reason = "no longer exists";
     c.removesFolder = true;
     c.impose = [](const fs::path& folder) {
       std::error_code ec;

@@ -432,7 +432,8 @@ bool TStoringThread::ReserveRoom() {
     if (!(total < 9e18)) return true;  // beyond any disk: nothing to reserve
     // The size stays: a reader (and a count of whole scans) sees only what is written.
     reserved_ = true;
-    if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(total)) == 0) return true;
+    file.reserved = static_cast<off_t>(total);
+    if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, file.reserved) == 0) return true;
     const int error = errno;
     // A reserve that failed part way (ext4 keeps what it got) is given back, the other files'
     // as well: a set that has not got its room records without any.
@@ -470,13 +471,20 @@ bool TStoringThread::ReserveRoom() {
 
 void TStoringThread::ReleaseRoom() {
   if (!reserved_) return;
-  auto release = [](const TOutFile& file) {
+  auto release = [](TOutFile& file) {
     struct stat st {};
-    // A truncation to its own size gives back the blocks kept beyond the end.
-    if (file.fd >= 0 && ::fstat(file.fd, &st) == 0) (void)::ftruncate(file.fd, st.st_size);
+    if (file.fd >= 0 && file.reserved > 0 && ::fstat(file.fd, &st) == 0 &&
+        st.st_size < file.reserved) {
+      // Only the reserve's unused part goes; where no hole can be punched, a truncation to the
+      // file's own size gives back every block beyond its end.
+      if (::fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                      file.reserved - st.st_size) != 0)
+        (void)::ftruncate(file.fd, st.st_size);
+    }
+    file.reserved = 0;
   };
-  for (const TOutFile& file : ASCIIDataFiles) release(file);
-  for (const TOutFile& file : KVXDataFiles) release(file);
+  for (TOutFile& file : ASCIIDataFiles) release(file);
+  for (TOutFile& file : KVXDataFiles) release(file);
   reserved_ = false;
 }
 

@@ -180,6 +180,7 @@ class TStoringThread {
   struct TOutFile {
     int fd = -1;
     std::string name;
+    off_t reserved = 0;  // the end of the room reserved for it
   };
 
   void Execute();

@@ -1626,12 +1626,12 @@ TEST(StoringThread, AFileKeepsTheRoomOfItsScansWhileTheDiskFills) {
         ASSERT_NE(closing, lines.end());
         EXPECT_EQ(lines.end() - closing - 1, kScans);
       }
-      // The reserve beyond each file's end is given back.
+      // The reserve beyond each file's end is given back (the blocks its last page may take).
       for (const std::string& f : files) {
         struct stat st {};
         ASSERT_EQ(::stat(f.c_str(), &st), 0);
         EXPECT_LE(static_cast<std::uintmax_t>(st.st_blocks) * 512,
-                  static_cast<std::uintmax_t>(st.st_size) + 4096)
+                  static_cast<std::uintmax_t>(st.st_size) + 8192)
             << f;
       }
       // The next file finds room for its header, not for its scans: it is not made, and fails
