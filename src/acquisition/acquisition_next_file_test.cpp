@@ -58,6 +58,8 @@ struct TSeries {
   // this errno (the file in work records on: its files are open).
   std::atomic<int> failOthers{0};
   std::string inWork;
+  // Called before each data file is created (set before the series starts).
+  std::function<void()> beforeOpen;
 
   TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms,
           std::function<std::uintmax_t(const std::string&)> FreeSpace = {}) {
@@ -94,6 +96,7 @@ struct TSeries {
       if (onStatus) onStatus();
     };
     sv.OpenDataFile = [this](const char* name, int flags, mode_t mode) {
+      if (beforeOpen) beforeOpen();
       const int error = failOthers.load(std::memory_order_acquire);
       if (error != 0 && fs::path(name).stem() != fs::path(inWork).stem()) {
         errno = error;
@@ -1244,4 +1247,64 @@ TEST(AcquisitionNextFile, AnUnmountedDataDiskIsNotReplacedByTheOneBeneath) {
     }
   });
   if (refused) GTEST_SKIP() << *refused;
+}
+
+// Four series started into one folder in the same second: each took the name of its first file,
+// checked free, before any of them had made it. Each records its files under names of their own,
+// every file is whole and handed to its own post analyses, and no test fails.
+TEST(AcquisitionNextFile, FourSeriesStartedAtOnceIntoOneFolderEachRecordTheirFiles) {
+  constexpr int kSeries = 4;
+  TempDir shared;
+  const fs::path folder = shared / "runs";
+  fs::create_directories(folder);
+  std::atomic<int> arrived{0};
+  std::vector<std::unique_ptr<TSeries>> series;
+  for (int i = 0; i < kSeries; ++i) {
+    series.push_back(std::make_unique<TSeries>(2, false));
+    TSeries& t = *series.back();
+    t.folder = folder;
+    t.cfg.DataFile = folder.string() + "/";
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    // The first file of each waits until all four have taken their names.
+    t.beforeOpen = [first, &arrived] {
+      if (!first->exchange(false)) return;
+      ++arrived;
+      for (marelog::testing::TDeadline deadline; arrived.load() < kSeries && deadline.Open();)
+        std::this_thread::sleep_for(1ms);
+    };
+  }
+  std::vector<std::string> failures(kSeries);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSeries; ++i) {
+    threads.emplace_back([&, i] {
+      TSeries& t = *series[i];
+      ::testing::AssertionResult ok = t.StartSplittingSeries();
+      if (ok) ok = t.DriveUntil([&] { return t.run->TestsFinished() >= 2; }, "two files");
+      t.run->Stop();
+      const ::testing::AssertionResult idle =
+          t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle");
+      if (!ok || !idle) failures[i] = std::string(ok ? idle.message() : ok.message());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> handed;
+  for (int i = 0; i < kSeries; ++i) {
+    SCOPED_TRACE("series " + std::to_string(i + 1));
+    const TSeries& t = *series[i];
+    EXPECT_EQ(failures[i], "");
+    const std::string log = t.Log();
+    EXPECT_EQ(log.find(std::strerror(EEXIST)), std::string::npos) << log;
+    EXPECT_EQ(log.find("Critical Error"), std::string::npos) << log;
+    EXPECT_EQ(t.run->SeriesFileTally().CutShortCount(), 0u);
+    ASSERT_EQ(t.post.series.size(), 1u);
+    ASSERT_GE(t.post.series[0]->files.size(), 2u);
+    for (const auto& f : t.post.series[0]->files) {
+      handed.push_back(f.first);
+      EXPECT_EQ(ScansOf(f.first, false, true), 200) << f.first;
+    }
+  }
+  std::vector<std::string> distinct = handed;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct.size(), handed.size()) << "a file handed over by two series";
 }
