@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -425,47 +426,59 @@ bool TStoringThread::CreateDataFiles(bool Retry) {
 bool TStoringThread::ReserveRoom() {
   if (runTillAborted_ || NumberOfSamples <= 0) return true;  // no planned length
   const double scans = static_cast<double>(NumberOfSamples);
-  auto reserve = [this](TOutFile& file, double bytes) {
-    struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0) return true;
-    const double total = static_cast<double>(st.st_size) + bytes;
-    if (!(total < 9e18)) return true;  // beyond any disk: nothing to reserve
-    // The size stays: a reader (and a count of whole scans) sees only what is written.
-    reserved_ = true;
-    file.reserved = static_cast<off_t>(total);
-    if (::fallocate(file.fd, FALLOC_FL_KEEP_SIZE, 0, file.reserved) == 0) return true;
-    const int error = errno;
-    // A reserve that failed part way (ext4 keeps what it got) is given back, the other files'
-    // as well: a set that has not got its room records without any.
-    ReleaseRoom();
-    if (error == EOPNOTSUPP || error == ENOSYS || !roomOrFail_) return false;
+  // Each file with the bytes its scans take.
+  std::vector<std::pair<TOutFile*, double>> room;
+  if (DataFileType == "KVX") {
+    for (TOutFile& file : KVXDataFiles) room.emplace_back(&file, scans * 2.0);
+  } else {
+    // A row's upper bound: each value's field, wider by up to 6 digits (values below 10^6 in the
+    // field's notation), a rule's whole number in 12, the time in its field, the delimiters and
+    // CR LF.
+    const double delimiter = static_cast<double>(Delimeter.size());
+    std::vector<double> row(static_cast<std::size_t>(NumberOfASCIIFiles), 2.0);
+    if (StoreTimeAsFirstColumn) {
+      const double timeDigits =
+          std::max(10.0, std::floor(std::log10(std::max(scans / SampleFreq, 1.0))) + 2.0 +
+                             NumberOfDecimalPlacesTime);
+      for (double& r : row) r += timeDigits + delimiter;
+    }
+    const double value = static_cast<double>(NumberOfDecimalPlaces + (includeCalib_ ? 5 : 3)) + 6.0;
+    for (std::int32_t c = 0; c < columns_; ++c)
+      row[static_cast<std::size_t>(columnFile_[c])] +=
+          (c < NumberOfChannels ? value : 12.0) + delimiter;
+    for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f)
+      room.emplace_back(&ASCIIDataFiles[f], scans * row[f]);
+  }
+  double needed = 0.0;
+  for (const auto& [file, bytes] : room) needed += bytes;
+  if (!(needed < 9e18) || room.empty() || room.front().first->fd < 0) return true;
+  auto refuse = [this](const TOutFile& file, int error, double bytes) {
     openFailed_ = true;
     Fail(acquisition_error::DataFileNotCreated,
          "Cannot create file " + file.name + ": " + std::strerror(error) + " (room for " +
-             FloatToStrFixed(total / 1048576.0, 1) + " MB of its scans)");
+             FloatToStrFixed(bytes / 1048576.0, 1) + " MB of its scans)");
     return false;
   };
-  if (DataFileType == "KVX") {
-    for (TOutFile& file : KVXDataFiles)
-      if (!reserve(file, scans * 2.0)) return !openFailed_;
-    return true;
+  // A disk that has not got the room is not asked for it: a reserve that fails part way keeps
+  // what it got for a while (ext4 frees blocks only once its journal has them), which a file
+  // that records without its reserve would then miss.
+  struct statvfs disk {};
+  if (::fstatvfs(room.front().first->fd, &disk) == 0 && disk.f_frsize > 0 &&
+      static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) < needed)
+    return roomOrFail_ ? refuse(*room.front().first, ENOSPC, needed) : true;
+  for (const auto& [file, bytes] : room) {
+    struct stat st {};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) continue;
+    // The size stays: a reader (and a count of whole scans) sees only what is written.
+    reserved_ = true;
+    file->reserved = st.st_size + static_cast<off_t>(bytes);
+    if (::fallocate(file->fd, FALLOC_FL_KEEP_SIZE, 0, file->reserved) == 0) continue;
+    const int error = errno;
+    // A set that has not got its room records without any: what was reserved is given back.
+    ReleaseRoom();
+    if (error == EOPNOTSUPP || error == ENOSYS || !roomOrFail_) return true;
+    return refuse(*file, error, needed);
   }
-  // A row's upper bound: each value's field, wider by up to 6 digits (values below 10^6 in the
-  // field's notation), a rule's whole number in 12, the time in its field, the delimiters, CR LF.
-  const double delimiter = static_cast<double>(Delimeter.size());
-  std::vector<double> row(static_cast<std::size_t>(NumberOfASCIIFiles), 2.0);
-  if (StoreTimeAsFirstColumn) {
-    const double timeDigits =
-        std::max(10.0, std::floor(std::log10(std::max(scans / SampleFreq, 1.0))) + 2.0 +
-                           NumberOfDecimalPlacesTime);
-    for (double& r : row) r += timeDigits + delimiter;
-  }
-  const double value = static_cast<double>(NumberOfDecimalPlaces + (includeCalib_ ? 5 : 3)) + 6.0;
-  for (std::int32_t c = 0; c < columns_; ++c)
-    row[static_cast<std::size_t>(columnFile_[c])] +=
-        (c < NumberOfChannels ? value : 12.0) + delimiter;
-  for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f)
-    if (!reserve(ASCIIDataFiles[f], scans * row[f])) return !openFailed_;
   return true;
 }
 
