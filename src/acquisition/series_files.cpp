@@ -246,8 +246,9 @@ void TSeriesFiles::SplitInWork(bool Running) {
   // own, while the next file's thread already stores the scans after them. Nothing here waits
   // for either.
   if (!HasNext()) OpenNext();
-  // The next file's names are final once its files are open (a name another series took
-  // meanwhile gives way to the next free one); its thread gets there, or finishes, at once.
+  // Only the next file's names are waited for: they are final once its files are open (a name
+  // another series took meanwhile gives way to the next free one), which its thread, opened a
+  // second ahead, has as a rule long done (or it has finished).
   while (!next_.Thread->Opened() && !next_.Thread->Finished())
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (next_.Thread->Opened() && next_.Thread->Names() != next_.Names) {
