@@ -1317,6 +1317,22 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     EXPECT_LE(onDisk - inHeader, static_cast<std::int64_t>(3 * kKillRate))
         << "the header is more than a few seconds behind the data";
     if (type == "KVX") {
+      // The channel files keep, beyond their ends, the room reserved for their planned scans
+      // (where the file system reserves): what the reader and the next start's count below take
+      // is what the files hold, never the reserve.
+      const fs::path probe = dir / "probe";
+      const int probeFd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      const bool reserves =
+          probeFd >= 0 && ::fallocate(probeFd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+      if (probeFd >= 0) ::close(probeFd);
+      fs::remove(probe);
+      struct stat st {};
+      ASSERT_EQ(::stat(channelFile.c_str(), &st), 0);
+      if (reserves) {
+        EXPECT_GT(static_cast<std::int64_t>(st.st_blocks) * 512,
+                  static_cast<std::int64_t>(st.st_size) + 65536)
+            << "the reserve of the killed writer's channel file";
+      }
       // The reader takes every scan the header declares (and those stored after its rewrite).
       const TKVXRead r = ReadKVX(file);
       EXPECT_GE(r.n, inHeader);
