@@ -461,9 +461,10 @@ bool TStoringThread::ReserveRoom() {
   };
   // A disk that has not got the room is not asked for it: a reserve that fails part way keeps
   // what it got for a while (ext4 frees blocks only once its journal has them), which a file
-  // that records without its reserve would then miss.
+  // that records without its reserve would then miss. A file system that tells no size (ramfs)
+  // is asked.
   struct statvfs disk {};
-  if (::fstatvfs(room.front().first->fd, &disk) == 0 && disk.f_frsize > 0 &&
+  if (::fstatvfs(room.front().first->fd, &disk) == 0 && disk.f_frsize > 0 && disk.f_blocks > 0 &&
       static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) < needed)
     return roomOrFail_ ? refuse(*room.front().first, ENOSPC, needed) : true;
   for (const auto& [file, bytes] : room) {

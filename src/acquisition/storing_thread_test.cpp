@@ -1571,7 +1571,7 @@ TEST(StoringThread, FourSetsNamedAlikeAtOnceTakeFourNames) {
 // records (a small tmpfs, mounted in a private mount namespace) leaves it whole, and the next
 // file of the series, which finds no room, is not made (nothing of it stays). A reader sees
 // only what was written: the files' sizes are those of the scans stored, never the reserve,
-// which is given back at the end.
+// which is given back at the end. A file system that cannot reserve records without.
 TEST(StoringThread, AFileKeepsTheRoomOfItsScansWhileTheDiskFills) {
   TempDir dir;
   const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
@@ -1669,6 +1669,18 @@ TEST(StoringThread, AFileKeepsTheRoomOfItsScansWhileTheDiskFills) {
       EXPECT_EQ(FileNamesIn(at), before);
       ::umount2(at.c_str(), MNT_DETACH);
     }
+    // A file system that cannot reserve (ramfs): the file is made and records without.
+    const fs::path ram = dir / "ramfs";
+    fs::create_directories(ram);
+    ASSERT_EQ(::mount("ramfs", ram.c_str(), "ramfs", 0, nullptr), 0) << std::strerror(errno);
+    TStoreRun run("KVX", 1000, 2, 0, 4000, 3000);
+    run.s.DataFileNames = {(ram / "261227-101500.KVX").string()};
+    run.s.AllocateRings();
+    TStoringThread thread(run.s, TStoringFilePart{.Exclusive = true, .RoomOrFail = true});
+    StorePart(run, thread, 3000);
+    EXPECT_EQ(thread.FailureCode(), 0) << thread.ErrorText();
+    EXPECT_EQ(ReadKVX(run.s.DataFileNames[0]).n, 3000);
+    ::umount2(ram.c_str(), MNT_DETACH);
   });
   if (refused) GTEST_SKIP() << *refused;
 }
