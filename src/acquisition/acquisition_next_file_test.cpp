@@ -30,6 +30,7 @@
 #include "acquisition/series_leftovers.h"
 #include "datafiles/ascii_header.h"
 #include "datafiles/kvx_channel_files.h"
+#include "testing/private_mount_thread.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
@@ -57,6 +58,8 @@ struct TSeries {
   // this errno (the file in work records on: its files are open).
   std::atomic<int> failOthers{0};
   std::string inWork;
+  // Called before each data file is created (set before the series starts).
+  std::function<void()> beforeOpen;
 
   TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms,
           std::function<std::uintmax_t(const std::string&)> FreeSpace = {}) {
@@ -93,6 +96,7 @@ struct TSeries {
       if (onStatus) onStatus();
     };
     sv.OpenDataFile = [this](const char* name, int flags, mode_t mode) {
+      if (beforeOpen) beforeOpen();
       const int error = failOthers.load(std::memory_order_acquire);
       if (error != 0 && fs::path(name).stem() != fs::path(inWork).stem()) {
         errno = error;
@@ -383,7 +387,7 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
   {
     TCause c;
     c.name = "folder removed";
-    c.reason = std::strerror(ENOENT);
+    c.reason = "no longer exists";
     c.removesFolder = true;
     c.impose = [](const fs::path& folder) {
       std::error_code ec;
@@ -1105,4 +1109,208 @@ TEST(AcquisitionNextFile, EveryFileOfASeriesEndsInOneCount) {
                 .find("1 cut short by a failure, not analysed (see the log)"),
             std::string::npos)
       << PostAnalysesStatusText(t.run->PostProgress());
+}
+
+namespace next_file_test {
+
+// The data sets in a folder that hold scans, by file name (a KVX header, or a text file).
+std::vector<std::string> SetsWithScans(const fs::path& folder, bool Kvx) {
+  std::vector<std::string> sets;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const std::string ext = it->path().extension().string();
+    if (ext == (Kvx ? ".KVX" : ".dat") && ScansOf(it->path().string(), false, Kvx) > 0)
+      sets.push_back(it->path().filename().string());
+  }
+  std::sort(sets.begin(), sets.end());
+  return sets;
+}
+
+// Everything in a folder, by name; none when it is not there.
+std::vector<std::string> Entries(const fs::path& folder) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec))
+    names.push_back(it->path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Takes a series whose data folder was taken away through its tries while the folder is gone:
+// every try fails with the folder's reason, nothing is made at the folder's path, and the status
+// says so with the next try. Returns the status shown.
+::testing::AssertionResult TriesWithoutFolder(TSeries& t, const fs::path& Folder,
+                                              const std::function<bool()>& NothingMade) {
+  std::string shown;
+  t.onStatus = [&] {
+    if (t.run->StatusText().rfind("Not recording: ", 0) == 0) shown = t.run->StatusText();
+  };
+  if (!t.DriveUntil([&] { return !shown.empty(); }, "the series to say it does not record"))
+    return ::testing::AssertionFailure() << "no \"Not recording\" status";
+  const std::int32_t tests = t.run->TestsFinished();
+  if (!t.DriveUntil([&] { return t.run->TestsFinished() >= tests + 3; }, "three more tries"))
+    return ::testing::AssertionFailure() << "the series stopped trying";
+  t.onStatus = nullptr;
+  const std::string expected =
+      "Not recording: the data folder " + Folder.string() + " no longer exists";
+  if (shown.rfind(expected, 0) != 0 || shown.find(". Next try at ") == std::string::npos)
+    return ::testing::AssertionFailure() << "the status is " << shown;
+  if (!NothingMade()) return ::testing::AssertionFailure() << "something was made at the path";
+  if (t.run->Error() != 0 && t.run->Phase() == TRunPhase::Idle)
+    return ::testing::AssertionFailure() << "the series ended";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace next_file_test
+
+// A data folder moved away during a series is never made again: the file in work records to its
+// end where the folder went, each try after it fails with "the data folder ... no longer
+// exists" and makes nothing at the path, and recording resumes once a folder is there again:
+// the same one moved back, or one the user made at the path.
+TEST(AcquisitionNextFile, ADataFolderMovedAwayIsNotMadeAgain) {
+  for (const std::int32_t format : {0, 2}) {
+    for (const bool madeByUser : {false, true}) {
+      const bool kvx = format == 2;
+      SCOPED_TRACE(std::string(kvx ? "KVX" : "ASCII") +
+                   (madeByUser ? ", a folder made at the path" : ", moved back"));
+      TSeries t(format, false, 50ms);
+      ASSERT_TRUE(t.StartSplittingSeries());
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+      const std::string running = fs::path(t.run->State().DataFileNames[0]).filename().string();
+      const fs::path moved = t.dir / "moved";
+      fs::rename(t.folder, moved);
+      ASSERT_TRUE(TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
+      EXPECT_EQ(SetsWithScans(moved, kvx), std::vector<std::string>{running});
+      EXPECT_EQ(ScansOf((moved / running).string(), false, kvx), 200) << "recorded to its end";
+      if (madeByUser) {
+        fs::create_directory(t.folder);
+      } else {
+        fs::rename(moved, t.folder);
+      }
+      ASSERT_TRUE(t.DriveUntil(
+          [&] {
+            const auto sets = SetsWithScans(t.folder, kvx);
+            return std::any_of(sets.begin(), sets.end(),
+                               [&](const std::string& s) { return s != running; });
+          },
+          "a file recorded in the folder again"));
+      EXPECT_TRUE(t.run->NotRecording().empty()) << t.run->NotRecording();
+      t.run->Stop();
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+      EXPECT_NE(t.Log().find("the data folder " + t.folder.string() + " no longer exists"),
+                std::string::npos)
+          << t.Log();
+      if (madeByUser) EXPECT_EQ(SetsWithScans(moved, kvx), std::vector<std::string>{running});
+      EXPECT_EQ(EmptyOrTemporary(t.folder), std::vector<std::string>{});
+    }
+  }
+}
+
+// A data disk unmounted during a series (a lazy unmount: the file in work's files stay open) is
+// not replaced by the file system beneath it: nothing is written at the folder's path while the
+// disk is away (neither data files, nor a header rewrite, nor an archive), and recording resumes
+// once the disk is mounted there again. The disk is a tmpfs of its own, bound at the path, in a
+// private mount namespace; the data folder is its mount point, or a folder on it that the
+// series' first test makes.
+TEST(AcquisitionNextFile, AnUnmountedDataDiskIsNotReplacedByTheOneBeneath) {
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    for (const std::int32_t format : {2, 0}) {
+      for (const bool mountPoint : {true, false}) {
+        const bool kvx = format == 2;
+        SCOPED_TRACE(std::string(kvx ? "KVX, zipped" : "ASCII") +
+                     (mountPoint ? ", the folder is the mount point" : ", a folder on the disk"));
+        TSeries t(format, kvx, 50ms);
+        const fs::path store = t.dir / "store";
+        const fs::path disk = t.dir / "disk";
+        fs::create_directories(store);
+        fs::create_directories(disk);
+        ASSERT_EQ(::mount("tmpfs", store.c_str(), "tmpfs", 0, "size=4m"), 0)
+            << std::strerror(errno);
+        auto attach = [&] {
+          return ::mount(store.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr);
+        };
+        ASSERT_EQ(attach(), 0) << std::strerror(errno);
+        const fs::path folder = mountPoint ? disk : disk / "runs";
+        t.folder = folder;
+        t.cfg.DataFile = folder.string() + "/";
+        ASSERT_TRUE(t.StartSplittingSeries());
+        ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+        ASSERT_TRUE(TriesWithoutFolder(t, folder, [&] { return Entries(disk).empty(); }));
+        ASSERT_EQ(attach(), 0) << std::strerror(errno);
+        const std::size_t before = SetsWithScans(folder, kvx).size();
+        EXPECT_EQ(before, 1u) << "the file in work, recorded to its end on its disk";
+        ASSERT_TRUE(t.DriveUntil([&] { return SetsWithScans(folder, kvx).size() > before; },
+                                 "a file recorded on the disk again"));
+        t.run->Stop();
+        ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+        ASSERT_EQ(::umount2(disk.c_str(), MNT_DETACH), 0);
+        EXPECT_EQ(Entries(disk), std::vector<std::string>{}) << "nothing beneath the disk";
+        ::umount2(store.c_str(), MNT_DETACH);
+      }
+    }
+  });
+  if (refused) GTEST_SKIP() << *refused;
+}
+
+// Four series started into one folder in the same second: each took the name of its first file,
+// checked free, before any of them had made it. Each records its files under names of their own,
+// every file is whole and handed to its own post analyses, and no test fails.
+TEST(AcquisitionNextFile, FourSeriesStartedAtOnceIntoOneFolderEachRecordTheirFiles) {
+  constexpr int kSeries = 4;
+  TempDir shared;
+  const fs::path folder = shared / "runs";
+  fs::create_directories(folder);
+  std::atomic<int> arrived{0};
+  std::vector<std::unique_ptr<TSeries>> series;
+  for (int i = 0; i < kSeries; ++i) {
+    series.push_back(std::make_unique<TSeries>(2, false));
+    TSeries& t = *series.back();
+    t.folder = folder;
+    t.cfg.DataFile = folder.string() + "/";
+    auto first = std::make_shared<std::atomic<bool>>(true);
+    // The first file of each waits until all four have taken their names.
+    t.beforeOpen = [first, &arrived] {
+      if (!first->exchange(false)) return;
+      ++arrived;
+      for (marelog::testing::TDeadline deadline; arrived.load() < kSeries && deadline.Open();)
+        std::this_thread::sleep_for(1ms);
+    };
+  }
+  std::vector<std::string> failures(kSeries);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < kSeries; ++i) {
+    threads.emplace_back([&, i] {
+      TSeries& t = *series[i];
+      ::testing::AssertionResult ok = t.StartSplittingSeries();
+      if (ok) ok = t.DriveUntil([&] { return t.run->TestsFinished() >= 2; }, "two files");
+      t.run->Stop();
+      const ::testing::AssertionResult idle =
+          t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle");
+      if (!ok || !idle) failures[i] = std::string(ok ? idle.message() : ok.message());
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  std::vector<std::string> handed;
+  for (int i = 0; i < kSeries; ++i) {
+    SCOPED_TRACE("series " + std::to_string(i + 1));
+    const TSeries& t = *series[i];
+    EXPECT_EQ(failures[i], "");
+    const std::string log = t.Log();
+    EXPECT_EQ(log.find(std::strerror(EEXIST)), std::string::npos) << log;
+    EXPECT_EQ(log.find("Critical Error"), std::string::npos) << log;
+    EXPECT_EQ(t.run->SeriesFileTally().CutShortCount(), 0u);
+    ASSERT_EQ(t.post.series.size(), 1u);
+    ASSERT_GE(t.post.series[0]->files.size(), 2u);
+    for (const auto& f : t.post.series[0]->files) {
+      handed.push_back(f.first);
+      EXPECT_EQ(ScansOf(f.first, false, true), 200) << f.first;
+    }
+  }
+  std::vector<std::string> distinct = handed;
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  EXPECT_EQ(distinct.size(), handed.size()) << "a file handed over by two series";
 }

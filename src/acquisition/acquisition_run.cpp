@@ -828,11 +828,13 @@ bool TAcquisitionRun::BatchChecks() {
     // add again under new names.
     const std::string repeated = RepeatedBatchFileNamesText(jobs);
     if (!repeated.empty()) return Refuse(repeated, TPromptKind::Error);
+    seriesFolders_.clear();
     for (std::size_t i = 0; i < n; ++i) {
       if (!EnsureFolder(jobs[i].DataFileName)) {
         return Refuse("Error creating directory for test number " + std::to_string(i + 1) + of,
                       TPromptKind::Error);
       }
+      NoteSeriesFolder(jobs[i].DataFileName);
     }
     if (cfg_.ShowWarningOnFileOverWrite) {
       for (std::size_t i = 0; i < n; ++i) {
@@ -1231,8 +1233,14 @@ bool TAcquisitionRun::PrepareFiles() {
     s_.DataFileNames = {continuous ? files_.PeekName(cfg_.DataFile, ext) : cfg_.DataFile};
     for (auto& ch : cfg_.Channels) ch.DataFileNo = 0;
   }
-  for (const auto& name : s_.DataFileNames) {
-    if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
+  // Only a series' first test makes a missing folder (a batch's are made before its first);
+  // later tests record only into the folders it found.
+  if (batchFileNo_ == -1 || batchFileNo_ == -2) seriesFolders_.clear();
+  if (batchFileNo_ == -1 || batchFileNo_ == -2 || batchFileNo_ == 0) {
+    for (const auto& name : s_.DataFileNames) {
+      if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
+      if (batchFileNo_ == -2) NoteSeriesFolder(name);
+    }
   }
   if (batchFileNo_ == -1 && cfg_.ShowWarningOnFileOverWrite) {
     for (std::size_t i = 0; i < s_.DataFileNames.size(); ++i) {
@@ -1339,7 +1347,10 @@ bool TAcquisitionRun::ContinueStart() {
     // With post analyses the data files of an archive stay until their analyses have ended.
     s_.ZipKeepsDataFiles = s_.ZipCompressFiles && postRunner_ != nullptr;
     ProtectStoredFiles(s_.DataFileNames);
+    const TDynamicVectorString named = s_.DataFileNames;
     files_.Open(FilePart());
+    // Another series took the name meanwhile: the file went to the next free one.
+    if (s_.DataFileNames != named) ProtectStoredFiles(s_.DataFileNames);
   }
   if (s_.CurrentError() >= 1) {
     EndWith(s_.CurrentError());
@@ -1812,13 +1823,39 @@ void TAcquisitionRun::FinishStoreStep() {
   CompleteFinish();
 }
 
+void TAcquisitionRun::NoteSeriesFolder(const std::string& FileName) {
+  const std::string path = fs::path(FileName).parent_path().string();
+  for (const TDataFolder& f : seriesFolders_)
+    if (f.Path == path) return;
+  if (std::optional<TDataFolder> folder = FindDataFolder(path)) seriesFolders_.push_back(*folder);
+}
+
 TStoringThread::TFilePart TAcquisitionRun::FilePart() const {
   TStoringThread::TFilePart part;
+  // The folders of this test's files, as the series' first test found them.
+  std::vector<TDataFolder> folders;
+  for (const std::string& name : s_.DataFileNames) {
+    const std::string path = fs::path(name).parent_path().string();
+    for (const TDataFolder& f : seriesFolders_)
+      if (f.Path == path) folders.push_back(f);
+  }
+  if (!folders.empty()) {
+    part.FolderLost = [folders] {
+      for (const TDataFolder& f : folders) {
+        std::string lost = DataFolderLost(f);
+        if (!lost.empty()) return lost;
+      }
+      return std::string();
+    };
+  }
   part.FirstScan = files_.FileFirstScan();
   part.Scans = handover_ ? s_.NumberOfSamples : 0;
   part.RangeUpper = rangeUpper_;
   part.RangeLower = rangeLower_;
   part.Exclusive = cfg_.Mode == 2 && cfg_.DataFileFormat != 1;
+  // A continuous series survives a file that cannot be made (it tries again), not one cut short:
+  // a file without room on disk is not made.
+  part.RoomOrFail = cfg_.Mode == 2;
   // A file of a continuous series is whole without its archive: the run reports a zip that
   // cannot be written and hands the file over unzipped.
   part.ZipFailureIsOwners = cfg_.Mode == 2;

@@ -27,6 +27,7 @@
 #include "acquisition/boards/dx_data_translation.h"
 #include "acquisition/boards/nidaqmx_binding.h"
 #include "acquisition/boards/open_layers_backend.h"
+#include "acquisition/data_folder.h"
 #include "acquisition/high_performance_counter.h"
 #include "acquisition/output_rules.h"
 #include "acquisition/run_state.h"
@@ -506,6 +507,10 @@ class TAcquisitionRun {
   // those being closed, a next file that could not be made, their names and what each came to.
   // The run supplies the file settings and reports each split and each end (its hooks).
   TSeriesFiles files_{s_};
+  // The data folders of a series as its first test found or made them; later tests make none
+  // and record only into them (see TDataFolder).
+  std::vector<TDataFolder> seriesFolders_;
+  void NoteSeriesFolder(const std::string& FileName);
   std::int32_t boardStarts_ = 0;
   TStoringThread::TFilePart FilePart() const;
   // Hands the names of the files a test is about to store to the series' runner.

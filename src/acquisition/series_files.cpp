@@ -82,6 +82,14 @@ TStoringThread& TSeriesFiles::Open(TStoringFilePart Part) {
   while (!s_.FilesOpenedSuccesfully && !s_.StoreThreadFinished && s_.CurrentError() < 1) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
+  // A set whose name another series took meanwhile went to the next free name.
+  if (inWork_.Thread->Opened()) {
+    if (inWork_.Names.empty()) {
+      s_.DataFileNames = inWork_.Thread->Names();
+    } else {
+      inWork_.Names = inWork_.Thread->Names();
+    }
+  }
   return *inWork_.Thread;
 }
 
@@ -238,6 +246,15 @@ void TSeriesFiles::SplitInWork(bool Running) {
   // own, while the next file's thread already stores the scans after them. Nothing here waits
   // for either.
   if (!HasNext()) OpenNext();
+  // Only the next file's names are waited for: they are final once its files are open (a name
+  // another series took meanwhile gives way to the next free one), which its thread, opened a
+  // second ahead, has as a rule long done (or it has finished).
+  while (!next_.Thread->Opened() && !next_.Thread->Finished())
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (next_.Thread->Opened() && next_.Thread->Names() != next_.Names) {
+    next_.Names = next_.Thread->Names();
+    if (hooks_.Protect) hooks_.Protect(next_.Names);
+  }
   const TDynamicVectorString names = s_.DataFileNames;
   const std::int64_t firstScan = fileFirstScan_;
   TDynamicVectorString nextNames = next_.Names;

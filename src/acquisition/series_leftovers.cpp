@@ -84,14 +84,28 @@ std::string ReadSmall(const fs::path& file) {
 }
 
 bool AsciiWithoutScans(const fs::path& file) {
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(file, ec);
-  if (ec) return false;
-  if (size == 0) return true;
+  // Only the file's end is read: whether it is the header's closing line.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
   const std::string end = kMarelogAsciiClosingLine + "\r\n";
-  if (size < end.size() || size > kLargestHeader) return false;
-  const std::string text = ReadSmall(file);
-  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+  std::string tail(end.size(), '\0');
+  bool without = false;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    const auto size = static_cast<std::uintmax_t>(st.st_size);
+    if (size == 0) {
+      without = true;
+    } else if (size >= end.size() && size <= kLargestHeader) {
+      const off_t at = st.st_size - static_cast<off_t>(end.size());
+      ssize_t n;
+      do {
+        n = ::pread(fd, tail.data(), tail.size(), at);
+      } while (n < 0 && errno == EINTR);
+      without = n == static_cast<ssize_t>(tail.size()) && tail == end;
+    }
+  }
+  ::close(fd);
+  return without;
 }
 
 // The scans a KVX header declares, per channel; nullopt when a channel's count cannot be read.

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -439,4 +440,39 @@ TEST(SeriesLeftovers, AFileIsMarkedOnlyOnceItsWriterHoldsIt) {
     const TSeriesLeftovers after = ClearSeriesLeftovers(dir.path().string(), false, true, false);
     EXPECT_EQ(fs::exists(file), !released);
   }
+}
+
+namespace {
+
+// The bytes this process has read through read calls so far; -1 where the system does not count.
+long long BytesRead() {
+  const std::string io = marelog::testing::ReadFileIfAny("/proc/self/io");
+  const std::size_t at = io.find("rchar: ");
+  return at == std::string::npos ? -1 : std::stoll(io.substr(at + 7));
+}
+
+}  // namespace
+
+// A continuous series' start tells a text file without a scan by the end of the file alone: of
+// a folder of series files that hold scans (up to the 4 MB a header may have) it reads a few
+// bytes each, and a file whose end is the header's closing line still goes as before.
+TEST(SeriesLeftovers, AContinuousStartReadsOnlyTheEndOfEachTextFile) {
+  if (BytesRead() < 0) GTEST_SKIP() << "this system does not count the bytes a process reads";
+  TempDir dir;
+  constexpr int kFiles = 40;
+  const std::string rows(1 << 20, '1');
+  for (int i = 0; i < kFiles; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "261227-10%04d.dat", i);
+    WriteFileBytes(dir / name, AsciiHeader() + rows + "\r\n");
+  }
+  // One without a scan, made and left by a writer that was killed: it goes.
+  TWriterProcess dead({{dir / "261227-110000.dat", AsciiHeader()}}, true);
+  ASSERT_TRUE(dead.Ready());
+  dead.Kill();
+  const long long before = BytesRead();
+  const TSeriesLeftovers left = ClearSeriesLeftovers(dir.path().string(), false, true, false);
+  const long long read = BytesRead() - before;
+  EXPECT_EQ(left.Removed, std::vector<std::string>{(dir / "261227-110000.dat").string()});
+  EXPECT_LT(read, 64 * 1024) << "bytes read to look at " << kFiles << " files of 1 MB";
 }

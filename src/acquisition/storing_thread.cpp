@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <limits>
 
 #include "acquisition/series_leftovers.h"
+#include "acquisition/unique_file_name.h"
 #include "datafiles/ascii_header.h"
 #include "datafiles/ascii_samples.h"
 #include "datafiles/kvx_channel_files.h"
@@ -129,6 +131,8 @@ TStoringThread::TStoringThread(TAcquisitionRunState& State, TFilePart Part)
   DataFileNames = Part.Names.empty() ? State.DataFileNames : Part.Names;
   ahead_.store(Part.OpenedAhead ? kAhead : kKept, std::memory_order_relaxed);
   exclusive_ = Part.Exclusive;
+  roomOrFail_ = Part.RoomOrFail;
+  folderLost_ = std::move(Part.FolderLost);
   open_ = std::move(Part.Open);
   zipFailureIsOwners_ = Part.ZipFailureIsOwners;
   startsIn_ = std::isfinite(Part.StartsIn) ? std::max(Part.StartsIn, 0.0) : 0.0;
@@ -222,7 +226,7 @@ void TStoringThread::FinishAfterException() {
   }
 }
 
-void TStoringThread::DropFiles() {
+void TStoringThread::RemoveMadeFiles() {
   CloseDataFiles();
   // Only what the thread made: a file that was there before (a device such as /dev/full, or the
   // user's file it was to replace) stays.
@@ -233,6 +237,10 @@ void TStoringThread::DropFiles() {
   }
   madeFiles_.clear();
   createdFiles_.clear();
+}
+
+void TStoringThread::DropFiles() {
+  RemoveMadeFiles();
   if (ahead_.load(std::memory_order_acquire) != kKept)
     dropped_.store(true, std::memory_order_release);
 }
@@ -339,10 +347,28 @@ bool TStoringThread::CheckSetUp() {
 }
 
 void TStoringThread::OpenDataFiles() {
+  // A series never makes its folder again, nor records into what stands at its path in its
+  // place.
+  if (folderLost_) {
+    const std::string lost = folderLost_();
+    if (!lost.empty()) {
+      openFailed_ = true;
+      Fail(acquisition_error::DataFileNotCreated, lost);
+      return;
+    }
+  }
+  // A set of a continuous series whose name another series took meanwhile takes the next free
+  // one; a bounded number of times, then the name's failure is the file's.
+  for (std::int32_t tries = 1; !CreateDataFiles(tries < kNameTries); ++tries)
+    DataFileNames[0] = NextDataSetName(DataFileNames[0]);
+}
+
+bool TStoringThread::CreateDataFiles(bool Retry) {
   // A continuous series' file is new: a name that another program took meanwhile is not
   // overwritten. Any other file may replace one that is there (the user agreed to it); only a
   // file that this thread made is one it may remove again.
-  auto create = [this](const std::string& name, TOutFile& file) {
+  bool taken = false;
+  auto create = [this, Retry, &taken](const std::string& name, TOutFile& file) {
     file.name = name;
     const auto open = [this](const char* path, int flags) {
       return open_ ? open_(path, flags, 0666) : ::open(path, flags, 0666);
@@ -352,6 +378,10 @@ void TStoringThread::OpenDataFiles() {
     if (!made && errno == EEXIST && !exclusive_)
       file.fd = open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC);
     if (file.fd < 0) {
+      if (errno == EEXIST && exclusive_ && Retry) {
+        taken = true;
+        return false;
+      }
       openFailed_ = true;
       Fail(acquisition_error::DataFileNotCreated,
            "Cannot create file " + name + ": " + std::strerror(errno));
@@ -364,23 +394,112 @@ void TStoringThread::OpenDataFiles() {
     if (made) madeFiles_.push_back(name);
     return true;
   };
+  // What was made of a set whose name is taken goes before the next name is tried.
+  auto another = [this] {
+    RemoveMadeFiles();
+    ASCIIDataFiles.clear();
+    KVXDataFiles.clear();
+    kvxHeader_ = TOutFile{};
+    return false;
+  };
   if (DataFileType == "ASCII") {
     ASCIIDataFiles.resize(DataFileNames.size());
     for (std::size_t f = 0; f < DataFileNames.size(); ++f) {
-      if (!create(DataFileNames[f], ASCIIDataFiles[f])) return;
+      if (!create(DataFileNames[f], ASCIIDataFiles[f])) return taken ? another() : true;
     }
-    return;
+    return true;
   }
   // Creating the header now tells at once whether it can be; its first text follows once the
   // channel files are open.
   kvxHeaderName_ = DataFileNames[0];
-  if (!create(kvxHeaderName_, kvxHeader_)) return;
+  if (!create(kvxHeaderName_, kvxHeader_)) return taken ? another() : true;
   KVXDataFiles.resize(static_cast<std::size_t>(columns_));
   for (std::int32_t k = 0; k < columns_; ++k) {
-    if (!create(KVXChannelFileNameWritten(kvxHeaderName_, k + 1), KVXDataFiles[k])) return;
+    if (!create(KVXChannelFileNameWritten(kvxHeaderName_, k + 1), KVXDataFiles[k]))
+      return taken ? another() : true;
   }
   // The header is listed after the channel files.
   std::rotate(createdFiles_.begin(), createdFiles_.begin() + 1, createdFiles_.end());
+  return true;
+}
+
+bool TStoringThread::ReserveRoom() {
+  if (runTillAborted_ || NumberOfSamples <= 0) return true;  // no planned length
+  const double scans = static_cast<double>(NumberOfSamples);
+  // Each file with the bytes its scans take.
+  std::vector<std::pair<TOutFile*, double>> room;
+  if (DataFileType == "KVX") {
+    for (TOutFile& file : KVXDataFiles) room.emplace_back(&file, scans * 2.0);
+  } else {
+    // A row's upper bound: each value's field, wider by up to 6 digits (values below 10^6 in the
+    // field's notation), a rule's whole number in 12, the time in its field, the delimiters and
+    // CR LF.
+    const double delimiter = static_cast<double>(Delimeter.size());
+    std::vector<double> row(static_cast<std::size_t>(NumberOfASCIIFiles), 2.0);
+    if (StoreTimeAsFirstColumn) {
+      const double timeDigits =
+          std::max(10.0, std::floor(std::log10(std::max(scans / SampleFreq, 1.0))) + 2.0 +
+                             NumberOfDecimalPlacesTime);
+      for (double& r : row) r += timeDigits + delimiter;
+    }
+    const double value = static_cast<double>(NumberOfDecimalPlaces + (includeCalib_ ? 5 : 3)) + 6.0;
+    for (std::int32_t c = 0; c < columns_; ++c)
+      row[static_cast<std::size_t>(columnFile_[c])] +=
+          (c < NumberOfChannels ? value : 12.0) + delimiter;
+    for (std::int32_t f = 0; f < NumberOfASCIIFiles; ++f)
+      room.emplace_back(&ASCIIDataFiles[f], scans * row[f]);
+  }
+  double needed = 0.0;
+  for (const auto& [file, bytes] : room) needed += bytes;
+  if (!(needed < 9e18) || room.empty() || room.front().first->fd < 0) return true;
+  auto refuse = [this](const TOutFile& file, int error, double bytes) {
+    openFailed_ = true;
+    Fail(acquisition_error::DataFileNotCreated,
+         "Cannot create file " + file.name + ": " + std::strerror(error) + " (room for " +
+             FloatToStrFixed(bytes / 1048576.0, 1) + " MB of its scans)");
+    return false;
+  };
+  // A disk that has not got the room is not asked for it: a reserve that fails part way keeps
+  // what it got for a while (ext4 frees blocks only once its journal has them), which a file
+  // that records without its reserve would then miss. A file system that tells no size (ramfs)
+  // is asked.
+  struct statvfs disk {};
+  if (::fstatvfs(room.front().first->fd, &disk) == 0 && disk.f_frsize > 0 && disk.f_blocks > 0 &&
+      static_cast<double>(disk.f_bavail) * static_cast<double>(disk.f_frsize) < needed)
+    return roomOrFail_ ? refuse(*room.front().first, ENOSPC, needed) : true;
+  for (const auto& [file, bytes] : room) {
+    struct stat st {};
+    if (file->fd < 0 || ::fstat(file->fd, &st) != 0) continue;
+    // The size stays: a reader (and a count of whole scans) sees only what is written.
+    reserved_ = true;
+    file->reserved = st.st_size + static_cast<off_t>(bytes);
+    if (::fallocate(file->fd, FALLOC_FL_KEEP_SIZE, 0, file->reserved) == 0) continue;
+    const int error = errno;
+    // A set that has not got its room records without any: what was reserved is given back.
+    ReleaseRoom();
+    if (error == EOPNOTSUPP || error == ENOSYS || !roomOrFail_) return true;
+    return refuse(*file, error, needed);
+  }
+  return true;
+}
+
+void TStoringThread::ReleaseRoom() {
+  if (!reserved_) return;
+  auto release = [](TOutFile& file) {
+    struct stat st {};
+    if (file.fd >= 0 && file.reserved > 0 && ::fstat(file.fd, &st) == 0 &&
+        st.st_size < file.reserved) {
+      // Only the reserve's unused part goes; where no hole can be punched, a truncation to the
+      // file's own size gives back every block beyond its end.
+      if (::fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
+                      file.reserved - st.st_size) != 0)
+        (void)::ftruncate(file.fd, st.st_size);
+    }
+    file.reserved = 0;
+  };
+  for (TOutFile& file : ASCIIDataFiles) release(file);
+  for (TOutFile& file : KVXDataFiles) release(file);
+  reserved_ = false;
 }
 
 bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size) {
@@ -499,6 +618,10 @@ void TStoringThread::StoreData() {
       return;
     }
     NumberOfDecimalPlacesTime = AsciiTimeDecimals(SampleFreq);
+    if (!ReserveRoom()) {
+      DropFiles();
+      return;
+    }
     text_.assign(static_cast<std::size_t>(NumberOfASCIIFiles), std::string());
     for (auto& t : text_) t.reserve(1 << 16);
   } else {
@@ -516,7 +639,7 @@ void TStoringThread::StoreData() {
     // hold at least what the header declares. It is rewritten while the test runs and at its end.
     startTime_ = NowLocal();
     WriteKVXHeader(0);
-    if (writeFailed_) {
+    if (writeFailed_ || !ReserveRoom()) {
       DropFiles();
       return;
     }
@@ -916,6 +1039,16 @@ bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
   // being recorded) gets the old text or the new one, never a mix, whatever the numbers'
   // lengths. A temporary file that a kill leaves is removed at the next start of a series in
   // that folder.
+  // The header's name must still stand for the header held: where it does not (its folder gone
+  // or another in its place, a disk unmounted beneath it), a new file there would be no part of
+  // the set, and the text is written in place instead.
+  if (kvxHeader_.fd >= 0) {
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(kvxHeader_.fd, &held) != 0 || ::lstat(kvxHeaderName_.c_str(), &named) != 0 ||
+        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
+      return false;
+  }
   try {
     TAtomicFileWriter writer(kvxHeaderName_);
     writer.Write(Text);
@@ -935,6 +1068,7 @@ bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
 }
 
 void TStoringThread::CloseDataFiles() {
+  ReleaseRoom();
   auto closeAll = [this](std::vector<TOutFile>& files) {
     for (TOutFile& f : files) {
       ReleaseSeriesFile(f.fd);  // closed by its writer: no killed writer's file
@@ -963,6 +1097,10 @@ void TStoringThread::ZipDataFiles() {
   }
   archive += ".zip";
   try {
+    // An archive goes only where its data files are: not beside the path of a folder that is
+    // gone or has another in its place (a disk unmounted meanwhile).
+    const std::string lost = folderLost_ ? folderLost_() : std::string();
+    if (!lost.empty()) throw EFileIOError("Cannot create file " + archive + ": " + lost);
     // The archive replaces an older one of that name only when it is complete.
     WriteZipArchive(archive, createdFiles_);
   } catch (const std::exception& e) {

@@ -70,7 +70,16 @@
 // records on; the thread removes what it created and ends with FailedAhead set.
 // StartsIn is the time until its first scan, in seconds, the time the ASCII header gives.
 // Exclusive: the files are new (a continuous series' names): each is created with O_EXCL, and a
-// name that exists meanwhile is a failure to create it, never overwritten.
+// file of the set that exists meanwhile (another series started into the folder in the same
+// second) is never overwritten: what was made of the set goes, and the set takes the next free
+// name ("<stem>_2", ...; at most kNameTries names), which Names() then gives.
+// The room of a file of planned length (its scans known) is reserved on disk when it is made
+// (fallocate, the file's size unchanged, so that a reader sees only what was written): a KVX
+// channel file's exactly, an ASCII file's by an upper bound of its rows (values below 10^6 in
+// magnitude); the reserve beyond the file's end is given back when the file is closed. A file
+// system that reserves nothing goes on without. RoomOrFail: a disk without that room is a failure
+// to make the file (Error 8, nothing left on disk) instead of a file cut short later; without it
+// the file records as far as the disk allows.
 // Open, when given, creates the data files in place of ::open (same arguments and result, errno
 // set on failure). ZipFailureIsOwners: a zip that cannot be written raises no stop code (the
 // file is whole; ZipErrorText says why the archive is missing and the owner reports it).
@@ -84,11 +93,16 @@ struct TStoringFilePart {
   bool Exclusive = false;
   std::function<int(const char* Name, int Flags, mode_t Mode)> Open;
   bool ZipFailureIsOwners = false;
+  bool RoomOrFail = false;
+  // When given, asked before the files are made: a text (the series' data folder is gone) is the
+  // failure to make them (Error 8, with that text), and nothing is made.
+  std::function<std::string()> FolderLost;
 };
 
 class TStoringThread {
  public:
   static constexpr std::int32_t kScansPerPass = 1000;
+  static constexpr std::int32_t kNameTries = 100;
 
   using TFilePart = TStoringFilePart;
 
@@ -139,6 +153,9 @@ class TStoringThread {
   double UserCpuSeconds() const { return userCpuSeconds_.load(std::memory_order_acquire); }
   // How often the headers were rewritten with the scans stored (while running and at the end).
   std::int64_t HeaderRewrites() const { return headerRewrites_.load(std::memory_order_relaxed); }
+  // The data files' names (the KVX header, or the ASCII files): the part's or the run state's,
+  // or the next free ones that an exclusive set took. Final once Opened or Finished.
+  const TDynamicVectorString& Names() const { return DataFileNames; }
   // The files the thread created (data files, and for KVX the header last).
   const TDynamicVectorString& CreatedFiles() const { return createdFiles_; }
 
@@ -163,12 +180,21 @@ class TStoringThread {
   struct TOutFile {
     int fd = -1;
     std::string name;
+    off_t reserved = 0;  // the end of the room reserved for it
   };
 
   void Execute();
   void StoreData();
   bool CheckSetUp();
   void OpenDataFiles();
+  // Creates the files under the names of DataFileNames; false (nothing failed, what was made of
+  // the set removed) when an exclusive set finds a file of its name there and is to try another.
+  bool CreateDataFiles(bool Retry);
+  // Reserves the room of the files' planned scans beyond what each one holds now; false when
+  // RoomOrFail and the disk has not got it (the failure is raised).
+  bool ReserveRoom();
+  // Gives back what the reserve holds beyond the end of each file.
+  void ReleaseRoom();
   void WriteASCIIHeaders();
   // Copies, checks and writes the scans stored .. stored + n - 1; false when storing must end.
   bool StorePass(std::int64_t n);
@@ -208,6 +234,8 @@ class TStoringThread {
   void Fail(std::int32_t Code, const std::string& Text);
   // Closes the files and removes those the thread made (a file that got no scan).
   void DropFiles();
+  // The same, without telling the owner of a drop (a set that takes another name).
+  void RemoveMadeFiles();
   // After an exception: the files are dropped when they hold no scan, else closed.
   void FinishAfterException();
   bool StopRequested() const;
@@ -264,6 +292,9 @@ class TStoringThread {
 
   bool openFailed_ = false;  // thread-only: a data file could not be created
   bool exclusive_ = false;   // the files are created with O_EXCL
+  bool roomOrFail_ = false;  // no room for the planned scans: the file is not made
+  bool reserved_ = false;    // room beyond the files' ends was reserved
+  std::function<std::string()> folderLost_;
   std::function<int(const char*, int, mode_t)> open_;
   bool zipFailureIsOwners_ = false;
   std::string zipError_;  // under textMutex_

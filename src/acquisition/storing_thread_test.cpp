@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -34,6 +36,7 @@
 #include "datafiles/ascii_samples.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
+#include "testing/private_mount_thread.h"
 #include "testing/test_support.h"
 #include "types/date_time.h"
 #include "types/main_settings.h"
@@ -1315,6 +1318,22 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     EXPECT_LE(onDisk - inHeader, static_cast<std::int64_t>(3 * kKillRate))
         << "the header is more than a few seconds behind the data";
     if (type == "KVX") {
+      // The channel files keep, beyond their ends, the room reserved for their planned scans
+      // (where the file system reserves): what the reader and the next start's count below take
+      // is what the files hold, never the reserve.
+      const fs::path probe = dir / "probe";
+      const int probeFd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+      const bool reserves =
+          probeFd >= 0 && ::fallocate(probeFd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+      if (probeFd >= 0) ::close(probeFd);
+      fs::remove(probe);
+      struct stat st {};
+      ASSERT_EQ(::stat(channelFile.c_str(), &st), 0);
+      if (reserves) {
+        EXPECT_GT(static_cast<std::int64_t>(st.st_blocks) * 512,
+                  static_cast<std::int64_t>(st.st_size) + 65536)
+            << "the reserve of the killed writer's channel file";
+      }
       // The reader takes every scan the header declares (and those stored after its rewrite).
       const TKVXRead r = ReadKVX(file);
       EXPECT_GE(r.n, inHeader);
@@ -1429,43 +1448,254 @@ TEST(StoringThread, TheFilesOfAWriterThatWaitsForItsFirstScanStayWhileItLivesAnd
 
 namespace {
 
-// A file of a continuous series (Exclusive) whose name another program took after the name was
-// checked free: it is not overwritten, and the failure names it. A file opened ahead that cannot
-// be made fails on its own: no stop code, nothing left on disk.
-TEST(StoringThread, ExclusiveFilesNeverOverwriteAndAFileOpenedAheadFailsOnItsOwn) {
+// Stores Scans scans through a thread on the part: the file is kept (also one opened ahead), and
+// the scans are produced once its files are open.
+void StorePart(TStoreRun& run, TStoringThread& thread, std::int64_t Scans) {
+  ASSERT_TRUE(WaitUntil([&] { return thread.Opened() || thread.Finished(); }, "the files"));
+  thread.KeepWhenEmpty();
+  ASSERT_TRUE(StepUntil([&] { return thread.Finished() || thread.StoredScans() >= Scans; },
+                        [&] {
+                          run.Produce(
+                              std::min(Scans, thread.StoredScans() + run.s.DataBuffer.Rows() - 1));
+                          std::this_thread::sleep_for(1ms);
+                        },
+                        "the scans to be stored"));
+  ASSERT_TRUE(WaitUntil([&] { return thread.Finished(); }, "the thread to end"));
+  thread.Join();
+}
+
+std::vector<std::string> FileNamesIn(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A set of a continuous series (Exclusive) whose name another program or series took after the
+// name was checked free: the other's file is not touched, what the set made of that name goes,
+// and it is stored whole under the next free name. A name that stays taken through every try
+// is a failure to make the file; a file opened ahead fails on its own (no stop code).
+TEST(StoringThread, AnExclusiveSetWhoseNameIsTakenTakesTheNextFreeName) {
   struct TCase {
     const char* type;
     bool ahead;
   };
   for (const TCase c :
        {TCase{"ASCII", false}, TCase{"KVX", false}, TCase{"ASCII", true}, TCase{"KVX", true}}) {
+    const bool kvx = std::string(c.type) == "KVX";
     SCOPED_TRACE(std::string(c.type) + (c.ahead ? ", opened ahead" : ""));
-    TStoreRun run(c.type, 100, 2, 0, 64, 50);
-    const std::string taken = run.s.DataFileNames[0];
-    // The other program's file: the data file itself, or for KVX its second channel file.
-    const std::string other = std::string(c.type) == "KVX" ? run.File("test.k02") : taken;
-    marelog::testing::WriteFileBytes(other, "another program's data");
-    run.s.AllocateRings();
-    TStoringFilePart part;
-    part.Exclusive = true;
-    part.OpenedAhead = c.ahead;
-    TStoringThread thread(run.s, part);
-    ASSERT_TRUE(WaitUntil([&] { return thread.Finished(); }, "the thread to fail"));
-    thread.Join();
-    EXPECT_NE(thread.ErrorText().find("Cannot create file " + other), std::string::npos)
-        << thread.ErrorText();
-    EXPECT_NE(thread.ErrorText().find(std::strerror(EEXIST)), std::string::npos);
-    EXPECT_EQ(thread.FailureCode(), 8);
-    EXPECT_EQ(ReadFileBytes(other), "another program's data");
-    EXPECT_EQ(run.s.CurrentError(), c.ahead ? 0 : 8);
-    EXPECT_EQ(thread.FailedAhead(), c.ahead);
-    EXPECT_FALSE(thread.KeepWhenEmpty() && c.ahead);
-    // What the thread had created of its set is gone.
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(run.dir.path()))
-      names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{fs::path(other).filename().string()});
+    {
+      TStoreRun run(c.type, 100, 2, 0, 64, 50);
+      // The other program's file: the data file itself, or for KVX its second channel file.
+      const std::string other = kvx ? run.File("test.k02") : run.s.DataFileNames[0];
+      marelog::testing::WriteFileBytes(other, "another program's data");
+      run.s.AllocateRings();
+      TStoringThread thread(run.s, TStoringFilePart{.OpenedAhead = c.ahead, .Exclusive = true});
+      StorePart(run, thread, 50);
+      EXPECT_EQ(thread.FailureCode(), 0) << thread.ErrorText();
+      EXPECT_EQ(thread.StoredScans(), 50);
+      ASSERT_EQ(thread.Names().size(), 1u);
+      EXPECT_EQ(thread.Names()[0], run.File(kvx ? "test_2.kvx" : "test_2.dat"));
+      EXPECT_EQ(ReadFileBytes(other), "another program's data");
+      const std::vector<std::string> kvxSet = {"test.k02", "test_2.k01", "test_2.k02",
+                                               "test_2.kvx"};
+      const std::vector<std::string> asciiSet = {"test.dat", "test_2.dat"};
+      EXPECT_EQ(FileNamesIn(run.dir.path()), kvx ? kvxSet : asciiSet);
+      if (kvx) EXPECT_EQ(ReadKVX(thread.Names()[0]).n, 50);
+    }
+    {
+      // Every name taken: each try creates the set's first file once, and the last one's
+      // failure is the file's.
+      TStoreRun run(c.type, 100, 2, 0, 64, 50);
+      auto tries = std::make_shared<std::atomic<int>>(0);
+      TStoringFilePart part{.OpenedAhead = c.ahead, .Exclusive = true};
+      part.Open = [tries](const char*, int, mode_t) {
+        ++*tries;
+        errno = EEXIST;
+        return -1;
+      };
+      run.s.AllocateRings();
+      TStoringThread thread(run.s, part);
+      ASSERT_TRUE(WaitUntil([&] { return thread.Finished(); }, "the thread to fail"));
+      thread.Join();
+      EXPECT_EQ(tries->load(), TStoringThread::kNameTries);
+      EXPECT_NE(thread.ErrorText().find("Cannot create file "), std::string::npos);
+      EXPECT_NE(thread.ErrorText().find(std::strerror(EEXIST)), std::string::npos);
+      EXPECT_EQ(thread.FailureCode(), 8);
+      EXPECT_EQ(run.s.CurrentError(), c.ahead ? 0 : 8);
+      EXPECT_EQ(thread.FailedAhead(), c.ahead);
+      EXPECT_EQ(FileNamesIn(run.dir.path()), std::vector<std::string>{});
+    }
   }
 }
 
+// Four series started into one folder in the same second: all four took the same name, checked
+// free, before any made its files. Each set is stored whole under a name of its own.
+TEST(StoringThread, FourSetsNamedAlikeAtOnceTakeFourNames) {
+  constexpr int kSets = 4;
+  TempDir shared;
+  std::atomic<int> arrived{0};
+  std::vector<std::unique_ptr<TStoreRun>> runs;
+  std::vector<std::unique_ptr<TStoringThread>> threads;
+  for (int i = 0; i < kSets; ++i) {
+    runs.push_back(std::make_unique<TStoreRun>("KVX", 100, 2, 0, 64, 300));
+    TStoreRun& run = *runs.back();
+    run.s.DataFileNames = {(shared / "261227-101500.KVX").string()};
+    run.value = [i](std::int64_t scan, std::int32_t col) {
+      return CodeVolts(TestCode(scan, col) + i);
+    };
+    run.s.AllocateRings();
+    TStoringFilePart part{.Exclusive = true};
+    auto first = std::make_shared<bool>(true);
+    // Each waits at its first file until all four have come to theirs.
+    part.Open = [first, &arrived](const char* name, int flags, mode_t mode) {
+      if (*first) {
+        *first = false;
+        ++arrived;
+        for (marelog::testing::TDeadline deadline; arrived.load() < kSets && deadline.Open();)
+          std::this_thread::sleep_for(1ms);
+      }
+      return ::open(name, flags, mode);
+    };
+    threads.push_back(std::make_unique<TStoringThread>(run.s, part));
+  }
+  std::set<std::string> names;
+  for (int i = 0; i < kSets; ++i) {
+    SCOPED_TRACE(i);
+    StorePart(*runs[i], *threads[i], 300);
+    EXPECT_EQ(threads[i]->FailureCode(), 0) << threads[i]->ErrorText();
+    ASSERT_EQ(threads[i]->Names().size(), 1u);
+    const std::string name = threads[i]->Names()[0];
+    names.insert(name);
+    const TKVXRead r = ReadKVX(name);
+    ASSERT_EQ(r.n, 300) << name;
+    for (std::int32_t k = 0; k < 2; ++k)
+      for (std::int64_t scan = 0; scan < 300; scan += 13)
+        ASSERT_DOUBLE_EQ(r.data[k][scan], CodeVolts(TestCode(scan, k) + i)) << name;
+  }
+  const std::set<std::string> expected = {
+      (shared / "261227-101500.KVX").string(), (shared / "261227-101500_2.KVX").string(),
+      (shared / "261227-101500_3.KVX").string(), (shared / "261227-101500_4.KVX").string()};
+  EXPECT_EQ(names, expected);
+  EXPECT_EQ(FileNamesIn(shared.path()).size(), 4u * 3u) << "each header with its two channels";
+}
+
+// The room of a file of planned length is reserved when it is made: a disk that fills while it
+// records (a small tmpfs, mounted in a private mount namespace) leaves it whole, and the next
+// file of the series, which finds no room, is not made (nothing of it stays). A reader sees
+// only what was written: the files' sizes are those of the scans stored, never the reserve,
+// which is given back at the end. A file system that cannot reserve records without.
+TEST(StoringThread, AFileKeepsTheRoomOfItsScansWhileTheDiskFills) {
+  TempDir dir;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    for (const char* type : {"KVX", "ASCII"}) {
+      const bool kvx = std::string(type) == "KVX";
+      SCOPED_TRACE(type);
+      const fs::path at = dir / (std::string("small-") + type);
+      fs::create_directories(at);
+      ASSERT_EQ(::mount("tmpfs", at.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+      // 10 s at 1 kHz: 8 KVX channels of 20,000 bytes, or 3 text columns.
+      constexpr std::int64_t kScans = 10000;
+      const std::int32_t channels = kvx ? 8 : 3;
+      TStoreRun run(type, 1000, channels, 0, 4000, kScans);
+      run.s.DataFileNames = {(at / (kvx ? "261227-101500.KVX" : "261227-101500.dat")).string()};
+      run.s.ASCIINumberOfDecimalPlaces = 2;
+      run.value = [](std::int64_t scan, std::int32_t col) {
+        return CodeVolts(TestCode(scan, col));
+      };
+      run.s.AllocateRings();
+      std::vector<std::string> files;
+      if (kvx) {
+        for (std::int32_t k = 1; k <= channels; ++k)
+          files.push_back(KVXChannelFileNameWritten(run.s.DataFileNames[0], k));
+      } else {
+        files = run.s.DataFileNames;
+      }
+      TStoringThread thread(run.s, TStoringFilePart{.Exclusive = true, .RoomOrFail = true});
+      ASSERT_TRUE(WaitUntil([&] { return thread.Opened() || thread.Finished(); }, "the files"));
+      ASSERT_TRUE(thread.Opened()) << thread.ErrorText();
+      const std::uintmax_t planned = kvx ? kScans * 2 : kScans * (3 * 5 + 2 + 2);
+      for (const std::string& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_GE(static_cast<std::uintmax_t>(st.st_blocks) * 512, planned) << f << " reserved";
+      }
+      // A part of the scans, then the disk is filled to its last byte.
+      run.Produce(3000);
+      ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 3000; }, "3000 scans"));
+      if (kvx) {
+        for (const std::string& f : files) EXPECT_EQ(fs::file_size(f), 3000u * 2) << f;
+      }
+      {
+        const int fd = ::open((at / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const std::string chunk(4096, 'x');
+        for (std::size_t size = chunk.size(); size > 0; size /= 2)
+          while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+          }
+        ::close(fd);
+      }
+      ASSERT_TRUE(StepUntil([&] { return thread.Finished(); },
+                            [&] {
+                              run.Produce(std::min(kScans, thread.StoredScans() + 3999));
+                              std::this_thread::sleep_for(1ms);
+                            },
+                            "the file's end"));
+      thread.Join();
+      EXPECT_EQ(thread.FailureCode(), 0) << thread.ErrorText();
+      EXPECT_EQ(thread.StoredScans(), kScans);
+      if (kvx) {
+        const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
+        EXPECT_EQ(r.n, kScans) << r.warning;
+        for (std::int32_t k = 0; k < channels; ++k)
+          EXPECT_EQ(r.declared[k], kScans) << "channel " << k + 1;
+      } else {
+        const auto lines = Lines(ReadFileBytes(files[0]));
+        const auto closing = std::find(lines.begin(), lines.end(), kMarelogAsciiClosingLine);
+        ASSERT_NE(closing, lines.end());
+        EXPECT_EQ(lines.end() - closing - 1, kScans);
+      }
+      // The reserve beyond each file's end is given back (the blocks its last page may take).
+      for (const std::string& f : files) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        EXPECT_LE(static_cast<std::uintmax_t>(st.st_blocks) * 512,
+                  static_cast<std::uintmax_t>(st.st_size) + 8192)
+            << f;
+      }
+      // The next file finds room for its header, not for its scans: it is not made, and fails
+      // on its own.
+      fs::resize_file(at / "filler", fs::file_size(at / "filler") - 40960);
+      const std::vector<std::string> before = FileNamesIn(at);
+      TStoreRun next(type, 1000, channels, 0, 4000, kScans);
+      next.s.DataFileNames = {(at / (kvx ? "261227-101510.KVX" : "261227-101510.dat")).string()};
+      next.s.AllocateRings();
+      TStoringThread ahead(
+          next.s, TStoringFilePart{.OpenedAhead = true, .Exclusive = true, .RoomOrFail = true});
+      ASSERT_TRUE(WaitUntil([&] { return ahead.Finished(); }, "the next file to fail"));
+      ahead.Join();
+      EXPECT_TRUE(ahead.FailedAhead());
+      EXPECT_EQ(ahead.FailureCode(), 8);
+      EXPECT_NE(ahead.ErrorText().find(std::strerror(ENOSPC)), std::string::npos)
+          << ahead.ErrorText();
+      EXPECT_EQ(next.s.CurrentError(), 0);
+      EXPECT_EQ(FileNamesIn(at), before);
+      ::umount2(at.c_str(), MNT_DETACH);
+    }
+    // A file system that cannot reserve (ramfs): the file is made and records without.
+    const fs::path ram = dir / "ramfs";
+    fs::create_directories(ram);
+    ASSERT_EQ(::mount("ramfs", ram.c_str(), "ramfs", 0, nullptr), 0) << std::strerror(errno);
+    TStoreRun run("KVX", 1000, 2, 0, 4000, 3000);
+    run.s.DataFileNames = {(ram / "261227-101500.KVX").string()};
+    run.s.AllocateRings();
+    TStoringThread thread(run.s, TStoringFilePart{.Exclusive = true, .RoomOrFail = true});
+    StorePart(run, thread, 3000);
+    EXPECT_EQ(thread.FailureCode(), 0) << thread.ErrorText();
+    EXPECT_EQ(ReadKVX(run.s.DataFileNames[0]).n, 3000);
+    ::umount2(ram.c_str(), MNT_DETACH);
+  });
+  if (refused) GTEST_SKIP() << *refused;
+}
 }  // namespace

@@ -42,6 +42,28 @@ bool DataSetNameInUse(const std::string& Path) {
   return false;
 }
 
+std::string NextDataSetName(const std::string& Path) {
+  const fs::path p(Path);
+  std::string stem = p.stem().string();
+  const std::string ext = p.extension().string();
+  // "<stem>_<k>" with k from 2 on goes on with k + 1.
+  int k = 1;
+  const std::size_t under = stem.find_last_of('_');
+  if (under != std::string::npos && under + 1 < stem.size() && stem.size() - under <= 9 &&
+      stem.find_first_not_of("0123456789", under + 1) == std::string::npos) {
+    const int n = std::stoi(stem.substr(under + 1));
+    if (n >= 2) {
+      k = n;
+      stem.erase(under);
+    }
+  }
+  const fs::path folder = p.parent_path();
+  for (++k;; ++k) {
+    const std::string candidate = (folder / (stem + "_" + std::to_string(k) + ext)).string();
+    if (!DataSetNameInUse(candidate)) return candidate;
+  }
+}
+
 std::string TSeriesFileNames::Peek(const std::string& Path) const {
   return FirstFree(Path, [this](const std::string& name) {
     return taken_.count(name) != 0 || DataSetNameInUse(name);

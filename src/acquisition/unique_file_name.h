@@ -11,6 +11,11 @@
 // first channel file.
 bool DataSetNameInUse(const std::string& Path);
 
+// The name after Path in its sequence ("<stem>" -> "<stem>_2" -> "<stem>_3" ..., in the same
+// folder) whose set is not in the folder: where another series took Path between the check of
+// its name and the making of its files.
+std::string NextDataSetName(const std::string& Path);
+
 // The names the files of a series took (continuous mode never overwrites a file): a name is the
 // path itself when no file of its set is in the folder, else the first free of "<stem>_2<ext>",
 // "<stem>_3<ext>", ... in the same folder; a later file never takes one of them again, even when
