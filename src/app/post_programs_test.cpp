@@ -920,8 +920,8 @@ TEST(PostPrograms, TheFirstLineOfAScriptIsReadAsTheKernelReadsIt) {
       {"#!/bin/sh\t-x\t\n", "/bin/sh", "-x", ""},
       {"#!/bin/sh -x\r\n", "/bin/sh", "-x\r", ""},  // only blanks and tabs are trimmed
       {"#!/bin/sh " + std::string(300, 'x'), "/bin/sh", std::string(245, 'x'), ""},
-      {"#!/usr/bin/env -S sh -e\n", "/usr/bin/env", "-S sh -e", ""},  // env's options: as is
-      {"#!/usr/bin/env sh\n", "sh", std::nullopt, ""},                // looked up on PATH
+      {"#!/usr/bin/env -S sh -e\n", "sh", std::nullopt, ""},  // the program env starts
+      {"#!/usr/bin/env sh\n", "sh", std::nullopt, ""},        // looked up on PATH
       {"#!/bin/sh\r\n", "", std::nullopt, "its interpreter /bin/sh\\r: No such file"},
       {"#!/usr/bin/env marelog-nowhere\n", "", std::nullopt,
        "its interpreter marelog-nowhere is found nowhere on PATH"},
