@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
@@ -21,6 +22,7 @@
 #include <future>
 #include <optional>
 #include <random>
+#include <system_error>
 #include <thread>
 
 #include "app/built_post_steps.h"
@@ -1730,4 +1732,61 @@ TEST(PostPrograms, ANameSwappedToAndFroDuringStartsNeverRunsTheOtherFile) {
       renameat2(AT_FDCWD, c.Swapped.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
     RecordProperty(std::string("refused ") + c.What, refused);
   }
+}
+
+namespace {
+
+// A rename made once, in the process that starts a step's program, when it forks: after every
+// check of the starting process, before the last check of the started one.
+std::atomic<bool> swapAtFork{false};
+void SwapWhileForking() {
+  if (swapAtFork.exchange(false)) ::rename(swapFrom.data(), swapTo.data());
+}
+
+}  // namespace
+
+TEST(PostPrograms, AScriptReplacedWhileItsStartIsMadeIsNotStarted) {
+  static const bool registered = pthread_atfork(SwapWhileForking, nullptr, nullptr) == 0;
+  ASSERT_TRUE(registered);
+  TInterpreterTree t;
+  const TPathSetting path(t.Path());
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const struct {
+    const char* What;
+    fs::path Swapped;  // the script that is replaced
+    fs::path Named;    // as the start names it
+  } cases[] = {
+      {"the program's script", t.Tool, t.Tool},
+      {"an interpreter that is a script", fs::canonical(t.dir / "bin" / "sh-a"),
+       t.dir / "bin" / "interp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    t.Restore();
+    WriteScript(t.Tool, "#!" + (t.dir / "bin" / "interp").string() +
+                            "\necho \"$MARELOG_INTERP\" > \"" + t.Marker.string() + "\"\n");
+    fs::remove(t.Marker);
+    const fs::path other = t.dir / "replacement";
+    WriteScript(other, "#!/bin/sh\necho replaced > \"" + t.Marker.string() + "\"\n");
+    std::snprintf(swapFrom.data(), swapFrom.size(), "%s", other.c_str());
+    std::snprintf(swapTo.data(), swapTo.size(), "%s", c.Swapped.c_str());
+    swapAtFork = true;
+    std::string error;
+    const auto r = RunProgramStepStarted(t.Tool.string(), "", data, error);
+    swapAtFork = false;
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    // The started process found it replaced and started nothing (it told so before any start).
+    EXPECT_EQ(error, c.Named.string() + " was replaced after it was checked");
+    EXPECT_FALSE(fs::exists(t.Marker));
+  }
+  // A script that may not be executed is not started, as the kernel would not start it.
+  t.Restore();
+  fs::permissions(t.Tool, fs::perms::owner_read | fs::perms::owner_write);
+  std::string error;
+  const auto r = RunProgramStepStarted(t.Tool.string(), "", data, error);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_EQ(error, std::system_category().message(EACCES));
 }
