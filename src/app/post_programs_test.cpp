@@ -734,7 +734,9 @@ struct TInterpreterTree {
   TempDir dir;
   const fs::path Marker = dir / "ran.txt";
   const fs::path Tool = dir / "tool", EnvTool = dir / "envtool";
+  const std::string Data = (dir / "t001.dat").string();  // a data file for the steps
   TInterpreterTree() {
+    WriteFileBytes(Data, "x");
     for (const char* sub : {"bin", "path1", "path2"}) fs::create_directories(dir / sub);
     fs::copy_file(fs::canonical("/bin/sh"), dir / "bin" / "sh-copy");
     fs::permissions(dir / "bin" / "sh-copy", fs::perms::owner_all);
@@ -849,8 +851,6 @@ TEST(PostPrograms, AScriptsInterpretersArePinnedAsTheProgramIsAndAChangeAsksAgai
 TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIsNotStarted) {
   TInterpreterTree t;
   const TPathSetting path(t.Path());
-  const std::string data = (t.dir / "t001.dat").string();
-  WriteFileBytes(data, "x");
   const struct {
     const char* What;
     fs::path Program;
@@ -888,7 +888,7 @@ TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIs
                                                         return StartPostProgram(launch, &error);
                                                       });
     runner->AllowPrograms(PermitPostPrograms(steps));
-    const auto r = runner->RunPostAnalyses(data);
+    const auto r = runner->RunPostAnalyses(t.Data);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_FALSE(r.Steps[0].Succeeded);
     EXPECT_EQ(error, c.Replaced.string() + " was replaced after it was checked");
@@ -906,7 +906,7 @@ TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIs
     t.Restore();
     fs::remove(t.Marker);
     std::string error;
-    const auto r = RunProgramStepStarted(program.string(), "", data, error);
+    const auto r = RunProgramStepStarted(program.string(), "", t.Data, error);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
     EXPECT_EQ(WaitForText(t.Marker), "a") << program;
@@ -1750,8 +1750,6 @@ TEST(PostPrograms, AScriptReplacedWhileItsStartIsMadeIsNotStarted) {
   ASSERT_TRUE(registered);
   TInterpreterTree t;
   const TPathSetting path(t.Path());
-  const std::string data = (t.dir / "t001.dat").string();
-  WriteFileBytes(data, "x");
   const struct {
     const char* What;
     fs::path Swapped;  // the script that is replaced
@@ -1773,7 +1771,7 @@ TEST(PostPrograms, AScriptReplacedWhileItsStartIsMadeIsNotStarted) {
     std::snprintf(swapTo.data(), swapTo.size(), "%s", c.Swapped.c_str());
     swapAtFork = true;
     std::string error;
-    const auto r = RunProgramStepStarted(t.Tool.string(), "", data, error);
+    const auto r = RunProgramStepStarted(t.Tool.string(), "", t.Data, error);
     swapAtFork = false;
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_FALSE(r.Steps[0].Succeeded);
@@ -1785,7 +1783,7 @@ TEST(PostPrograms, AScriptReplacedWhileItsStartIsMadeIsNotStarted) {
   t.Restore();
   fs::permissions(t.Tool, fs::perms::owner_read | fs::perms::owner_write);
   std::string error;
-  const auto r = RunProgramStepStarted(t.Tool.string(), "", data, error);
+  const auto r = RunProgramStepStarted(t.Tool.string(), "", t.Data, error);
   ASSERT_EQ(r.Steps.size(), 1u);
   EXPECT_FALSE(r.Steps[0].Succeeded);
   EXPECT_EQ(error, std::system_category().message(EACCES));
