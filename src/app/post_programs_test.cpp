@@ -1693,6 +1693,10 @@ TEST(PostPrograms, ANameSwappedToAndFroDuringStartsNeverRunsTheOtherFile) {
     SCOPED_TRACE(c.What);
     const fs::path other = t.dir / "other";
     WriteScript(other, t.Replacement());
+    // Exchanged twice, back as they were; a file system that cannot exchange names skips.
+    for (int twice = 0; twice < 2; ++twice)
+      if (renameat2(AT_FDCWD, c.Swapped.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the file system of " << t.dir.path() << " cannot exchange two names";
     const TDynamicVectorDataAcqPostAnalysisOptions steps = {
         Program(c.Program.string(), c.Arguments)};
     const TPostProgramPermit permit = PermitPostPrograms(steps);
