@@ -2,13 +2,18 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +21,8 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <random>
+#include <system_error>
 #include <thread>
 
 #include "app/built_post_steps.h"
@@ -689,25 +696,27 @@ TEST(PostPrograms, AProgramReplacedBetweenItsCheckAndItsStartIsNotStarted) {
 
 namespace {
 
-// PATH for the scope: env's lookup of an interpreter reads it.
+// PATH (or the variable Name) for the scope: env's lookup of an interpreter reads it.
 class TPathSetting {
  public:
-  explicit TPathSetting(const std::string& Path) {
-    const char* old = std::getenv("PATH");
+  explicit TPathSetting(const std::string& Value, std::string Name = "PATH")
+      : name_(std::move(Name)) {
+    const char* old = std::getenv(name_.c_str());
     had_ = old != nullptr;
     if (had_) old_ = old;
-    setenv("PATH", Path.c_str(), 1);
+    setenv(name_.c_str(), Value.c_str(), 1);
   }
   ~TPathSetting() {
     if (had_)
-      setenv("PATH", old_.c_str(), 1);
+      setenv(name_.c_str(), old_.c_str(), 1);
     else
-      unsetenv("PATH");
+      unsetenv(name_.c_str());
   }
   TPathSetting(const TPathSetting&) = delete;
   TPathSetting& operator=(const TPathSetting&) = delete;
 
  private:
+  std::string name_;
   bool had_ = false;
   std::string old_;
 };
@@ -725,7 +734,9 @@ struct TInterpreterTree {
   TempDir dir;
   const fs::path Marker = dir / "ran.txt";
   const fs::path Tool = dir / "tool", EnvTool = dir / "envtool";
+  const std::string Data = (dir / "t001.dat").string();  // a data file for the steps
   TInterpreterTree() {
+    WriteFileBytes(Data, "x");
     for (const char* sub : {"bin", "path1", "path2"}) fs::create_directories(dir / sub);
     fs::copy_file(fs::canonical("/bin/sh"), dir / "bin" / "sh-copy");
     fs::permissions(dir / "bin" / "sh-copy", fs::perms::owner_all);
@@ -840,8 +851,6 @@ TEST(PostPrograms, AScriptsInterpretersArePinnedAsTheProgramIsAndAChangeAsksAgai
 TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIsNotStarted) {
   TInterpreterTree t;
   const TPathSetting path(t.Path());
-  const std::string data = (t.dir / "t001.dat").string();
-  WriteFileBytes(data, "x");
   const struct {
     const char* What;
     fs::path Program;
@@ -879,7 +888,7 @@ TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIs
                                                         return StartPostProgram(launch, &error);
                                                       });
     runner->AllowPrograms(PermitPostPrograms(steps));
-    const auto r = runner->RunPostAnalyses(data);
+    const auto r = runner->RunPostAnalyses(t.Data);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_FALSE(r.Steps[0].Succeeded);
     EXPECT_EQ(error, c.Replaced.string() + " was replaced after it was checked");
@@ -897,7 +906,7 @@ TEST(PostPrograms, AScriptWhoseInterpreterIsReplacedBetweenItsCheckAndItsStartIs
     t.Restore();
     fs::remove(t.Marker);
     std::string error;
-    const auto r = RunProgramStepStarted(program.string(), "", data, error);
+    const auto r = RunProgramStepStarted(program.string(), "", t.Data, error);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
     EXPECT_EQ(WaitForText(t.Marker), "a") << program;
@@ -920,8 +929,8 @@ TEST(PostPrograms, TheFirstLineOfAScriptIsReadAsTheKernelReadsIt) {
       {"#!/bin/sh\t-x\t\n", "/bin/sh", "-x", ""},
       {"#!/bin/sh -x\r\n", "/bin/sh", "-x\r", ""},  // only blanks and tabs are trimmed
       {"#!/bin/sh " + std::string(300, 'x'), "/bin/sh", std::string(245, 'x'), ""},
-      {"#!/usr/bin/env -S sh -e\n", "/usr/bin/env", "-S sh -e", ""},  // env's options: as is
-      {"#!/usr/bin/env sh\n", "sh", std::nullopt, ""},                // looked up on PATH
+      {"#!/usr/bin/env -S sh -e\n", "sh", std::nullopt, ""},  // the program env starts
+      {"#!/usr/bin/env sh\n", "sh", std::nullopt, ""},        // looked up on PATH
       {"#!/bin/sh\r\n", "", std::nullopt, "its interpreter /bin/sh\\r: No such file"},
       {"#!/usr/bin/env marelog-nowhere\n", "", std::nullopt,
        "its interpreter marelog-nowhere is found nowhere on PATH"},
@@ -1308,4 +1317,478 @@ TEST(PostPrograms, AFileThatOthersCouldReplaceIsRefusedAndTheOthersRunByTheirRea
     EXPECT_EQ(WaitForText(marker), c.Seen);
     EXPECT_EQ(ReadFileIfAny(marker), c.Seen + "\nh 0.1\n");
   }
+}
+
+namespace {
+
+// Waits until a detached program has put its whole output into File (by a rename), at most 30 s.
+std::string WaitForOutput(const fs::path& File) {
+  std::string text;
+  EXPECT_TRUE(StepUntil(
+      [&] {
+        text = ReadFileIfAny(File);
+        return !text.empty();
+      },
+      [] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }, "the program's output",
+      std::chrono::seconds(30)));
+  return text;
+}
+
+// A program for env's lines: writes its $0 and its arguments in brackets, then its environment
+// sorted, to Output (whole, by a rename). Absolute names: env may have given it no PATH.
+std::string PrinterScript(const fs::path& Output) {
+  const std::string out = "\"" + Output.string() + "\"";
+  return "#!/bin/sh\n{ for a in \"$0\" \"$@\"; do printf '[%s]' \"$a\"; done; echo; "
+         "/usr/bin/env | /usr/bin/sort; } > " +
+         out + ".part\n/bin/mv " + out + ".part " + out + "\n";
+}
+
+// Starts Program with Argument as the system does (the kernel reads its first line, env takes
+// its line apart) and waits for it to end.
+void StartAsTheSystemDoes(const fs::path& Program, const std::string& Argument) {
+  std::string program = Program.string(), argument = Argument;
+  char* argv[] = {program.data(), argument.data(), nullptr};
+  pid_t pid = 0;
+  ASSERT_EQ(posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+}
+
+}  // namespace
+
+TEST(PostPrograms, EnvLinesAreTakenApartAsEnvTakesThemApart) {
+  // Each line is started once by the system (the real env) and once as a step, which starts the
+  // program env would start itself: both give the printer the same arguments and environment.
+  TempDir dir;
+  const fs::path bin = dir / "bin", bin2 = dir / "bin2", out = dir / "out.txt";
+  fs::create_directories(bin);
+  fs::create_directories(bin2);
+  WriteScript(bin / "marelog-print", PrinterScript(out));
+  WriteScript(bin2 / "marelog-print", PrinterScript(out));
+  fs::create_symlink("/usr/bin/env", bin / "myenv");
+  fs::copy_file("/usr/bin/env", bin / "envcopy");
+  fs::permissions(bin / "envcopy", fs::perms::owner_all);
+  const TPathSetting path(bin.string() + ":/usr/bin:/bin");
+  const TPathSetting t("from the environment", "MARELOG_T");
+  const TPathSetting b("1", "MARELOG_B");
+  const std::string print = (bin / "marelog-print").string();
+  const std::string lines[] = {
+      "/usr/bin/env -S marelog-print --quiet",
+      "/usr/bin/env -S marelog-print 'a b' \"c\\td\" e\\_f \"g\\_h\" '' # a comment",
+      "/usr/bin/env -S marelog-print ${MARELOG_T}x \"${MARELOG_NONE}\" ${MARELOG_NONE} 'it\\'s' "
+      "a\\$b\\#c",
+      "/usr/bin/env -S marelog-print \"a\\nb\" \\c ignored",
+      "/usr/bin/env -S -u MARELOG_T MARELOG_B=2 MARELOG_B=3 marelog-print",
+      "/usr/bin/env -S -uMARELOG_T --unset=HOME --u MARELOG_B marelog-print",
+      "/usr/bin/env -S -i MARELOG_B=1 " + print + " x",
+      "/usr/bin/env -iS " + print + " q",
+      "/usr/bin/env -S --ignore-env " + print + " p",
+      "/usr/bin/env -S - MARELOG_B=4 " + print + " m",
+      "/usr/bin/env --split-string=marelog-print -- y",
+      "/usr/bin/env --spl=marelog-print",
+      "/usr/bin/env -S -- marelog-print z",
+      "/usr/bin/env -S -S marelog-print\\_nested",
+      "/usr/bin/env -S PATH=" + bin2.string() + " marelog-print",
+      "/usr/bin/../bin/env marelog-print",
+      (bin / "myenv").string() + " -S marelog-print l",
+      (bin / "envcopy").string() + " -S marelog-print c",
+  };
+  const fs::path program = dir / "tool";
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  for (const auto& line : lines) {
+    SCOPED_TRACE(line);
+    WriteScript(program, "#!" + line + "\n");
+    fs::remove(out);
+    StartAsTheSystemDoes(program, data);
+    const std::string bySystem = ReadFileIfAny(out);
+    ASSERT_EQ(bySystem.find('['), 0u) << bySystem;
+    fs::remove(out);
+    std::string error;
+    const auto r = RunProgramStepStarted(program.string(), "[FILENAME]", data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    EXPECT_EQ(WaitForOutput(out), bySystem);
+    // The file env starts (the printer's $0) is the interpreter that is pinned.
+    const TPostProgramFile file(program.string());
+    ASSERT_EQ(file.Error(), "");
+    ASSERT_EQ(file.Interpreters().size(), 2u);
+    EXPECT_TRUE(file.Interpreters()[0].FoundByEnv);
+    EXPECT_EQ(file.Identity().Interpreters[0].RealFile,
+              fs::canonical(bySystem.substr(1, bySystem.find(']') - 1)).string());
+  }
+}
+
+TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
+  // A folder that anyone may write lies ahead of the user's tool on PATH.
+  TempDir dir;
+  const fs::path open = dir / "open", bin = dir / "bin", tool = bin / "tool";
+  const fs::path program = dir / "prog";
+  fs::create_directories(open);
+  fs::create_directories(bin);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  WriteScript(tool, "#!/bin/sh\nexit 0\n");
+  fs::create_symlink("/usr/bin/env", bin / "myenv");
+  fs::create_symlink("/usr/bin/env", open / "env");
+  fs::copy_file("/usr/bin/env", bin / "envcopy");
+  fs::permissions(bin / "envcopy", fs::perms::owner_all);
+  const TPathSetting path(open.string() + ":" + bin.string() + ":/usr/bin:/bin");
+  const std::string ahead = "the folder " + open.string() +
+                            ", which env searches for tool before " + tool.string() +
+                            ", can be written by others than you and root (mode 0777)";
+  const struct {
+    std::string Line;
+    std::string Refusal;  // empty: started
+  } cases[] = {
+      {"/usr/bin/env tool", ahead},
+      {"/usr/bin/env -S tool --quiet", ahead},
+      {"/usr/bin/env -S MARELOG_V=1 tool", ahead},
+      {"/usr/bin/env -S -u HOME tool", ahead},
+      {"/usr/bin/env -S -- tool", ahead},
+      {"/usr/bin/env --split-string=tool", ahead},
+      {"/usr/bin/../bin/env tool", ahead},
+      {(bin / "myenv").string() + " tool", ahead},
+      {(bin / "envcopy").string() + " -S tool", ahead},
+      {(open / "env").string() + " -S tool",
+       "the folder " + open.string() + ", in which its interpreter " + (open / "env").string() +
+           " lies, can be written by others than you and root (mode 0777)"},
+      // The line's own PATH, or a name with a folder, is not the PATH with the open folder.
+      {"/usr/bin/env -S PATH=" + bin.string() + " tool", ""},
+      {"/usr/bin/env -S " + tool.string() + " --quiet", ""},
+  };
+  TProgramRun run;
+  const std::string data = (run.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    WriteScript(program, "#!" + c.Line + "\nexit 0\n");
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(program.string(), "")};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, c.Refusal);
+    // The question lists the tool that env starts, and why it will not be started.
+    const std::string question = PostProgramsQuestion(permit.Calls);
+    EXPECT_NE(question.find("\r    runs with " + tool.string() + " ("), std::string::npos)
+        << question;
+    EXPECT_EQ(question.find("it will not be started: " + c.Refusal + "\r") != std::string::npos,
+              !c.Refusal.empty())
+        << question;
+    run.started.clear();
+    auto runner = run.Runner(steps);
+    runner->AllowPrograms(permit);
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    if (c.Refusal.empty()) {
+      EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
+      EXPECT_EQ(run.started.size(), 1u);
+      continue;
+    }
+    EXPECT_EQ(r.Steps[0].Text,
+              "The program " + program.string() + " was not started: " + c.Refusal);
+    EXPECT_TRUE(run.started.empty());
+  }
+}
+
+TEST(PostPrograms, AProgramThatEnvSplitStartsIsListedStartedAndPinned) {
+  TempDir dir;
+  const fs::path bin = dir / "bin", tool = bin / "tool", program = dir / "prog";
+  const fs::path marker = dir / "ran.txt";
+  fs::create_directories(bin);
+  const auto writeTool = [&](const std::string& word) {
+    WriteScript(tool, "#!/bin/sh\necho " + word + " \"$@\" > \"" + marker.string() + "\"\n");
+  };
+  writeTool("tool");
+  WriteScript(program, "#!/usr/bin/env -S tool --quiet\n");
+  const TPathSetting path(bin.string() + ":/usr/bin:/bin");
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(program.string(), "[FILENAME]")};
+  TMemoryPostProgramApprovals approvals;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  const TPostProgramPermit permit = ConfirmPostPrograms(steps, prompt, approvals);
+  ASSERT_TRUE(permit.Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("\r    runs with " + tool.string() +
+                                    " (tool on PATH, as env finds it for the first line "
+                                    "\"#!/usr/bin/env -S tool --quiet\", with \"--quiet\")\r"),
+            std::string::npos)
+      << prompt.Messages[0];
+  TStubWorkers workers;
+  const TPostStepKinds kinds = StubStepKinds(workers);
+  std::string error;
+  const auto runWith = [&](const TPostProgramPermit& p) {
+    auto runner = TPostProcessDataAcquisition::Create(
+        steps, kinds, nullptr,
+        [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
+    runner->AllowPrograms(p);
+    return runner->RunPostAnalyses(data);
+  };
+  auto r = runWith(permit);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+  // env's arguments, then the script's name and the step's arguments.
+  EXPECT_EQ(WaitForText(marker), "tool --quiet " + program.string() + " " + data);
+
+  // A rewrite of the tool asks again and is not started with the permit given before.
+  writeTool("rewritten");
+  fs::remove(marker);
+  r = runWith(permit);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  EXPECT_EQ(r.Steps[0].Text, "The interpreter " + tool.string() + " of the program " +
+                                 program.string() +
+                                 " was changed after this post-analysis project was confirmed, "
+                                 "so the program was not started; confirm the project again to "
+                                 "run it");
+  TScriptedPrompt asked{TPromptAnswer::No};
+  EXPECT_FALSE(ConfirmPostPrograms(steps, asked, approvals).Confirmed);
+  EXPECT_EQ(asked.Messages.size(), 1u);
+  EXPECT_FALSE(fs::exists(marker));
+}
+
+TEST(PostPrograms, AnEnvLineThatCannotBeTakenApartIsRefusedWithItsReason) {
+  TempDir dir;
+  const fs::path bin = dir / "bin", program = dir / "prog";
+  fs::create_directories(bin);
+  WriteScript(bin / "tool", "#!/bin/sh\nexit 0\n");
+  const TPathSetting path(bin.string() + ":/usr/bin:/bin");
+  const std::string noProgram = "it gives env no program to start";
+  const struct {
+    std::string Line;
+    std::string Why;  // as the question and the step show it
+  } cases[] = {
+      {"/usr/bin/env -S 'tool", "no terminating quote in -S string"},
+      {"/usr/bin/env -S tool\\q", "invalid sequence '\\\\q' in -S"},
+      {"/usr/bin/env -S tool\\", "invalid backslash at end of string in -S"},
+      {"/usr/bin/env -S \"a\\cb\"", "'\\\\c' must not appear in double-quoted -S string"},
+      {"/usr/bin/env -S tool $HOME", "only ${VARNAME} expansion is supported, error at: $HOME"},
+      {"/usr/bin/env -S tool ${1x}", "only ${VARNAME} expansion is supported, error at: ${1x}"},
+      {"/usr/bin/env -i tool", "invalid option -- ' ' (use -S to pass options in a first line)"},
+      {"/usr/bin/env -S -q tool", "invalid option -- 'q'"},
+      {"/usr/bin/env -S --bogus tool", "unrecognized option '--bogus'"},
+      {"/usr/bin/env -S --i tool", "option '--i' is ambiguous"},
+      {"/usr/bin/env -S --ignore-environment=x tool",
+       "option '--ignore-environment' doesn't allow an argument"},
+      {"/usr/bin/env -S -u", "option requires an argument -- 'u'"},
+      {"/usr/bin/env -S --unset", "option '--unset' requires an argument"},
+      {"/usr/bin/env -S -u A=B tool", "cannot unset 'A=B': Invalid argument"},
+      // Options of env that change where or how the program runs, or run none.
+      {"/usr/bin/env -C /tmp tool", "env's option -C is not taken apart here"},
+      {"/usr/bin/env -S --chdir=/ tool", "env's option --chdir is not taken apart here"},
+      {"/usr/bin/env -vS tool", "env's option -v is not taken apart here"},
+      {"/usr/bin/env -S --ignore-signal=PIPE tool",
+       "env's option --ignore-signal is not taken apart here"},
+      {"/usr/bin/env -S --def tool", "env's option --default-signal is not taken apart here"},
+      {"/usr/bin/env --help", "env's option --help is not taken apart here"},
+      // Lines after which env would start the script itself again.
+      {"/usr/bin/env", noProgram},
+      {"/usr/bin/env X=1", noProgram},
+      {"/usr/bin/env -S -i", noProgram},
+      {"/usr/bin/env -S X=1 Y=2", noProgram},
+      {"/usr/bin/env -S --", noProgram},
+      {"/usr/bin/env -S # tool", noProgram},
+  };
+  TProgramRun run;
+  const std::string data = (run.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line);
+    WriteScript(program, "#!" + c.Line + "\nexit 0\n");
+    const std::string refusal =
+        "the first line of the program cannot be taken apart as env takes it apart (" + c.Why + ")";
+    EXPECT_EQ(TPostProgramFile(program.string()).Error(), refusal);
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(program.string(), "")};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, refusal);
+    run.started.clear();
+    auto runner = run.Runner(steps);
+    runner->AllowPrograms(permit);
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    EXPECT_EQ(r.Steps[0].Text, "The program " + program.string() + " was not started: " + refusal);
+    EXPECT_TRUE(run.started.empty());
+  }
+}
+
+namespace {
+
+// The rename that the start hook makes in the started process, after its last check: From over
+// To.
+std::array<char, 4096> swapFrom{}, swapTo{};
+void SwapAtTheLastMoment() { ::rename(swapFrom.data(), swapTo.data()); }
+
+// A program (a copy of the shell, run with -c), a script whose interpreter is a copy of the
+// shell, and a script for the copy that env finds through -S: each writes "checked" into
+// dir/ran.txt; Replacement, put under the name of Swapped, writes "replaced".
+struct TSwapCase {
+  const char* What;
+  fs::path Program;
+  std::string Arguments;
+  fs::path Swapped;
+};
+struct TSwapTree {
+  TempDir dir;
+  const fs::path Marker = dir / "ran.txt", Bin = dir / "bin";
+  std::vector<TSwapCase> Cases;
+  TSwapTree() {
+    fs::create_directories(Bin);
+    const std::string write = "echo checked > \"" + Marker.string() + "\"";
+    for (const char* copy : {"shell", "sh-copy", "marelog-sh"}) {
+      fs::copy_file(fs::canonical("/bin/sh"), Bin / copy);
+      fs::permissions(Bin / copy, fs::perms::owner_all);
+    }
+    WriteScript(dir / "tool", "#!" + (Bin / "sh-copy").string() + "\n" + write + "\n");
+    WriteScript(dir / "envtool", "#!/usr/bin/env -S marelog-sh -e\n" + write + "\n");
+    Cases = {{"a compiled program", Bin / "shell",
+              "-c \"echo checked > '" + Marker.string() + "'\"", Bin / "shell"},
+             {"the compiled interpreter of a script", dir / "tool", "", Bin / "sh-copy"},
+             {"the program that env finds", dir / "envtool", "", Bin / "marelog-sh"}};
+  }
+  std::string Replacement() const {
+    return "#!/bin/sh\necho replaced > \"" + Marker.string() + "\"\n";
+  }
+  std::string Path() const { return Bin.string() + ":/usr/bin:/bin"; }
+};
+
+}  // namespace
+
+TEST(PostPrograms, AFileReplacedAfterTheLastCheckIsNotWhatRuns) {
+  TSwapTree t;
+  const TPathSetting path(t.Path());
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  for (const auto& c : t.Cases) {
+    SCOPED_TRACE(c.What);
+    fs::remove(t.Marker);
+    const fs::path other = t.dir / "replacement";
+    WriteScript(other, t.Replacement());
+    ASSERT_LT(other.string().size(), swapFrom.size());
+    std::snprintf(swapFrom.data(), swapFrom.size(), "%s", other.c_str());
+    std::snprintf(swapTo.data(), swapTo.size(), "%s", c.Swapped.c_str());
+    // A copy to put back afterwards.
+    fs::copy_file(c.Swapped, t.dir / "saved");
+    SetPostProgramStartTestHook(SwapAtTheLastMoment);
+    std::string error;
+    const auto r = RunProgramStepStarted(c.Program.string(), c.Arguments, data, error);
+    SetPostProgramStartTestHook(nullptr);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    // The name was given to the replacement, and the file that was checked ran.
+    EXPECT_EQ(ReadFileIfAny(c.Swapped), t.Replacement());
+    EXPECT_EQ(WaitForText(t.Marker), "checked");
+    fs::rename(t.dir / "saved", c.Swapped);
+  }
+}
+
+TEST(PostPrograms, ANameSwappedToAndFroDuringStartsNeverRunsTheOtherFile) {
+  // Another file and the checked one exchange their names at random moments (up to 40 ms apart,
+  // a few times the time a check and a start take) while the steps start: each start is refused or
+  // runs the file that was checked, never the other one.
+  TSwapTree t;
+  const TPathSetting path(t.Path());
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  for (const auto& c : t.Cases) {
+    SCOPED_TRACE(c.What);
+    const fs::path other = t.dir / "other";
+    WriteScript(other, t.Replacement());
+    // Exchanged twice, back as they were; a file system that cannot exchange names skips.
+    for (int twice = 0; twice < 2; ++twice)
+      if (renameat2(AT_FDCWD, c.Swapped.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+        GTEST_SKIP() << "the file system of " << t.dir.path() << " cannot exchange two names";
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+        Program(c.Program.string(), c.Arguments)};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    TStubWorkers workers;
+    const TPostStepKinds kinds = StubStepKinds(workers);
+    std::string error;
+    auto runner = TPostProcessDataAcquisition::Create(
+        steps, kinds, nullptr,
+        [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
+    runner->AllowPrograms(permit);
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+      std::minstd_rand random(7);
+      std::uniform_int_distribution<int> pause(0, 40000);
+      while (!stop) {
+        renameat2(AT_FDCWD, c.Swapped.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+        std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
+      }
+    });
+    int started = 0, refused = 0;
+    EXPECT_TRUE(StepUntil([&] { return started >= 10 || HasFailure(); },
+                          [&] {
+                            fs::remove(t.Marker);
+                            const auto r = runner->RunPostAnalyses(data);
+                            if (r.Steps.size() != 1 || !r.Steps[0].Succeeded) {
+                              ++refused;
+                              return;
+                            }
+                            ++started;
+                            EXPECT_EQ(WaitForText(t.Marker), "checked");
+                          },
+                          "ten started programs"));
+    stop = true;
+    swapper.join();
+    // Put back the name as it was.
+    if (ReadFileIfAny(c.Swapped) == t.Replacement())
+      renameat2(AT_FDCWD, c.Swapped.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
+    RecordProperty(std::string("refused ") + c.What, refused);
+  }
+}
+
+namespace {
+
+// A rename made once, in the process that starts a step's program, when it forks: after every
+// check of the starting process, before the last check of the started one.
+std::atomic<bool> swapAtFork{false};
+void SwapWhileForking() {
+  if (swapAtFork.exchange(false)) ::rename(swapFrom.data(), swapTo.data());
+}
+
+}  // namespace
+
+TEST(PostPrograms, AScriptReplacedWhileItsStartIsMadeIsNotStarted) {
+  static const bool registered = pthread_atfork(SwapWhileForking, nullptr, nullptr) == 0;
+  ASSERT_TRUE(registered);
+  TInterpreterTree t;
+  const TPathSetting path(t.Path());
+  const struct {
+    const char* What;
+    fs::path Swapped;  // the script that is replaced
+    fs::path Named;    // as the start names it
+  } cases[] = {
+      {"the program's script", t.Tool, t.Tool},
+      {"an interpreter that is a script", fs::canonical(t.dir / "bin" / "sh-a"),
+       t.dir / "bin" / "interp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    t.Restore();
+    WriteScript(t.Tool, "#!" + (t.dir / "bin" / "interp").string() +
+                            "\necho \"$MARELOG_INTERP\" > \"" + t.Marker.string() + "\"\n");
+    fs::remove(t.Marker);
+    const fs::path other = t.dir / "replacement";
+    WriteScript(other, "#!/bin/sh\necho replaced > \"" + t.Marker.string() + "\"\n");
+    std::snprintf(swapFrom.data(), swapFrom.size(), "%s", other.c_str());
+    std::snprintf(swapTo.data(), swapTo.size(), "%s", c.Swapped.c_str());
+    swapAtFork = true;
+    std::string error;
+    const auto r = RunProgramStepStarted(t.Tool.string(), "", t.Data, error);
+    swapAtFork = false;
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_FALSE(r.Steps[0].Succeeded);
+    // The started process found it replaced and started nothing (it told so before any start).
+    EXPECT_EQ(error, c.Named.string() + " was replaced after it was checked");
+    EXPECT_FALSE(fs::exists(t.Marker));
+  }
+  // A script that may not be executed is not started, as the kernel would not start it.
+  t.Restore();
+  fs::permissions(t.Tool, fs::perms::owner_read | fs::perms::owner_write);
+  std::string error;
+  const auto r = RunProgramStepStarted(t.Tool.string(), "", t.Data, error);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_EQ(error, std::system_category().message(EACCES));
 }

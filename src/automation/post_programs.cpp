@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -136,6 +137,8 @@ struct THashedFile {
   int Fd = -1;
   std::string RealFile, ContentSha256, Head, Error;
   std::int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
+  dev_t Device = 0;
+  ino_t Inode = 0;
 };
 
 // What the kernel reads of a file for its "#!" line.
@@ -176,6 +179,8 @@ THashedFile OpenAndHash(const std::string& Name) {
   }
   if (got != bytes.size()) return fail("it changed while it was read");
   f.Size = st.st_size;
+  f.Device = st.st_dev;
+  f.Inode = st.st_ino;
   f.MtimeNs = Nanoseconds(st.st_mtim);
   f.CtimeNs = Nanoseconds(st.st_ctim);
   f.RealFile = real.string();
@@ -230,32 +235,323 @@ TShebang ParseShebang(std::string Head) {
   return line;
 }
 
-// "#!/usr/bin/env NAME" with a plain NAME: env starts what NAME stands for on PATH, which is
-// then the interpreter. Options or variable settings of env are not taken apart.
-bool NamesEnvLookup(const TShebang& Line) {
-  if (Line.Name != "/usr/bin/env" && Line.Name != "/bin/env") return false;
-  if (!Line.Argument || Line.Argument->empty()) return false;
-  const std::string& a = *Line.Argument;
-  return a[0] != '-' && a.find_first_of(" \t=") == std::string::npos;
+// glibc's execvp searches these folders when the environment has no PATH.
+constexpr const char* kDefaultExecPath = "/bin:/usr/bin";
+
+bool NamesVariable(std::string_view Entry, std::string_view Name) {
+  return Entry.size() > Name.size() && Entry.substr(0, Name.size()) == Name &&
+         Entry[Name.size()] == '=';
 }
 
-// The file that env's execvp starts for Name: a name with a '/' as it is (against the current
-// folder), else the first executable regular file of that name in the folders of PATH (glibc's
-// "/bin:/usr/bin" when it is unset), an empty entry standing for the current folder.
-std::string FindAsEnvWould(const std::string& Name) {
-  if (Name.find('/') != std::string::npos) return Name;
-  const char* env = std::getenv("PATH");
-  const std::string path = env ? env : "/bin:/usr/bin";
+std::optional<std::string> VariableOf(const std::vector<std::string>& Environment,
+                                      std::string_view Name) {
+  for (const auto& e : Environment)
+    if (NamesVariable(e, Name)) return e.substr(Name.size() + 1);
+  return std::nullopt;
+}
+
+std::vector<std::string> ProcessEnvironment() {
+  std::vector<std::string> entries;
+  for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
+  return entries;
+}
+
+// The name execvp tries for Name in one folder of PATH: an empty entry stands for the current
+// folder and gives the name as it is.
+std::string ExecPathCandidate(const std::string& Folder, const std::string& Name) {
+  return Folder.empty() ? Name : Folder + "/" + Name;
+}
+
+// The folders of a PATH value, in order, empty entries included.
+std::vector<std::string> PathFolders(const std::string& Path) {
+  std::vector<std::string> folders;
   std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find(':', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string folder = path.substr(start, end - start);
-    const fs::path candidate = fs::path(folder.empty() ? "." : folder) / Name;
-    if (IsExecutableFile(candidate)) return candidate.string();
+  while (start <= Path.size()) {
+    std::size_t end = Path.find(':', start);
+    if (end == std::string::npos) end = Path.size();
+    folders.push_back(Path.substr(start, end - start));
     start = end + 1;
   }
+  return folders;
+}
+
+// The file that env's execvp starts for Name with Path (none: the environment has no PATH): a
+// name with a '/' as it is (against the current folder), else the first executable regular file
+// of that name in the folders of PATH.
+std::string FindAsEnvWould(const std::string& Name, const std::optional<std::string>& Path) {
+  if (Name.empty()) return {};
+  if (Name.find('/') != std::string::npos) return Name;
+  for (const auto& folder : PathFolders(Path.value_or(kDefaultExecPath))) {
+    std::string candidate = ExecPathCandidate(folder, Name);
+    if (IsExecutableFile(candidate)) return candidate;
+  }
   return {};
+}
+
+// Whether an opened interpreter is this system's env: the same file as /usr/bin/env or
+// /bin/env (a link, a hard link, another spelling), or a copy of it.
+bool IsSystemEnv(const THashedFile& File) {
+  for (const char* env : {"/usr/bin/env", "/bin/env"}) {
+    struct stat st {};
+    if (::stat(env, &st) != 0 || !S_ISREG(st.st_mode)) continue;
+    if (st.st_dev == File.Device && st.st_ino == File.Inode) return true;
+    if (st.st_size != File.Size) continue;
+    const THashedFile reference = OpenAndHash(env);
+    if (reference.Fd >= 0) close(reference.Fd);
+    if (!reference.ContentSha256.empty() && reference.ContentSha256 == File.ContentSha256)
+      return true;
+  }
+  return false;
+}
+
+// env's -S: Text split into arguments as env splits it (blanks outside quotes separate; '...'
+// keeps everything but \\ and \'; "..." takes escapes and ${NAME}; \_ separates outside quotes
+// and is a blank inside them; # at the start of an argument and \c end the text; ${NAME} is
+// taken from Environment, the environment env has). Env's own message when it refuses the text.
+std::string SplitAsEnv(const std::string& Text, const std::vector<std::string>& Environment,
+                       std::vector<std::string>& Words) {
+  bool single = false, dbl = false, separated = true;
+  const auto startWord = [&] {
+    if (separated) Words.emplace_back();
+    separated = false;
+  };
+  std::size_t i = 0;
+  while (i < Text.size()) {
+    char c = Text[i];
+    switch (c) {
+      case '\'':
+        if (dbl) break;
+        single = !single;
+        startWord();
+        ++i;
+        continue;
+      case '"':
+        if (single) break;
+        dbl = !dbl;
+        startWord();
+        ++i;
+        continue;
+      case ' ':
+      case '\t':
+      case '\n':
+      case '\v':
+      case '\f':
+      case '\r':
+        if (single || dbl) break;
+        separated = true;
+        i = std::min(Text.size(), Text.find_first_not_of(" \t\n\v\f\r", i));
+        continue;
+      case '#':
+        if (!separated) break;
+        i = Text.size();  // a comment to the end of the text
+        continue;
+      case '\\': {
+        const char next = i + 1 < Text.size() ? Text[i + 1] : '\0';
+        if (single && next != '\\' && next != '\'') break;
+        ++i;
+        switch (next) {
+          case '"':
+          case '#':
+          case '$':
+          case '\'':
+          case '\\':
+            c = next;
+            break;
+          case '_':
+            if (!dbl) {
+              ++i;
+              separated = true;
+              continue;
+            }
+            c = ' ';
+            break;
+          case 'c':
+            if (dbl) return "'\\c' must not appear in double-quoted -S string";
+            i = Text.size();
+            continue;
+          case 'f':
+            c = '\f';
+            break;
+          case 'n':
+            c = '\n';
+            break;
+          case 'r':
+            c = '\r';
+            break;
+          case 't':
+            c = '\t';
+            break;
+          case 'v':
+            c = '\v';
+            break;
+          case '\0':
+            return "invalid backslash at end of string in -S";
+          default:
+            return std::string("invalid sequence '\\") + next + "' in -S";
+        }
+        break;
+      }
+      case '$': {
+        if (single) break;
+        const auto alpha = [](char ch) {
+          return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
+        };
+        const auto alnum = [&](char ch) { return alpha(ch) || (ch >= '0' && ch <= '9'); };
+        std::size_t end = i + 2;
+        if (i + 2 < Text.size() && Text[i + 1] == '{' && alpha(Text[i + 2]))
+          while (end < Text.size() && alnum(Text[end])) ++end;
+        if (end == i + 2 || end >= Text.size() || Text[end] != '}')
+          return "only ${VARNAME} expansion is supported, error at: " + Text.substr(i);
+        if (const auto value = VariableOf(Environment, Text.substr(i + 2, end - i - 2))) {
+          startWord();
+          Words.back() += *value;
+        }
+        i = end + 1;
+        continue;
+      }
+      default:
+        break;
+    }
+    startWord();
+    Words.back() += c;
+    ++i;
+  }
+  if (single || dbl) return "no terminating quote in -S string";
+  return {};
+}
+
+// The options of GNU env; Argument: 0 none, 1 required, 2 optional (only as "--name=value").
+// Those not taken apart here (Modelled false) refuse the line: they change what runs, or where,
+// or what env does instead, and env is not started.
+struct TEnvOption {
+  const char* Long;
+  char Short;
+  int Argument;
+  bool Modelled;
+};
+constexpr TEnvOption kEnvOptions[] = {
+    {"argv0", 'a', 1, false},       {"ignore-environment", 'i', 0, true},
+    {"null", '0', 0, false},        {"unset", 'u', 1, true},
+    {"chdir", 'C', 1, false},       {"split-string", 'S', 1, true},
+    {"block-signal", 0, 2, false},  {"default-signal", 0, 2, false},
+    {"ignore-signal", 0, 2, false}, {"list-signal-handling", 0, 0, false},
+    {"debug", 'v', 0, false},       {"help", 0, 0, false},
+    {"version", 0, 0, false},
+};
+
+// The argument of a "#!" line that names env, taken apart as env takes apart its argument
+// vector (the line's argument as one word, then the script's name, which must not be reached):
+// options as getopt_long with '+' reads them, a -S text split and read again from the front,
+// then "-", NAME=value settings and the program with its arguments. The reason why the line is
+// refused, or empty.
+std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
+                             const std::vector<std::string>& Environment, TPostEnvStart& Start) {
+  std::vector<std::string> words;
+  if (Argument) words.push_back(*Argument);
+  constexpr const char* noProgram = "it gives env no program to start";
+  const auto notTaken = [](const std::string& Option) {
+    return "env's option " + Option + " is not taken apart here";
+  };
+  std::size_t at = 0;
+  // Applies one option; the reason when it refuses the line.
+  const auto apply = [&](const TEnvOption& o, const std::string& Shown,
+                         const std::string& Value) -> std::string {
+    if (!o.Modelled) return notTaken(Shown);
+    if (o.Short == 'i') {
+      Start.IgnoreEnvironment = true;
+    } else if (o.Short == 'u') {
+      if (Value.empty() || Value.find('=') != std::string::npos)
+        return "cannot unset '" + Value + "': Invalid argument";
+      Start.Unset.push_back(Value);
+    } else {
+      std::vector<std::string> split;
+      if (std::string why = SplitAsEnv(Value, Environment, split); !why.empty()) return why;
+      split.insert(split.end(), words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+      words = std::move(split);
+      at = 0;
+    }
+    return {};
+  };
+  while (at < words.size()) {
+    const std::string w = words[at];
+    if (w == "--") {
+      ++at;
+      break;
+    }
+    if (w.size() < 2 || w[0] != '-') break;
+    ++at;
+    if (w[1] == '-') {
+      const std::size_t eq = w.find('=');
+      const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
+      const TEnvOption* option = nullptr;
+      int matches = 0;
+      for (const auto& o : kEnvOptions) {
+        const std::string_view l(o.Long);
+        if (l == name) {
+          option = &o;
+          matches = 1;
+          break;
+        }
+        if (l.starts_with(name)) {
+          option = &o;
+          ++matches;
+        }
+      }
+      if (matches == 0) return "unrecognized option '--" + name + "'";
+      if (matches > 1) return "option '--" + name + "' is ambiguous";
+      const std::string shown = std::string("--") + option->Long;
+      std::string value;
+      if (eq != std::string::npos) {
+        if (option->Argument == 0) return "option '" + shown + "' doesn't allow an argument";
+        value = w.substr(eq + 1);
+      } else if (option->Argument == 1) {
+        if (at == words.size()) return "option '" + shown + "' requires an argument";
+        value = words[at++];
+      }
+      if (std::string why = apply(*option, shown, value); !why.empty()) return why;
+      continue;
+    }
+    for (std::size_t k = 1; k < w.size(); ++k) {
+      const char c = w[k];
+      if (c == ' ' || c == '\t')
+        return std::string("invalid option -- '") + c +
+               "' (use -S to pass options in a first line)";
+      const auto* option =
+          std::find_if(std::begin(kEnvOptions), std::end(kEnvOptions),
+                       [&](const TEnvOption& o) { return o.Short != 0 && o.Short == c; });
+      if (option == std::end(kEnvOptions)) return std::string("invalid option -- '") + c + "'";
+      std::string value;
+      if (option->Argument == 1) {
+        if (k + 1 < w.size())
+          value = w.substr(k + 1);
+        else if (at < words.size())
+          value = words[at++];
+        else
+          return std::string("option requires an argument -- '") + c + "'";
+        k = w.size();
+      }
+      if (std::string why = apply(*option, std::string("-") + c, value); !why.empty()) return why;
+      if (option->Short == 'S') break;  // the words are read again from the front
+    }
+  }
+  if (at < words.size() && words[at] == "-") {
+    Start.IgnoreEnvironment = true;
+    ++at;
+  }
+  while (at < words.size() && words[at].find('=') != std::string::npos)
+    Start.Assignments.push_back(words[at++]);
+  if (at == words.size()) return noProgram;
+  Start.Arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
+  return {};
+}
+
+// "#!/usr/bin/env NAME" with a plain NAME: the form whose pinned interpreter says no more than
+// the name env looks up.
+bool PlainEnvLine(const std::string& Env, const std::optional<std::string>& Argument) {
+  if (Env != "/usr/bin/env" && Env != "/bin/env") return false;
+  if (!Argument || Argument->empty()) return false;
+  const std::string& a = *Argument;
+  return a[0] != '-' && a.find_first_of(" \t=") == std::string::npos;
 }
 
 }  // namespace
@@ -275,8 +571,10 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
   identity_.ContentSha256 = program.ContentSha256;
   script_ = program.Head.starts_with("#!");
   // The interpreters, each read and hashed as the program: the one of the first line, and the
-  // one of that interpreter's first line while it is a script too.
+  // one of that interpreter's first line while it is a script too. env is not one of them: what
+  // it would start, with the environment it would give, is.
   std::vector<TPostLaunchInterpreter> chain;
+  std::vector<std::string> environment = ProcessEnvironment();
   std::string head = program.Head;
   for (bool script = script_; script;) {
     if (chain.size() == kMaxInterpreters) {
@@ -284,32 +582,46 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
                IntToStr(static_cast<std::int64_t>(kMaxInterpreters));
       return;
     }
+    const std::string whose =
+        chain.empty()
+            ? std::string("the program")
+            : "its interpreter " + PostProgramDisplayText(identity_.Interpreters.back().Name);
     const TShebang line = ParseShebang(head);
     if (!line.Valid) {
-      error_ = "the first line of " +
-               (chain.empty() ? std::string("the program")
-                              : "its interpreter " +
-                                    PostProgramDisplayText(identity_.Interpreters.back().Name)) +
-               " names no interpreter";
+      error_ = "the first line of " + whose + " names no interpreter";
       return;
     }
     TPostInterpreter pin;
     TPostLaunchInterpreter start;
-    std::string file;
-    if (NamesEnvLookup(line)) {
-      pin.Name = start.Name = *line.Argument;
-      pin.FoundByEnv = true;
-      file = FindAsEnvWould(pin.Name);
+    THashedFile h = OpenAndHash(line.Name);
+    if (h.Error.empty() && IsSystemEnv(h)) {
+      close(h.Fd);
+      start.Env.Env = line.Name;
+      if (const std::string why = TakeApartEnvLine(line.Argument, environment, start.Env);
+          !why.empty()) {
+        error_ = "the first line of " + whose + " cannot be taken apart as env takes it apart (" +
+                 PostProgramDisplayText(why) + ")";
+        return;
+      }
+      ApplyPostEnvStart(start.Env, environment);
+      pin.Name = start.Name = start.Env.Arguments[0];
+      pin.FoundByEnv = start.FoundByEnv = true;
+      if (!PlainEnvLine(line.Name, line.Argument)) {
+        pin.EnvLine = line.Name + (line.Argument ? " " + *line.Argument : std::string());
+        pin.EnvArguments = start.Env.Arguments;
+      }
+      start.File = FindAsEnvWould(pin.Name, VariableOf(environment, "PATH"));
+      if (start.File.empty()) {
+        identity_.Interpreters.push_back(pin);
+        error_ =
+            "its interpreter " + PostProgramDisplayText(pin.Name) + " is found nowhere on PATH";
+        return;
+      }
+      h = OpenAndHash(start.File);
     } else {
-      pin.Name = start.Name = file = line.Name;
+      pin.Name = start.Name = start.File = line.Name;
       start.Argument = line.Argument;
     }
-    if (file.empty()) {
-      identity_.Interpreters.push_back(pin);
-      error_ = "its interpreter " + PostProgramDisplayText(pin.Name) + " is found nowhere on PATH";
-      return;
-    }
-    const THashedFile h = OpenAndHash(file);
     pin.RealFile = h.RealFile;
     pin.ContentSha256 = h.ContentSha256;
     identity_.Interpreters.push_back(pin);
@@ -319,8 +631,6 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
     }
     files_.push_back({h.Fd, h.Size, h.MtimeNs, h.CtimeNs});
     start.Fd = h.Fd;
-    start.File = file;
-    start.FoundByEnv = pin.FoundByEnv;
     start.Script = script = h.Head.starts_with("#!");
     chain.push_back(std::move(start));
     head = h.Head;
@@ -343,6 +653,25 @@ bool TPostProgramFile::ChangedSinceRead() const {
 
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
   return TPostProgramFile(ResolvedProgram).Identity();
+}
+
+void ApplyPostEnvStart(const TPostEnvStart& Start, std::vector<std::string>& Environment) {
+  // As env does it: -i empties the environment, else -u removes each variable; then the
+  // settings replace a variable of that name or add one.
+  if (Start.IgnoreEnvironment)
+    Environment.clear();
+  else
+    for (const auto& name : Start.Unset)
+      std::erase_if(Environment, [&](const std::string& e) { return NamesVariable(e, name); });
+  for (const auto& a : Start.Assignments) {
+    const std::string_view name(a.data(), a.find('='));
+    const auto same = std::find_if(Environment.begin(), Environment.end(),
+                                   [&](const std::string& e) { return NamesVariable(e, name); });
+    if (same != Environment.end())
+      *same = a;
+    else
+      Environment.push_back(a);
+  }
 }
 
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
@@ -548,26 +877,28 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
                                     const std::vector<TPostArgumentFile>& ArgumentFiles) {
   std::string reason = PostUnsafePathReason(
       ResolvedProgram, "the program " + PostProgramDisplayText(ResolvedProgram));
-  const auto& pins = Program.Identity().Interpreters;
   const auto& starts = Program.Interpreters();
   for (std::size_t k = 0; reason.empty() && k < starts.size(); ++k) {
     const std::string shown = PostProgramDisplayText(starts[k].File);
-    if (k < pins.size() && pins[k].FoundByEnv) {
+    if (starts[k].FoundByEnv) {
+      // env as its line names it decides, by what it is, how the line is read.
+      reason = PostUnsafePathReason(starts[k].Env.Env,
+                                    "its interpreter " + PostProgramDisplayText(starts[k].Env.Env));
       // A file put into a folder that env searches first would be started instead.
-      const char* env = std::getenv("PATH");
-      const std::string path = env ? env : "/bin:/usr/bin";
-      for (std::size_t at = 0; reason.empty() && at <= path.size();) {
-        std::size_t end = path.find(':', at);
-        if (end == std::string::npos) end = path.size();
-        const std::string folder = path.substr(at, end - at);
-        at = end + 1;
+      std::vector<std::string> environment = ProcessEnvironment();
+      for (std::size_t e = 0; e <= k; ++e)
+        if (starts[e].FoundByEnv) ApplyPostEnvStart(starts[e].Env, environment);
+      const std::string& name = starts[k].Name;
+      const std::string path = VariableOf(environment, "PATH").value_or(kDefaultExecPath);
+      for (const auto& folder : PathFolders(path)) {
+        if (!reason.empty() || name.find('/') != std::string::npos) break;
+        if (ExecPathCandidate(folder, name) == starts[k].File) break;
         const fs::path dir(folder.empty() ? "." : folder);
-        if ((dir / pins[k].Name).string() == starts[k].File) break;
         std::error_code ec;
         if (!fs::exists(dir, ec)) continue;
         reason = PostUnsafePathReason(
             dir.string(), "the folder " + PostProgramDisplayText(dir.string()) +
-                              ", which env searches for " + PostProgramDisplayText(pins[k].Name) +
+                              ", which env searches for " + PostProgramDisplayText(name) +
                               " before " + shown + ",");
       }
     }
@@ -581,48 +912,118 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
   return reason;
 }
 
+namespace {
+
+std::atomic<void (*)()> startTestHook{nullptr};
+
+// The environment that env gives interpreter K of a chain: the process's, changed by every env
+// up to K.
+std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
+                                       std::size_t K) {
+  std::vector<std::string> environment = ProcessEnvironment();
+  for (std::size_t i = 0; i <= K && i < Chain.size(); ++i)
+    if (Chain[i].FoundByEnv) ApplyPostEnvStart(Chain[i].Env, environment);
+  return environment;
+}
+
+// Whether the file is one that the caller may execute (for a script, which the kernel would
+// otherwise refuse to start): asked of the opened file itself where the system can.
+bool MayExecute(int Fd, const std::string& Name) {
+  if (faccessat(Fd, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  return access(Name.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+void SetPostProgramStartTestHook(void (*Hook)()) { startTestHook.store(Hook); }
+
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   const auto fail = [&](int e) {
     if (Error) *Error = ErrnoText(e);
     return false;
   };
   if (Launch.Fd < 0) return fail(EBADF);
-  // The program and its interpreters are started by their names: each must still name the file
-  // that was read and hashed through its descriptor.
-  const auto replaced = [&](const std::string& File, int Fd) {
-    struct stat named {
-    }, hashed{};
-    return Fd < 0 || ::stat(File.c_str(), &named) != 0 || ::fstat(Fd, &hashed) != 0 ||
-           !SameObject(named, hashed);
+  // The program, then each interpreter: the name by which it is read (or found), the file that
+  // was hashed through its descriptor, and whether an interpreter reads it by that name.
+  struct TChecked {
+    std::string Name;
+    int Fd = -1;
+    struct stat Hashed {};
+    bool Script = false;
+  };
+  std::vector<TChecked> files;
+  files.push_back({Launch.Program, Launch.Fd, {}, !Launch.Interpreters.empty()});
+  for (const auto& i : Launch.Interpreters) files.push_back({i.File, i.Fd, {}, i.Script});
+  for (auto& f : files)
+    if (f.Fd < 0 || ::fstat(f.Fd, &f.Hashed) != 0) return fail(EBADF);
+  const auto replaced = [](const TChecked& f) {
+    struct stat named {};
+    return ::stat(f.Name.c_str(), &named) != 0 || !SameObject(named, f.Hashed);
   };
   const auto failReplaced = [&](const std::string& File) {
     if (Error) *Error = PostProgramDisplayText(File) + " was replaced after it was checked";
     return false;
   };
-  if (replaced(Launch.Program, Launch.Fd)) return failReplaced(Launch.Program);
-  for (const auto& i : Launch.Interpreters) {
-    // env looks its interpreter up again: a file put earlier on PATH would be started instead.
-    if (i.FoundByEnv && FindAsEnvWould(i.Name) != i.File) return failReplaced(i.File);
-    if (replaced(i.File, i.Fd)) return failReplaced(i.File);
+  if (replaced(files[0])) return failReplaced(Launch.Program);
+  for (std::size_t k = 0; k < Launch.Interpreters.size(); ++k) {
+    const auto& i = Launch.Interpreters[k];
+    // env would look its program up again: a file put earlier on PATH would be started instead.
+    if (i.FoundByEnv &&
+        FindAsEnvWould(i.Name, VariableOf(EnvironmentAt(Launch.Interpreters, k), "PATH")) != i.File)
+      return failReplaced(i.File);
+    if (replaced(files[k + 1])) return failReplaced(i.File);
   }
-  // Everything the new process needs is made before the fork: after it only calls that are safe
-  // in the child of a process with threads.
+  // A script is only started when it may be executed, as the kernel has it.
+  for (const auto& f : files)
+    if (f.Script && !MayExecute(f.Fd, f.Name)) return fail(EACCES);
+
+  // The argument vector that the last of the chain gets, as the kernel builds it for each "#!"
+  // (the interpreter, the line's argument, the script's name, the arguments after its argv[0])
+  // and as env builds it for its program; the environment as each env changes it.
   std::vector<std::string> args;
   args.reserve(Launch.Arguments.size() + 1);
   args.push_back(Launch.Program);
   args.insert(args.end(), Launch.Arguments.begin(), Launch.Arguments.end());
+  std::string script = Launch.Program;
+  for (const auto& i : Launch.Interpreters) {
+    std::vector<std::string> next;
+    if (i.FoundByEnv) {
+      next = i.Env.Arguments;
+    } else {
+      next.push_back(i.Name);
+      if (i.Argument) next.push_back(*i.Argument);
+    }
+    next.push_back(script);
+    next.insert(next.end(), args.begin() + 1, args.end());
+    args = std::move(next);
+    script = i.File;
+  }
+  std::vector<std::string> environment =
+      EnvironmentAt(Launch.Interpreters, Launch.Interpreters.size());
+  // Everything the new process needs is made before the fork: after it only calls that are safe
+  // in the child of a process with threads.
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
-  char** envp = environ;
-  const char* file = Launch.Program.c_str();
+  std::vector<char*> envp;
+  for (auto& e : environment) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const TChecked& started = files.back();
+  void (*const hook)() = startTestHook.load();
 
-  // The child tells a failed start through the pipe; a start closes it (close on exec).
+  // The child tells a failed start through the pipe (the error, and the file found replaced or
+  // -1); a start closes it (close on exec).
+  struct TFailure {
+    int Errno = 0;
+    int Replaced = -1;
+  };
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return fail(errno);
   // Every other descriptor of this program is closed in the started one: files opened without
-  // close-on-exec must not reach it.
-  const std::vector<int> keep = {report[1]};
+  // close-on-exec must not reach it. The file that is started stays open up to its start.
+  std::vector<int> keep = {report[1], started.Fd};
+  std::sort(keep.begin(), keep.end());
   const pid_t child = fork();
   if (child < 0) {
     const int e = errno;
@@ -632,8 +1033,9 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   }
   if (child == 0) {
     close(report[0]);
-    const auto tell = [&](int e) {
-      while (write(report[1], &e, sizeof e) < 0 && errno == EINTR) {
+    const auto tell = [&](int e, int which = -1) {
+      const TFailure failure{e, which};
+      while (write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {
       }
       _exit(127);
     };
@@ -654,19 +1056,30 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
         !CloseDescriptorsAbove2(keep, TDescriptorClosing::ProcList) &&
         !CloseDescriptorsAbove2(keep, TDescriptorClosing::UpToLimit))
       tell(EMFILE);
-    execve(file, argv.data(), envp);
+    // The scripts are read by their names: the last look at them.
+    for (std::size_t k = 0; k < files.size(); ++k)
+      if (files[k].Script && replaced(files[k])) tell(0, static_cast<int>(k));
+    if (hook) hook();
+    fexecve(started.Fd, argv.data(), envp.data());
+    // A file that the system starts through a handler of its kind (binfmt_misc) needs a name
+    // that the handler can open: the descriptor closes on exec. Started by its name, which still
+    // names that file.
+    if (errno == ENOENT && !replaced(started))
+      execve(started.Name.c_str(), argv.data(), envp.data());
     tell(errno);
   }
   close(report[1]);
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  int e = 0;
+  TFailure failure;
   ssize_t n;
-  while ((n = read(report[0], &e, sizeof e)) < 0 && errno == EINTR) {
+  while ((n = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
   }
   close(report[0]);
-  if (n > 0) return fail(e);
+  if (n > 0 && failure.Replaced >= 0 && static_cast<std::size_t>(failure.Replaced) < files.size())
+    return failReplaced(files[static_cast<std::size_t>(failure.Replaced)].Name);
+  if (n > 0) return fail(failure.Errno);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(ECHILD);
   return true;
 }
@@ -753,6 +1166,12 @@ std::vector<TPostProgramCall> PostProgramCalls(
       std::string unsafe;
       if (!file.Identity().RealProgram.empty())
         unsafe = PostProgramUnsafeReason(c.ResolvedProgram, file, {});
+      // A first line that cannot be followed (env's that cannot be taken apart) is refused too.
+      // (One that cannot be read is listed as such.)
+      const auto& pins = file.Identity().Interpreters;
+      if (unsafe.empty() && !file.Identity().RealProgram.empty() && !file.Error().empty() &&
+          (pins.empty() || !pins.back().ContentSha256.empty()))
+        unsafe = file.Error();
       known = identities.emplace(c.ResolvedProgram, std::make_pair(file.Identity(), unsafe)).first;
     }
     const TPostProgramIdentity& id = known->second.first;
@@ -821,6 +1240,16 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
         content += '\0';
         content += i.FoundByEnv ? "env " : "";
         content += i.Name;
+        // The line is in the content of the script that holds it; what env makes of it (the
+        // ${NAME} it takes from the environment) is here too.
+        if (!i.EnvLine.empty()) {
+          content += '\0';
+          content += i.EnvLine;
+          for (const auto& a : i.EnvArguments) {
+            content += '\0';
+            content += a;
+          }
+        }
         content += '\0';
         content += i.RealFile;
         content += '\0';
@@ -862,9 +1291,19 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
     for (const auto& a : c.Arguments) text += " \"" + PostProgramDisplayText(a, true) + "\"";
     for (const auto& i : c.Interpreters) {
       text += "\r    runs with " + (i.RealFile.empty() ? shown(i.Name) : shown(i.RealFile));
-      if (i.FoundByEnv)
+      if (i.FoundByEnv && i.EnvLine.empty())
         text += " (" + shown(i.Name) + " on PATH, as /usr/bin/env finds it)";
-      else if (!i.RealFile.empty() && i.RealFile != i.Name)
+      else if (i.FoundByEnv) {
+        text += " (" + shown(i.Name) +
+                (i.Name.find('/') == std::string::npos ? " on PATH, as env finds it" : "") +
+                " for the first line \"#!" + PostProgramDisplayText(i.EnvLine, true) + "\"";
+        if (i.EnvArguments.size() > 1) {
+          text += ", with";
+          for (std::size_t a = 1; a < i.EnvArguments.size(); ++a)
+            text += " \"" + PostProgramDisplayText(i.EnvArguments[a], true) + "\"";
+        }
+        text += ")";
+      } else if (!i.RealFile.empty() && i.RealFile != i.Name)
         text += " (" + shown(i.Name) + ")";
       if (i.ContentSha256.empty()) text += unreadable;
     }

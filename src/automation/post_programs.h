@@ -35,14 +35,21 @@ struct TPostArgumentFile {
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
 
 // An interpreter that a program which is a "#!" script runs with: the file its first line names
-// (or, for a first line "#!/usr/bin/env NAME", the file NAME stands for on PATH, as env would
-// find it), pinned as the program is. An interpreter that is itself such a script has its own
-// interpreter after it.
+// (or, for a first line that names env, such as "#!/usr/bin/env NAME" or "#!/usr/bin/env -S
+// NAME ARG", the program env starts: the file NAME stands for on the PATH that env has, as env
+// would find it), pinned as the program is. An interpreter that is itself such a script has its
+// own interpreter after it.
 struct TPostInterpreter {
   std::string Name;           // as the first line names it; for env the name that is looked up
   std::string RealFile;       // every link followed; empty when it is found nowhere
   std::string ContentSha256;  // empty when the file cannot be read
-  bool FoundByEnv = false;    // Name was looked up on PATH for /usr/bin/env
+  bool FoundByEnv = false;    // Name was looked up on PATH by env
+  // For FoundByEnv, when the line is more than "#!/usr/bin/env NAME" (options, variables, -S,
+  // env named otherwise): env and its argument as the line gives them, and the arguments env
+  // gives its program before the script's name (the program's name first), as env takes the
+  // line apart.
+  std::string EnvLine = {};
+  std::vector<std::string> EnvArguments = {};
   bool operator==(const TPostInterpreter&) const = default;
 };
 
@@ -86,21 +93,43 @@ struct TPostProgramIdentity {
 };
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
 
-// One interpreter of a "#!" program as the kernel starts it: the name it gets as argv[0], the
-// optional argument of the first line, and the descriptor through which it was hashed.
+// What env does, as a "#!" line that names it says, before it starts its program: the
+// environment it gives that program and the arguments that precede the script's name.
+struct TPostEnvStart {
+  std::string Env;                       // env as the line names it
+  bool IgnoreEnvironment = false;        // -i, --ignore-environment or "-"
+  std::vector<std::string> Unset;        // -u NAME, --unset=NAME
+  std::vector<std::string> Assignments;  // NAME=value, in their order
+  std::vector<std::string> Arguments;    // the program's name (as looked up), then its arguments
+};
+
+// The environment Environment ("NAME=value" entries) as env changes it for its program.
+void ApplyPostEnvStart(const TPostEnvStart& Start, std::vector<std::string>& Environment);
+
+// One interpreter of a "#!" program as the kernel (or env) starts it: the name it gets as
+// argv[0], the optional argument of the first line, and the descriptor through which it was
+// hashed.
 struct TPostLaunchInterpreter {
   std::string Name;                     // argv[0]
   std::optional<std::string> Argument;  // the first line's argument
   int Fd = -1;                          // open for reading, the descriptor that was hashed
   bool Script = false;                  // begins with "#!" itself
   std::string File;                     // the name it was opened by (for env: as found on PATH)
-  bool FoundByEnv = false;              // Name is looked up on PATH by /usr/bin/env
+  bool FoundByEnv = false;              // started by env, which looks Name up on PATH
+  TPostEnvStart Env = {};               // for FoundByEnv: what env does before
 };
 
 // The program file opened for its check: the descriptor that was read and hashed, which the
 // start compares with the file its name then stands for. A "#!" script has its interpreters
 // opened and hashed the same way, following the chain of interpreters that are scripts
-// themselves (at most 5, as the kernel allows). Closes the descriptors when it goes.
+// themselves (at most 5, as the kernel allows). An interpreter that is env (this system's
+// /usr/bin/env, by whatever name: a link, a copy, another spelling) is taken apart as env takes
+// its line apart (-S or --split-string with its quotes, escapes and ${NAME}, -i or
+// --ignore-environment, -u NAME or --unset=NAME, "-", NAME=value, "--"), and the program env
+// would start, looked up as env's execvp looks it up on the PATH of the environment env gives
+// it, is the next interpreter; a line env would refuse, one that gives env no program, or one
+// with an option of env that is not taken apart here is an Error. Closes the descriptors when
+// it goes.
 class TPostProgramFile {
  public:
   explicit TPostProgramFile(const std::string& ResolvedProgram);
@@ -187,29 +216,39 @@ struct TPostProgramPermit {
 std::string PostUnsafePathReason(const std::string& Name, const std::string& Subject);
 
 // The first reason (PostUnsafePathReason) why the program of a step may not run: its file, an
-// interpreter of its "#!" chain, a folder on PATH that env searches before the one where it
-// found an interpreter, or a file that its arguments name. Empty when none; Program must have
-// been read without error.
+// interpreter of its "#!" chain (env by the name its line gives too), a folder on the PATH that
+// env searches before the one where it found an interpreter, or a file that its arguments name.
+// Empty when none; Program must have been read without error.
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
                                     const TPostProgramFile& Program,
                                     const std::vector<TPostArgumentFile>& ArgumentFiles);
 
 // What a program step starts: the checked program by its real file, with its argument vector.
 struct TPostProgramLaunch {
-  std::string Program;  // the real file: started by this name, its argv[0], and for the log
+  std::string Program;  // the real file: its argv[0] (a script's name), and for the log
   int Fd = -1;          // open for reading, the descriptor that was hashed
   std::vector<std::string> Arguments;
-  // A script's interpreters (TPostProgramFile::Interpreters), which the kernel starts by their
-  // names, as the scripts' first lines give them.
+  // A script's interpreters (TPostProgramFile::Interpreters), in the order they take over.
   std::vector<TPostLaunchInterpreter> Interpreters = {};
 };
 
-// Starts the program of Launch by its real file (execve), so that a script sees its own name as
-// $0, detached in a session of its own, with the default handling of every signal and no open
-// descriptor but 0 to 2. The program and each interpreter must still be the files that were
-// hashed through their descriptors (the same file system object under their names), else
-// nothing is started. False (and Error, when given) when it could not be started.
+// Starts the program of Launch detached, in a session of its own, with the default handling of
+// every signal and no open descriptor but 0 to 2. The program and each interpreter must still be
+// the files that were hashed through their descriptors (the same file system object under their
+// names, and for env the same file found on PATH), else nothing is started. What is started is
+// the hashed file itself, through its descriptor (fexecve): a compiled program, or the compiled
+// interpreter at the end of a script's chain with the argument vector the kernel and env would
+// give it (env's environment too), so that a file put under such a name after the check is not
+// what runs. A script is read by its interpreter under its real name, so that it sees its own
+// name as $0; it is checked once more just before the start, and a script replaced after that
+// is read as replaced. A program of a kind that the system starts through a registered handler
+// (binfmt_misc) cannot be started through its descriptor and is started by its name. False (and
+// Error, when given) when it could not be started.
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
+
+// For tests: a function that the started process calls after its last check of the files, just
+// before the program starts (null: none). Set while no program is being started.
+void SetPostProgramStartTestHook(void (*Hook)());
 
 // How a started program's descriptors above 2 are closed: by close_range, else by the list of
 // /proc/self/fd, else by every number up to the limit of open files.

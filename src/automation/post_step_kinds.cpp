@@ -83,8 +83,12 @@ void RunExternalProgramStep(TPostStepRun& run) {
     return;
   }
   if (!program.Error().empty()) {
-    so.Text =
-        "The program " + name + " cannot be read (" + program.Error() + ") and was not started";
+    // An interpreter that cannot be read, or a first line that cannot be followed.
+    const auto& pins = now.Interpreters;
+    so.Text = !pins.empty() && pins.back().ContentSha256.empty()
+                  ? "The program " + name + " cannot be read (" + program.Error() +
+                        ") and was not started"
+                  : "The program " + name + " was not started: " + program.Error();
     return;
   }
   if (files != call->ArgumentFiles) {
