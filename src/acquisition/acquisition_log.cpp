@@ -204,13 +204,14 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   L.InWrite = L.Queue.size();
   L.WriteSince = std::chrono::steady_clock::now();
   Lock.unlock();
-  // The log's folder (by default under the user's data folder) is made on first use.
-  const std::filesystem::path folder = std::filesystem::path(L.Name).parent_path();
-  if (!folder.empty()) {
+  int fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    // The log's folder (by default under the user's data folder) is made on first use.
+    const std::filesystem::path folder = std::filesystem::path(L.Name).parent_path();
     std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    if (!folder.empty() && std::filesystem::create_directories(folder, ec))
+      fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   }
-  const int fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
   struct stat st {};
   const bool stated = fd >= 0 && ::fstat(fd, &st) == 0;
   // After a write cut short (the writer's own state, read without the lock): the file as it is
