@@ -34,7 +34,6 @@ enum class TOutcome { Pending, Written, Lost };
 struct TBatch {
   std::uint64_t Id = 0;         // 0 for a warning line
   std::size_t End = 0;          // offset in the queue after its last byte
-  std::size_t Lines = 0;        // the caller's lines (0 for a warning line)
   std::size_t Warned = 0;       // a warning line: the dropped lines it tells of
   TOutcome* Outcome = nullptr;  // the waiting caller's, while it waits
 };
@@ -86,15 +85,15 @@ std::shared_ptr<const TWriteFunction>& WriteFunction() {
 }
 
 // Removes the bytes [From, To) of the queue (whole lines); the callers' lines removed, and those
-// that the removed warning lines told of. Appends removed whole are written, or lost when
-// Dropping; an append that loses some of its lines is lost.
+// that the removed warning lines told of. Appends removed whole (an append of no line at From
+// too) are written, or lost when Dropping; an append that loses some of its lines is lost.
 struct TRemoved {
   std::size_t Lines = 0;
   std::size_t Warned = 0;
 };
 TRemoved Remove(TLog& L, std::size_t From, std::size_t To, bool Dropping) {
   TRemoved r;
-  if (To <= From) return r;
+  if (To < From) return r;
   std::size_t warnings = 0;
   std::size_t start = 0;
   for (auto b = L.Batches.begin(); b != L.Batches.end();) {
@@ -253,7 +252,7 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
       const std::string warning = DroppedWarning(L.Dropped);
       L.Queue.insert(0, warning);
       for (TBatch& b : L.Batches) b.End += warning.size();
-      L.Batches.push_front(TBatch{0, warning.size(), 0, L.Dropped, nullptr});
+      L.Batches.push_front(TBatch{0, warning.size(), L.Dropped, nullptr});
       L.Dropped = 0;
     }
     L.InWrite = L.Queue.size();
@@ -326,7 +325,7 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
   const std::shared_ptr<TLog> log = entry;
   const std::uint64_t id = log->NextId++;
   log->Queue += bytes;
-  log->Batches.push_back(TBatch{id, log->Queue.size(), Lines.size(), 0, &outcome});
+  log->Batches.push_back(TBatch{id, log->Queue.size(), 0, &outcome});
   log->Lines += Lines.size();
   log->Requested = id;
   Trim(*log);
