@@ -7,11 +7,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QToolTip>
 #include <cerrno>
 #include <cstring>
@@ -134,12 +134,19 @@ TEST(AcquisitionStatus, AtTheOpeningSizeTheReasonAndTheNextTryStayAndTheCountGoe
   ASSERT_GT(cut, 0);
   EXPECT_LT(cut, shown.indexOf(name));
   EXPECT_FALSE(shown.contains("critical errors"));
-  // The whole text is the tooltip, and hovering shows it.
+  // The whole text is the tooltip; hovering shows it, also while another window is the active
+  // one (a series watched from another program).
   EXPECT_EQ(label->toolTip(), whole);
+  QWidget other;
+  other.resize(100, 100);
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
   const QPoint at = label->rect().center();
-  QHelpEvent hover(QEvent::ToolTip, at, label->mapToGlobal(at));
-  QApplication::sendEvent(label, &hover);
-  EXPECT_TRUE(QToolTip::isVisible());
+  QTest::mouseMove(label, at + QPoint(3, 0));
+  QTest::mouseMove(label, at);
+  EXPECT_TRUE(marelog::testing::QtWaitUntil([] { return QToolTip::isVisible(); }, "the tooltip",
+                                            std::chrono::seconds(30)));
   EXPECT_EQ(QToolTip::text(), whole);
   QToolTip::hideText();
 

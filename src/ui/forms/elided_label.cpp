@@ -1,8 +1,11 @@
 #include "ui/forms/elided_label.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
 #include <limits>
 #include <utility>
@@ -116,6 +119,20 @@ QString FitParts(const std::vector<TElidedLabel::TPart>& Parts, const QFontMetri
 TElidedLabel::TElidedLabel(QWidget* Parent) : QLabel(Parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(false);
+  // The application shows tooltips only in the active window; the whole text of a status is
+  // wanted in any window.
+  hover_.setSingleShot(true);
+  hover_.setInterval(700);
+  connect(&hover_, &QTimer::timeout, this, [this] {
+    if (underMouse() && !toolTip().isEmpty() && !window()->isActiveWindow())
+      QToolTip::showText(QCursor::pos(), toolTip(), this, rect());
+  });
+}
+
+bool TElidedLabel::event(QEvent* Event) {
+  if (Event->type() == QEvent::Enter) hover_.start();
+  if (Event->type() == QEvent::Leave) hover_.stop();
+  return QLabel::event(Event);
 }
 
 void TElidedLabel::setText(const QString& Text) {

@@ -1,7 +1,8 @@
 #pragma once
 // A one-line label of a status bar whose text may be longer than any screen (a status naming
 // files, failed steps, errors): it never asks its window for the width of the whole text. A text
-// wider than the label is shown with "…" for its middle, and the whole text is the tooltip.
+// wider than the label is shown with "…" for its middle, and the whole text is the tooltip, shown
+// on hover also while the window is not the active one (a series watched from another program).
 // text() is always the whole text.
 //
 // A text given in ranked parts (SetParts) is shortened by what it says instead: the parts of
@@ -9,6 +10,7 @@
 // shortened in their own middle; then the parts of rank 1 go; what is left is cut at its end.
 #include <QLabel>
 #include <QString>
+#include <QTimer>
 #include <vector>
 
 class TElidedLabel : public QLabel {
@@ -28,10 +30,12 @@ class TElidedLabel : public QLabel {
   QSize minimumSizeHint() const override;
 
  protected:
+  bool event(QEvent* Event) override;
   void paintEvent(QPaintEvent* Event) override;
   void resizeEvent(QResizeEvent* Event) override;
 
  private:
   void UpdateToolTip();
   std::vector<TPart> parts_;  // empty: the text is cut in its middle
+  QTimer hover_;              // the rest of the mouse over the label, for an inactive window
 };
