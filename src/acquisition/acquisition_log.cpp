@@ -30,11 +30,12 @@ constexpr std::chrono::milliseconds kWriterLinger{200};
 // What became of an append's lines, for the caller that waits for them.
 enum class TOutcome { Pending, Written, Lost };
 
-// One append's lines in a log's queue, or a warning line of the log's own.
+// One append's lines in a log's queue, or the warning of the log's own where lines were dropped
+// (no bytes until a write makes its text there).
 struct TBatch {
-  std::uint64_t Id = 0;         // 0 for a warning line
+  std::uint64_t Id = 0;         // a warning: the Id of the append before it (0 for none)
   std::size_t End = 0;          // offset in the queue after its last byte
-  std::size_t Warned = 0;       // a warning line: the dropped lines it tells of
+  std::size_t Warned = 0;       // a warning: the dropped lines it tells of
   TOutcome* Outcome = nullptr;  // the waiting caller's, while it waits
 };
 
@@ -44,7 +45,7 @@ struct TLog {
   std::string Queue;           // whole lines not (wholly) in the file yet, oldest first
   std::deque<TBatch> Batches;  // the parts of Queue, oldest first (ordered by Id)
   std::size_t Lines = 0;       // the callers' lines in Queue
-  std::size_t Dropped = 0;     // lines dropped to bound Queue that the log was not told of yet
+  std::size_t Warned = 0;      // the dropped lines that the warnings in Queue tell of
   // A write cut short: the file ends within a line of ours, of which FrontDone bytes (of Queue's
   // first line) are in it; the file as that write left it, to see whether anything came after.
   bool MidLine = false;
@@ -99,13 +100,15 @@ TRemoved Remove(TLog& L, std::size_t From, std::size_t To, bool Dropping) {
   for (auto b = L.Batches.begin(); b != L.Batches.end();) {
     const std::size_t first = start;
     start = b->End;
-    if (b->End <= From) {
+    // A warning whose text is not made yet was written by no write.
+    const bool unmade = b->Warned > 0 && first == b->End;
+    if (b->End < From || (b->End == From && first < b->End)) {
       ++b;
       continue;
     }
-    if (first >= From && b->End <= To) {
+    if (first >= From && b->End <= To && (Dropping || !unmade)) {
       if (b->Warned > 0) {
-        ++warnings;
+        if (!unmade) ++warnings;
         r.Warned += b->Warned;
       } else if (b->Outcome) {
         *b->Outcome = Dropping ? TOutcome::Lost : TOutcome::Written;
@@ -125,8 +128,19 @@ TRemoved Remove(TLog& L, std::size_t From, std::size_t To, bool Dropping) {
                                                 '\n')) -
             warnings;
   L.Lines -= std::min(L.Lines, r.Lines);
+  L.Warned -= std::min(L.Warned, r.Warned);
   L.Queue.erase(From, To - From);
   return r;
+}
+
+// Count lines were dropped at offset At of the queue: the warning there tells of them.
+void AddDropped(TLog& L, std::size_t At, std::size_t Count) {
+  if (Count == 0) return;
+  auto b = L.Batches.begin();
+  while (b != L.Batches.end() && b->End <= At) ++b;
+  const std::uint64_t before = b == L.Batches.begin() ? 0 : std::prev(b)->Id;
+  L.Batches.insert(b, TBatch{before, At, Count, nullptr});
+  L.Warned += Count;
 }
 
 // The oldest whole lines go once the queue is a quarter above its bound: trimmed now and then,
@@ -139,8 +153,9 @@ void Trim(TLog& L) {
   const std::size_t cut = L.Queue.find('\n', keepFrom - 1) + 1;
   // The line cut short in the file goes too: the file's fragment is ended, not completed.
   if (from == 0) L.FrontDone = 0;
+  // The warnings within (or next to) what goes are told in the one that takes its place.
   const TRemoved r = Remove(L, from, cut, true);
-  L.Dropped += r.Lines + r.Warned;
+  AddDropped(L, from, r.Lines + r.Warned);
 }
 
 // Settles a write of the queue's bytes from its start: Done bytes of it are in the file (the
@@ -243,17 +258,14 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
     }
   }
   if (whole) {
-    if (L.Dropped > 0 && L.FrontDone == 0 && !L.Batches.empty() && L.Batches.front().Warned > 0) {
-      // One warning tells of every line dropped so far.
-      L.Dropped += Remove(L, 0, L.Batches.front().End, false).Warned;
-    }
-    if (L.Dropped > 0) {
-      // The count of the dropped lines comes before the lines kept after them.
-      const std::string warning = DroppedWarning(L.Dropped);
-      L.Queue.insert(0, warning);
-      for (TBatch& b : L.Batches) b.End += warning.size();
-      L.Batches.push_front(TBatch{0, warning.size(), L.Dropped, nullptr});
-      L.Dropped = 0;
+    // Each count of dropped lines gets its text where the lines were, before those kept after
+    // them.
+    std::size_t first = 0;
+    for (auto b = L.Batches.begin(); b != L.Batches.end(); first = b->End, ++b) {
+      if (b->Warned == 0 || first != b->End) continue;
+      const std::string warning = DroppedWarning(b->Warned);
+      L.Queue.insert(first, warning);
+      for (auto a = b; a != L.Batches.end(); ++a) a->End += warning.size();
     }
     L.InWrite = L.Queue.size();
     L.Buffer.assign(L.Queue);
@@ -272,8 +284,7 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
 
 // A log with nothing kept, nobody waiting and no writer is forgotten.
 void ForgetIfIdle(const std::shared_ptr<TLog>& L) {
-  if (L->WriterRunning || L->Waiters > 0 || !L->Queue.empty() || L->Dropped > 0 || L->MidLine)
-    return;
+  if (L->WriterRunning || L->Waiters > 0 || !L->Batches.empty() || L->MidLine) return;
   const auto found = Logs().find(L->Name);
   if (found != Logs().end() && found->second == L) Logs().erase(found);
 }
@@ -296,7 +307,7 @@ void RunWriter(const std::shared_ptr<TLog>& L) {
 std::deque<TBatch>::iterator FindBatch(TLog& L, std::uint64_t Id) {
   const auto b = std::lower_bound(L.Batches.begin(), L.Batches.end(), Id,
                                   [](const TBatch& a, std::uint64_t id) { return a.Id < id; });
-  return b != L.Batches.end() && b->Id == Id ? b : L.Batches.end();
+  return b != L.Batches.end() && b->Id == Id && b->Warned == 0 ? b : L.Batches.end();
 }
 
 // Removes the lines of append Id that no write has reached (a header refused).
@@ -305,7 +316,8 @@ void Withdraw(TLog& L, std::uint64_t Id) {
   if (b == L.Batches.end()) return;
   const std::size_t first = b == L.Batches.begin() ? 0 : std::prev(b)->End;
   if ((L.Writing && first < L.InWrite) || (first == 0 && L.FrontDone > 0)) return;
-  Remove(L, first, b->End, true);
+  // The lines refused are not counted as dropped; the counts of warnings next to them stay.
+  AddDropped(L, first, Remove(L, first, b->End, true).Warned);
 }
 
 }  // namespace
@@ -364,10 +376,7 @@ std::size_t KeptLines(const std::string& FileName) {
   std::lock_guard<std::mutex> lock(LogMutex());
   const auto found = Logs().find(FileName);
   if (found == Logs().end()) return 0;
-  const TLog& L = *found->second;
-  // A warning line not yet in the file stands first.
-  const std::size_t told = L.Batches.empty() ? 0 : L.Batches.front().Warned;
-  return L.Lines + L.Dropped + told;
+  return found->second->Lines + found->second->Warned;
 }
 
 void SetWriteFunction(TWriteFunction Write) {

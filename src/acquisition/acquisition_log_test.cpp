@@ -232,35 +232,52 @@ TEST(AcquisitionLogKeeping, AHungWriteHoldsNoThreadBeyondTheWait) {
   ASSERT_EQ(first.wait_for(std::chrono::seconds(60)), std::future_status::ready)
       << "an append to a hung log did not return";
   EXPECT_FALSE(first.get());
+  // Lines given meanwhile wait in memory, within the bound, and are counted exactly.
+  constexpr std::size_t kMore = 20000;
   auto more = std::async(std::launch::async, [&] {
     bool any = false;
-    for (int i = 0; i < 100; ++i) any = acquisition_log::AppendLines(fifo, {"two"}) || any;
+    for (std::size_t i = 0; i < kMore; ++i)
+      any = acquisition_log::AppendLines(fifo, {NumberedLine(i)}) || any;
     return any;
   });
-  ASSERT_EQ(more.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+  ASSERT_EQ(more.wait_for(std::chrono::seconds(120)), std::future_status::ready)
       << "appends to a log whose write hangs waited for it";
   EXPECT_FALSE(more.get());
-  EXPECT_EQ(acquisition_log::KeptLines(fifo), 101u);
+  EXPECT_EQ(acquisition_log::KeptLines(fifo), 1 + kMore);
   const std::string other = (dir / "other.log").string();
   EXPECT_TRUE(acquisition_log::AppendLines(other, {"meanwhile"}));
   EXPECT_EQ(ReadFileBytes(other), "meanwhile\r\n");
-  // Read: the writer's open returns and the lines come in their order.
+  // Read: the writer's open returns and the lines come in their order, the count of those
+  // dropped before the ones kept.
   reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
   ASSERT_GE(reader, 0) << std::strerror(errno);
-  std::string expected = "one\r\n";
-  for (int i = 0; i < 100; ++i) expected += "two\r\n";
   std::string got;
+  const auto drain = [&] {
+    char buffer[65536];
+    for (ssize_t n; (n = ::read(reader, buffer, sizeof buffer)) > 0;)
+      got.append(buffer, static_cast<std::size_t>(n));
+  };
   ASSERT_TRUE(marelog::testing::WaitUntil(
       [&] {
-        char buffer[4096];
-        const ssize_t n = ::read(reader, buffer, sizeof buffer);
-        if (n > 0) got.append(buffer, static_cast<std::size_t>(n));
-        return got.size() >= expected.size();
+        drain();
+        return acquisition_log::KeptLines(fifo) == 0;
       },
       "the lines through the FIFO", std::chrono::seconds(60)));
-  EXPECT_EQ(got, expected);
-  EXPECT_TRUE(marelog::testing::WaitUntil([&] { return acquisition_log::KeptLines(fifo) == 0; },
-                                          "the kept count to settle", std::chrono::seconds(60)));
+  drain();
+  const fs::path copy = dir / "got.log";
+  WriteFileBytes(copy, got);
+  const std::vector<std::string> file = FileLines(copy);
+  ASSERT_GE(file.size(), 3u);
+  EXPECT_EQ(file[0], "one");
+  const std::size_t kept = file.size() - 2;
+  ASSERT_LT(kept, kMore);
+  EXPECT_NE(file[1].find(DroppedWarningText(kMore - kept)), std::string::npos) << file[1];
+  std::size_t keptBytes = 0;
+  for (std::size_t i = 0; i < kept; ++i) {
+    ASSERT_EQ(file[2 + i], NumberedLine(kMore - kept + i)) << "kept line " << i;
+    keptBytes += file[2 + i].size() + 2;
+  }
+  EXPECT_LE(keptBytes, acquisition_log::kKeptBytes + acquisition_log::kKeptBytes / 4);
 }
 
 }  // namespace
