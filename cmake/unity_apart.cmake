@@ -3,6 +3,7 @@
 # file-scope pragma (floating-point contraction) that must not reach the sources after it.
 set(MARELOG_UNITY_APART
   src/acquisition/acquisition_run_boards.cpp
+  src/acquisition/acquisition_run_boards_test.cpp
   src/acquisition/acquisition_run_test.cpp
   src/acquisition/boards/dx_data_translation_test.cpp
   src/acquisition/forms/form_data_acquisition.cpp

@@ -1,14 +1,22 @@
 #include "acquisition/acquisition_log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
 #include <ctime>
+#include <deque>
 #include <filesystem>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "types/console_text.h"
 #include "types/text_codec.h"
@@ -16,55 +24,300 @@
 namespace acquisition_log {
 namespace {
 
-// What could not be written yet to one log, as the bytes of whole lines (a write cut short
-// keeps the rest of its line), and how many older lines were dropped to bound it.
-struct TKept {
-  std::string Bytes;
-  std::size_t Lines = 0;
-  std::size_t Dropped = 0;
+// How long a writer with nothing to do waits for more lines before its thread ends.
+constexpr std::chrono::milliseconds kWriterLinger{200};
+
+// What became of an append's lines, for the caller that waits for them.
+enum class TOutcome { Pending, Written, Lost };
+
+// One append's lines in a log's queue, or the warning of the log's own where lines were dropped
+// (no bytes until a write makes its text there).
+struct TBatch {
+  std::uint64_t Id = 0;         // a warning: the Id of the append before it (0 for none)
+  std::size_t End = 0;          // offset in the queue after its last byte
+  std::size_t Warned = 0;       // a warning: the dropped lines it tells of
+  TOutcome* Outcome = nullptr;  // the waiting caller's, while it waits
 };
 
-constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+// One log: what is not in its file yet, and the state of its writer thread.
+struct TLog {
+  std::string Name;
+  std::string Queue;           // whole lines not (wholly) in the file yet, oldest first
+  std::deque<TBatch> Batches;  // the parts of Queue, oldest first (ordered by Id)
+  std::size_t Lines = 0;       // the callers' lines in Queue
+  std::size_t Warned = 0;      // the dropped lines that the warnings in Queue tell of
+  // A write cut short: the file ends within a line of ours, of which FrontDone bytes (of Queue's
+  // first line) are in it; the file as that write left it, to see whether anything came after.
+  bool MidLine = false;
+  std::size_t FrontDone = 0;
+  bool CutKnown = false;
+  dev_t CutDev = 0;
+  ino_t CutIno = 0;
+  off_t CutSize = 0;
+  // Appends are numbered; each waits until a write that covers it has ended.
+  std::uint64_t NextId = 1;
+  std::uint64_t Requested = 0;  // the latest append to be written
+  std::uint64_t Attempted = 0;  // the latest append covered by a write that has ended
+  bool WriterRunning = false;
+  bool Writing = false;     // the writer is in an open or a write of the file
+  std::size_t InWrite = 0;  // the bytes at Queue's start that the write in work covers
+  std::chrono::steady_clock::time_point WriteSince;
+  std::size_t Waiters = 0;
+  std::condition_variable Work;  // more to write, for a lingering writer
+  std::string Buffer;            // the bytes of the write in work (the writer's, reused)
+};
 
+// Never destroyed: a writer thread hung in a write may outlive every static object.
 std::mutex& LogMutex() {
-  static std::mutex m;
-  return m;
+  static auto* m = new std::mutex;
+  return *m;
+}
+std::condition_variable& Settled() {
+  static auto* c = new std::condition_variable;
+  return *c;
+}
+std::map<std::string, std::shared_ptr<TLog>>& Logs() {
+  static auto* logs = new std::map<std::string, std::shared_ptr<TLog>>;
+  return *logs;
+}
+std::shared_ptr<const TWriteFunction>& WriteFunction() {
+  static auto* write = new std::shared_ptr<const TWriteFunction>;
+  return *write;
 }
 
-std::map<std::string, TKept>& Kept() {
-  static std::map<std::string, TKept> kept;
-  return kept;
+// Removes the bytes [From, To) of the queue (whole lines); the callers' lines removed, and those
+// that the removed warning lines told of. Appends removed whole (an append of no line at From
+// too) are written, or lost when Dropping; an append that loses some of its lines is lost.
+struct TRemoved {
+  std::size_t Lines = 0;
+  std::size_t Warned = 0;
+};
+TRemoved Remove(TLog& L, std::size_t From, std::size_t To, bool Dropping) {
+  TRemoved r;
+  if (To < From) return r;
+  std::size_t warnings = 0;
+  std::size_t start = 0;
+  for (auto b = L.Batches.begin(); b != L.Batches.end();) {
+    const std::size_t first = start;
+    start = b->End;
+    // A warning whose text is not made yet was written by no write.
+    const bool unmade = b->Warned > 0 && first == b->End;
+    if (b->End < From || (b->End == From && first < b->End)) {
+      ++b;
+      continue;
+    }
+    if (first >= From && b->End <= To && (Dropping || !unmade)) {
+      if (b->Warned > 0) {
+        if (!unmade) ++warnings;
+        r.Warned += b->Warned;
+      } else if (b->Outcome) {
+        *b->Outcome = Dropping ? TOutcome::Lost : TOutcome::Written;
+      }
+      b = L.Batches.erase(b);
+      continue;
+    }
+    if (first < To && Dropping && b->Outcome) {
+      *b->Outcome = TOutcome::Lost;
+      b->Outcome = nullptr;
+    }
+    b->End -= std::min(b->End, To) - From;
+    ++b;
+  }
+  r.Lines = static_cast<std::size_t>(std::count(L.Queue.begin() + static_cast<std::ptrdiff_t>(From),
+                                                L.Queue.begin() + static_cast<std::ptrdiff_t>(To),
+                                                '\n')) -
+            warnings;
+  L.Lines -= std::min(L.Lines, r.Lines);
+  L.Warned -= std::min(L.Warned, r.Warned);
+  L.Queue.erase(From, To - From);
+  return r;
 }
 
-std::size_t CountLines(const std::string& Bytes) {
-  return static_cast<std::size_t>(std::count(Bytes.begin(), Bytes.end(), '\n'));
+// Count lines were dropped at offset At of the queue: the warning there tells of them.
+void AddDropped(TLog& L, std::size_t At, std::size_t Count) {
+  if (Count == 0) return;
+  auto b = L.Batches.begin();
+  while (b != L.Batches.end() && b->End <= At) ++b;
+  const std::uint64_t before = b == L.Batches.begin() ? 0 : std::prev(b)->Id;
+  L.Batches.insert(b, TBatch{before, At, Count, nullptr});
+  L.Warned += Count;
 }
 
-// Appends Bytes to the file; the count of bytes written (the file is closed again).
-std::size_t WriteAppending(const std::string& FileName, const std::string& Bytes) {
-  const int fd = ::open(FileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0) return 0;
+// The oldest whole lines go once the queue is a quarter above its bound: trimmed now and then,
+// in one step with the count of what went. Lines of a write in work stay until it has ended.
+void Trim(TLog& L) {
+  if (L.Queue.size() <= kKeptBytes + kKeptBytes / 4) return;
+  const std::size_t from = L.Writing ? L.InWrite : 0;
+  const std::size_t keepFrom = L.Queue.size() - kKeptBytes;
+  if (keepFrom <= from) return;
+  const std::size_t cut = L.Queue.find('\n', keepFrom - 1) + 1;
+  // The line cut short in the file goes too: the file's fragment is ended, not completed.
+  if (from == 0) L.FrontDone = 0;
+  // The warnings within (or next to) what goes are told in the one that takes its place.
+  const TRemoved r = Remove(L, from, cut, true);
+  AddDropped(L, from, r.Lines + r.Warned);
+}
+
+// Settles a write of the queue's bytes from its start: Done bytes of it are in the file (the
+// FrontDone bytes before included). Whole lines leave the queue; a line cut short stays first.
+void SettleWritten(TLog& L, std::size_t Done, int Fd) {
+  const std::size_t lineEnd = Done == 0 ? std::string::npos : L.Queue.rfind('\n', Done - 1);
+  const std::size_t whole = lineEnd == std::string::npos ? 0 : lineEnd + 1;
+  Remove(L, 0, whole, false);
+  L.FrontDone = Done - whole;
+  L.MidLine = L.FrontDone > 0;
+  struct stat st {};
+  L.CutKnown = L.MidLine && ::fstat(Fd, &st) == 0;
+  if (L.CutKnown) {
+    L.CutDev = st.st_dev;
+    L.CutIno = st.st_ino;
+    L.CutSize = st.st_size;
+  }
+}
+
+// The file's byte before Size is a line break.
+bool EndsWithLineBreak(const std::string& Name, off_t Size) {
+  if (Size <= 0) return true;
+  const int fd = ::open(Name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return false;
+  char last = 0;
+  const bool read = ::pread(fd, &last, 1, Size - 1) == 1;
+  ::close(fd);
+  return read && last == '\n';
+}
+
+std::string DroppedWarning(std::size_t Dropped) {
+  return Utf8ToCp1252(MessageLine(std::chrono::system_clock::now(), "Warning: ",
+                                  std::to_string(Dropped) +
+                                      " older lines of this log could not be written and were "
+                                      "dropped")) +
+         "\r\n";
+}
+
+// Writes Count bytes (the lock released meanwhile); the count written.
+std::size_t WriteBytes(std::unique_lock<std::mutex>& Lock, int Fd, const char* Bytes,
+                       std::size_t Count, const TWriteFunction* Write) {
+  Lock.unlock();
   std::size_t done = 0;
-  while (done < Bytes.size()) {
-    const ssize_t n = ::write(fd, Bytes.data() + done, Bytes.size() - done);
+  while (done < Count) {
+    const ssize_t n =
+        Write ? (*Write)(Fd, Bytes + done, Count - done) : ::write(Fd, Bytes + done, Count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     done += static_cast<std::size_t>(n);
   }
-  ::close(fd);
+  Lock.lock();
   return done;
 }
 
-void Keep(TKept& K, std::string Bytes) {
-  K.Bytes += Bytes;
-  K.Lines = CountLines(K.Bytes);
-  if (K.Bytes.size() <= kKeptBytes) return;
-  // The oldest whole lines go.
-  std::size_t cut = K.Bytes.find('\n', K.Bytes.size() - kKeptBytes);
-  cut = cut == std::string::npos ? K.Bytes.size() : cut + 1;
-  K.Dropped += CountLines(K.Bytes.substr(0, cut));
-  K.Bytes.erase(0, cut);
-  K.Lines = CountLines(K.Bytes);
+// One open and write of everything queued for the log (the lock held on entry and on return).
+void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
+  const std::uint64_t upTo = L.Requested;
+  const std::shared_ptr<const TWriteFunction> write = WriteFunction();
+  L.Writing = true;
+  L.InWrite = L.Queue.size();
+  L.WriteSince = std::chrono::steady_clock::now();
+  Lock.unlock();
+  int fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == ENOENT) {
+    // The log's folder (by default under the user's data folder) is made on first use.
+    const std::filesystem::path folder = std::filesystem::path(L.Name).parent_path();
+    std::error_code ec;
+    if (!folder.empty() && std::filesystem::create_directories(folder, ec))
+      fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  }
+  struct stat st {};
+  const bool stated = fd >= 0 && ::fstat(fd, &st) == 0;
+  // After a write cut short (the writer's own state, read without the lock): the file as it is
+  // now against the file as that write left it.
+  const bool sameFile =
+      L.MidLine && L.CutKnown && stated && st.st_dev == L.CutDev && st.st_ino == L.CutIno;
+  const bool untouched = sameFile && st.st_size == L.CutSize;
+  const bool grownEnded = sameFile && !untouched && EndsWithLineBreak(L.Name, st.st_size);
+  Lock.lock();
+  bool whole = fd >= 0;
+  if (whole && L.MidLine) {
+    if (untouched && L.FrontDone > 0) {
+      // The file still ends with the line cut short: it is completed.
+      const std::size_t end = L.Queue.find('\n', L.FrontDone) + 1;
+      L.InWrite = end;
+      L.Buffer.assign(L.Queue, L.FrontDone, end - L.FrontDone);
+      const std::size_t n = WriteBytes(Lock, fd, L.Buffer.data(), L.Buffer.size(), write.get());
+      SettleWritten(L, L.FrontDone + n, fd);
+      whole = n == L.Buffer.size();
+    } else {
+      // Something came after the fragment, or its line was dropped: the file's last line is
+      // ended (unless it is, or the file was replaced and holds no fragment of ours), and the
+      // line is written again whole.
+      L.InWrite = 0;
+      L.FrontDone = 0;
+      const bool end = !L.CutKnown || !stated || untouched || (sameFile && !grownEnded);
+      whole = !end || WriteBytes(Lock, fd, "\r\n", 2, write.get()) == 2;
+      if (whole) L.MidLine = false;
+      L.CutKnown = false;
+    }
+  }
+  if (whole) {
+    // Each count of dropped lines gets its text where the lines were, before those kept after
+    // them.
+    std::size_t first = 0;
+    for (auto b = L.Batches.begin(); b != L.Batches.end(); first = b->End, ++b) {
+      if (b->Warned == 0 || first != b->End) continue;
+      const std::string warning = DroppedWarning(b->Warned);
+      L.Queue.insert(first, warning);
+      for (auto a = b; a != L.Batches.end(); ++a) a->End += warning.size();
+    }
+    L.InWrite = L.Queue.size();
+    L.Buffer.assign(L.Queue);
+    const std::size_t n = WriteBytes(Lock, fd, L.Buffer.data(), L.Buffer.size(), write.get());
+    SettleWritten(L, n, fd);
+  }
+  if (fd >= 0) ::close(fd);
+  L.Writing = false;
+  L.InWrite = 0;
+  L.Attempted = upTo;
+  Trim(L);
+  // The bytes of a long failure are not held once written.
+  if (L.Buffer.capacity() > 4096) std::string().swap(L.Buffer);
+  Settled().notify_all();
+}
+
+// A log with nothing kept, nobody waiting and no writer is forgotten.
+void ForgetIfIdle(const std::shared_ptr<TLog>& L) {
+  if (L->WriterRunning || L->Waiters > 0 || !L->Batches.empty() || L->MidLine) return;
+  const auto found = Logs().find(L->Name);
+  if (found != Logs().end() && found->second == L) Logs().erase(found);
+}
+
+void RunWriter(const std::shared_ptr<TLog>& L) {
+  std::unique_lock<std::mutex> lock(LogMutex());
+  for (;;) {
+    if (L->Requested > L->Attempted) {
+      WriteQueued(lock, *L);
+    } else if (!L->Work.wait_for(lock, kWriterLinger,
+                                 [&] { return L->Requested > L->Attempted; })) {
+      break;
+    }
+  }
+  L->WriterRunning = false;
+  ForgetIfIdle(L);
+}
+
+// The append Id in the queue, or none.
+std::deque<TBatch>::iterator FindBatch(TLog& L, std::uint64_t Id) {
+  const auto b = std::lower_bound(L.Batches.begin(), L.Batches.end(), Id,
+                                  [](const TBatch& a, std::uint64_t id) { return a.Id < id; });
+  return b != L.Batches.end() && b->Id == Id && b->Warned == 0 ? b : L.Batches.end();
+}
+
+// Removes the lines of append Id that no write has reached (a header refused).
+void Withdraw(TLog& L, std::uint64_t Id) {
+  const auto b = FindBatch(L, Id);
+  if (b == L.Batches.end()) return;
+  const std::size_t first = b == L.Batches.begin() ? 0 : std::prev(b)->End;
+  if ((L.Writing && first < L.InWrite) || (first == 0 && L.FrontDone > 0)) return;
+  // The lines refused are not counted as dropped; the counts of warnings next to them stay.
+  AddDropped(L, first, Remove(L, first, b->End, true).Warned);
 }
 
 }  // namespace
@@ -74,53 +327,61 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
   if (FileName.empty()) return false;
   std::string bytes;
   for (const std::string& line : Lines) bytes += Utf8ToCp1252(line) + "\r\n";
-  std::lock_guard<std::mutex> lock(LogMutex());
-  // The log's folder (by default under the user's data folder) is made on first use.
-  const std::filesystem::path folder = std::filesystem::path(FileName).parent_path();
-  if (!folder.empty()) {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+  TOutcome outcome = TOutcome::Pending;
+  std::unique_lock<std::mutex> lock(LogMutex());
+  std::shared_ptr<TLog>& entry = Logs()[FileName];
+  if (!entry) {
+    entry = std::make_shared<TLog>();
+    entry->Name = FileName;
   }
-  auto& all = Kept();
-  const auto found = all.find(FileName);
-  std::string pending;
-  if (found != all.end()) {
-    if (found->second.Dropped > 0) {
-      pending = Utf8ToCp1252(MessageLine(std::chrono::system_clock::now(), "Warning: ",
-                                         std::to_string(found->second.Dropped) +
-                                             " older lines of this log could not be written "
-                                             "and were dropped")) +
-                "\r\n";
+  const std::shared_ptr<TLog> log = entry;
+  const std::uint64_t id = log->NextId++;
+  log->Queue += bytes;
+  log->Batches.push_back(TBatch{id, log->Queue.size(), 0, &outcome});
+  log->Lines += Lines.size();
+  log->Requested = id;
+  Trim(*log);
+  // A write hung for longer than the wait holds up nobody else: the lines wait in the queue.
+  const auto now = std::chrono::steady_clock::now();
+  const bool hung = log->Writing && now - log->WriteSince >= kWriteWait;
+  ++log->Waiters;
+  if (!log->WriterRunning) {
+    log->WriterRunning = true;
+    try {
+      std::thread([log] { RunWriter(log); }).detach();
+    } catch (const std::system_error&) {
+      // No thread to be had (a thread limit): this one writes.
+      lock.unlock();
+      RunWriter(log);
+      lock.lock();
     }
-    pending += found->second.Bytes;
+  } else {
+    log->Work.notify_one();
   }
-  const std::string out = pending + bytes;
-  const std::size_t written = out.empty() ? 0 : WriteAppending(FileName, out);
-  if (written == out.size()) {
-    if (found != all.end()) all.erase(found);
-    return true;
+  if (!hung) {
+    Settled().wait_until(lock, now + kWriteWait,
+                         [&] { return outcome != TOutcome::Pending || log->Attempted >= id; });
   }
-  if (OnFailure == TOnFailure::Drop && written <= pending.size()) {
-    // The new lines are not kept; what was kept before stays.
-    if (found != all.end()) {
-      TKept& k = found->second;
-      k.Dropped = 0;
-      k.Bytes = pending.substr(written);
-      k.Lines = CountLines(k.Bytes);
-    }
-    return false;
+  --log->Waiters;
+  if (outcome == TOutcome::Pending) {
+    // Not in the file (yet): the lines stay queued without their caller, or are withdrawn.
+    if (const auto b = FindBatch(*log, id); b != log->Batches.end()) b->Outcome = nullptr;
+    if (OnFailure == TOnFailure::Drop) Withdraw(*log, id);
   }
-  TKept& k = all[FileName];
-  k.Dropped = 0;
-  k.Bytes.clear();
-  Keep(k, out.substr(written));
-  return false;
+  ForgetIfIdle(log);
+  return outcome == TOutcome::Written;
 }
 
 std::size_t KeptLines(const std::string& FileName) {
   std::lock_guard<std::mutex> lock(LogMutex());
-  const auto found = Kept().find(FileName);
-  return found == Kept().end() ? 0 : found->second.Lines + found->second.Dropped;
+  const auto found = Logs().find(FileName);
+  if (found == Logs().end()) return 0;
+  return found->second->Lines + found->second->Warned;
+}
+
+void SetWriteFunction(TWriteFunction Write) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  WriteFunction() = Write ? std::make_shared<const TWriteFunction>(std::move(Write)) : nullptr;
 }
 
 std::string DateTimeText(std::chrono::system_clock::time_point When) {

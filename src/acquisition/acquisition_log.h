@@ -1,14 +1,23 @@
 #pragma once
 // The acquisition log of batch and continuous series: a text file opened for appending and
 // closed again for every block of lines, so that it can be read while a series runs. Lines are
-// written in Windows-1252 and end with CR LF; writers of every thread pass one mutex.
+// written in Windows-1252 and end with CR LF.
+//
+// Each log has a writer thread of its own, which does every open and write of the file; threads
+// that log hand their lines over and wait for their outcome at most kWriteWait (none once a write
+// has hung longer), so that a stalled log folder holds up no thread and no shutdown.
 //
 // A line that cannot be written (the log cannot be opened: a descriptor limit, a full disk, a
 // folder made read-only) is kept in memory and written, in its order, before the lines of the next
 // append to the same log that succeeds; a series without end keeps the latest lines (about 1 MB
-// per log) and, once the log opens again, says how many were dropped.
+// per log) and, once the log opens again, says how many were dropped. A line cut short in the
+// file (a full disk) is completed by the next write when nothing came after it, and otherwise
+// ended with a line break and written again whole.
+#include <sys/types.h>
+
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,13 +28,26 @@ enum class TOnFailure {
   Drop,  // nothing is kept (a header whose failure refuses what it heads)
 };
 
+// How long an append waits for its lines to be in the file.
+inline constexpr std::chrono::milliseconds kWriteWait{1000};
+// The lines kept for a log that cannot be written: the oldest whole lines go once they pass
+// kKeptBytes by a quarter, so that a long failure trims now and then, not at every line.
+inline constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+
 // Appends the lines after the ones kept for the file; true when both are in the file, false when
-// the file cannot be opened or written (then the lines are kept as OnFailure says).
+// the file cannot be opened or written or its write has not ended within kWriteWait (then the
+// lines are kept as OnFailure says; a write in work still puts them in the file).
 bool AppendLines(const std::string& FileName, const std::vector<std::string>& Lines,
                  TOnFailure OnFailure = TOnFailure::Keep);
 
-// The number of lines kept for the file that are not in it yet.
+// The number of lines given for the file that are not in it yet: those kept, and those dropped
+// that the log has not yet been told of.
 std::size_t KeptLines(const std::string& FileName);
+
+// The write of the log's bytes, ::write by default (tests put a full disk in its place); an empty
+// function restores the default. Set it while no log is written.
+using TWriteFunction = std::function<ssize_t(int Fd, const void* Bytes, std::size_t Count)>;
+void SetWriteFunction(TWriteFunction Write);
 
 // "yyyy-mm-dd hh:nn:ss" of the local time; the time is left out at exactly midnight.
 std::string DateTimeText(std::chrono::system_clock::time_point When);

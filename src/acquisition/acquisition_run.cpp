@@ -140,8 +140,8 @@ std::string StopCodeText(std::int32_t Code, bool HardwareTrigger) {
     case 7:
       return "Error applying calibration function.";
     case 8:
-      return "Error opening data file(s) in write mode.\r\rNote in new Windows versions there are "
-             "areas where you are not allowed to store user data.";
+      // The storing thread's reason follows: the file and what the system refused.
+      return "Error opening data file(s) in write mode.";
     case 9:
       return "Error writing data to file(s).";
     default:
@@ -539,22 +539,32 @@ void TAcquisitionRun::NotRecordingStatus() {
   localtime_r(&at, &tm);
   char clock[16];
   std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
-  const std::string text =
-      "Not recording: " + MessageOnOneLine(notRecording_) + ". Next try at " + clock + " (in " +
-      std::to_string(std::chrono::ceil<std::chrono::seconds>(left).count()) + " s)";
+  const std::string what = "Not recording: " + MessageOnOneLine(notRecording_);
+  const std::string next = ". Next try at " + std::string(clock) + " (in " +
+                           std::to_string(std::chrono::ceil<std::chrono::seconds>(left).count()) +
+                           " s)";
+  const std::string text = what + next;
   if (text != notRecordingShown_ || status_.rfind(text, 0) != 0) {
     notRecordingShown_ = text;
-    SetStatus(text);
+    SetStatus({{what, TStatusPriority::Subject}, {next, TStatusPriority::NextTry}});
   }
 }
 
 void TAcquisitionRun::SetStatus(const std::string& Text) {
-  status_ = Text;
+  SetStatus(std::vector<TStatusPart>{{Text, TStatusPriority::Subject}});
+}
+
+void TAcquisitionRun::SetStatus(std::vector<TStatusPart> Parts) {
   if (noCriticalErrors_ > 0) {
-    status_ += " (" + std::to_string(noCriticalErrors_) + " critical errors since script start)";
+    Parts.push_back(
+        {" (" + std::to_string(noCriticalErrors_) + " critical errors since script start)",
+         TStatusPriority::ErrorCount});
     const std::string unlogged = UnloggedText("; ");
-    if (!unlogged.empty()) status_ += " (" + unlogged + ")";
+    if (!unlogged.empty()) Parts.push_back({" (" + unlogged + ")", TStatusPriority::LogNote});
   }
+  status_.clear();
+  for (const TStatusPart& part : Parts) status_ += part.Text;
+  statusParts_ = std::move(Parts);
   if (sv_.StatusChanged) sv_.StatusChanged();
 }
 
@@ -1819,6 +1829,7 @@ void TAcquisitionRun::ReleaseTestObjects() {
 
 void TAcquisitionRun::FinishStoreStep() {
   status_ = "Waiting for store data to complete";
+  statusParts_ = {{status_, TStatusPriority::Subject}};
   if (!files_.AllFinished()) return;
   CompleteFinish();
 }

@@ -187,6 +187,15 @@ std::string FormatMegaBytes(std::uintmax_t Bytes);
 std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Seconds,
                            double SampleFreq);
 
+// A part of the run's status as the window shows it. Where the status is wider than its room,
+// the error count goes first, then the note of what the log lacks, then the next try; what is
+// wrong and its reason stay longest (their file names are shortened in their middle first).
+enum class TStatusPriority { Subject = 0, NextTry = 1, LogNote = 2, ErrorCount = 3 };
+struct TStatusPart {
+  std::string Text;
+  TStatusPriority Priority = TStatusPriority::Subject;
+};
+
 enum class TRunPhase {
   Idle,
   ScheduleWait,  // the pause before a later test of a series
@@ -239,6 +248,8 @@ class TAcquisitionRun {
   std::int32_t NoCriticalErrors() const { return noCriticalErrors_; }
   bool ControlsLocked() const { return locked_; }
   const std::string& StatusText() const { return status_; }
+  // StatusText in its parts, in their order.
+  const std::vector<TStatusPart>& StatusParts() const { return statusParts_; }
   // The message of the last refused start ("" when the last start was not refused by a message).
   const std::string& RefusalText() const { return refusal_; }
   const TAcquisitionRunState& State() const { return s_; }
@@ -357,6 +368,8 @@ class TAcquisitionRun {
   void CalibrateScans(std::int64_t FirstRow, std::int64_t Scans,
                       const std::vector<std::int32_t>& ChannelList);
   void SetStatus(const std::string& Text);
+  // The status of these parts, the error count and the note of what the log lacks after them.
+  void SetStatus(std::vector<TStatusPart> Parts);
   // A box of the series' end (OK only); logged instead when the stop is unattended.
   void Tell(const std::string& Text, TPromptKind Kind);
   void AskClosingBox(const std::string& Text, TPromptKind Kind);
@@ -434,6 +447,7 @@ class TAcquisitionRun {
   bool released_ = false;
   bool showOutOfRange_ = false;
   std::string status_;
+  std::vector<TStatusPart> statusParts_;
   std::string refusal_;
   std::string outOfRange_;  // the channel text of the summary box (the latest test's)
   // The second line of a summary box: the count of logged errors, else the channel text.

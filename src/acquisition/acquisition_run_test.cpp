@@ -345,6 +345,12 @@ TEST(AcquisitionRun, StopAndFailuresEndThroughTheEndOfATestWithOutputsOff) {
     EXPECT_FALSE(t.run->ControlsLocked()) << c.name;
     // A failed test removes only what it made: the device it was to write stays.
     EXPECT_TRUE(fs::is_character_file("/dev/full")) << c.name;
+    if (c.code == 8) {
+      // The storing thread's reason follows at once: what this system refused, for which file.
+      EXPECT_TRUE(t.prompt.Saw("Error opening data file(s) in write mode.\r\rCannot create file " +
+                               (t.dir / "taken.dat").string() + ": " + std::strerror(EISDIR)))
+          << c.name;
+    }
     if (c.code == 9) {
       // The storing thread's reason: the file and the cause.
       EXPECT_TRUE(t.prompt.Saw("/dev/full")) << c.name;

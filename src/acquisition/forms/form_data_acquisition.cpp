@@ -182,7 +182,11 @@ TFormDataAcquisition::~TFormDataAcquisition() {
 }
 
 void TFormDataAcquisition::BuildControls() {
-  auto* top = new QHBoxLayout(this);
+  // The inputs and the outputs side by side; the status bar below both, across the window, so
+  // that a status naming a long data folder has the window's width.
+  auto* root = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  root->addLayout(top, 1);
   // Inputs.
   GroupBoxInput = new QGroupBox("Input", this);
   GroupBoxInput->setObjectName("GroupBoxInput");
@@ -388,7 +392,7 @@ void TFormDataAcquisition::BuildControls() {
   LabelPostAnalyses->hide();
   LabelStatusBar2->hide();
   ProgressBarTotal->hide();
-  out->addLayout(status);
+  root->addLayout(status);
 
   // Menus.
   Run1 = new QMenu("&Sampling", this);
@@ -727,7 +731,8 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
   if (!run_) {
     if (!dispatcher_) dispatcher_ = std::make_unique<TQtQueuedDispatcher>(this);
     TAcquisitionServices sv;
-    sv.Prompt = &UiPrompt();
+    // A box of the run closes first a question that the run's end has answered.
+    sv.Prompt = &QuestionClosingPrompt();
     sv.Dispatcher = dispatcher_.get();
     sv.AddRecentFile = [](const std::string& f) { HostAddRecentFile(f); };
     sv.Clock = RunClock;
@@ -755,8 +760,7 @@ void TFormDataAcquisition::ButtonStartSampleClick() {
   LastDataFile.clear();
   PrepareDisplay();
   boardStartsSeen_ = run_->BoardStarts();
-  if (!run_->StatusText().empty())
-    LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  if (!run_->StatusText().empty()) ShowStatusText();
   TimerUpdateGraphics.start();
   SyncDelayedStartDialog();
 }
@@ -1074,8 +1078,7 @@ void TFormDataAcquisition::TimerUpdateGraphicsTimer() {
     DrawTick(F);
   }
   if (!run_->NotRecording().empty()) ShowNotRecording();
-  if (!run_->StatusText().empty())
-    LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  if (!run_->StatusText().empty()) ShowStatusText();
   UpdateOutputRulesStatus();
   UpdatePostAnalysesStatus();
   if (run_->Idle()) TestEnded();
@@ -1133,10 +1136,16 @@ void TFormDataAcquisition::ShowTestProgress() {
   }
 }
 
+void TFormDataAcquisition::ShowStatusText() {
+  std::vector<TElidedLabel::TPart> parts;
+  for (const TStatusPart& part : run_->StatusParts())
+    parts.push_back({QString::fromStdString(part.Text), static_cast<int>(part.Priority)});
+  LabelStatusBar1->SetParts(parts);
+}
+
 void TFormDataAcquisition::ShowRunStatus() {
   if (!run_) return;
-  if (!run_->StatusText().empty())
-    LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  if (!run_->StatusText().empty()) ShowStatusText();
   // Once the inputs have stopped the scans of the test are all taken: the fields show them
   // before any box of the end waits.
   if (running_ && run_->Phase() != TRunPhase::Running && run_->Phase() != TRunPhase::ScheduleWait &&
@@ -1236,7 +1245,7 @@ void TFormDataAcquisition::TestEnded() {
   // test stays behind.
   if (running_ && run_->State().SampleFreq > 0) ShowTestProgress();
   ProgressBarTotal->hide();
-  LabelStatusBar1->setText(QString::fromStdString(run_->StatusText()));
+  ShowStatusText();
   const TAcquisitionRunState& s = run_->State();
   LastDataFile = s.DataFileNames.empty() ? std::string() : s.DataFileNames[0];
   LockInputs(false);
@@ -1272,9 +1281,13 @@ void TFormDataAcquisition::TestEnded() {
 
 bool TFormDataAcquisition::AskAbortForClose(bool ClosingProgram) {
   if (!TestRunning()) return true;
-  if (UiPrompt().Ask("Abort current job?", TPromptKind::Warning, TPromptButtons::YesNoCancel) !=
-      TPromptAnswer::Yes)
-    return false;
+  // The question goes when the test ends while it is open (before the box of the end opens);
+  // the window then closes as after any ended test.
+  const TPromptAnswer answer =
+      AskWhile("Abort current job?", TPromptKind::Warning, TPromptButtons::YesNoCancel,
+               [this] { return TestRunning() && !run_->WaitsOnClosingBox(); });
+  if (!TestRunning()) return true;
+  if (answer != TPromptAnswer::Yes) return false;
   closeRequested_ = true;
   if (run_->RequestClose()) {
     TimerUpdateGraphics.stop();

@@ -184,6 +184,8 @@ class TFormDataAcquisition : public TWindowBase {
   void ShowTestProgress();
   // The run's status, at once (also before a box of the series' end waits).
   void ShowRunStatus();
+  // The run's status in its parts, shortened by their priority where it is wider than its room.
+  void ShowStatusText();
   void UpdatePostAnalysesStatus();
   // The boards in use in the status bar (while no test shows its progress there).
   void ShowBoardStatus();

@@ -255,3 +255,27 @@ TEST(DelayedStartBoxes, ABoxOverTheWaitDialogGoesWithTheDialog) {
   for (QWidget* top : QApplication::topLevelWidgets())
     EXPECT_FALSE(qobject_cast<QMessageBox*>(top) && top->isVisible());
 }
+
+// File -> Exit during a test asks "Abort current job?". A test that ends while the question is
+// open closes it, unanswered, before the box of the test's end opens (no box over the question),
+// and the window may then close as after any ended test.
+TEST(DelayedStartBoxes, TheQuestionToAbortGoesWhenTheTestEndsWhileItIsOpen) {
+  TBoxedWindow w;
+  w.boxes.StandFor = std::chrono::seconds(2);  // a user still reading the question
+  w.form->Setup.Options.EnableFileStoring = false;
+  w.form->EditSampleFreq->setText("100");
+  w.form->EditSampleDuration->setText("1");
+  w.form->EditNumberOfChannels->setText("1");
+  w.form->ButtonStartSample->click();
+  ASSERT_TRUE(w.form->TestRunning());
+  // The test's last scans come while the question is open.
+  QTimer::singleShot(200, w.form.get(), [&] { w.form->SampleScans(100); });
+  EXPECT_TRUE(w.form->AskAbortForClose()) << "the test has ended: the window may close";
+  ASSERT_TRUE(w.Settled());
+  ASSERT_EQ(w.boxes.Texts.size(), 1u) << w.boxes.Joined();
+  EXPECT_EQ(w.boxes.Texts[0], "Sampling finished successfully");
+  EXPECT_EQ(w.boxes.MostAtOnce, 1u) << "the box of the end opened over the question";
+  EXPECT_EQ(w.form->Run()->Error(), -1);
+  for (QWidget* top : QApplication::topLevelWidgets())
+    EXPECT_FALSE(qobject_cast<QMessageBox*>(top) && top->isVisible());
+}

@@ -1,29 +1,158 @@
 #include "ui/forms/elided_label.h"
 
+#include <QCursor>
+#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
+#include <QToolTip>
 #include <algorithm>
+#include <limits>
+#include <utility>
 
 namespace {
 // The widths the label asks for, in average characters: enough to read a status at a glance.
 constexpr int kMinimumChars = 8;
 constexpr int kPreferredChars = 30;
+// What a shortened file name keeps at least, in average characters: of its folder (with the
+// "…"), and of its own name.
+constexpr int kShortestFolderChars = 8;
+constexpr int kShortestNameChars = 12;
+
+// The file names of a text: from a "/" at its start or after a blank or "(", up to a blank, a
+// ":", ";", "," or ")" (a sentence's full stop after the name is not part of it).
+std::vector<std::pair<qsizetype, qsizetype>> FileNames(const QString& Text) {
+  std::vector<std::pair<qsizetype, qsizetype>> names;
+  for (qsizetype i = 0; i < Text.size(); ++i) {
+    if (Text[i] != QChar('/') || (i > 0 && !Text[i - 1].isSpace() && Text[i - 1] != QChar('(')))
+      continue;
+    qsizetype end = i;
+    while (end < Text.size() && !Text[end].isSpace() &&
+           QStringLiteral(":;,)").indexOf(Text[end]) < 0)
+      ++end;
+    qsizetype last = end;
+    while (last > i + 1 && Text[last - 1] == QChar('.')) --last;
+    names.emplace_back(i, last - i);
+    i = end;
+  }
+  return names;
+}
+
+// Name shortened by Excess pixels (as far as it goes): its folder in the folder's middle first,
+// then its own name in that name's middle.
+QString ShortenedFileName(const QString& Name, const QFontMetrics& Metrics, int Excess) {
+  const qsizetype slash = Name.lastIndexOf(QChar('/'));
+  QString folder = Name.left(slash + 1);
+  QString own = Name.mid(slash + 1);
+  if (!folder.contains(QChar(0x2026))) {
+    const int width = Metrics.horizontalAdvance(folder);
+    const int least = Metrics.averageCharWidth() * kShortestFolderChars;
+    if (width > least) {
+      const QString shorter =
+          Metrics.elidedText(folder, Qt::ElideMiddle, std::max(least, width - Excess));
+      Excess -= width - Metrics.horizontalAdvance(shorter);
+      folder = shorter;
+    }
+  }
+  if (Excess > 0 && !own.contains(QChar(0x2026))) {
+    const int width = Metrics.horizontalAdvance(own);
+    const int least = Metrics.averageCharWidth() * kShortestNameChars;
+    if (width > least)
+      own = Metrics.elidedText(own, Qt::ElideMiddle, std::max(least, width - Excess));
+  }
+  return folder + own;
+}
+
+// Text with its file names shortened, the widest first, until it fits Width or every name is
+// as short as it goes.
+QString ShortenFileNames(const QString& Text, const QFontMetrics& Metrics, int Width) {
+  QString text = Text;
+  std::vector<std::pair<qsizetype, qsizetype>> names = FileNames(text);
+  // Widest first; each is shortened once, from the end of the text so that the earlier
+  // positions stay.
+  std::vector<std::pair<int, std::size_t>> order;
+  for (std::size_t k = 0; k < names.size(); ++k)
+    order.emplace_back(Metrics.horizontalAdvance(text.mid(names[k].first, names[k].second)), k);
+  std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a > b; });
+  std::vector<QString> shortened(names.size());
+  for (std::size_t k = 0; k < names.size(); ++k)
+    shortened[k] = text.mid(names[k].first, names[k].second);
+  const auto joined = [&] {
+    QString all = text;
+    for (std::size_t k = names.size(); k-- > 0;)
+      all.replace(names[k].first, names[k].second, shortened[k]);
+    return all;
+  };
+  for (const auto& [width, k] : order) {
+    const int excess = Metrics.horizontalAdvance(joined()) - Width;
+    if (excess <= 0) break;
+    shortened[k] = ShortenedFileName(shortened[k], Metrics, excess);
+  }
+  return joined();
+}
+
+QString Joined(const std::vector<TElidedLabel::TPart>& Parts, int BelowRank) {
+  QString text;
+  for (const TElidedLabel::TPart& part : Parts)
+    if (part.Rank < BelowRank) text += part.Text;
+  return text;
+}
+
+// The ranked parts as they fit Width (see the header).
+QString FitParts(const std::vector<TElidedLabel::TPart>& Parts, const QFontMetrics& Metrics,
+                 int Width) {
+  int top = 0;
+  for (const TElidedLabel::TPart& part : Parts) top = std::max(top, part.Rank);
+  for (int below = top + 1; below >= 2; --below) {
+    const QString text = Joined(Parts, below);
+    if (Metrics.horizontalAdvance(text) <= Width) return text;
+  }
+  for (int below = 2; below >= 1; --below) {
+    const QString text = ShortenFileNames(Joined(Parts, below), Metrics, Width);
+    if (Metrics.horizontalAdvance(text) <= Width || below == 1)
+      return Metrics.elidedText(text, Qt::ElideRight, Width);
+  }
+  return {};
+}
 }  // namespace
 
 TElidedLabel::TElidedLabel(QWidget* Parent) : QLabel(Parent) {
   setTextFormat(Qt::PlainText);
   setWordWrap(false);
+  // The application shows tooltips only in the active window; the whole text of a status is
+  // wanted in any window.
+  hover_.setSingleShot(true);
+  hover_.setInterval(700);
+  connect(&hover_, &QTimer::timeout, this, [this] {
+    if (underMouse() && !toolTip().isEmpty() && !window()->isActiveWindow())
+      QToolTip::showText(QCursor::pos(), toolTip(), this, rect());
+  });
+}
+
+bool TElidedLabel::event(QEvent* Event) {
+  if (Event->type() == QEvent::Enter) hover_.start();
+  if (Event->type() == QEvent::Leave) hover_.stop();
+  return QLabel::event(Event);
 }
 
 void TElidedLabel::setText(const QString& Text) {
+  parts_.clear();
   QLabel::setText(Text);
   UpdateToolTip();
 }
 
+void TElidedLabel::SetParts(const std::vector<TPart>& Parts) {
+  parts_ = Parts;
+  QLabel::setText(Joined(parts_, std::numeric_limits<int>::max()));
+  update();
+  UpdateToolTip();
+}
+
 QString TElidedLabel::ShownText() const {
+  const int width = std::max(0, contentsRect().width());
+  if (!parts_.empty()) return FitParts(parts_, fontMetrics(), width);
   // Cut in the middle: a status names its subject first and its reason or outcome last.
-  return fontMetrics().elidedText(text(), Qt::ElideMiddle, std::max(0, contentsRect().width()));
+  return fontMetrics().elidedText(text(), Qt::ElideMiddle, width);
 }
 
 QSize TElidedLabel::sizeHint() const {

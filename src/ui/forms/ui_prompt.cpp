@@ -3,12 +3,37 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <algorithm>
+#include <vector>
 
 namespace {
+
+// The AskWhile boxes open now, with the condition under which each holds.
+struct THeldQuestion {
+  QPointer<QMessageBox> Box;
+  std::function<bool()> Holds;
+};
+std::vector<THeldQuestion>& HeldQuestions() {
+  static std::vector<THeldQuestion> open;
+  return open;
+}
+
+// Closes, unanswered, every held question whose condition no longer holds.
+void CloseQuestionsThatPassed() {
+  // A copy: closing a box may run code that opens or ends another.
+  const std::vector<THeldQuestion> open = HeldQuestions();
+  for (const THeldQuestion& q : open)
+    if (q.Box && q.Box->isVisible() && !q.Holds()) q.Box->done(QMessageBox::Cancel);
+}
 
 class TMessageBoxPrompt : public TUserPrompt {
  public:
   TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
+    return AskBox(message, kind, buttons, nullptr);
+  }
+  TPromptAnswer AskBox(const std::string& message, TPromptKind kind, TPromptButtons buttons,
+                       const std::function<bool()>& Holds) {
     // On the heap: the active window that parents the box may go while the box is open (a
     // dialog that frees itself on close), taking its children with it.
     QPointer<QMessageBox> owned = new QMessageBox(PromptParent());
@@ -43,7 +68,17 @@ class TMessageBoxPrompt : public TUserPrompt {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         break;
     }
+    if (Holds) {
+      HeldQuestions().push_back({owned, Holds});
+      auto* check = new QTimer(&box);
+      QObject::connect(check, &QTimer::timeout, &box, CloseQuestionsThatPassed);
+      check->start(100);
+    }
     const int result = box.exec();
+    if (Holds) {
+      std::erase_if(HeldQuestions(),
+                    [&](const THeldQuestion& q) { return q.Box.isNull() || q.Box == owned; });
+    }
     if (owned.isNull()) {
       // Gone with its parent before an answer: an OK box is read; a question is not answered.
       return buttons == TPromptButtons::OK ? TPromptAnswer::OK : TPromptAnswer::Cancel;
@@ -67,7 +102,32 @@ TUserPrompt*& Installed() {
   return prompt;
 }
 
+TMessageBoxPrompt& Boxes() {
+  static TMessageBoxPrompt boxes;
+  return boxes;
+}
+
+class TQuestionClosingPrompt : public TUserPrompt {
+ public:
+  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
+    CloseQuestionsThatPassed();
+    return UiPrompt().Ask(message, kind, buttons);
+  }
+};
+
 }  // namespace
+
+TPromptAnswer AskWhile(const std::string& message, TPromptKind kind, TPromptButtons buttons,
+                       std::function<bool()> Holds) {
+  if (!Holds()) return TPromptAnswer::Cancel;
+  if (TUserPrompt* p = Installed()) return p->Ask(message, kind, buttons);
+  return Boxes().AskBox(message, kind, buttons, Holds);
+}
+
+TUserPrompt& QuestionClosingPrompt() {
+  static TQuestionClosingPrompt prompt;
+  return prompt;
+}
 
 QWidget* PromptParent() {
   if (QWidget* modal = QApplication::activeModalWidget()) return modal;
@@ -75,9 +135,8 @@ QWidget* PromptParent() {
 }
 
 TUserPrompt& UiPrompt() {
-  static TMessageBoxPrompt boxes;
   TUserPrompt* p = Installed();
-  return p ? *p : boxes;
+  return p ? *p : Boxes();
 }
 
 void SetUiPrompt(TUserPrompt* prompt) { Installed() = prompt; }

@@ -2,6 +2,7 @@
 // The message boxes of the shared controls go through one TUserPrompt: by default a QMessageBox;
 // tests install their own to read the messages.
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "types/user_prompt.h"
@@ -10,6 +11,16 @@
 TUserPrompt& UiPrompt();
 // Installs a prompt (nullptr restores the message boxes). The caller keeps ownership.
 void SetUiPrompt(TUserPrompt* prompt);
+
+// A question that holds only while Holds() is true: asked as UiPrompt() asks, and closed
+// unanswered (Cancel) once Holds() has turned false. Holds() is checked every 100 ms and before
+// every box of QuestionClosingPrompt(), so that a box that follows from the question's cause
+// passing (a test that ended) does not open on top of it. Not asked at all (Cancel) when Holds()
+// is false already.
+TPromptAnswer AskWhile(const std::string& message, TPromptKind kind, TPromptButtons buttons,
+                       std::function<bool()> Holds);
+// UiPrompt(), closing first every AskWhile question whose cause has passed.
+TUserPrompt& QuestionClosingPrompt();
 
 class QWidget;
 // The window a box or dialog raised without a widget of its own belongs to: the modal dialog
