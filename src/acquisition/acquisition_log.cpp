@@ -15,9 +15,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
+#include "acquisition/data_folder.h"
 #include "types/console_text.h"
 #include "types/text_codec.h"
 
@@ -79,6 +81,14 @@ std::condition_variable& Settled() {
 std::map<std::string, std::shared_ptr<TLog>>& Logs() {
   static auto* logs = new std::map<std::string, std::shared_ptr<TLog>>;
   return *logs;
+}
+// The folder of each log as its first write of the series found or made it (a log entry is
+// forgotten while idle, its folder is not): a folder that is gone later, or one of another file
+// system at its path (the mount point of a disk that was unmounted), is not made or written
+// again until the next series.
+std::map<std::string, TDataFolder>& Folders() {
+  static auto* folders = new std::map<std::string, TDataFolder>;
+  return *folders;
 }
 std::shared_ptr<const TWriteFunction>& WriteFunction() {
   static auto* write = new std::shared_ptr<const TWriteFunction>;
@@ -217,15 +227,24 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   L.Writing = true;
   L.InWrite = L.Queue.size();
   L.WriteSince = std::chrono::steady_clock::now();
+  const auto knownAt = Folders().find(L.Name);
+  const std::optional<TDataFolder> known =
+      knownAt == Folders().end() ? std::nullopt : std::optional<TDataFolder>(knownAt->second);
   Lock.unlock();
-  int fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  if (fd < 0 && errno == ENOENT) {
-    // The log's folder (by default under the user's data folder) is made on first use.
-    const std::filesystem::path folder = std::filesystem::path(L.Name).parent_path();
-    std::error_code ec;
-    if (!folder.empty() && std::filesystem::create_directories(folder, ec))
-      fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  const std::filesystem::path folder = std::filesystem::path(L.Name).parent_path();
+  int fd = -1;
+  if (!known || DataFolderLost(*known).empty()) {
+    fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0 && errno == ENOENT && !known) {
+      // The log's folder (by default under the user's data folder) is made on the series' first
+      // use only.
+      std::error_code ec;
+      if (!folder.empty() && std::filesystem::create_directories(folder, ec))
+        fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    }
   }
+  std::optional<TDataFolder> found;
+  if (fd >= 0 && !known) found = FindDataFolder(folder.string());
   struct stat st {};
   const bool stated = fd >= 0 && ::fstat(fd, &st) == 0;
   // After a write cut short (the writer's own state, read without the lock): the file as it is
@@ -235,6 +254,7 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   const bool untouched = sameFile && st.st_size == L.CutSize;
   const bool grownEnded = sameFile && !untouched && EndsWithLineBreak(L.Name, st.st_size);
   Lock.lock();
+  if (found) Folders().emplace(L.Name, *found);
   bool whole = fd >= 0;
   if (whole && L.MidLine) {
     if (untouched && L.FrontDone > 0) {
@@ -377,6 +397,11 @@ std::size_t KeptLines(const std::string& FileName) {
   const auto found = Logs().find(FileName);
   if (found == Logs().end()) return 0;
   return found->second->Lines + found->second->Warned;
+}
+
+void NewSeries(const std::string& FileName) {
+  const std::lock_guard<std::mutex> lock(LogMutex());
+  Folders().erase(FileName);
 }
 
 void SetWriteFunction(TWriteFunction Write) {

@@ -44,6 +44,12 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
 // that the log has not yet been told of.
 std::size_t KeptLines(const std::string& FileName);
 
+// A series starts that writes the log FileName: its first write may make the log's folder. Later
+// writes of the series neither make the folder again nor write into another that stands at its
+// path on another file system (a data disk that was unmounted): their lines are kept as for a
+// log that cannot be opened, and written once the folder is back.
+void NewSeries(const std::string& FileName);
+
 // The write of the log's bytes, ::write by default (tests put a full disk in its place); an empty
 // function restores the default. Set it while no log is written.
 using TWriteFunction = std::function<ssize_t(int Fd, const void* Bytes, std::size_t Count)>;

@@ -1176,6 +1176,9 @@ TEST(AcquisitionNextFile, ADataFolderMovedAwayIsNotMadeAgain) {
       SCOPED_TRACE(std::string(kvx ? "KVX" : "ASCII") +
                    (madeByUser ? ", a folder made at the path" : ", moved back"));
       TSeries t(format, false, 50ms);
+      // The log in the data folder neither makes the folder again while it is away: its lines
+      // wait until the folder is back.
+      if (!madeByUser) t.cfg.LogFileName = (t.folder / "log.txt").string();
       ASSERT_TRUE(t.StartSplittingSeries());
       ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
       const std::string running = fs::path(t.run->State().DataFileNames[0]).filename().string();
