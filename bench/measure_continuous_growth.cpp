@@ -44,9 +44,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +55,6 @@
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/forms/form_data_acquisition.h"
-#include "acquisition/high_performance_counter.h"
 #include "analysis/shared/post_analysis_service.h"
 #include "analysis/timeseries/timeseries_streams.h"
 #include "app/built_post_steps.h"
@@ -69,6 +66,7 @@
 #include "automation/post_analysis_project.h"
 #include "datafiles/forms/data_file_host.h"
 #include "processing/processing_streams.h"
+#include "soak_measures.h"
 #include "soak_post_project.h"
 #include "types/heap_floor.h"
 #include "types/project_stream.h"
@@ -133,18 +131,6 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
          o.Channels <= 16 && o.Range > 0 && o.Pace >= 0 && o.Pool >= 0;
 }
 
-// Answers every question Yes and keeps only the count and the last text (a list of every
-// message would itself grow with the series).
-struct TQuietPrompt : TUserPrompt {
-  std::size_t Count = 0;
-  std::string Last;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    ++Count;
-    Last = m;
-    return TPromptAnswer::Yes;
-  }
-};
-
 struct TSample {
   double Elapsed = 0;
   int Tests = 0;
@@ -155,29 +141,6 @@ struct TSample {
   std::size_t Returned = 0;            // the rule's returns of the free pages so far
   int Fds = 0, Threads = 0;
 };
-
-// The steady clock in nanoseconds, declared to count Pace times slower: a second of its
-// counts passes in 1/Pace s.
-class TFastPacingClock : public TPacingClock {
- public:
-  explicit TFastPacingClock(double Pace) : pace_(Pace) {}
-  std::int64_t Frequency() const override { return static_cast<std::int64_t>(1e9 / pace_); }
-  std::int64_t Counter() override { return steady_.Counter(); }
-  void SleepUntil(std::int64_t Target) override { steady_.SleepUntil(Target); }
-
- private:
-  double pace_;
-  TSteadyPacingClock steady_;
-};
-
-long StatusKb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(key);
-  while (std::getline(f, line))
-    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
-  return -1;
-}
 
 int Entries(const char* folder) {
   std::error_code ec;
@@ -193,10 +156,10 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   s.Tests = tests;
   s.Analysed = p.Done;
   s.Pending = p.Pending();
-  s.RssKb = StatusKb("VmRSS:");
-  s.HwmKb = StatusKb("VmHWM:");
-  s.AnonKb = StatusKb("RssAnon:");
-  s.FileKb = StatusKb("RssFile:");
+  s.RssKb = ProcStatusKb("VmRSS:");
+  s.HwmKb = ProcStatusKb("VmHWM:");
+  s.AnonKb = ProcStatusKb("RssAnon:");
+  s.FileKb = ProcStatusKb("RssFile:");
   const struct mallinfo2 m = mallinfo2();
   s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) - own;
   s.HeapHeld = static_cast<double>(m.arena + m.hblkhd);
@@ -204,33 +167,6 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   s.Fds = Entries("/proc/self/fd") - 1;  // the iterator's own descriptor
   s.Threads = Entries("/proc/self/task");
   return s;
-}
-
-// Least-squares slope and intercept of y over x, and the residuals' standard deviation.
-struct TFit {
-  double Slope = 0, Intercept = 0, Sd = 0;
-};
-TFit Fit(const std::vector<double>& x, const std::vector<double>& y) {
-  TFit f;
-  const double n = static_cast<double>(x.size());
-  if (x.size() < 2) return f;
-  double mx = 0, my = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
-  mx /= n, my /= n;
-  double sxy = 0, sxx = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sxy += (x[i] - mx) * (y[i] - my);
-    sxx += (x[i] - mx) * (x[i] - mx);
-  }
-  f.Slope = sxx > 0 ? sxy / sxx : 0;
-  f.Intercept = my - f.Slope * mx;
-  double ss = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double r = y[i] - (f.Intercept + f.Slope * x[i]);
-    ss += r * r;
-  }
-  f.Sd = x.size() > 2 ? std::sqrt(ss / (n - 2)) : 0;
-  return f;
 }
 
 }  // namespace
@@ -290,15 +226,7 @@ int main(int argc, char** argv) {
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
   TQuietPrompt prompt;
-  std::vector<TChannelsElement> channels;
-  for (int c = 0; c < o.Channels; ++c) {
-    TChannelsElement e;
-    e.Name = "Gauge " + std::to_string(c + 1);
-    e.InterfacePoint = c % 4;  // wave, sine, constant, noise
-    e.Gain = 1.0;
-    e.CalibFunction = "X";
-    channels.push_back(e);
-  }
+  const std::vector<TChannelsElement> channels = SoakChannels(o.Channels);
   const std::string folder = (dir / "series").string() + "/";
   const std::string log = (dir / "acquisition.log").string();
 
@@ -398,7 +326,7 @@ int main(int argc, char** argv) {
                         static_cast<double>(samples.capacity() * sizeof(TSample)));
     if (o.Trim) {
       malloc_trim(0);
-      s.TrimmedAnonKb = StatusKb("RssAnon:");
+      s.TrimmedAnonKb = ProcStatusKb("RssAnon:");
     }
     samples.push_back(s);
     csv << s.Elapsed << ',' << s.Tests << ',' << s.Analysed << ',' << s.Pending << ',' << s.RssKb
@@ -467,7 +395,7 @@ int main(int argc, char** argv) {
     thMin = std::min(thMin, s.Threads), thMax = std::max(thMax, s.Threads);
     pendingMax = std::max(pendingMax, s.Pending);
   }
-  const auto line = [](const char* what, const TFit& f) {
+  const auto line = [](const char* what, const TSoakFit& f) {
     std::printf("  %-22s %10.1f B/file  (residual sd %.1f kB)\n", what, f.Slope, f.Sd / 1024.0);
   };
   std::printf(
@@ -485,12 +413,12 @@ int main(int argc, char** argv) {
               fdMax, after.Fds, thMin, thMax, after.Threads);
   std::printf("  growth over files %zu..%zu analysed (%zu samples), least squares:\n",
               x.empty() ? std::size_t{0} : static_cast<std::size_t>(x.front()), last, x.size());
-  line("VmRSS", Fit(x, rss));
-  line("  of it anonymous", Fit(x, anon));
-  line("  of it mapped files", Fit(x, file));
-  if (o.Trim) line("anonymous after trim", Fit(x, trimmed));
-  line("heap in use", Fit(x, heap));
-  line("heap held", Fit(x, held));
+  line("VmRSS", SoakFit(x, rss));
+  line("  of it anonymous", SoakFit(x, anon));
+  line("  of it mapped files", SoakFit(x, file));
+  if (o.Trim) line("anonymous after trim", SoakFit(x, trimmed));
+  line("heap in use", SoakFit(x, heap));
+  line("heap held", SoakFit(x, held));
   std::printf("  the heaps' free pages given back %zu times (after the series %zu)\n", b.Returned,
               after.Returned);
   std::printf("  samples: %s\n", o.Csv.c_str());

@@ -1,0 +1,237 @@
+// Memory per file of a long continuous series, zipped, with post analyses on every file: the
+// demo board (8 channels at 1 kHz by default) paced faster than real time, every test split into
+// a 5 s ASCII file and packed into its zip archive, each file analysed by the program's
+// post-analysis service (its step kinds and its PDF report exporter on the GUI thread) with the
+// project of the continuous soak (soak_post_project.h: Filtering, and a Time Series Analysis of
+// the filtered file with its frequency-domain table and a PDF report), the run ticked from the
+// event loop as the acquisition window does.
+//
+// Each time a file's post analyses have ended and no file waits, the heaps' free pages go back
+// to the system (malloc_trim) and it reads RssAnon from /proc/self/status and the heap in use
+// (mallinfo2). It prints every --every'th file, then the growth per file after the first
+// --warm-up files (least-squares line), against the goal of 2 kB per file.
+//
+// Runs about a minute by default (150 files); longer with --files.
+//   bench_series_memory [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C]
+//                       [--pace P] [--every K] [--unzipped] [--dir FOLDER]
+// --pace P samples P times faster than real time (the high-performance counter on a clock whose
+// seconds last 1/P s); keep it low enough that the analyses keep up (the figure "most waiting"
+// stays at 0 or 1), or the queue's growth is measured too.
+// Without --dir the files go to a new temporary folder that is removed at the end.
+#include <malloc.h>
+#include <stdlib.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "acquisition/acquisition_run.h"
+#include "app/built_post_steps.h"
+#include "app/forms/built_post_reports.h"
+#include "automation/forms/acquisition_post_analysis.h"
+#include "soak_measures.h"
+#include "soak_post_project.h"
+#include "types/heap_floor.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double kGoalBytesPerFile = 2048.0;
+
+struct TOptions {
+  int Files = 150;
+  int WarmUp = 50;
+  double Split = 5.0;
+  double Rate = 1000.0;
+  int Channels = 8;
+  double Pace = 10.0;
+  int Every = 10;
+  bool Zip = true;
+  std::string Dir;
+};
+
+bool ParseOptions(int argc, char** argv, TOptions& o) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--unzipped") {
+      o.Zip = false;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const std::string v = argv[++i];
+    if (a == "--files") {
+      o.Files = std::atoi(v.c_str());
+    } else if (a == "--warm-up") {
+      o.WarmUp = std::atoi(v.c_str());
+    } else if (a == "--split") {
+      o.Split = std::atof(v.c_str());
+    } else if (a == "--rate") {
+      o.Rate = std::atof(v.c_str());
+    } else if (a == "--channels") {
+      o.Channels = std::atoi(v.c_str());
+    } else if (a == "--pace") {
+      o.Pace = std::atof(v.c_str());
+    } else if (a == "--every") {
+      o.Every = std::atoi(v.c_str());
+    } else if (a == "--dir") {
+      o.Dir = v;
+    } else {
+      return false;
+    }
+  }
+  return o.WarmUp >= 0 && o.Files >= o.WarmUp + 3 && o.Split > 0 && o.Rate > 0 &&
+         o.Channels >= 1 && o.Channels <= 16 && o.Pace > 0 && o.Every >= 1;
+}
+
+struct TSample {
+  std::size_t File = 0;   // files analysed
+  long AnonKb = 0;        // RssAnon after malloc_trim
+  double HeapInUse = 0;   // bytes allocated to the program
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  TOptions o;
+  if (!ParseOptions(argc, argv, o)) {
+    std::fprintf(stderr,
+                 "usage: %s [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C] "
+                 "[--pace P] [--every K] [--unzipped] [--dir FOLDER]\n",
+                 argv[0]);
+    return 2;
+  }
+  KeepLargeArraysInTheHeap();  // as the program does at start
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+
+  // A folder of its own goes with everything in it when the program ends.
+  struct TRemoveOnExit {
+    fs::path Folder;
+    ~TRemoveOnExit() {
+      std::error_code ec;
+      if (!Folder.empty()) fs::remove_all(Folder, ec);
+    }
+  } removeOnExit;
+  if (o.Dir.empty()) {
+    std::string pattern = (fs::temp_directory_path() / "marelog-series-memory-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+      std::perror("mkdtemp");
+      return 1;
+    }
+    o.Dir = pattern;
+    removeOnExit.Folder = pattern;
+  }
+  const fs::path dir = o.Dir;
+  std::string project;
+  try {
+    fs::create_directories(dir / "series");
+    project = WriteSoakPostProjects(dir, "ASCII", o.Channels, o.Rate);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "the projects cannot be written in %s: %s\n", dir.c_str(), e.what());
+    return 1;
+  }
+
+  TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
+                                [](const TPostProgramLaunch&) { return false; });
+  TQuietPrompt prompt;
+  TAcquisitionServices sv;
+  sv.Prompt = &prompt;
+  sv.PostAnalyses = post.Service();
+  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
+  sv.PacingClock = std::make_shared<TFastPacingClock>(o.Pace);
+  TAcquisitionRun run(sv);
+  TAcquisitionRunConfig cfg;
+  cfg.DAQManufacturer = 0;
+  cfg.TriggerMode = "Software";
+  cfg.SoftwareTrigger = "HPCounter";
+  cfg.Mode = 2;
+  cfg.SampleFreq = o.Rate;
+  cfg.SampleDuration = o.Split;
+  cfg.NumberOfChannels = o.Channels;
+  cfg.AfterTestPause = 0.0;
+  cfg.DataFileFormat = 0;
+  cfg.DataFile = (dir / "series").string() + "/";
+  cfg.ShowWarningOnFileOverWrite = false;
+  cfg.ZipCompressFiles = o.Zip;
+  cfg.ASCIIStoreHeader = false;
+  cfg.ASCIIStoreTimeAsFirstColumn = false;
+  cfg.LogFileName = (dir / "acquisition.log").string();
+  cfg.PostAnalysesProject = project;
+  cfg.Channels = SoakChannels(o.Channels);
+  if (!run.Start(cfg)) {
+    std::fprintf(stderr, "the series did not start: %s\n", run.RefusalText().c_str());
+    return 1;
+  }
+
+  std::vector<TSample> samples;
+  samples.reserve(static_cast<std::size_t>(o.Files) + 1);
+  std::size_t waitingMost = 0;
+  bool stopping = false;
+  std::size_t analysed = 0, failed = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  QTimer tick;  // the acquisition window's display timer
+  tick.setInterval(20);
+  QObject::connect(&tick, &QTimer::timeout, [&] {
+    run.Tick();
+    const TPostRunnerProgress p = run.PostProgress();
+    waitingMost = std::max(waitingMost, p.Pending());
+    failed = p.Failed;
+    if (p.Done != analysed && p.Pending() == 0 && !stopping) {
+      analysed = p.Done;
+      malloc_trim(0);
+      const struct mallinfo2 m = mallinfo2();
+      TSample s;
+      s.File = p.Done;
+      s.AnonKb = ProcStatusKb("RssAnon:");
+      s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) -
+                    static_cast<double>(samples.capacity() * sizeof(TSample));
+      samples.push_back(s);
+      if (s.File == 1 || s.File % static_cast<std::size_t>(o.Every) == 0)
+        std::printf("file %5zu  RssAnon %7ld kB  heap in use %8.1f kB\n", s.File, s.AnonKb,
+                    s.HeapInUse / 1024.0);
+      std::fflush(stdout);
+    }
+    if (!stopping && static_cast<int>(analysed) >= o.Files) {
+      stopping = true;
+      run.Stop();
+    }
+    if (stopping && run.Idle() && p.Ended) QCoreApplication::exit(0);
+  });
+  tick.start();
+  app.exec();
+  const double minutes =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 60.0;
+
+  std::vector<double> x, anon, heap;
+  for (const TSample& s : samples) {
+    if (s.File <= static_cast<std::size_t>(o.WarmUp)) continue;
+    x.push_back(static_cast<double>(s.File));
+    anon.push_back(s.AnonKb * 1024.0);
+    heap.push_back(s.HeapInUse);
+  }
+  const TSoakFit anonFit = SoakFit(x, anon);
+  const TSoakFit heapFit = SoakFit(x, heap);
+  std::printf(
+      "continuous series%s: %zu files of %g s at %g Hz, %d channels, ASCII, pace %g, %.1f min; "
+      "%zu with failed steps, most files waiting %zu, prompts %zu%s%s\n",
+      o.Zip ? ", zipped" : "", analysed, o.Split, o.Rate, o.Channels, o.Pace, minutes, failed,
+      waitingMost, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
+  std::printf("growth per file after the first %d files (%zu samples, least squares):\n",
+              o.WarmUp, x.size());
+  std::printf("  RssAnon after malloc_trim %8.2f kB/file  (residual sd %.1f kB)\n",
+              anonFit.Slope / 1024.0, anonFit.Sd / 1024.0);
+  std::printf("  heap in use               %8.2f kB/file  (residual sd %.1f kB)\n",
+              heapFit.Slope / 1024.0, heapFit.Sd / 1024.0);
+  std::printf("  goal <= %.0f kB/file: %s\n", kGoalBytesPerFile / 1024.0,
+              anonFit.Slope <= kGoalBytesPerFile ? "met" : "NOT met");
+  return 0;
+}

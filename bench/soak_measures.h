@@ -1,0 +1,93 @@
+#pragma once
+// What the memory soaks of a continuous series share: a line of /proc/self/status, a pacing
+// clock that runs faster than real time, a prompt that answers every question, the channels of
+// the demo board and a least-squares line.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "acquisition/high_performance_counter.h"
+#include "types/sampled_channels.h"
+#include "types/user_prompt.h"
+
+// The figure in kB of a line of /proc/self/status ("RssAnon:"); -1 when there is none.
+inline long ProcStatusKb(const char* key) {
+  std::ifstream f("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(key);
+  while (std::getline(f, line))
+    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
+  return -1;
+}
+
+// The steady clock in nanoseconds, declared to count Pace times slower: a second of its
+// counts passes in 1/Pace s.
+class TFastPacingClock : public TPacingClock {
+ public:
+  explicit TFastPacingClock(double Pace) : pace_(Pace) {}
+  std::int64_t Frequency() const override { return static_cast<std::int64_t>(1e9 / pace_); }
+  std::int64_t Counter() override { return steady_.Counter(); }
+  void SleepUntil(std::int64_t Target) override { steady_.SleepUntil(Target); }
+
+ private:
+  double pace_;
+  TSteadyPacingClock steady_;
+};
+
+// Answers every question Yes and keeps only the count and the last text (a list of every
+// message would itself grow with the series).
+struct TQuietPrompt : TUserPrompt {
+  std::size_t Count = 0;
+  std::string Last;
+  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
+    ++Count;
+    Last = m;
+    return TPromptAnswer::Yes;
+  }
+};
+
+// Channels of the demo board, in turn its wave, sine, constant and noise inputs.
+inline std::vector<TChannelsElement> SoakChannels(int Count) {
+  std::vector<TChannelsElement> channels;
+  for (int c = 0; c < Count; ++c) {
+    TChannelsElement e;
+    e.Name = "Gauge " + std::to_string(c + 1);
+    e.InterfacePoint = c % 4;
+    e.Gain = 1.0;
+    e.CalibFunction = "X";
+    channels.push_back(e);
+  }
+  return channels;
+}
+
+// Least-squares slope and intercept of y over x, and the residuals' standard deviation.
+struct TSoakFit {
+  double Slope = 0, Intercept = 0, Sd = 0;
+};
+inline TSoakFit SoakFit(const std::vector<double>& x, const std::vector<double>& y) {
+  TSoakFit f;
+  const double n = static_cast<double>(x.size());
+  if (x.size() < 2) return f;
+  double mx = 0, my = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
+  mx /= n, my /= n;
+  double sxy = 0, sxx = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sxy += (x[i] - mx) * (y[i] - my);
+    sxx += (x[i] - mx) * (x[i] - mx);
+  }
+  f.Slope = sxx > 0 ? sxy / sxx : 0;
+  f.Intercept = my - f.Slope * mx;
+  double ss = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const double r = y[i] - (f.Intercept + f.Slope * x[i]);
+    ss += r * r;
+  }
+  f.Sd = x.size() > 2 ? std::sqrt(ss / (n - 2)) : 0;
+  return f;
+}
