@@ -36,10 +36,12 @@
 #include "acquisition/acquisition_run.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
+#include "app/forms/qt_settings_store.h"
 #include "automation/forms/acquisition_post_analysis.h"
 #include "soak_measures.h"
 #include "soak_post_project.h"
 #include "types/heap_floor.h"
+#include "ui/forms/ui_prompt.h"
 
 namespace fs = std::filesystem;
 
@@ -142,7 +144,11 @@ int main(int argc, char** argv) {
 
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
+  // The project writes beside the series' folder, which its start asks to confirm: the prompt
+  // answers Yes, and the answer is remembered in settings of the run's folder.
   TQuietPrompt prompt;
+  SetUiPrompt(&prompt);
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   TAcquisitionServices sv;
   sv.Prompt = &prompt;
   sv.PostAnalyses = post.Service();

@@ -225,7 +225,13 @@ int main(int argc, char** argv) {
 
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
+  // The project writes beside the series' folder, which its start asks to confirm: the prompt
+  // answers Yes (and every message box of the window), the answer is remembered in the
+  // program's settings in a file of the run's folder.
   TQuietPrompt prompt;
+  SetUiPrompt(&prompt);
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   const std::vector<TChannelsElement> channels = SoakChannels(o.Channels);
   const std::string folder = (dir / "series").string() + "/";
   const std::string log = (dir / "acquisition.log").string();
@@ -234,12 +240,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TFormMain> mainWindow;
   TFormDataAcquisition* form = nullptr;
   if (o.Window) {
-    // The window as the program opens it, from the main window's menu: the program's settings
-    // in a file of the run's folder, its post-analysis service, the message boxes answered by
-    // the quiet prompt.
-    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
-    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
-    SetUiPrompt(&prompt);
+    // The window as the program opens it, from the main window's menu, with its post-analysis
+    // service.
     PostAnalysisServiceHook() = post.Service();
     RegisterDataAcquisitionComponent();
     mainWindow = std::make_unique<TFormMain>(TMainWindowOptions{false});
