@@ -6,17 +6,22 @@
 // the filtered file with its frequency-domain table and a PDF report), the run ticked from the
 // event loop as the acquisition window does.
 //
-// Each time a file's post analyses have ended and no file waits, the heaps' free pages go back
-// to the system (malloc_trim) and it reads RssAnon from /proc/self/status and the heap in use
-// (mallinfo2). It prints every --every'th file, then the growth per file after the first
-// --warm-up files (least-squares line), against the goal of 2 kB per file.
+// Each time a file's post analyses have ended and no file waits, it reads RssAnon from
+// /proc/self/status, gives the heaps' free pages back to the system (malloc_trim), and reads
+// RssAnon and the heap in use (mallinfo2) again. It prints every --every'th file, then the
+// growth per file after the first --warm-up files (least-squares line), against the goal of
+// 2 kB per file.
 //
 // Runs about a minute by default (150 files); longer with --files.
 //   bench_series_memory [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C]
-//                       [--pace P] [--every K] [--unzipped] [--dir FOLDER]
+//                       [--pace P] [--every K] [--unzipped] [--leave] [--dir FOLDER]
 // --pace P samples P times faster than real time (the high-performance counter on a clock whose
 // seconds last 1/P s); keep it low enough that the analyses keep up (the figure "most waiting"
 // stays at 0 or 1), or the queue's growth is measured too.
+// --leave ends the program once the series has ended without freeing what the run, the
+// post-analysis service and the windows' Qt objects hold: a heap profiler then lists as leaked
+// what was live after the last file (heaptrack: the difference of two runs of different lengths,
+// heaptrack_print --diff, is what the files of the longer one left behind).
 // Without --dir the files go to a new temporary folder that is removed at the end.
 #include <malloc.h>
 #include <stdlib.h>
@@ -26,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -58,6 +64,7 @@ struct TOptions {
   double Pace = 10.0;
   int Every = 10;
   bool Zip = true;
+  bool Leave = false;
   std::string Dir;
 };
 
@@ -66,6 +73,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     const std::string a = argv[i];
     if (a == "--unzipped") {
       o.Zip = false;
+      continue;
+    }
+    if (a == "--leave") {
+      o.Leave = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -90,14 +101,15 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
       return false;
     }
   }
-  return o.WarmUp >= 0 && o.Files >= o.WarmUp + 3 && o.Split > 0 && o.Rate > 0 &&
-         o.Channels >= 1 && o.Channels <= 16 && o.Pace > 0 && o.Every >= 1;
+  return o.WarmUp >= 0 && o.Files >= o.WarmUp + 3 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
+         o.Channels <= 16 && o.Pace > 0 && o.Every >= 1;
 }
 
 struct TSample {
-  std::size_t File = 0;   // files analysed
-  long AnonKb = 0;        // RssAnon after malloc_trim
-  double HeapInUse = 0;   // bytes allocated to the program
+  std::size_t File = 0;  // files analysed
+  long UntrimmedKb = 0;  // RssAnon before malloc_trim
+  long AnonKb = 0;       // RssAnon after malloc_trim
+  double HeapInUse = 0;  // bytes allocated to the program
 };
 
 }  // namespace
@@ -107,7 +119,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C] "
-                 "[--pace P] [--every K] [--unzipped] [--dir FOLDER]\n",
+                 "[--pace P] [--every K] [--unzipped] [--leave] [--dir FOLDER]\n",
                  argv[0]);
     return 2;
   }
@@ -193,17 +205,18 @@ int main(int argc, char** argv) {
     failed = p.Failed;
     if (p.Done != analysed && p.Pending() == 0 && !stopping) {
       analysed = p.Done;
-      malloc_trim(0);
-      const struct mallinfo2 m = mallinfo2();
       TSample s;
       s.File = p.Done;
+      s.UntrimmedKb = ProcStatusKb("RssAnon:");
+      malloc_trim(0);
+      const struct mallinfo2 m = mallinfo2();
       s.AnonKb = ProcStatusKb("RssAnon:");
       s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) -
                     static_cast<double>(samples.capacity() * sizeof(TSample));
       samples.push_back(s);
       if (s.File == 1 || s.File % static_cast<std::size_t>(o.Every) == 0)
-        std::printf("file %5zu  RssAnon %7ld kB  heap in use %8.1f kB\n", s.File, s.AnonKb,
-                    s.HeapInUse / 1024.0);
+        std::printf("file %5zu  RssAnon %7ld kB (before the trim %7ld kB)  heap in use %8.1f kB\n",
+                    s.File, s.AnonKb, s.UntrimmedKb, s.HeapInUse / 1024.0);
       std::fflush(stdout);
     }
     if (!stopping && static_cast<int>(analysed) >= o.Files) {
@@ -217,27 +230,37 @@ int main(int argc, char** argv) {
   const double minutes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 60.0;
 
-  std::vector<double> x, anon, heap;
+  std::vector<double> x, anon, untrimmed, heap;
   for (const TSample& s : samples) {
     if (s.File <= static_cast<std::size_t>(o.WarmUp)) continue;
     x.push_back(static_cast<double>(s.File));
     anon.push_back(s.AnonKb * 1024.0);
+    untrimmed.push_back(s.UntrimmedKb * 1024.0);
     heap.push_back(s.HeapInUse);
   }
   const TSoakFit anonFit = SoakFit(x, anon);
+  const TSoakFit untrimmedFit = SoakFit(x, untrimmed);
   const TSoakFit heapFit = SoakFit(x, heap);
   std::printf(
       "continuous series%s: %zu files of %g s at %g Hz, %d channels, ASCII, pace %g, %.1f min; "
       "%zu with failed steps, most files waiting %zu, prompts %zu%s%s\n",
       o.Zip ? ", zipped" : "", analysed, o.Split, o.Rate, o.Channels, o.Pace, minutes, failed,
       waitingMost, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
-  std::printf("growth per file after the first %d files (%zu samples, least squares):\n",
-              o.WarmUp, x.size());
+  std::printf("growth per file after the first %d files (%zu samples, least squares):\n", o.WarmUp,
+              x.size());
   std::printf("  RssAnon after malloc_trim %8.2f kB/file  (residual sd %.1f kB)\n",
               anonFit.Slope / 1024.0, anonFit.Sd / 1024.0);
+  std::printf("  RssAnon before the trim   %8.2f kB/file  (residual sd %.1f kB)\n",
+              untrimmedFit.Slope / 1024.0, untrimmedFit.Sd / 1024.0);
   std::printf("  heap in use               %8.2f kB/file  (residual sd %.1f kB)\n",
               heapFit.Slope / 1024.0, heapFit.Sd / 1024.0);
   std::printf("  goal <= %.0f kB/file: %s\n", kGoalBytesPerFile / 1024.0,
               anonFit.Slope <= kGoalBytesPerFile ? "met" : "NOT met");
+  if (o.Leave) {
+    std::error_code ec;
+    if (!removeOnExit.Folder.empty()) fs::remove_all(removeOnExit.Folder, ec);
+    std::fflush(stdout);
+    std::exit(0);  // the objects of this function stay allocated
+  }
   return 0;
 }

@@ -11,7 +11,7 @@
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
-//                             [--range V] [--trim] [--window] [--pace P] [--pool N]
+//                             [--range V] [--trim] [--window] [--zip] [--pace P] [--pool N]
 //                             [--dir FOLDER] [--csv FILE]
 // --window runs the series through the Data Acquisition window instead, opened from the main
 // window (offscreen, 1600 x 1000): its inputs are filled, Start Sampling is clicked and the
@@ -28,6 +28,7 @@
 // --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
 // the program calls only when its rule finds it due) and samples the anonymous pages again: what
 // stays resident is held by the program, what goes was kept by the allocator for reuse.
+// --zip packs every file into its zip archive, as the series' option does.
 // The files are ASCII, one column per channel. The post-analysis project: that of
 // soak_post_project.h.
 // Without --dir the files go to a new temporary folder that is removed at the end; the samples go
@@ -85,6 +86,7 @@ struct TOptions {
   double Range = 10.0;
   bool Trim = false;
   bool Window = false;
+  bool Zip = false;
   double Pace = 0;  // 0: the multimedia timer in real time
   int Pool = 0;     // 0: Qt's own limit
   std::string Dir, Csv;
@@ -99,6 +101,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     }
     if (a == "--window") {
       o.Window = true;
+      continue;
+    }
+    if (a == "--zip") {
+      o.Zip = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -176,7 +182,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C] "
-                 "[--range V] [--trim] [--window] [--pace P] [--pool N] [--dir FOLDER] "
+                 "[--range V] [--trim] [--window] [--zip] [--pace P] [--pool N] [--dir FOLDER] "
                  "[--csv FILE]\n",
                  argv[0]);
     return 2;
@@ -264,6 +270,7 @@ int main(int argc, char** argv) {
     if (o.Pace > 0) form->RunPacingClock = std::make_shared<TFastPacingClock>(o.Pace);
     st.Options.EnableFileStoring = true;
     st.Options.ShowWarningOnFileOverWrite = false;
+    st.Options.ZipCompressFiles = o.Zip;
     st.Options.ASCIIStoreHeader = false;
     st.Options.ASCIIStoreTimeAsFirstColumn = false;
     st.Options.LogFileName = log;
@@ -302,6 +309,7 @@ int main(int argc, char** argv) {
     cfg.DataFileFormat = 0;
     cfg.DataFile = folder;
     cfg.ShowWarningOnFileOverWrite = false;
+    cfg.ZipCompressFiles = o.Zip;
     cfg.ASCIIStoreHeader = false;
     cfg.ASCIIStoreTimeAsFirstColumn = false;
     cfg.LogFileName = log;
