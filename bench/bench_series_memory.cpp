@@ -10,7 +10,7 @@
 // /proc/self/status, gives the heaps' free pages back to the system (malloc_trim), and reads
 // RssAnon and the heap in use (mallinfo2) again. It prints every --every'th file, then the
 // growth per file after the first --warm-up files (least-squares line), against the goal of
-// 2 kB per file.
+// 2 kB per file for both RssAnon after the trim and the heap in use.
 //
 // Runs about a minute by default (150 files); longer with --files.
 //   bench_series_memory [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C]
@@ -248,14 +248,17 @@ int main(int argc, char** argv) {
       waitingMost, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
   std::printf("growth per file after the first %d files (%zu samples, least squares):\n", o.WarmUp,
               x.size());
-  std::printf("  RssAnon after malloc_trim %8.2f kB/file  (residual sd %.1f kB)\n",
-              anonFit.Slope / 1024.0, anonFit.Sd / 1024.0);
-  std::printf("  RssAnon before the trim   %8.2f kB/file  (residual sd %.1f kB)\n",
-              untrimmedFit.Slope / 1024.0, untrimmedFit.Sd / 1024.0);
-  std::printf("  heap in use               %8.2f kB/file  (residual sd %.1f kB)\n",
-              heapFit.Slope / 1024.0, heapFit.Sd / 1024.0);
-  std::printf("  goal <= %.0f kB/file: %s\n", kGoalBytesPerFile / 1024.0,
-              anonFit.Slope <= kGoalBytesPerFile ? "met" : "NOT met");
+  const auto line = [](const char* what, const TSoakFit& f) {
+    std::printf("  %-26s %7.2f +- %.2f kB/file  (residual sd %.1f kB)\n", what, f.Slope / 1024.0,
+                f.SlopeError / 1024.0, f.Sd / 1024.0);
+  };
+  line("RssAnon after malloc_trim", anonFit);
+  line("RssAnon before the trim", untrimmedFit);
+  line("heap in use", heapFit);
+  // RssAnon moves by whole pages: what the program holds counts as much.
+  const bool met = anonFit.Slope <= kGoalBytesPerFile && heapFit.Slope <= kGoalBytesPerFile;
+  std::printf("  goal <= %.0f kB/file (RssAnon after the trim and heap in use): %s\n",
+              kGoalBytesPerFile / 1024.0, met ? "met" : "NOT met");
   if (o.Leave) {
     std::error_code ec;
     if (!removeOnExit.Folder.empty()) fs::remove_all(removeOnExit.Folder, ec);

@@ -65,9 +65,10 @@ inline std::vector<TChannelsElement> SoakChannels(int Count) {
   return channels;
 }
 
-// Least-squares slope and intercept of y over x, and the residuals' standard deviation.
+// Least-squares slope and intercept of y over x, the residuals' standard deviation and the
+// slope's standard error.
 struct TSoakFit {
-  double Slope = 0, Intercept = 0, Sd = 0;
+  double Slope = 0, Intercept = 0, Sd = 0, SlopeError = 0;
 };
 inline TSoakFit SoakFit(const std::vector<double>& x, const std::vector<double>& y) {
   TSoakFit f;
@@ -89,5 +90,6 @@ inline TSoakFit SoakFit(const std::vector<double>& x, const std::vector<double>&
     ss += r * r;
   }
   f.Sd = x.size() > 2 ? std::sqrt(ss / (n - 2)) : 0;
+  f.SlopeError = sxx > 0 ? f.Sd / std::sqrt(sxx) : 0;
   return f;
 }
