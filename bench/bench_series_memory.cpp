@@ -127,24 +127,12 @@ int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
 
-  // A folder of its own goes with everything in it when the program ends.
-  struct TRemoveOnExit {
-    fs::path Folder;
-    ~TRemoveOnExit() {
-      std::error_code ec;
-      if (!Folder.empty()) fs::remove_all(Folder, ec);
-    }
-  } removeOnExit;
-  if (o.Dir.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "marelog-series-memory-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    o.Dir = pattern;
-    removeOnExit.Folder = pattern;
+  TSoakFolder folder(o.Dir, "marelog-series-memory");
+  if (folder.Path().empty()) {
+    std::perror("mkdtemp");
+    return 1;
   }
-  const fs::path dir = o.Dir;
+  const fs::path& dir = folder.Path();
   std::string project;
   try {
     fs::create_directories(dir / "series");
@@ -161,31 +149,17 @@ int main(int argc, char** argv) {
   TQuietPrompt prompt;
   SetUiPrompt(&prompt);
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
-  TAcquisitionServices sv;
-  sv.Prompt = &prompt;
-  sv.PostAnalyses = post.Service();
-  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
-  sv.PacingClock = std::make_shared<TFastPacingClock>(o.Pace);
-  TAcquisitionRun run(sv);
-  TAcquisitionRunConfig cfg;
-  cfg.DAQManufacturer = 0;
-  cfg.TriggerMode = "Software";
-  cfg.SoftwareTrigger = "HPCounter";
-  cfg.Mode = 2;
-  cfg.SampleFreq = o.Rate;
-  cfg.SampleDuration = o.Split;
-  cfg.NumberOfChannels = o.Channels;
-  cfg.AfterTestPause = 0.0;
-  cfg.DataFileFormat = 0;
-  cfg.DataFile = (dir / "series").string() + "/";
-  cfg.ShowWarningOnFileOverWrite = false;
-  cfg.ZipCompressFiles = o.Zip;
-  cfg.ASCIIStoreHeader = false;
-  cfg.ASCIIStoreTimeAsFirstColumn = false;
-  cfg.LogFileName = (dir / "acquisition.log").string();
-  cfg.PostAnalysesProject = project;
-  cfg.Channels = SoakChannels(o.Channels);
-  if (!run.Start(cfg)) {
+  TAcquisitionRun run(SoakServices(prompt, post.Service(), o.Pace));
+  TSoakSeries series;
+  series.Rate = o.Rate;
+  series.Split = o.Split;
+  series.Channels = o.Channels;
+  series.Zip = o.Zip;
+  series.Pace = o.Pace;
+  series.Folder = (dir / "series").string() + "/";
+  series.Log = (dir / "acquisition.log").string();
+  series.Project = project;
+  if (!run.Start(SoakRunConfig(series))) {
     std::fprintf(stderr, "the series did not start: %s\n", run.RefusalText().c_str());
     return 1;
   }
@@ -260,8 +234,7 @@ int main(int argc, char** argv) {
   std::printf("  goal <= %.0f kB/file (RssAnon after the trim and heap in use): %s\n",
               kGoalBytesPerFile / 1024.0, met ? "met" : "NOT met");
   if (o.Leave) {
-    std::error_code ec;
-    if (!removeOnExit.Folder.empty()) fs::remove_all(removeOnExit.Folder, ec);
+    folder.Remove();
     std::fflush(stdout);
     std::exit(0);  // the objects of this function stay allocated
   }

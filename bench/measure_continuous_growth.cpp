@@ -194,23 +194,12 @@ int main(int argc, char** argv) {
 
   // A folder of its own is removed with everything in it when the program ends (after the run
   // and the analyses, which are made later).
-  struct TRemoveOnExit {
-    fs::path Folder;
-    ~TRemoveOnExit() {
-      std::error_code ec;
-      if (!Folder.empty()) fs::remove_all(Folder, ec);
-    }
-  } removeOnExit;
-  if (o.Dir.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "marelog-growth-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    o.Dir = pattern;
-    removeOnExit.Folder = pattern;
+  const TSoakFolder runFolder(o.Dir, "marelog-growth");
+  if (runFolder.Path().empty()) {
+    std::perror("mkdtemp");
+    return 1;
   }
-  const fs::path dir = o.Dir;
+  const fs::path& dir = runFolder.Path();
   if (o.Csv.empty()) o.Csv = "continuous_growth.csv";
   std::string project;
   try {
@@ -238,7 +227,6 @@ int main(int argc, char** argv) {
   SetUiPrompt(&prompt);
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
-  const std::vector<TChannelsElement> channels = SoakChannels(o.Channels);
   const std::string folder = (dir / "series").string() + "/";
   const std::string log = (dir / "acquisition.log").string();
 
@@ -276,7 +264,7 @@ int main(int argc, char** argv) {
     st.Options.LogFileName = log;
     st.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
     st.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
-    st.Channels = channels;
+    st.Channels = SoakChannels(o.Channels);
     form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
     form->ComboBoxDataFileFormat->setCurrentIndex(0);
     form->EditDataFile->setText(QString::fromStdString(folder));
@@ -291,33 +279,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    TAcquisitionServices sv;
-    sv.Prompt = &prompt;
-    sv.PostAnalyses = post.Service();
-    sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
-    if (o.Pace > 0) sv.PacingClock = std::make_shared<TFastPacingClock>(o.Pace);
-    direct = std::make_unique<TAcquisitionRun>(sv);
-    TAcquisitionRunConfig cfg;
-    cfg.DAQManufacturer = 0;
-    cfg.TriggerMode = "Software";
-    cfg.SoftwareTrigger = o.Pace > 0 ? "HPCounter" : "MMTimer";
-    cfg.Mode = 2;
-    cfg.SampleFreq = o.Rate;
-    cfg.SampleDuration = o.Split;
-    cfg.NumberOfChannels = o.Channels;
-    cfg.AfterTestPause = 0.0;
-    cfg.DataFileFormat = 0;
-    cfg.DataFile = folder;
-    cfg.ShowWarningOnFileOverWrite = false;
-    cfg.ZipCompressFiles = o.Zip;
-    cfg.ASCIIStoreHeader = false;
-    cfg.ASCIIStoreTimeAsFirstColumn = false;
-    cfg.LogFileName = log;
-    cfg.PostAnalysesProject = project;
-    cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
-    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
-    cfg.Channels = channels;
-    if (!direct->Start(cfg)) {
+    direct = std::make_unique<TAcquisitionRun>(SoakServices(prompt, post.Service(), o.Pace));
+    TSoakSeries series;
+    series.Rate = o.Rate;
+    series.Split = o.Split;
+    series.Channels = o.Channels;
+    series.Zip = o.Zip;
+    series.Pace = o.Pace;
+    series.Range = o.Range;
+    series.Folder = folder;
+    series.Log = log;
+    series.Project = project;
+    if (!direct->Start(SoakRunConfig(series))) {
       std::fprintf(stderr, "the series did not start: %s\n", direct->RefusalText().c_str());
       return 1;
     }

@@ -1,16 +1,24 @@
 #pragma once
 // What the memory soaks of a continuous series share: a line of /proc/self/status, a pacing
-// clock that runs faster than real time, a prompt that answers every question, the channels of
-// the demo board and a least-squares line.
+// clock that runs faster than real time, a prompt that answers every question, a folder of the
+// run's own, the services and configuration of a continuous series on the demo board and a
+// least-squares line.
+#include <stdlib.h>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <system_error>
+#include <utility>
 #include <vector>
 
+#include "acquisition/acquisition_run.h"
 #include "acquisition/high_performance_counter.h"
 #include "types/sampled_channels.h"
 #include "types/user_prompt.h"
@@ -63,6 +71,80 @@ inline std::vector<TChannelsElement> SoakChannels(int Count) {
     channels.push_back(e);
   }
   return channels;
+}
+
+// The folder of a run: the one given, or a new temporary folder named Prefix-XXXXXX that is
+// removed with everything in it when the object goes (Remove: at once).
+class TSoakFolder {
+ public:
+  TSoakFolder(std::string Given, const char* Prefix) : path_(std::move(Given)) {
+    if (!path_.empty()) return;
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(Prefix) + "-XXXXXX")).string();
+    if (::mkdtemp(pattern.data()) == nullptr) return;
+    path_ = own_ = pattern;
+  }
+  ~TSoakFolder() { Remove(); }
+  TSoakFolder(const TSoakFolder&) = delete;
+  TSoakFolder& operator=(const TSoakFolder&) = delete;
+  // Empty when no folder could be made.
+  const std::filesystem::path& Path() const { return path_; }
+  void Remove() {
+    std::error_code ec;
+    if (!own_.empty()) std::filesystem::remove_all(own_, ec);
+    own_.clear();
+  }
+
+ private:
+  std::filesystem::path path_, own_;
+};
+
+// The services of a run without a window: the prompt, the post analyses, no inhibitor of sleep,
+// and with Pace > 0 a pacing clock Pace times faster than real time.
+inline TAcquisitionServices SoakServices(TUserPrompt& Prompt, TPostAnalysisService PostAnalyses,
+                                         double Pace) {
+  TAcquisitionServices sv;
+  sv.Prompt = &Prompt;
+  sv.PostAnalyses = std::move(PostAnalyses);
+  sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
+  if (Pace > 0) sv.PacingClock = std::make_shared<TFastPacingClock>(Pace);
+  return sv;
+}
+
+// A continuous series on the demo board split without a stop into ASCII files (no header, no
+// time column) in Folder, with the post-analysis project Project; the high-performance counter
+// paces it when Pace > 0, else the multimedia timer. The board's input range is -Range..Range.
+struct TSoakSeries {
+  double Rate = 1000.0;
+  double Split = 5.0;
+  int Channels = 8;
+  bool Zip = false;
+  double Pace = 0;
+  double Range = 10.0;
+  std::string Folder, Log, Project;
+};
+inline TAcquisitionRunConfig SoakRunConfig(const TSoakSeries& S) {
+  TAcquisitionRunConfig cfg;
+  cfg.DAQManufacturer = 0;
+  cfg.TriggerMode = "Software";
+  cfg.SoftwareTrigger = S.Pace > 0 ? "HPCounter" : "MMTimer";
+  cfg.Mode = 2;
+  cfg.SampleFreq = S.Rate;
+  cfg.SampleDuration = S.Split;
+  cfg.NumberOfChannels = S.Channels;
+  cfg.AfterTestPause = 0.0;
+  cfg.DataFileFormat = 0;
+  cfg.DataFile = S.Folder;
+  cfg.ShowWarningOnFileOverWrite = false;
+  cfg.ZipCompressFiles = S.Zip;
+  cfg.ASCIIStoreHeader = false;
+  cfg.ASCIIStoreTimeAsFirstColumn = false;
+  cfg.LogFileName = S.Log;
+  cfg.PostAnalysesProject = S.Project;
+  cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -S.Range;
+  cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = S.Range;
+  cfg.Channels = SoakChannels(S.Channels);
+  return cfg;
 }
 
 // Least-squares slope and intercept of y over x, the residuals' standard deviation and the
