@@ -110,6 +110,7 @@ struct TSample {
   long UntrimmedKb = 0;  // RssAnon before malloc_trim
   long AnonKb = 0;       // RssAnon after malloc_trim
   double HeapInUse = 0;  // bytes allocated to the program
+  int Arenas = 0;        // the allocator's heaps
 };
 
 }  // namespace
@@ -185,12 +186,15 @@ int main(int argc, char** argv) {
       malloc_trim(0);
       const struct mallinfo2 m = mallinfo2();
       s.AnonKb = ProcStatusKb("RssAnon:");
+      s.Arenas = HeapArenas();
       s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) -
                     static_cast<double>(samples.capacity() * sizeof(TSample));
       samples.push_back(s);
       if (s.File == 1 || s.File % static_cast<std::size_t>(o.Every) == 0)
-        std::printf("file %5zu  RssAnon %7ld kB (before the trim %7ld kB)  heap in use %8.1f kB\n",
-                    s.File, s.AnonKb, s.UntrimmedKb, s.HeapInUse / 1024.0);
+        std::printf(
+            "file %5zu  RssAnon %7ld kB (before the trim %7ld kB)  heap in use %8.1f kB  "
+            "heaps %d\n",
+            s.File, s.AnonKb, s.UntrimmedKb, s.HeapInUse / 1024.0, s.Arenas);
       std::fflush(stdout);
     }
     if (!stopping && static_cast<int>(analysed) >= o.Files) {
@@ -220,6 +224,9 @@ int main(int argc, char** argv) {
       "%zu with failed steps, most files waiting %zu, prompts %zu%s%s\n",
       o.Zip ? ", zipped" : "", analysed, o.Split, o.Rate, o.Channels, o.Pace, minutes, failed,
       waitingMost, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
+  if (!samples.empty())
+    std::printf("the allocator's heaps: %d after the first file, %d after the last\n",
+                samples.front().Arenas, samples.back().Arenas);
   std::printf("growth per file after the first %d files (%zu samples, least squares):\n", o.WarmUp,
               x.size());
   const auto line = [](const char* what, const TSoakFit& f) {

@@ -3,11 +3,13 @@
 // clock that runs faster than real time, a prompt that answers every question, a folder of the
 // run's own, the services and configuration of a continuous series on the demo board and a
 // least-squares line.
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -31,6 +33,23 @@ inline long ProcStatusKb(const char* key) {
   while (std::getline(f, line))
     if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
   return -1;
+}
+
+// The heaps (arenas) of the allocator: the count of "<heap nr=" in malloc_info's report; -1 when
+// it cannot be had. Each thread allocates from one of them; one made during a series keeps the
+// pages it has touched resident, as malloc_trim gives back only the free pages inside the heaps
+// and the top of the main one.
+inline int HeapArenas() {
+  char* text = nullptr;
+  std::size_t size = 0;
+  FILE* f = open_memstream(&text, &size);
+  if (!f) return -1;
+  const bool ok = malloc_info(0, f) == 0;
+  std::fclose(f);
+  int n = 0;
+  for (const char* p = text; ok && p && (p = std::strstr(p, "<heap nr=")) != nullptr; ++p) ++n;
+  std::free(text);
+  return ok ? n : -1;
 }
 
 // The steady clock in nanoseconds, declared to count Pace times slower: a second of its
