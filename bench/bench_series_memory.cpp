@@ -8,18 +8,18 @@
 //
 // Each time a file's post analyses have ended and no file waits, it reads RssAnon from
 // /proc/self/status, gives the heaps' free pages back to the system (malloc_trim), and reads
-// RssAnon and the heap in use (mallinfo2) again. It prints every --every'th file, then the
-// growth per file after the first --warm-up files (least-squares line), against the goal of
-// 2 kB per file for both RssAnon after the trim and the heap in use.
+// RssAnon, the heap in use (mallinfo2) and the allocator's heaps (malloc_info) again. It prints
+// every --every'th file, then the growth per file after the first --warm-up files (least-squares
+// line), against the goal of 2 kB per file for both RssAnon after the trim and the heap in use.
 //
-// Runs about a minute by default (150 files); longer with --files.
+// Runs about a minute and a half by default (150 files); longer with --files.
 //   bench_series_memory [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C]
 //                       [--pace P] [--every K] [--unzipped] [--leave] [--dir FOLDER]
 // --pace P samples P times faster than real time (the high-performance counter on a clock whose
 // seconds last 1/P s); keep it low enough that the analyses keep up (the figure "most waiting"
 // stays at 0 or 1), or the queue's growth is measured too.
 // --leave ends the program once the series has ended without freeing what the run, the
-// post-analysis service and the windows' Qt objects hold: a heap profiler then lists as leaked
+// post-analysis service and Qt hold: a heap profiler then lists as leaked
 // what was live after the last file (heaptrack: the difference of two runs of different lengths,
 // heaptrack_print --diff, is what the files of the longer one left behind).
 // Without --dir the files go to a new temporary folder that is removed at the end.
