@@ -19,9 +19,9 @@
 // seconds last 1/P s); keep it low enough that the analyses keep up (the figure "most waiting"
 // stays at 0 or 1), or the queue's growth is measured too.
 // --leave ends the program once the series has ended without freeing what the run, the
-// post-analysis service and Qt hold: a heap profiler then lists as leaked
-// what was live after the last file (heaptrack: the difference of two runs of different lengths,
-// heaptrack_print --diff, is what the files of the longer one left behind).
+// post-analysis service and Qt hold: a heap profiler then lists as leaked what was live after the
+// last file (heaptrack: the difference of two runs of different lengths, heaptrack_print --diff,
+// is what the files of the longer one left behind).
 // Without --dir the files go to a new temporary folder that is removed at the end.
 #include <malloc.h>
 #include <stdlib.h>
