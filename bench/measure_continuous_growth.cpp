@@ -11,7 +11,7 @@
 //
 // Not a benchmark (make bench does not run it): run it by hand for 25 minutes or more.
 //   measure_continuous_growth [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C]
-//                             [--range V] [--trim] [--window] [--pace P] [--pool N]
+//                             [--range V] [--trim] [--window] [--zip] [--pace P] [--pool N]
 //                             [--dir FOLDER] [--csv FILE]
 // --window runs the series through the Data Acquisition window instead, opened from the main
 // window (offscreen, 1600 x 1000): its inputs are filled, Start Sampling is clicked and the
@@ -28,6 +28,7 @@
 // --trim hands the heap's free pages back to the system after every sample (malloc_trim, which
 // the program calls only when its rule finds it due) and samples the anonymous pages again: what
 // stays resident is held by the program, what goes was kept by the allocator for reuse.
+// --zip packs every file into its zip archive, as the series' option does.
 // The files are ASCII, one column per channel. The post-analysis project: that of
 // soak_post_project.h.
 // Without --dir the files go to a new temporary folder that is removed at the end; the samples go
@@ -44,9 +45,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -57,7 +56,6 @@
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/forms/form_data_acquisition.h"
-#include "acquisition/high_performance_counter.h"
 #include "analysis/shared/post_analysis_service.h"
 #include "analysis/timeseries/timeseries_streams.h"
 #include "app/built_post_steps.h"
@@ -69,6 +67,7 @@
 #include "automation/post_analysis_project.h"
 #include "datafiles/forms/data_file_host.h"
 #include "processing/processing_streams.h"
+#include "soak_measures.h"
 #include "soak_post_project.h"
 #include "types/heap_floor.h"
 #include "types/project_stream.h"
@@ -87,6 +86,7 @@ struct TOptions {
   double Range = 10.0;
   bool Trim = false;
   bool Window = false;
+  bool Zip = false;
   double Pace = 0;  // 0: the multimedia timer in real time
   int Pool = 0;     // 0: Qt's own limit
   std::string Dir, Csv;
@@ -101,6 +101,10 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
     }
     if (a == "--window") {
       o.Window = true;
+      continue;
+    }
+    if (a == "--zip") {
+      o.Zip = true;
       continue;
     }
     if (i + 1 >= argc) return false;
@@ -133,18 +137,6 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
          o.Channels <= 16 && o.Range > 0 && o.Pace >= 0 && o.Pool >= 0;
 }
 
-// Answers every question Yes and keeps only the count and the last text (a list of every
-// message would itself grow with the series).
-struct TQuietPrompt : TUserPrompt {
-  std::size_t Count = 0;
-  std::string Last;
-  TPromptAnswer Ask(const std::string& m, TPromptKind, TPromptButtons) override {
-    ++Count;
-    Last = m;
-    return TPromptAnswer::Yes;
-  }
-};
-
 struct TSample {
   double Elapsed = 0;
   int Tests = 0;
@@ -155,29 +147,6 @@ struct TSample {
   std::size_t Returned = 0;            // the rule's returns of the free pages so far
   int Fds = 0, Threads = 0;
 };
-
-// The steady clock in nanoseconds, declared to count Pace times slower: a second of its
-// counts passes in 1/Pace s.
-class TFastPacingClock : public TPacingClock {
- public:
-  explicit TFastPacingClock(double Pace) : pace_(Pace) {}
-  std::int64_t Frequency() const override { return static_cast<std::int64_t>(1e9 / pace_); }
-  std::int64_t Counter() override { return steady_.Counter(); }
-  void SleepUntil(std::int64_t Target) override { steady_.SleepUntil(Target); }
-
- private:
-  double pace_;
-  TSteadyPacingClock steady_;
-};
-
-long StatusKb(const char* key) {
-  std::ifstream f("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(key);
-  while (std::getline(f, line))
-    if (line.compare(0, n, key) == 0) return std::atol(line.c_str() + n);
-  return -1;
-}
 
 int Entries(const char* folder) {
   std::error_code ec;
@@ -193,10 +162,10 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   s.Tests = tests;
   s.Analysed = p.Done;
   s.Pending = p.Pending();
-  s.RssKb = StatusKb("VmRSS:");
-  s.HwmKb = StatusKb("VmHWM:");
-  s.AnonKb = StatusKb("RssAnon:");
-  s.FileKb = StatusKb("RssFile:");
+  s.RssKb = ProcStatusKb("VmRSS:");
+  s.HwmKb = ProcStatusKb("VmHWM:");
+  s.AnonKb = ProcStatusKb("RssAnon:");
+  s.FileKb = ProcStatusKb("RssFile:");
   const struct mallinfo2 m = mallinfo2();
   s.HeapInUse = static_cast<double>(m.uordblks + m.hblkhd) - own;
   s.HeapHeld = static_cast<double>(m.arena + m.hblkhd);
@@ -206,33 +175,6 @@ TSample Measure(double elapsed, int tests, const TPostRunnerProgress& p, double 
   return s;
 }
 
-// Least-squares slope and intercept of y over x, and the residuals' standard deviation.
-struct TFit {
-  double Slope = 0, Intercept = 0, Sd = 0;
-};
-TFit Fit(const std::vector<double>& x, const std::vector<double>& y) {
-  TFit f;
-  const double n = static_cast<double>(x.size());
-  if (x.size() < 2) return f;
-  double mx = 0, my = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) mx += x[i], my += y[i];
-  mx /= n, my /= n;
-  double sxy = 0, sxx = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sxy += (x[i] - mx) * (y[i] - my);
-    sxx += (x[i] - mx) * (x[i] - mx);
-  }
-  f.Slope = sxx > 0 ? sxy / sxx : 0;
-  f.Intercept = my - f.Slope * mx;
-  double ss = 0;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const double r = y[i] - (f.Intercept + f.Slope * x[i]);
-    ss += r * r;
-  }
-  f.Sd = x.size() > 2 ? std::sqrt(ss / (n - 2)) : 0;
-  return f;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -240,7 +182,7 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--minutes M] [--files N] [--split S] [--rate HZ] [--channels C] "
-                 "[--range V] [--trim] [--window] [--pace P] [--pool N] [--dir FOLDER] "
+                 "[--range V] [--trim] [--window] [--zip] [--pace P] [--pool N] [--dir FOLDER] "
                  "[--csv FILE]\n",
                  argv[0]);
     return 2;
@@ -252,23 +194,12 @@ int main(int argc, char** argv) {
 
   // A folder of its own is removed with everything in it when the program ends (after the run
   // and the analyses, which are made later).
-  struct TRemoveOnExit {
-    fs::path Folder;
-    ~TRemoveOnExit() {
-      std::error_code ec;
-      if (!Folder.empty()) fs::remove_all(Folder, ec);
-    }
-  } removeOnExit;
-  if (o.Dir.empty()) {
-    std::string pattern = (fs::temp_directory_path() / "marelog-growth-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-      std::perror("mkdtemp");
-      return 1;
-    }
-    o.Dir = pattern;
-    removeOnExit.Folder = pattern;
+  const TSoakFolder runFolder(o.Dir, "marelog-growth");
+  if (runFolder.Path().empty()) {
+    std::perror("mkdtemp");
+    return 1;
   }
-  const fs::path dir = o.Dir;
+  const fs::path& dir = runFolder.Path();
   if (o.Csv.empty()) o.Csv = "continuous_growth.csv";
   std::string project;
   try {
@@ -289,16 +220,13 @@ int main(int argc, char** argv) {
 
   TAcquisitionPostAnalysis post(BuiltPostStepKinds(), &BuiltPostReportExporter(),
                                 [](const TPostProgramLaunch&) { return false; });
+  // The project writes beside the series' folder, which its start asks to confirm: the prompt
+  // answers Yes (and every message box of the window), the answer is remembered in the
+  // program's settings in a file of the run's folder.
   TQuietPrompt prompt;
-  std::vector<TChannelsElement> channels;
-  for (int c = 0; c < o.Channels; ++c) {
-    TChannelsElement e;
-    e.Name = "Gauge " + std::to_string(c + 1);
-    e.InterfacePoint = c % 4;  // wave, sine, constant, noise
-    e.Gain = 1.0;
-    e.CalibFunction = "X";
-    channels.push_back(e);
-  }
+  SetUiPrompt(&prompt);
+  SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
+  DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   const std::string folder = (dir / "series").string() + "/";
   const std::string log = (dir / "acquisition.log").string();
 
@@ -306,12 +234,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<TFormMain> mainWindow;
   TFormDataAcquisition* form = nullptr;
   if (o.Window) {
-    // The window as the program opens it, from the main window's menu: the program's settings
-    // in a file of the run's folder, its post-analysis service, the message boxes answered by
-    // the quiet prompt.
-    SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
-    DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
-    SetUiPrompt(&prompt);
+    // The window as the program opens it, from the main window's menu, with its post-analysis
+    // service.
     PostAnalysisServiceHook() = post.Service();
     RegisterDataAcquisitionComponent();
     mainWindow = std::make_unique<TFormMain>(TMainWindowOptions{false});
@@ -334,12 +258,13 @@ int main(int argc, char** argv) {
     if (o.Pace > 0) form->RunPacingClock = std::make_shared<TFastPacingClock>(o.Pace);
     st.Options.EnableFileStoring = true;
     st.Options.ShowWarningOnFileOverWrite = false;
+    st.Options.ZipCompressFiles = o.Zip;
     st.Options.ASCIIStoreHeader = false;
     st.Options.ASCIIStoreTimeAsFirstColumn = false;
     st.Options.LogFileName = log;
     st.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
     st.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
-    st.Channels = channels;
+    st.Channels = SoakChannels(o.Channels);
     form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
     form->ComboBoxDataFileFormat->setCurrentIndex(0);
     form->EditDataFile->setText(QString::fromStdString(folder));
@@ -354,32 +279,18 @@ int main(int argc, char** argv) {
       return 1;
     }
   } else {
-    TAcquisitionServices sv;
-    sv.Prompt = &prompt;
-    sv.PostAnalyses = post.Service();
-    sv.KeepAwake = [] { return std::shared_ptr<void>(std::make_shared<int>(0)); };
-    if (o.Pace > 0) sv.PacingClock = std::make_shared<TFastPacingClock>(o.Pace);
-    direct = std::make_unique<TAcquisitionRun>(sv);
-    TAcquisitionRunConfig cfg;
-    cfg.DAQManufacturer = 0;
-    cfg.TriggerMode = "Software";
-    cfg.SoftwareTrigger = o.Pace > 0 ? "HPCounter" : "MMTimer";
-    cfg.Mode = 2;
-    cfg.SampleFreq = o.Rate;
-    cfg.SampleDuration = o.Split;
-    cfg.NumberOfChannels = o.Channels;
-    cfg.AfterTestPause = 0.0;
-    cfg.DataFileFormat = 0;
-    cfg.DataFile = folder;
-    cfg.ShowWarningOnFileOverWrite = false;
-    cfg.ASCIIStoreHeader = false;
-    cfg.ASCIIStoreTimeAsFirstColumn = false;
-    cfg.LogFileName = log;
-    cfg.PostAnalysesProject = project;
-    cfg.DemoBoards[0].AnalogInputCapabilities[0].LowerRange = -o.Range;
-    cfg.DemoBoards[0].AnalogInputCapabilities[0].UpperRange = o.Range;
-    cfg.Channels = channels;
-    if (!direct->Start(cfg)) {
+    direct = std::make_unique<TAcquisitionRun>(SoakServices(prompt, post.Service(), o.Pace));
+    TSoakSeries series;
+    series.Rate = o.Rate;
+    series.Split = o.Split;
+    series.Channels = o.Channels;
+    series.Zip = o.Zip;
+    series.Pace = o.Pace;
+    series.Range = o.Range;
+    series.Folder = folder;
+    series.Log = log;
+    series.Project = project;
+    if (!direct->Start(SoakRunConfig(series))) {
       std::fprintf(stderr, "the series did not start: %s\n", direct->RefusalText().c_str());
       return 1;
     }
@@ -398,7 +309,7 @@ int main(int argc, char** argv) {
                         static_cast<double>(samples.capacity() * sizeof(TSample)));
     if (o.Trim) {
       malloc_trim(0);
-      s.TrimmedAnonKb = StatusKb("RssAnon:");
+      s.TrimmedAnonKb = ProcStatusKb("RssAnon:");
     }
     samples.push_back(s);
     csv << s.Elapsed << ',' << s.Tests << ',' << s.Analysed << ',' << s.Pending << ',' << s.RssKb
@@ -467,7 +378,7 @@ int main(int argc, char** argv) {
     thMin = std::min(thMin, s.Threads), thMax = std::max(thMax, s.Threads);
     pendingMax = std::max(pendingMax, s.Pending);
   }
-  const auto line = [](const char* what, const TFit& f) {
+  const auto line = [](const char* what, const TSoakFit& f) {
     std::printf("  %-22s %10.1f B/file  (residual sd %.1f kB)\n", what, f.Slope, f.Sd / 1024.0);
   };
   std::printf(
@@ -485,12 +396,12 @@ int main(int argc, char** argv) {
               fdMax, after.Fds, thMin, thMax, after.Threads);
   std::printf("  growth over files %zu..%zu analysed (%zu samples), least squares:\n",
               x.empty() ? std::size_t{0} : static_cast<std::size_t>(x.front()), last, x.size());
-  line("VmRSS", Fit(x, rss));
-  line("  of it anonymous", Fit(x, anon));
-  line("  of it mapped files", Fit(x, file));
-  if (o.Trim) line("anonymous after trim", Fit(x, trimmed));
-  line("heap in use", Fit(x, heap));
-  line("heap held", Fit(x, held));
+  line("VmRSS", SoakFit(x, rss));
+  line("  of it anonymous", SoakFit(x, anon));
+  line("  of it mapped files", SoakFit(x, file));
+  if (o.Trim) line("anonymous after trim", SoakFit(x, trimmed));
+  line("heap in use", SoakFit(x, heap));
+  line("heap held", SoakFit(x, held));
   std::printf("  the heaps' free pages given back %zu times (after the series %zu)\n", b.Returned,
               after.Returned);
   std::printf("  samples: %s\n", o.Csv.c_str());

@@ -12,6 +12,7 @@ void KeepLargeArraysInTheHeap() {
   mallopt(M_MMAP_THRESHOLD, static_cast<int>(kHeapMmapThreshold));
   mallopt(M_TRIM_THRESHOLD, static_cast<int>(kHeapTrimThreshold));
   mallopt(M_TOP_PAD, static_cast<int>(kHeapTopPad));
+  mallopt(M_ARENA_MAX, kHeapArenas);
 }
 
 void ReturnFreeHeapPages() { malloc_trim(0); }

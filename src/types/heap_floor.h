@@ -8,10 +8,18 @@
 #include <algorithm>
 #include <cstddef>
 
-// The settings it makes (glibc's M_MMAP_THRESHOLD, M_TRIM_THRESHOLD and M_TOP_PAD).
+// The settings it makes (glibc's M_MMAP_THRESHOLD, M_TRIM_THRESHOLD, M_TOP_PAD and M_ARENA_MAX).
 inline constexpr std::size_t kHeapMmapThreshold = std::size_t{32} << 20;
 inline constexpr std::size_t kHeapTrimThreshold = std::size_t{256} << 20;
 inline constexpr std::size_t kHeapTopPad = std::size_t{64} << 20;
+// The heaps (arenas) that the threads allocate from. glibc makes a new one whenever a thread
+// starts while every heap is held by another (up to eight a core) and never gives one back; each
+// keeps resident the pages its largest arrays touched, as malloc_trim returns only the free pages
+// inside a heap and the top of the main one. A series without end starts a storing thread for
+// every file beside the runner, the pacing and the painting threads, so that each new peak of
+// their overlap made one more heap: a step of 1 to 2 MB that no trim gave back. Threads share
+// these few (their loops allocate nothing).
+inline constexpr int kHeapArenas = 4;
 
 void KeepLargeArraysInTheHeap();
 
