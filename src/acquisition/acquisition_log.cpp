@@ -400,8 +400,12 @@ std::size_t KeptLines(const std::string& FileName) {
 }
 
 void NewSeries(const std::string& FileName) {
+  const std::optional<TDataFolder> folder =
+      FileName.empty() ? std::nullopt
+                       : FindDataFolder(std::filesystem::path(FileName).parent_path().string());
   const std::lock_guard<std::mutex> lock(LogMutex());
   Folders().erase(FileName);
+  if (folder) Folders().emplace(FileName, *folder);
 }
 
 void SetWriteFunction(TWriteFunction Write) {

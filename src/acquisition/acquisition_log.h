@@ -44,8 +44,9 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
 // that the log has not yet been told of.
 std::size_t KeptLines(const std::string& FileName);
 
-// A series starts that writes the log FileName: its first write may make the log's folder. Later
-// writes of the series neither make the folder again nor write into another that stands at its
+// A series starts that writes the log FileName, once it has made its data folders: the log's
+// folder as it is now is the series' (where there is none yet, the first write makes it). Later
+// writes of the series neither make that folder again nor write into another that stands at its
 // path on another file system (a data disk that was unmounted): their lines are kept as for a
 // log that cannot be opened, and written once the folder is back.
 void NewSeries(const std::string& FileName);

@@ -839,7 +839,6 @@ bool TAcquisitionRun::BatchChecks() {
     const std::string repeated = RepeatedBatchFileNamesText(jobs);
     if (!repeated.empty()) return Refuse(repeated, TPromptKind::Error);
     seriesFolders_.clear();
-    acquisition_log::NewSeries(cfg_.LogFileName);
     for (std::size_t i = 0; i < n; ++i) {
       if (!EnsureFolder(jobs[i].DataFileName)) {
         return Refuse("Error creating directory for test number " + std::to_string(i + 1) + of,
@@ -847,6 +846,7 @@ bool TAcquisitionRun::BatchChecks() {
       }
       NoteSeriesFolder(jobs[i].DataFileName);
     }
+    acquisition_log::NewSeries(cfg_.LogFileName);
     if (cfg_.ShowWarningOnFileOverWrite) {
       for (std::size_t i = 0; i < n; ++i) {
         std::error_code ec;
@@ -1246,16 +1246,14 @@ bool TAcquisitionRun::PrepareFiles() {
   }
   // Only a series' first test makes a missing folder (a batch's are made before its first);
   // later tests record only into the folders it found.
-  if (batchFileNo_ == -1 || batchFileNo_ == -2) {
-    seriesFolders_.clear();
-    acquisition_log::NewSeries(cfg_.LogFileName);
-  }
+  if (batchFileNo_ == -1 || batchFileNo_ == -2) seriesFolders_.clear();
   if (batchFileNo_ == -1 || batchFileNo_ == -2 || batchFileNo_ == 0) {
     for (const auto& name : s_.DataFileNames) {
       if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
       if (batchFileNo_ == -2) NoteSeriesFolder(name);
     }
   }
+  if (batchFileNo_ == -1 || batchFileNo_ == -2) acquisition_log::NewSeries(cfg_.LogFileName);
   if (batchFileNo_ == -1 && cfg_.ShowWarningOnFileOverWrite) {
     for (std::size_t i = 0; i < s_.DataFileNames.size(); ++i) {
       std::vector<std::string> names;
