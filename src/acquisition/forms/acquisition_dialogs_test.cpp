@@ -180,6 +180,25 @@ TEST(AcquisitionTestDescription, ValueFieldsTakeTypedNumbersOnly) {
       {"1e400", false, 0}, {"1e400x", false, 0}, {"1e-400", false, 0}, {"1e-400abc", false, 0},
       {"+-5", false, 0},   {"5 m", false, 0},
   };
+  // The spreading parameter with the distribution "None": disabled, so OK does not check it.
+  // Returns the parameter read back (15 before).
+  const auto disabledSpreading = [](const char* text) {
+    TFormEditTestDescription s;
+    TAcquisitionTestDescription S;
+    S.IncludeSpreading = true;
+    S.SpreadingDist = 2;
+    S.Spreading = 15;
+    s.Fill(S);
+    s.show();
+    s.EditSpreading->setText(text);
+    s.ComboBoxSpreadingDist->setCurrentIndex(0);
+    EXPECT_FALSE(s.EditSpreading->isEnabled());
+    s.ButtonOKClick();
+    EXPECT_EQ(s.result(), QDialog::Accepted);
+    s.ReadBack(S);
+    EXPECT_EQ(S.SpreadingDist, 0);
+    return S.Spreading;
+  };
   const auto check = [&](const char* where) {
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(where) + " '" + c.text + "'");
@@ -201,40 +220,13 @@ TEST(AcquisitionTestDescription, ValueFieldsTakeTypedNumbersOnly) {
       d.ReadBack(D);
       EXPECT_EQ(D.WaveHeight, c.value);
 
-      // The spreading parameter with the distribution "None": disabled, not checked, and its
-      // text, when no number, leaves the stored parameter alone.
-      TFormEditTestDescription s;
-      TAcquisitionTestDescription S;
-      S.IncludeSpreading = true;
-      S.SpreadingDist = 2;
-      S.Spreading = 15;
-      s.Fill(S);
-      s.show();
-      s.EditSpreading->setText(c.text);
-      s.ComboBoxSpreadingDist->setCurrentIndex(0);
-      ASSERT_FALSE(s.EditSpreading->isEnabled());
-      s.ButtonOKClick();
-      ASSERT_EQ(s.result(), QDialog::Accepted);
-      s.ReadBack(S);
-      EXPECT_EQ(S.Spreading, c.value);
+      // A disabled field holding a number takes it.
+      EXPECT_EQ(disabledSpreading(c.text), c.value);
     }
     // A disabled field holding no number keeps the stored value.
     for (const char* text : {"0x10", "abc", "nan", "1e400"}) {
       SCOPED_TRACE(std::string(where) + " disabled '" + text + "'");
-      TFormEditTestDescription s;
-      TAcquisitionTestDescription S;
-      S.IncludeSpreading = true;
-      S.SpreadingDist = 2;
-      S.Spreading = 15;
-      s.Fill(S);
-      s.show();
-      s.EditSpreading->setText(text);
-      s.ComboBoxSpreadingDist->setCurrentIndex(0);
-      s.ButtonOKClick();
-      ASSERT_EQ(s.result(), QDialog::Accepted);
-      s.ReadBack(S);
-      EXPECT_EQ(S.Spreading, 15);
-      EXPECT_EQ(S.SpreadingDist, 0);
+      EXPECT_EQ(disabledSpreading(text), 15);
     }
   };
   check("C");
