@@ -51,7 +51,9 @@ class TOutcomeWorkers : public TStubWorkers {
       inWork_ = false;
       cv_.notify_all();
     }
-    ElevationSucceeds = !stopped && In.FileName.find("bad") == std::string::npos;
+    // The file's own name, not its folder: a temporary folder's random letters may spell "bad".
+    ElevationSucceeds =
+        !stopped && fs::path(In.FileName).filename().string().find("bad") == std::string::npos;
     return TStubWorkers::RunElevations(In, Out);
   }
   bool WaitUntilHeld() {
@@ -351,11 +353,15 @@ TEST(PostRunnerOutcomes, AStopsLineComesBeforeTheEndItCauses) {
     std::lock_guard<std::mutex> lock(t.linesMutex);
     const std::vector<std::string>* logs[] = {&t.lines, &kept};
     for (const std::vector<std::string>* log : logs) {
-      ASSERT_GE(log->size(), 2u);
+      std::string all;
+      for (const auto& l : *log) all += l + "\n";
+      ASSERT_GE(log->size(), 2u) << all;
       EXPECT_EQ((*log)[log->size() - 2],
-                "Post analyses stop (the program received the signal SIGTERM): no file waits");
+                "Post analyses stop (the program received the signal SIGTERM): no file waits")
+          << all;
       EXPECT_EQ(log->back(),
-                "Post analyses finished: 1 file analysed (the stop left no file unanalysed)");
+                "Post analyses finished: 1 file analysed (the stop left no file unanalysed)")
+          << all;
     }
     if (::testing::Test::HasFailure()) break;
   }

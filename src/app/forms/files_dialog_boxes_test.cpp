@@ -53,6 +53,7 @@ TEST(FilesDialogBoxes, TheUnreadableFilesBoxBelongsToTheFilesDialog) {
        RegisterPressureToElevationComponent, "ButtonBrowseFiles"},
   };
   TempDir dir;
+  const TKeptOpenInHooks hooks;  // registering a window sets its hook
   SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
   DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
   const std::string junk = (dir / "junk.txt").string();

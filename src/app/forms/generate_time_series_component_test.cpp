@@ -33,6 +33,7 @@ using marelog::testing::TempDir;
 struct TShell {
   TempDir dir;
   TRecordingPrompt prompt{TPromptAnswer::Cancel};
+  TKeptOpenInHooks hooks;  // registering the windows sets their hooks
   TShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };

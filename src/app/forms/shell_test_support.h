@@ -6,11 +6,13 @@
 #include <QStringList>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "analysis/shared/open_in.h"
 #include "app/forms/component_window.h"
 #include "app/forms/form_main.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -23,6 +25,40 @@ inline void ExpectShownWithHeight(std::initializer_list<const QWidget*> Widgets)
     EXPECT_GT(w->height(), 50) << w->objectName().toStdString();
   }
 }
+
+// Keeps the windows' hand-over hooks as they were before it: registering a component sets its
+// window's hook, and a hook left set would enable another window's menu items in later tests.
+class TKeptOpenInHooks {
+ public:
+  TKeptOpenInHooks()
+      : wave3D_(OpenIn3DWaveAnalysisHook()),
+        reflection_(OpenInReflectionAnalysisHook()),
+        timeSeries_(OpenInTimeSeriesAnalysisHook()),
+        filtering_(OpenInFilteringHook()),
+        pressure_(OpenInPressureToElevationHook()),
+        showSignal_(OpenInShowSignalHook()),
+        calibration_(OpenInWaveGaugeCalibrationHook()) {}
+  ~TKeptOpenInHooks() {
+    OpenIn3DWaveAnalysisHook() = std::move(wave3D_);
+    OpenInReflectionAnalysisHook() = std::move(reflection_);
+    OpenInTimeSeriesAnalysisHook() = std::move(timeSeries_);
+    OpenInFilteringHook() = std::move(filtering_);
+    OpenInPressureToElevationHook() = std::move(pressure_);
+    OpenInShowSignalHook() = std::move(showSignal_);
+    OpenInWaveGaugeCalibrationHook() = std::move(calibration_);
+  }
+  TKeptOpenInHooks(const TKeptOpenInHooks&) = delete;
+  TKeptOpenInHooks& operator=(const TKeptOpenInHooks&) = delete;
+
+ private:
+  std::function<void(const T3DHandOver&)> wave3D_;
+  std::function<void(const TReflectionHandOver&)> reflection_;
+  std::function<void(const TTimeSeriesHandOver&)> timeSeries_;
+  std::function<void(const TSignalHandOver&)> filtering_;
+  std::function<void(const TTimeSeriesHandOver&)> pressure_;
+  std::function<void(const TSignalHandOver&)> showSignal_;
+  std::function<void(const TSignalHandOver&)> calibration_;
+};
 
 struct TScriptedDialogs : TShellFileDialogs {
   QStringList OpenResult;

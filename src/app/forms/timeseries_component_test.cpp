@@ -47,6 +47,7 @@ std::string WriteSea(const TempDir& dir, const std::string& name, double amplitu
 struct TShell {
   TempDir dir;
   TRecordingPrompt prompt{TPromptAnswer::Cancel};
+  TKeptOpenInHooks hooks;  // registering the windows sets their hooks
   TShell() {
     SetProgramSettingsFile(QString::fromStdString((dir / "Marelog3.conf").string()));
     DataFileHost().OpenSettings = [] { return OpenProgramSettings(); };
