@@ -30,7 +30,7 @@
 #include "acquisition/series_leftovers.h"
 #include "datafiles/ascii_header.h"
 #include "datafiles/kvx_channel_files.h"
-#include "testing/private_mount_thread.h"
+#include "testing/private_mount.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"

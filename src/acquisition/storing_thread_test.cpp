@@ -36,7 +36,7 @@
 #include "datafiles/ascii_samples.h"
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
-#include "testing/private_mount_thread.h"
+#include "testing/private_mount.h"
 #include "testing/test_support.h"
 #include "types/date_time.h"
 #include "types/main_settings.h"

@@ -227,19 +227,9 @@ TEST(PostOutputMarks, TheWritersOfAMarkingScopeMarkWhatTheyCommit) {
   EXPECT_FALSE(WrittenByPostAnalyses((dir / "user.txt").string()));
 }
 
-// Where the file system keeps no user attributes (a ramfs; root may mount one), the record in
-// the program's data folder proves an output: its device, inode, size and time. A file changed
-// since, or one of the user's, is not proven; the record keeps the latest files only.
-TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
-  TempDir dir;
-  const fs::path disk = dir / "ramfs";
-  fs::create_directories(disk);
-  if (::mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0)
-    GTEST_SKIP() << "no ramfs can be mounted here: " << std::strerror(errno);
-  struct TUnmount {
-    fs::path at;
-    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{disk};
+// The record's proof of outputs on Disk, a file system without user attributes; the record
+// lies under Dir.
+void RecordProvesOutputsOn(const fs::path& dir, const fs::path& disk) {
   const std::string record = (dir / "share" / "Marelog3" / "PostAnalysisOutputs.txt").string();
   SetPostOutputRecordFile(record);
   struct TForget {
@@ -273,6 +263,26 @@ TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
   }
   const std::string text = ReadFileBytes(record);
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), 9u);
+}
+
+// Where the file system keeps no user attributes (a ramfs; root may mount one), the record in
+// the program's data folder proves an output: its device, inode, size and time. A file changed
+// since, or one of the user's, is not proven; the record keeps the latest files only.
+TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
+  TempDir dir;
+  const fs::path disk = dir / "ramfs";
+  fs::create_directories(disk);
+  std::string cannotMount;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    if (::mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0) {
+      cannotMount = std::strerror(errno);
+      return;
+    }
+    RecordProvesOutputsOn(dir.path(), disk);
+    ::umount2(disk.c_str(), MNT_DETACH);
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!cannotMount.empty()) GTEST_SKIP() << "no ramfs can be mounted here: " << cannotMount;
 }
 
 TEST(PostOutputMarks, AReadOnlyFileIsKnownAsSuch) {

@@ -1,9 +1,13 @@
 #pragma once
-// A bind mount that only the calling thread, and the threads it starts while the mount lives,
-// see: the thread enters a mount namespace of its own whose mounts reach no other namespace,
-// binds Source at Target there, and goes back to the namespace (and the current folder) it came
-// from when the object goes. It needs the right to make mount namespaces (root); where that is
-// missing, Mounted() is false and Why() says why, for the test's skip message.
+// Mounts that tests make in a private mount namespace: nothing they mount reaches the machine's
+// mounts. Making a mount namespace needs root; where that right is missing, the helpers say why,
+// for the test's skip message.
+//
+// TPrivateBindMount: a bind mount that only the calling thread, and the threads it starts while the
+// mount lives, see: the thread enters a mount namespace of its own whose mounts reach no other
+// namespace, binds Source at Target there, and goes back to the namespace (and the current folder)
+// it came from when the object goes. It needs the right to make mount namespaces (root); where that
+// is missing, Mounted() is false and Why() says why, for the test's skip message.
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -12,9 +16,35 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 namespace marelog::testing {
+
+// Moves the calling thread into a mount namespace of its own whose mounts are not passed on to
+// the one it came from; nullopt when done, else why not.
+inline std::optional<std::string> EnterPrivateMountNamespace() {
+  if (::unshare(CLONE_NEWNS) != 0)
+    return std::string("no mount namespace of its own can be made: ") + std::strerror(errno);
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return std::string("its mounts cannot be made private: ") + std::strerror(errno);
+  return std::nullopt;
+}
+
+// Runs Body on a thread of its own in a private mount namespace, so that the file systems it
+// mounts (a small tmpfs, a bind mount) are seen by that thread and the threads it starts only,
+// and go with it. Joins it; nullopt when Body ran, else why it could not.
+inline std::optional<std::string> RunWithPrivateMounts(const std::function<void()>& Body) {
+  std::optional<std::string> refused;
+  std::thread thread([&] {
+    refused = EnterPrivateMountNamespace();
+    if (!refused) Body();
+  });
+  thread.join();
+  return refused;
+}
 
 class TPrivateBindMount {
  public:
@@ -27,13 +57,11 @@ class TPrivateBindMount {
       why_ = std::string("its mount namespace cannot be opened: ") + std::strerror(errno);
       return;
     }
-    if (::unshare(CLONE_NEWNS) != 0) {
-      why_ = std::string("no mount namespace of its own can be made: ") + std::strerror(errno);
-      return;
-    }
+    const std::optional<std::string> refused = EnterPrivateMountNamespace();
+    // A failed unshare leaves the thread where it was; going back after it does no harm.
     entered_ = true;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-      why_ = std::string("its mounts cannot be made private: ") + std::strerror(errno);
+    if (refused) {
+      why_ = *refused;
       return;
     }
     if (::mount(Source.c_str(), Target.c_str(), nullptr, MS_BIND, nullptr) != 0) {
