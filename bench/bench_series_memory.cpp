@@ -63,46 +63,25 @@ struct TOptions {
   int Channels = 8;
   double Pace = 10.0;
   int Every = 10;
-  bool Zip = true;
+  bool Unzipped = false;
   bool Leave = false;
   std::string Dir;
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--unzipped") {
-      o.Zip = false;
-      continue;
-    }
-    if (a == "--leave") {
-      o.Leave = true;
-      continue;
-    }
-    if (i + 1 >= argc) return false;
-    const std::string v = argv[++i];
-    if (a == "--files") {
-      o.Files = std::atoi(v.c_str());
-    } else if (a == "--warm-up") {
-      o.WarmUp = std::atoi(v.c_str());
-    } else if (a == "--split") {
-      o.Split = std::atof(v.c_str());
-    } else if (a == "--rate") {
-      o.Rate = std::atof(v.c_str());
-    } else if (a == "--channels") {
-      o.Channels = std::atoi(v.c_str());
-    } else if (a == "--pace") {
-      o.Pace = std::atof(v.c_str());
-    } else if (a == "--every") {
-      o.Every = std::atoi(v.c_str());
-    } else if (a == "--dir") {
-      o.Dir = v;
-    } else {
-      return false;
-    }
-  }
-  return o.WarmUp >= 0 && o.Files >= o.WarmUp + 3 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
-         o.Channels <= 16 && o.Pace > 0 && o.Every >= 1;
+  const bool ok = ParseSoakOptions(argc, argv,
+                                   {{"--unzipped", &o.Unzipped},
+                                    {"--leave", &o.Leave},
+                                    {"--files", &o.Files},
+                                    {"--warm-up", &o.WarmUp},
+                                    {"--split", &o.Split},
+                                    {"--rate", &o.Rate},
+                                    {"--channels", &o.Channels},
+                                    {"--pace", &o.Pace},
+                                    {"--every", &o.Every},
+                                    {"--dir", &o.Dir}});
+  return ok && o.WarmUp >= 0 && o.Files >= o.WarmUp + 3 && o.Split > 0 && o.Rate > 0 &&
+         o.Channels >= 1 && o.Channels <= 16 && o.Pace > 0 && o.Every >= 1;
 }
 
 struct TSample {
@@ -155,7 +134,7 @@ int main(int argc, char** argv) {
   series.Rate = o.Rate;
   series.Split = o.Split;
   series.Channels = o.Channels;
-  series.Zip = o.Zip;
+  series.Zip = !o.Unzipped;
   series.Pace = o.Pace;
   series.Folder = (dir / "series").string() + "/";
   series.Log = (dir / "acquisition.log").string();
@@ -222,7 +201,7 @@ int main(int argc, char** argv) {
   std::printf(
       "continuous series%s: %zu files of %g s at %g Hz, %d channels, ASCII, pace %g, %.1f min; "
       "%zu with failed steps, most files waiting %zu, prompts %zu%s%s\n",
-      o.Zip ? ", zipped" : "", analysed, o.Split, o.Rate, o.Channels, o.Pace, minutes, failed,
+      o.Unzipped ? "" : ", zipped", analysed, o.Split, o.Rate, o.Channels, o.Pace, minutes, failed,
       waitingMost, prompt.Count, prompt.Count ? ", last: " : "", prompt.Last.c_str());
   if (!samples.empty())
     std::printf("the allocator's heaps: %d after the first file, %d after the last\n",

@@ -93,47 +93,21 @@ struct TOptions {
 };
 
 bool ParseOptions(int argc, char** argv, TOptions& o) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (a == "--trim") {
-      o.Trim = true;
-      continue;
-    }
-    if (a == "--window") {
-      o.Window = true;
-      continue;
-    }
-    if (a == "--zip") {
-      o.Zip = true;
-      continue;
-    }
-    if (i + 1 >= argc) return false;
-    const std::string v = argv[++i];
-    if (a == "--minutes") {
-      o.Minutes = std::atof(v.c_str());
-    } else if (a == "--files") {
-      o.Files = std::atoi(v.c_str());
-    } else if (a == "--split") {
-      o.Split = std::atof(v.c_str());
-    } else if (a == "--rate") {
-      o.Rate = std::atof(v.c_str());
-    } else if (a == "--channels") {
-      o.Channels = std::atoi(v.c_str());
-    } else if (a == "--pool") {
-      o.Pool = std::atoi(v.c_str());
-    } else if (a == "--pace") {
-      o.Pace = std::atof(v.c_str());
-    } else if (a == "--range") {
-      o.Range = std::atof(v.c_str());
-    } else if (a == "--dir") {
-      o.Dir = v;
-    } else if (a == "--csv") {
-      o.Csv = v;
-    } else {
-      return false;
-    }
-  }
-  return o.Minutes > 0 && o.Files >= 0 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
+  const bool ok = ParseSoakOptions(argc, argv,
+                                   {{"--trim", &o.Trim},
+                                    {"--window", &o.Window},
+                                    {"--zip", &o.Zip},
+                                    {"--minutes", &o.Minutes},
+                                    {"--files", &o.Files},
+                                    {"--split", &o.Split},
+                                    {"--rate", &o.Rate},
+                                    {"--channels", &o.Channels},
+                                    {"--pool", &o.Pool},
+                                    {"--pace", &o.Pace},
+                                    {"--range", &o.Range},
+                                    {"--dir", &o.Dir},
+                                    {"--csv", &o.Csv}});
+  return ok && o.Minutes > 0 && o.Files >= 0 && o.Split > 0 && o.Rate > 0 && o.Channels >= 1 &&
          o.Channels <= 16 && o.Range > 0 && o.Pace >= 0 && o.Pool >= 0;
 }
 

@@ -14,16 +14,44 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/high_performance_counter.h"
 #include "types/sampled_channels.h"
 #include "types/user_prompt.h"
+
+// One command-line option of a soak: a flag (bool, no value) or a value read into its target.
+struct TSoakOption {
+  const char* Name;
+  std::variant<bool*, int*, double*, std::string*> Target;
+};
+
+// Reads argv into the targets of Options; false at an unknown option or a value missing.
+inline bool ParseSoakOptions(int argc, char** argv, std::initializer_list<TSoakOption> Options) {
+  for (int i = 1; i < argc; ++i) {
+    const TSoakOption* found = nullptr;
+    for (const TSoakOption& o : Options)
+      if (std::strcmp(argv[i], o.Name) == 0) found = &o;
+    if (found == nullptr) return false;
+    if (bool* const* flag = std::get_if<bool*>(&found->Target)) {
+      **flag = true;
+      continue;
+    }
+    if (i + 1 >= argc) return false;
+    const char* v = argv[++i];
+    if (int* const* n = std::get_if<int*>(&found->Target)) **n = std::atoi(v);
+    if (double* const* x = std::get_if<double*>(&found->Target)) **x = std::atof(v);
+    if (std::string* const* t = std::get_if<std::string*>(&found->Target)) **t = v;
+  }
+  return true;
+}
 
 // The figure in kB of a line of /proc/self/status ("RssAnon:"); -1 when there is none.
 inline long ProcStatusKb(const char* key) {
