@@ -176,12 +176,7 @@ class TTestedFile {
   }
   // Removes the file when its name still stands for the file tested.
   bool Remove() const {
-    struct stat held {};
-    struct stat named {};
-    if (!free_ || ::fstat(fd_, &held) != 0 || ::lstat(name_.c_str(), &named) != 0 ||
-        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
-      return false;
-    return ::unlink(name_.c_str()) == 0;
+    return free_ && NameStandsFor(fd_, name_.c_str()) && ::unlink(name_.c_str()) == 0;
   }
   const fs::path& Name() const { return name_; }
 

@@ -28,6 +28,7 @@
 #include "types/data_file_records.h"
 #include "types/date_time.h"
 #include "types/errors.h"
+#include "types/file_mark.h"
 #include "types/number_chars.h"
 #include "types/number_text.h"
 #include "types/project_stream.h"
@@ -1042,13 +1043,7 @@ bool TStoringThread::ReplaceKVXHeader(const std::string& Text) {
   // The header's name must still stand for the header held: where it does not (its folder gone
   // or another in its place, a disk unmounted beneath it), a new file there would be no part of
   // the set, and the text is written in place instead.
-  if (kvxHeader_.fd >= 0) {
-    struct stat held {};
-    struct stat named {};
-    if (::fstat(kvxHeader_.fd, &held) != 0 || ::lstat(kvxHeaderName_.c_str(), &named) != 0 ||
-        held.st_dev != named.st_dev || held.st_ino != named.st_ino)
-      return false;
-  }
+  if (kvxHeader_.fd >= 0 && !NameStandsFor(kvxHeader_.fd, kvxHeaderName_.c_str())) return false;
   try {
     TAtomicFileWriter writer(kvxHeaderName_);
     writer.Write(Text);

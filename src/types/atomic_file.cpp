@@ -184,11 +184,7 @@ TStaleOutcome RemoveUnheldStaleTemp(int dir, const std::string& name) {
       return TStaleOutcome::Held;
     }
   }
-  struct stat held {};
-  struct stat named {};
-  const bool same = ::fstat(fd, &held) == 0 &&
-                    ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                    held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  const bool same = NameStandsFor(fd, name.c_str(), dir);
   TStaleOutcome outcome = TStaleOutcome::Gone;
   if (same) {
     outcome = FileProvenOurs(fd) && ::unlinkat(dir, name.c_str(), 0) == 0 ? TStaleOutcome::Removed

@@ -44,6 +44,13 @@ void CallBusyHook(int fd) {
 
 }  // namespace
 
+bool NameStandsFor(int Fd, const char* Name, int DirFd) {
+  struct stat held {};
+  struct stat named {};
+  return ::fstat(Fd, &held) == 0 && ::fstatat(DirFd, Name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 std::string FileIdentity(int Fd) {
   struct statx st {};
   if (Fd < 0 || ::statx(Fd, "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) != 0 ||

@@ -6,11 +6,17 @@
 // keeps no mark, and its files are never proven this program's.
 // A file is marked only while its writer holds its advisory lock (flock, HoldAndMarkFile): a
 // marked file that nobody holds is one whose writer has closed it or is gone.
+#include <fcntl.h>
+
 #include <functional>
 #include <string>
 
 // The attribute's name; the series data files of every earlier version carry it under this name.
 inline constexpr const char* kFileMarkName = "user.marelog3.series";
+
+// Whether Name (a link not followed; relative names from the folder DirFd, by default the current
+// one) still names the open file Fd: the same device and inode.
+bool NameStandsFor(int Fd, const char* Name, int DirFd = AT_FDCWD);
 
 // The identity of the open file Fd ("" when it cannot be had).
 std::string FileIdentity(int Fd);
