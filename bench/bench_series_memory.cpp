@@ -47,6 +47,7 @@
 #include "soak_measures.h"
 #include "soak_post_project.h"
 #include "types/heap_floor.h"
+#include "ui/forms/number_format.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace fs = std::filesystem;
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();  // as the program does at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  UseProgramNumberFormat();  // as the program does: '.' in its files, reports and output
 
   TSoakFolder folder(o.Dir, "marelog-series-memory");
   if (folder.Path().empty()) {

@@ -71,6 +71,7 @@
 #include "soak_post_project.h"
 #include "types/heap_floor.h"
 #include "types/project_stream.h"
+#include "ui/forms/number_format.h"
 #include "ui/forms/ui_prompt.h"
 
 namespace fs = std::filesystem;
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
   KeepLargeArraysInTheHeap();  // as the program does at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  UseProgramNumberFormat();  // as the program does: '.' in its files, reports and output
   if (o.Pool > 0) QThreadPool::globalInstance()->setMaxThreadCount(o.Pool);
 
   // A folder of its own is removed with everything in it when the program ends (after the run
