@@ -1682,9 +1682,9 @@ TEST(PostPrograms, AFileReplacedAfterTheLastCheckIsNotWhatRuns) {
 }
 
 TEST(PostPrograms, ANameSwappedToAndFroDuringStartsNeverRunsTheOtherFile) {
-  // Another file and the checked one exchange their names at random moments (up to 40 ms apart,
-  // a few times the time a check and a start take) while the steps start: each start is refused or
-  // runs the file that was checked, never the other one.
+  // Another file and the checked one exchange their names at random moments (up to a few times
+  // the time a check and a start take here, at least 40 ms apart) while the steps start: each
+  // start is refused or runs the file that was checked, never the other one.
   TSwapTree t;
   const TPathSetting path(t.Path());
   const std::string data = (t.dir / "t001.dat").string();
@@ -1707,10 +1707,21 @@ TEST(PostPrograms, ANameSwappedToAndFroDuringStartsNeverRunsTheOtherFile) {
         steps, kinds, nullptr,
         [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
     runner->AllowPrograms(permit);
+    // One start without swaps gives the time a start takes on this machine, now: a loaded one
+    // takes longer, and the swaps keep pace with it, so that some starts fall between two swaps.
+    fs::remove(t.Marker);
+    const auto timed = std::chrono::steady_clock::now();
+    const auto first = runner->RunPostAnalyses(data);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - timed);
+    ASSERT_EQ(first.Steps.size(), 1u);
+    ASSERT_TRUE(first.Steps[0].Succeeded) << first.Steps[0].Text << " " << error;
+    EXPECT_EQ(WaitForText(t.Marker), "checked");
+    const int longest = static_cast<int>(std::max<std::int64_t>(40000, 4 * took.count()));
     std::atomic<bool> stop{false};
     std::thread swapper([&] {
       std::minstd_rand random(7);
-      std::uniform_int_distribution<int> pause(0, 40000);
+      std::uniform_int_distribution<int> pause(0, longest);
       while (!stop) {
         renameat2(AT_FDCWD, c.Swapped.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE);
         std::this_thread::sleep_for(std::chrono::microseconds(pause(random)));
