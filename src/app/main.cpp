@@ -18,7 +18,7 @@
 #include "automation/forms/acquisition_post_analysis.h"
 #include "automation/forms/console_post_analysis.h"
 #include "automation/forms/post_program_settings.h"
-#include "automation/post_protected_files.h"
+#include "automation/post_output_provenance.h"
 #include "presentation/report_rules.h"
 #include "types/atomic_file.h"
 #include "types/heap_floor.h"

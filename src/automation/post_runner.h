@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "analysis/shared/post_analysis_service.h"
+#include "automation/post_output_provenance.h"
 #include "automation/post_programs.h"
 #include "automation/post_protected_files.h"
 #include "automation/post_step_kinds.h"

@@ -1,0 +1,180 @@
+#include "automation/post_output_provenance.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+#include "types/atomic_file.h"
+#include "types/file_mark.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One file of the record of outputs.
+struct TRecorded {
+  std::uint64_t Device = 0, Inode = 0, Size = 0;
+  std::int64_t MtimeNs = 0;
+  bool operator==(const TRecorded&) const = default;
+};
+
+TRecorded RecordedOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+constexpr std::string_view kRecordHeading = "Marelog3 post-analysis outputs 1";
+
+// Set while the record itself is written: its own file is no output.
+thread_local bool tWritingRecord = false;
+
+// The record of outputs on file systems without user attributes: read when its file changed
+// (another instance of the program adds to it too), written whole through a temporary file.
+class TOutputRecord {
+ public:
+  void SetFile(const std::string& file, std::size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file_ = file;
+    size_ = std::max<std::size_t>(size, 1);
+    entries_.clear();
+    seen_ = {};
+  }
+  std::string File() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return file_;
+  }
+  bool Holds(const TRecorded& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file_.empty()) return false;
+    Load();
+    return std::find(entries_.begin(), entries_.end(), r) != entries_.end();
+  }
+  void Add(const TRecorded& r) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (file_.empty()) return;
+    Load();
+    // An inode given to a new file replaces what was recorded of the old one.
+    std::erase_if(entries_,
+                  [&](const TRecorded& x) { return x.Device == r.Device && x.Inode == r.Inode; });
+    entries_.push_back(r);
+    while (entries_.size() > size_) entries_.pop_front();
+    std::string text(kRecordHeading);
+    text += '\n';
+    for (const TRecorded& x : entries_)
+      text += std::to_string(x.Device) + ' ' + std::to_string(x.Inode) + ' ' +
+              std::to_string(x.Size) + ' ' + std::to_string(x.MtimeNs) + '\n';
+    tWritingRecord = true;
+    try {
+      std::error_code ec;
+      fs::create_directories(fs::path(file_).parent_path(), ec);
+      WriteFileAtomically(file_, text, TLinkTarget::Refuse);
+    } catch (const std::exception&) {
+      // Not recorded: the output is then only never proven the post analyses', and a project
+      // nobody confirmed does not replace it.
+    }
+    tWritingRecord = false;
+    seen_ = Seen();
+  }
+
+ private:
+  struct TSeen {
+    TRecorded File;  // of the record file; all 0: not read
+    bool operator==(const TSeen&) const = default;
+  };
+  TSeen Seen() const {
+    struct stat st {};
+    return ::stat(file_.c_str(), &st) == 0 ? TSeen{RecordedOf(st)} : TSeen{};
+  }
+  void Load() {
+    const TSeen now = Seen();
+    if (now == seen_) return;
+    seen_ = now;
+    entries_.clear();
+    const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char buffer[1 << 14];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0 || text.size() > (size_ + 1) * 96) break;
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    if (text.rfind(kRecordHeading, 0) != 0) return;
+    std::size_t at = text.find('\n');
+    while (at != std::string::npos && at + 1 < text.size()) {
+      const std::size_t end = text.find('\n', at + 1);
+      if (end == std::string::npos) break;
+      const char* p = text.data() + at + 1;
+      const char* const last = text.data() + end;
+      TRecorded r;
+      bool ok = true;
+      const auto field = [&](auto& value) {
+        while (p < last && *p == ' ') ++p;
+        const auto [next, error] = std::from_chars(p, last, value);
+        ok = ok && error == std::errc() && next != p;
+        p = next;
+      };
+      field(r.Device);
+      field(r.Inode);
+      field(r.Size);
+      field(r.MtimeNs);
+      if (ok && p == last) entries_.push_back(r);
+      at = end;
+    }
+    while (entries_.size() > size_) entries_.pop_front();
+  }
+
+  mutable std::mutex mutex_;
+  std::string file_;
+  std::size_t size_ = kPostOutputRecordSize;
+  std::deque<TRecorded> entries_;
+  TSeen seen_;
+};
+
+TOutputRecord& Record() {
+  static auto* record = new TOutputRecord;
+  return *record;
+}
+
+}  // namespace
+
+void MarkPostOutput(int Fd) {
+  if (Fd < 0 || tWritingRecord) return;
+  if (SetIdentityAttribute(Fd, kPostOutputMarkName)) return;
+  struct stat st {};
+  if (::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode)) Record().Add(RecordedOf(st));
+}
+
+bool WrittenByPostAnalyses(const std::string& Path) {
+  const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool marked = regular && HasIdentityAttribute(fd, kPostOutputMarkName);
+  ::close(fd);
+  return marked || (regular && Record().Holds(RecordedOf(st)));
+}
+
+bool ReadOnlyFile(const std::string& Path) {
+  struct stat st {};
+  if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+  return ::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+}
+
+void SetPostOutputRecordFile(const std::string& File, std::size_t Size) {
+  Record().SetFile(File, Size);
+}
+
+std::string PostOutputRecordFile() { return Record().File(); }
