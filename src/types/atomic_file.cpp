@@ -489,12 +489,11 @@ void TAtomicFileWriter::Commit() {
   if (file_ == nullptr)
     throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
   int error = 0;
-  // The target carries no mark of the writer's: only a file marked on purpose (a series file)
-  // is ever taken for this program's leftover.
-  RemoveIdentityAttribute(fileno(file_));
   if (std::fflush(file_) != 0 || ::fsync(fileno(file_)) != 0) error = errno != 0 ? errno : EIO;
-  // The lock stays with a second descriptor of the file until the rename is done.
+  // The lock stays with a second descriptor of the file until the rename is done; the mark is
+  // taken off through it, so without it nothing is renamed.
   lock_ = ::fcntl(fileno(file_), F_DUPFD_CLOEXEC, 0);
+  if (lock_ < 0 && error == 0) error = errno;
   if (std::fclose(file_) != 0 && error == 0) error = errno != 0 ? errno : EIO;
   file_ = nullptr;
   if (error != 0) {
@@ -511,6 +510,11 @@ void TAtomicFileWriter::Commit() {
     throw;
   }
   if (const auto* written = WrittenHandler(target_)) (*written)(lock_);
+  // The target carries no mark of the writer's: only a file marked on purpose (a series file)
+  // is ever taken for this program's leftover. Taken off only now, so that a writer killed at
+  // any earlier moment (the flush and the sync are most of a write's time) leaves a temporary
+  // file that the next clean-up proves its own.
+  RemoveIdentityAttribute(lock_);
   if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
     error = errno;
     Discard();

@@ -13,8 +13,9 @@
 // The temporary name ".<name>.tmpXXXXXX" (six random letters or digits) fits the longest file
 // name: of a name longer than 244 bytes only the first 244 go into it (whole UTF-8 characters).
 // The temporary file is held with an advisory lock (flock) until it has replaced the target and,
-// once held, marked with its own identity (types/file_mark.h); the mark is taken off before the
-// rename, so the target carries none. A writer killed outright leaves its temporary file behind;
+// once held, marked with its own identity (types/file_mark.h); the mark is taken off as the last
+// step before the rename, so the target carries none and a temporary file complete up to its
+// sync still carries it. A writer killed outright leaves its temporary file behind;
 // the next commit to the same target removes such files of that target that are older than this
 // process, that nobody holds, that carry the mark of their own identity and belong to this user.
 // A file of a temporary's name that is not proven so (a user's notes, a copy of a temporary file,

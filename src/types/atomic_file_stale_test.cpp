@@ -28,19 +28,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The temporary file that a writer of Target leaves when its process is killed while it writes:
+// The temporary file that a writer of Target leaves when its process is killed while it writes
+// (or, AtCommit, once its commit has flushed, synced and closed it, the moment before its rename):
 // a child process writes and is killed; its temporary file's name in Target's folder.
-std::string KilledWritersTemporary(const fs::path& Target) {
+std::string KilledWritersTemporary(const fs::path& Target, bool AtCommit = false) {
   int ready[2];
   if (::pipe(ready) != 0) return {};
   const pid_t child = ::fork();
   if (child == 0) {
     ::close(ready[0]);
+    const auto stop = [&] {
+      const char c = 'r';
+      if (::write(ready[1], &c, 1) != 1) ::_exit(1);
+      for (;;) ::pause();
+    };
     TAtomicFileWriter writer(Target);
     writer.Write("half");
-    const char c = 'r';
-    if (::write(ready[1], &c, 1) != 1) ::_exit(1);
-    for (;;) ::pause();
+    if (!AtCommit) stop();
+    SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path&) {
+      if (stage == TAtomicWriterStage::BeforeRename) stop();
+    });
+    writer.Commit();
+    ::_exit(1);
   }
   ::close(ready[1]);
   char c = 0;
@@ -177,6 +186,35 @@ TEST(AtomicFileStaleTemporaries, ACommitRemovesOnlyItsTargetsKilledWritersTempor
   char value[128];
   EXPECT_LT(::getxattr(target.c_str(), kFileMarkName, value, sizeof value), 0);
   EXPECT_EQ(errno, ENODATA);
+}
+
+// A writer's temporary file keeps its mark up to the rename: one killed when its commit has
+// flushed and synced the file (most of a write's time goes there) leaves a temporary file that
+// the next clean-up proves a killed writer's and removes. Up to that moment the temporary file
+// carries the mark; the target never does.
+TEST(AtomicFileStaleTemporaries, AWriterKilledInItsCommitLeavesAMarkedTemporaryFile) {
+  marelog::testing::TempDir dir;
+  const std::string killed = KilledWritersTemporary(dir / "a.KVX", true);
+  ASSERT_FALSE(killed.empty());
+  EXPECT_EQ(marelog::testing::ReadFileBytes(dir / killed), "half");
+  char value[128];
+  EXPECT_GT(::getxattr((dir / killed).c_str(), kFileMarkName, value, sizeof value), 0)
+      << "the killed writer's temporary file carries no mark";
+  MakeOld(dir / killed);
+  EXPECT_EQ(RemoveStaleTemporaryFiles(dir.path(), [](const std::string&) { return true; }),
+            std::vector<std::string>{(dir / killed).string()});
+  // In this process: the mark at the last moment before the rename, and none on the target.
+  bool markedBeforeRename = false;
+  SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path&) {
+    if (stage != TAtomicWriterStage::BeforeRename) return;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+      if (e.path().filename().string().rfind(".b.KVX.tmp", 0) == 0)
+        markedBeforeRename = ::getxattr(e.path().c_str(), kFileMarkName, value, sizeof value) > 0;
+  });
+  WriteFileAtomically(dir / "b.KVX", "whole");
+  SetAtomicWriterTestHook(nullptr);
+  EXPECT_TRUE(markedBeforeRename);
+  EXPECT_LT(::getxattr((dir / "b.KVX").c_str(), kFileMarkName, value, sizeof value), 0);
 }
 
 // A writer holds its temporary file until it has replaced the target: a folder's clean-up (here
