@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <mutex>
 #include <string_view>
+#include <vector>
 
+#include "automation/post_programs.h"
 #include "types/atomic_file.h"
 #include "types/file_mark.h"
 
@@ -38,8 +40,23 @@ constexpr std::string_view kRecordHeading = "Marelog3 post-analysis outputs 1";
 // Set while the record itself is written: its own file is no output.
 thread_local bool tWritingRecord = false;
 
+// Makes the folders of File that do not exist yet, for the user alone (0700).
+void MakePrivateFolders(const fs::path& File) {
+  std::vector<fs::path> missing;
+  std::error_code ec;
+  for (fs::path p = File.parent_path(); !p.empty() && !fs::exists(p, ec); p = p.parent_path()) {
+    missing.push_back(p);
+    if (p == p.parent_path()) break;
+  }
+  for (auto it = missing.rbegin(); it != missing.rend(); ++it) (void)::mkdir(it->c_str(), 0700);
+}
+
 // The record of outputs on file systems without user attributes: read when its file changed
 // (another instance of the program adds to it too), written whole through a temporary file.
+// It counts only while nobody but the user (and root) can change it: it and every folder above
+// it belong to the user or root and can be written by neither group nor others, as a program
+// that a step runs must be (PostUnsafePathReason). Else it proves nothing and is not written:
+// a colleague who may write it could list the user's files in it.
 class TOutputRecord {
  public:
   void SetFile(const std::string& file, std::size_t size) {
@@ -55,13 +72,19 @@ class TOutputRecord {
   }
   bool Holds(const TRecorded& r) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (file_.empty()) return false;
+    if (file_.empty() || !Safe()) return false;
     Load();
     return std::find(entries_.begin(), entries_.end(), r) != entries_.end();
   }
   void Add(const TRecorded& r) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (file_.empty()) return;
+    // A new record and its new folders are the user's alone, whatever the umask.
+    MakePrivateFolders(file_);
+    const int made =
+        ::open(file_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (made >= 0) ::close(made);
+    if (!Safe()) return;
     Load();
     // An inode given to a new file replaces what was recorded of the old one.
     std::erase_if(entries_,
@@ -75,8 +98,6 @@ class TOutputRecord {
               std::to_string(x.Size) + ' ' + std::to_string(x.MtimeNs) + '\n';
     tWritingRecord = true;
     try {
-      std::error_code ec;
-      fs::create_directories(fs::path(file_).parent_path(), ec);
       WriteFileAtomically(file_, text, TLinkTarget::Refuse);
     } catch (const std::exception&) {
       // Not recorded: the output is then only never proven the post analyses', and a project
@@ -87,6 +108,7 @@ class TOutputRecord {
   }
 
  private:
+  bool Safe() const { return PostUnsafePathReason(file_, "the record").empty(); }
   struct TSeen {
     TRecorded File;  // of the record file; all 0: not read
     bool operator==(const TSeen&) const = default;
@@ -102,6 +124,14 @@ class TOutputRecord {
     entries_.clear();
     const int fd = ::open(file_.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
+    // The file read is the one whose name was found safe, and is itself the user's or root's
+    // and written by nobody else.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || RecordedOf(st) != now.File ||
+        (st.st_uid != ::geteuid() && st.st_uid != 0) || (st.st_mode & 022) != 0) {
+      ::close(fd);
+      return;
+    }
     std::string text;
     char buffer[1 << 14];
     for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) != 0;) {
@@ -151,7 +181,7 @@ TOutputRecord& Record() {
 
 void MarkPostOutput(int Fd) {
   if (Fd < 0 || tWritingRecord) return;
-  if (SetIdentityAttribute(Fd, kPostOutputMarkName)) return;
+  if (SetStampAttribute(Fd, kPostOutputMarkName)) return;
   struct stat st {};
   if (::fstat(Fd, &st) == 0 && S_ISREG(st.st_mode)) Record().Add(RecordedOf(st));
 }
@@ -160,10 +190,11 @@ bool WrittenByPostAnalyses(const std::string& Path) {
   const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  const bool marked = regular && HasIdentityAttribute(fd, kPostOutputMarkName);
+  // Another user's file is never this user's output, whatever proof it carries.
+  const bool own = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+  const bool marked = own && HasOwnStampAttribute(fd, kPostOutputMarkName);
   ::close(fd);
-  return marked || (regular && Record().Holds(RecordedOf(st)));
+  return marked || (own && Record().Holds(RecordedOf(st)));
 }
 
 bool ReadOnlyFile(const std::string& Path) {

@@ -5,20 +5,26 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "testing/private_mount.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
+#include "types/file_mark.h"
 
 using marelog::testing::ReadFileBytes;
 using marelog::testing::TempDir;
@@ -36,7 +42,7 @@ struct TOpen {
   }
 };
 
-// A file the post analyses wrote carries the mark of its own identity; a copy of it with its
+// A file the post analyses wrote carries the mark of its own stamp; a copy of it with its
 // attributes (cp -a, rsync -aX), a file of the user and a link to a marked file are not proven
 // theirs.
 TEST(PostOutputMarks, OnlyTheFileThatWasMarkedIsProvenThePostAnalyses) {
@@ -45,7 +51,7 @@ TEST(PostOutputMarks, OnlyTheFileThatWasMarkedIsProvenThePostAnalyses) {
   {
     const TOpen f(dir / "table.txt");
     MarkPostOutput(f.fd);
-    char value[64];
+    char value[256];
     if (::fgetxattr(f.fd, kPostOutputMarkName, value, sizeof value) <= 0)
       GTEST_SKIP() << "this file system keeps no user attributes";
   }
@@ -54,7 +60,7 @@ TEST(PostOutputMarks, OnlyTheFileThatWasMarkedIsProvenThePostAnalyses) {
   fs::copy_file(dir / "table.txt", dir / "copy.txt");
   {
     const TOpen from(dir / "table.txt"), to(dir / "copy.txt");
-    char value[64];
+    char value[256];
     const ssize_t n = ::fgetxattr(from.fd, kPostOutputMarkName, value, sizeof value);
     ASSERT_GT(n, 0);
     ASSERT_EQ(::fsetxattr(to.fd, kPostOutputMarkName, value, static_cast<std::size_t>(n), 0), 0);
@@ -67,6 +73,162 @@ TEST(PostOutputMarks, OnlyTheFileThatWasMarkedIsProvenThePostAnalyses) {
   EXPECT_FALSE(WrittenByPostAnalyses((dir / "missing.txt").string()));
 }
 
+// The value of the output mark of File ("" when it has none).
+std::string MarkOf(const fs::path& file) {
+  char value[256];
+  const ssize_t n = ::getxattr(file.c_str(), kPostOutputMarkName, value, sizeof value);
+  return n > 0 ? std::string(value, static_cast<std::size_t>(n)) : std::string();
+}
+
+void SetMark(const fs::path& file, const std::string& value) {
+  ASSERT_EQ(::setxattr(file.c_str(), kPostOutputMarkName, value.data(), value.size(), 0), 0)
+      << std::strerror(errno);
+}
+
+// Mark with its field Name ("btime", "uid") given Value; "" when it has no such field.
+std::string WithField(const std::string& mark, const std::string& name, const std::string& value) {
+  const std::size_t at = mark.find(" " + name + "=");
+  if (at == std::string::npos) return {};
+  const std::size_t from = at + name.size() + 2;
+  const std::size_t end = mark.find(' ', from);
+  return mark.substr(0, from) + value + (end == std::string::npos ? "" : mark.substr(end));
+}
+
+void AppendTo(const fs::path& file, const std::string& bytes) {
+  std::FILE* f = std::fopen(file.c_str(), "ab");
+  ASSERT_NE(f, nullptr);
+  std::fputs(bytes.c_str(), f);
+  std::fclose(f);
+}
+
+// An output as a step writes it: through a writer of a marking scope.
+void WriteOutput(const fs::path& file, const std::string& bytes) {
+  const TRegularFilesOnly marked("/", nullptr, MarkPostOutput);
+  WriteFileAtomically(file, bytes, TLinkTarget::Refuse);
+}
+
+// What an output's mark proves: the file as this user's run left it. Bytes appended, the user's
+// file copied over it (plain cp: the same inode, the mark kept), a new time, a mark whose birth
+// time differs, the file deleted and restored by cp -a (ext4 gives the copy the same inode: only
+// its birth time tells it from the output), a mark
+// carried onto another file with the output's bytes and time (tar --xattrs), a mark of another
+// user's run, a mark of an older version (the identity alone) and a colleague's output: none is
+// proven the post analyses'. Renamed, it still is.
+TEST(PostOutputMarks, AnOutputIsTheProgramsOnlyAsItsUsersRunLeftIt) {
+  TempDir dir;
+  WriteOutput(dir / "probe.txt", "1 2\r\n");
+  const std::string probe = MarkOf(dir / "probe.txt");
+  if (probe.empty()) GTEST_SKIP() << "this file system keeps no user attributes";
+  struct statx sx {};
+  ASSERT_EQ(::statx(AT_FDCWD, (dir / "probe.txt").c_str(), 0, STATX_BTIME, &sx), 0);
+  const bool birthTimes = (sx.stx_mask & STATX_BTIME) != 0;
+  std::string leftOut;  // why the case just run could not be made as meant
+  struct TCase {
+    const char* what;
+    std::function<void(const fs::path& out, fs::path& checked)> change;
+    bool proven;
+    const char* needs = nullptr;  // why the case cannot run here, when it cannot
+  };
+  const std::vector<TCase> cases = {
+      {"as written", [](const fs::path&, fs::path&) {}, true},
+      {"renamed",
+       [](const fs::path& out, fs::path& checked) {
+         checked = out.parent_path() / "renamed.txt";
+         fs::rename(out, checked);
+       },
+       true},
+      {"notes appended", [](const fs::path& out, fs::path&) { AppendTo(out, "MY NOTES\n"); },
+       false},
+      {"the user's file copied over it",
+       [](const fs::path& out, fs::path&) {
+         const int fd = ::open(out.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, "corrected table\n", 16), 16);
+         ::close(fd);
+       },
+       false},
+      {"its time changed",
+       [](const fs::path& out, fs::path&) {
+         fs::last_write_time(out, fs::last_write_time(out) - std::chrono::seconds(5));
+       },
+       false},
+      {"a mark whose birth time differs",
+       [](const fs::path& out, fs::path&) {
+         const std::string other = WithField(MarkOf(out), "btime", "1000000000.0");
+         ASSERT_FALSE(other.empty()) << "the mark holds no birth time: " << MarkOf(out);
+         SetMark(out, other);
+       },
+       false, birthTimes ? nullptr : "this file system keeps no birth times"},
+      {"deleted and restored with cp -a under the same inode",
+       [&](const fs::path& out, fs::path&) {
+         const std::string bytes = ReadFileBytes(out), mark = MarkOf(out);
+         const auto time = fs::last_write_time(out);
+         struct stat was {};
+         ASSERT_EQ(::stat(out.c_str(), &was), 0);
+         for (int i = 0; i < 50; ++i) {
+           fs::remove(out);
+           WriteFileBytes(out, bytes);
+           struct stat now {};
+           ASSERT_EQ(::stat(out.c_str(), &now), 0);
+           if (now.st_ino != was.st_ino) continue;
+           fs::last_write_time(out, time);
+           SetMark(out, mark);
+           return;
+         }
+         leftOut = "the file system gave the restored copy another inode 50 times";
+       },
+       false, birthTimes ? nullptr : "this file system keeps no birth times"},
+      {"the mark carried onto another file with its bytes and time",
+       [](const fs::path& out, fs::path& checked) {
+         checked = out.parent_path() / "received.txt";
+         WriteFileBytes(checked, ReadFileBytes(out));
+         fs::last_write_time(checked, fs::last_write_time(out));
+         SetMark(checked, MarkOf(out));
+       },
+       false},
+      {"a mark of another user's run",
+       [](const fs::path& out, fs::path&) { SetMark(out, WithField(MarkOf(out), "uid", "65534")); },
+       false},
+      {"a mark of an older version (the file's identity alone)",
+       [](const fs::path& out, fs::path&) {
+         const TOpen f(out);
+         SetMark(out, FileIdentity(f.fd));
+       },
+       false},
+      {"a colleague's output",
+       [](const fs::path& out, fs::path&) {
+         SetMark(out, WithField(MarkOf(out), "uid", "65534"));
+         ASSERT_EQ(::chown(out.c_str(), 65534, 65534), 0) << std::strerror(errno);
+       },
+       false, ::geteuid() == 0 ? nullptr : "another user's file needs root to be made"},
+      {"this user's mark on a file another user owns",
+       [](const fs::path& out, fs::path&) {
+         // A change of owner leaves all that the mark holds as it was.
+         ASSERT_EQ(::lchown(out.c_str(), 65534, static_cast<gid_t>(-1)), 0);
+       },
+       false, ::geteuid() == 0 ? nullptr : "another user's file needs root to be made"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needs) {
+      std::cout << "[ note ] left out: " << c.what << ": " << c.needs << "\n";
+      continue;
+    }
+    const fs::path out = dir / "spec.txt";
+    fs::remove(dir / "renamed.txt");
+    fs::remove(dir / "received.txt");
+    WriteOutput(out, "0.5 0.25\r\n");
+    ASSERT_TRUE(WrittenByPostAnalyses(out.string()));
+    fs::path checked = out;
+    c.change(out, checked);
+    EXPECT_EQ(WrittenByPostAnalyses(checked.string()), c.proven);
+    if (!leftOut.empty())
+      std::cout << "[ note ] not made as meant: " << c.what << ": " << leftOut << "\n";
+    leftOut.clear();
+    fs::remove(out);
+  }
+}
+
 // A writer in a scope with a mark handler marks the file it commits; one outside writes none.
 TEST(PostOutputMarks, TheWritersOfAMarkingScopeMarkWhatTheyCommit) {
   TempDir dir;
@@ -75,7 +237,7 @@ TEST(PostOutputMarks, TheWritersOfAMarkingScopeMarkWhatTheyCommit) {
     WriteFileAtomically(dir / "table.txt", "1 2\r\n", TLinkTarget::Refuse);
   }
   WriteFileAtomically(dir / "user.txt", "notes\n");
-  char value[64];
+  char value[256];
   const TOpen f(dir / "table.txt");
   if (::fgetxattr(f.fd, kPostOutputMarkName, value, sizeof value) <= 0 && errno == ENOTSUP)
     GTEST_SKIP() << "this file system keeps no user attributes";
@@ -135,6 +297,106 @@ TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
       return;
     }
     RecordProvesOutputsOn(dir.path(), disk);
+    ::umount2(disk.c_str(), MNT_DETACH);
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!cannotMount.empty()) GTEST_SKIP() << "no ramfs can be mounted here: " << cannotMount;
+}
+
+// The record counts only while nobody but the user and root can write it: in a record that its
+// group may write, in a folder its group may write, or that belongs to another user, the user's
+// output is not proven, and neither is a file of the user's that a colleague lists there. The
+// same lines in a record that only the user can write prove the file; a listed file of another
+// user never is. Disk: a file system without user attributes; the records lie under Dir.
+void OnlyARecordNobodyElseWritesCounts(const fs::path& dir, const fs::path& disk) {
+  struct TForget {
+    ~TForget() { SetPostOutputRecordFile({}); }
+  } forget;
+  enum class TListed { ByTheRun, ByHand };
+  struct TCase {
+    const char* what;
+    TListed listed;
+    std::function<void(const fs::path& record)> change;
+    bool proven;
+    bool needsRoot = false;
+  };
+  const auto chmod = [](const char* rel, fs::perms perms) {
+    return [=](const fs::path& record) {
+      const fs::path p = std::string(rel) == "." ? record : record.parent_path();
+      fs::permissions(p, perms, fs::perm_options::add);
+    };
+  };
+  const std::vector<TCase> cases = {
+      {"recorded by the run", TListed::ByTheRun, [](const fs::path&) {}, true},
+      {"the record writable by its group", TListed::ByTheRun, chmod(".", fs::perms::group_write),
+       false},
+      {"the record writable by everyone", TListed::ByTheRun, chmod(".", fs::perms::others_write),
+       false},
+      {"its folder writable by its group", TListed::ByTheRun, chmod("..", fs::perms::group_write),
+       false},
+      {"the record another user's", TListed::ByTheRun,
+       [](const fs::path& record) { ASSERT_EQ(::chown(record.c_str(), 65534, 65534), 0); }, false,
+       true},
+      {"listed by hand where only the user can write", TListed::ByHand, [](const fs::path&) {},
+       true},
+      {"listed by a colleague in a record the group may write", TListed::ByHand,
+       chmod(".", fs::perms::group_write), false},
+  };
+  int n = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::cout << "[ note ] left out: " << c.what << ": needs root\n";
+      continue;
+    }
+    const fs::path record =
+        dir / ("home" + std::to_string(++n)) / "share" / "Marelog3" / "PostAnalysisOutputs.txt";
+    SetPostOutputRecordFile(record.string());
+    const fs::path out = disk / ("table" + std::to_string(n) + ".txt");
+    if (c.listed == TListed::ByTheRun) {
+      WriteOutput(out, "1 2\r\n");
+      ASSERT_TRUE(fs::exists(record));
+      EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+                fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(fs::status(record.parent_path()).permissions() & fs::perms::all,
+                fs::perms::owner_all);
+    } else {
+      WriteFileBytes(out, "the user's own table\n");
+      struct stat st {};
+      ASSERT_EQ(::stat(out.c_str(), &st), 0);
+      fs::create_directories(record.parent_path());
+      fs::permissions(record.parent_path(), fs::perms::owner_all);
+      WriteFileBytes(
+          record, "Marelog3 post-analysis outputs 1\n" + std::to_string(st.st_dev) + " " +
+                      std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                      std::to_string(st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec) + "\n");
+      fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    c.change(record);
+    EXPECT_EQ(WrittenByPostAnalyses(out.string()), c.proven);
+  }
+  // A listed file that belongs to another user (a colleague's output) is not this user's.
+  if (::geteuid() == 0) {
+    const fs::path record = dir / "home-last" / "PostAnalysisOutputs.txt";
+    SetPostOutputRecordFile(record.string());
+    WriteOutput(disk / "theirs.txt", "1 2\r\n");
+    ASSERT_TRUE(WrittenByPostAnalyses((disk / "theirs.txt").string()));
+    ASSERT_EQ(::chown((disk / "theirs.txt").c_str(), 65534, 65534), 0);
+    EXPECT_FALSE(WrittenByPostAnalyses((disk / "theirs.txt").string()));
+  }
+}
+
+TEST(PostOutputMarks, OnlyARecordNobodyElseCanWriteProvesAnOutput) {
+  TempDir dir;
+  const fs::path disk = dir / "ramfs";
+  fs::create_directories(disk);
+  std::string cannotMount;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    if (::mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0) {
+      cannotMount = std::strerror(errno);
+      return;
+    }
+    OnlyARecordNobodyElseWritesCounts(dir.path(), disk);
     ::umount2(disk.c_str(), MNT_DETACH);
   });
   if (refused) GTEST_SKIP() << *refused;

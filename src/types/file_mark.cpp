@@ -11,6 +11,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <thread>
 #include <utility>
 
@@ -60,6 +61,48 @@ std::string FileIdentity(int Fd) {
   if ((st.stx_mask & STATX_BTIME) != 0)
     id += ":" + std::to_string(st.stx_btime.tv_sec) + "." + std::to_string(st.stx_btime.tv_nsec);
   return id;
+}
+
+namespace {
+
+// The stamp of Fd (FileStamp) and the file's owner; an empty stamp when it cannot be had.
+std::string StampOf(int Fd, uid_t& Owner) {
+  constexpr unsigned kNeeded = STATX_INO | STATX_SIZE | STATX_MTIME | STATX_UID;
+  struct statx st {};
+  if (Fd < 0 || ::statx(Fd, "", AT_EMPTY_PATH, kNeeded | STATX_BTIME, &st) != 0 ||
+      (st.stx_mask & kNeeded) != kNeeded)
+    return {};
+  Owner = st.stx_uid;
+  const auto time = [](const struct statx_timestamp& t) {
+    return std::to_string(t.tv_sec) + "." + std::to_string(t.tv_nsec);
+  };
+  std::string stamp = "dev=" + std::to_string(st.stx_dev_major) + ":" +
+                      std::to_string(st.stx_dev_minor) + " ino=" + std::to_string(st.stx_ino) +
+                      " size=" + std::to_string(st.stx_size) + " mtime=" + time(st.stx_mtime);
+  if ((st.stx_mask & STATX_BTIME) != 0) stamp += " btime=" + time(st.stx_btime);
+  return stamp + " uid=" + std::to_string(::geteuid());
+}
+
+}  // namespace
+
+std::string FileStamp(int Fd) {
+  uid_t owner = 0;
+  return StampOf(Fd, owner);
+}
+
+bool SetStampAttribute(int Fd, const char* Name) {
+  const std::string stamp = FileStamp(Fd);
+  return !stamp.empty() && ::fsetxattr(Fd, Name, stamp.data(), stamp.size(), 0) == 0;
+}
+
+bool HasOwnStampAttribute(int Fd, const char* Name) {
+  if (Fd < 0) return false;
+  char value[256];
+  const ssize_t n = ::fgetxattr(Fd, Name, value, sizeof value);
+  uid_t owner = 0;
+  const std::string stamp = StampOf(Fd, owner);
+  return n > 0 && !stamp.empty() && owner == ::geteuid() &&
+         std::string_view(value, static_cast<std::size_t>(n)) == stamp;
 }
 
 bool SetIdentityAttribute(int Fd, const char* Name) {

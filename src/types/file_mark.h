@@ -29,6 +29,21 @@ bool HasIdentityAttribute(int Fd, const char* Name = kFileMarkName);
 // Takes the attribute Name off the open file Fd (nothing when it has none).
 void RemoveIdentityAttribute(int Fd, const char* Name = kFileMarkName);
 
+// The stamp of the open file Fd as its writer leaves it complete: its device and inode, its size,
+// its modification time to the nanosecond, its birth time where the file system keeps one, and
+// the user the process runs as ("" when it cannot be had). Bytes written to the file, a file
+// copied over it, another file under the same inode number (a file deleted and restored), the
+// stamp carried onto another file, or another user's process: each gives another stamp. Setting
+// the attribute and renaming the file keep it.
+std::string FileStamp(int Fd);
+// Sets the attribute Name of the open file Fd to the file's stamp; false where it cannot be set.
+bool SetStampAttribute(int Fd, const char* Name);
+// Whether the open file Fd carries the attribute Name holding the stamp it has now for this
+// process, and belongs to the user the process runs as: a file that this user's process stamped
+// and nobody changed since. An attribute of another form (the identity alone, as older versions
+// set it) proves nothing.
+bool HasOwnStampAttribute(int Fd, const char* Name);
+
 // Whether the open file Fd is this program's own and this user's: it carries the mark of its own
 // identity and belongs to the user the process runs as. Only such a file may be removed without
 // the user's word; a file made by another user never is.

@@ -5,13 +5,20 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "testing/private_mount.h"
 #include "testing/test_support.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +95,81 @@ TEST(FileMark, ProvesTheFileItWasSetOnAndNoOther) {
     EXPECT_TRUE(HasIdentityAttribute(fd.get()));
     EXPECT_FALSE(FileProvenOurs(fd.get()));
   }
+}
+
+// A file deleted and restored with its mark (cp -a) gets, on ext4, the inode the marked file had:
+// only the birth time in the mark tells the copy from the file that was marked. Both marks (a
+// writer's identity, and the stamp of an output, which cp -a's times and bytes match otherwise)
+// refuse it.
+TEST(FileMark, ACopyRestoredUnderTheSameInodeIsNotTheMarkedFile) {
+  TempDir dir;
+  const fs::path file = dir / "spec.txt";
+  WriteFileBytes(file, "0.5 0.25\n");
+  struct statx sx {};
+  ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), 0, STATX_BTIME, &sx), 0);
+  if ((sx.stx_mask & STATX_BTIME) == 0) GTEST_SKIP() << "this file system keeps no birth times";
+  constexpr const char* kStamp = "user.marelog3.test-stamp";
+  {
+    const TFd fd(file);
+    ASSERT_TRUE(SetIdentityAttribute(fd.get())) << "the test folder keeps no user attributes";
+    ASSERT_TRUE(SetStampAttribute(fd.get(), kStamp));
+  }
+  char identity[256], stamp[256];
+  const ssize_t ni = ::getxattr(file.c_str(), kFileMarkName, identity, sizeof identity);
+  const ssize_t ns = ::getxattr(file.c_str(), kStamp, stamp, sizeof stamp);
+  ASSERT_GT(ni, 0);
+  ASSERT_GT(ns, 0);
+  const auto time = fs::last_write_time(file);
+  const std::uint64_t inode = sx.stx_ino;
+  bool sameInode = false;
+  for (int i = 0; i < 50 && !sameInode; ++i) {
+    fs::remove(file);
+    WriteFileBytes(file, "0.5 0.25\n");
+    struct statx now {};
+    ASSERT_EQ(::statx(AT_FDCWD, file.c_str(), 0, STATX_INO, &now), 0);
+    sameInode = now.stx_ino == inode;
+  }
+  if (!sameInode) GTEST_SKIP() << "the file system gave the restored copy another inode 50 times";
+  fs::last_write_time(file, time);
+  ASSERT_EQ(::setxattr(file.c_str(), kFileMarkName, identity, static_cast<std::size_t>(ni), 0), 0);
+  ASSERT_EQ(::setxattr(file.c_str(), kStamp, stamp, static_cast<std::size_t>(ns), 0), 0);
+  const TFd fd(file, O_RDONLY);
+  EXPECT_FALSE(HasIdentityAttribute(fd.get()));
+  EXPECT_FALSE(FileProvenOurs(fd.get()));
+  EXPECT_FALSE(HasOwnStampAttribute(fd.get(), kStamp));
+  // Marked anew, the copy is proven itself.
+  ASSERT_TRUE(SetStampAttribute(fd.get(), kStamp));
+  EXPECT_TRUE(HasOwnStampAttribute(fd.get(), kStamp));
+}
+
+// A name stands for an open file only on the same device: two fresh tmpfs give their first files
+// the same inode number. Needs root (a private mount namespace).
+TEST(FileMark, ANameOnAnotherDeviceWithTheSameInodeStandsForAnotherFile) {
+  TempDir dir;
+  for (const char* sub : {"a", "b"}) fs::create_directories(dir / sub);
+  std::string cannot;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    for (const char* sub : {"a", "b"})
+      if (::mount("tmpfs", (dir / sub).c_str(), "tmpfs", 0, "size=64k") != 0) {
+        cannot = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+        return;
+      }
+    WriteFileBytes(dir / "a" / "x.dat", "a");
+    WriteFileBytes(dir / "b" / "x.dat", "b");
+    struct stat a {
+    }, b{};
+    if (::stat((dir / "a" / "x.dat").c_str(), &a) != 0 ||
+        ::stat((dir / "b" / "x.dat").c_str(), &b) != 0 || a.st_ino != b.st_ino) {
+      cannot = "this kernel numbers the inodes of tmpfs across its mounts";
+    } else {
+      const TFd fd(dir / "a" / "x.dat", O_RDONLY);
+      EXPECT_TRUE(NameStandsFor(fd.get(), (dir / "a" / "x.dat").c_str()));
+      EXPECT_FALSE(NameStandsFor(fd.get(), (dir / "b" / "x.dat").c_str()));
+    }
+    for (const char* sub : {"a", "b"}) ::umount2((dir / sub).c_str(), MNT_DETACH);
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!cannot.empty()) GTEST_SKIP() << cannot;
 }
 
 // A writer that finds its new file's lock held by another (a series start that tests the file

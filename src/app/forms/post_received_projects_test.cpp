@@ -24,9 +24,11 @@
 #include <QTest>
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <optional>
 
@@ -847,6 +849,69 @@ TEST(ReceivedPostProjects, AProjectNobodyConfirmedReplacesWhatThePostAnalysesWro
   EXPECT_EQ(ReadFileBytes(t("data/results.txt")), second);
   EXPECT_EQ(RunConsole(t, true, &approvals, output), kPostAnalysisExitOk) << output;
   EXPECT_EQ(ReadFileBytes(t("data/results.txt")), second + first);
+}
+
+// An output that changed since the run that wrote it, or that is another user's, is no longer
+// the post analyses' to replace: a project nobody confirmed refuses it with exit 4 and leaves it
+// as it is; a re-run of the unchanged output replaces it (the first row).
+TEST(ReceivedPostProjects, AChangedOutputOrAColleaguesIsTheirsNotThePostAnalyses) {
+  struct TChange {
+    const char* what;
+    std::function<void(const std::string& table)> change;
+    bool replaced;
+    bool needsRoot = false;
+  };
+  const TChange changes[] = {
+      {"unchanged", [](const std::string&) {}, true},
+      {"the user's notes appended",
+       [](const std::string& table) {
+         std::FILE* f = std::fopen(table.c_str(), "ab");
+         ASSERT_NE(f, nullptr);
+         std::fputs("MY NOTES\n", f);
+         std::fclose(f);
+       },
+       false},
+      {"the user's file copied over it (the same inode, its mark kept)",
+       [](const std::string& table) {
+         const int fd = ::open(table.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::write(fd, "my corrected table\n", 19), 19);
+         ::close(fd);
+       },
+       false},
+      {"a colleague's output (another user's file)",
+       [](const std::string& table) { ASSERT_EQ(::chown(table.c_str(), 65534, 65534), 0); }, false,
+       true},
+  };
+  for (const TChange& c : changes) {
+    SCOPED_TRACE(c.what);
+    if (c.needsRoot && ::geteuid() != 0) {
+      std::cout << "[ note ] left out: " << c.what << ": another user's file needs root\n";
+      continue;
+    }
+    TTree t;
+    SavePostAnalysisProject(t.Project, 0, {t.Table("results.txt")});
+    TMemoryPostProgramApprovals approvals;
+    std::string output;
+    ASSERT_EQ(RunConsole(t, false, &approvals, output), kPostAnalysisExitOk) << output;
+    const std::string table = t("data/results.txt");
+    const std::string first = ReadFileBytes(table);
+    ASSERT_FALSE(first.empty());
+    c.change(table);
+    const std::string before = ReadFileBytes(table);
+    const int exit = RunConsole(t, false, &approvals, output);
+    if (c.replaced) {
+      EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+      EXPECT_EQ(ReadFileBytes(table), before + first);
+    } else {
+      EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+      EXPECT_NE(output.find("the export " + table +
+                            " would replace a file that the post analyses did not write"),
+                std::string::npos)
+          << output;
+      EXPECT_EQ(ReadFileBytes(table), before);
+    }
+  }
 }
 
 // The KVX set being analysed reached through a bind mount of its folder (as through a second
