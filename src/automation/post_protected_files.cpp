@@ -239,7 +239,7 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
   }
   if (std::any_of(series_.begin(), series_.end(), same)) return;
   series_.push_back(std::move(e));
-  while (series_.size() > kKeptSeriesFiles) series_.pop_front();
+  while (series_.size() > keptSeriesFiles_) series_.pop_front();
 }
 
 std::string TPostProtectedFiles::Replaced(const std::string& Path,

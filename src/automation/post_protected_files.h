@@ -45,6 +45,11 @@ class TPostProtectedFiles {
   // A series without end keeps its latest files (the oldest are let go).
   static constexpr std::size_t kKeptSeriesFiles = 4096;
 
+  TPostProtectedFiles() = default;
+  // Keeps the latest KeptSeriesFiles files of the series (at least one), for tests.
+  explicit TPostProtectedFiles(std::size_t KeptSeriesFiles)
+      : keptSeriesFiles_(KeptSeriesFiles > 0 ? KeptSeriesFiles : 1) {}
+
   // Adds Name (empty names and names already held are ignored); Step is the 1-based step of a
   // step project or a step output, StepTitle that step's title ("Step 1 (Filtering)"), DataFile
   // the data file whose run made a step output. Archive: the zip archive the data file was taken
@@ -101,4 +106,5 @@ class TPostProtectedFiles {
   std::vector<TEntry> fixed_;            // projects and settings: few, looked at anew each time
   std::deque<TEntry> series_;            // data files, in the order they were added
   std::vector<std::string> stepTitles_;  // by step, for the texts of step outputs
+  std::size_t keptSeriesFiles_ = kKeptSeriesFiles;
 };

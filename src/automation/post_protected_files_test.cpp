@@ -128,6 +128,35 @@ TEST(PostProtectedFiles, AStepRewritesOnlyItsOwnOutputOfTheSameDataFile) {
   EXPECT_NE(t.files.Replaced(out, &next), "");
 }
 
+// A series without end keeps its latest files, each with its whole set (its channel files, its
+// archive) and its step outputs, and lets the oldest go (here the list keeps 6 files: the
+// latest 3 data files with their outputs), whether or not the files exist.
+TEST(PostProtectedFiles, ASeriesWithoutEndKeepsItsLatestFiles) {
+  TempDir dir;
+  TPostProtectedFiles files(6);
+  const auto name = [&](int i) {
+    return (dir / ("261227-10000" + std::to_string(i) + ".KVX")).string();
+  };
+  constexpr int kAdded = 8;
+  for (int i = 0; i < kAdded; ++i) {
+    if (i % 2 == 0) WriteFileBytes(name(i), "KVX header\r\n");
+    files.Add(name(i), TPostProtectedKind::SeriesDataFile, 0,
+              fs::path(name(i)).replace_extension(".zip").string());
+    files.Add(name(i) + ".Filt.KVX", TPostProtectedKind::StepOutput, 1, {}, "Step 1 (Filtering)",
+              name(i));
+  }
+  EXPECT_EQ(files.SeriesFiles(), 6u);
+  for (int i = 0; i < kAdded; ++i) {
+    SCOPED_TRACE(name(i));
+    const bool kept = i >= kAdded - 3;
+    const std::string channel = fs::path(name(i)).replace_extension(".K01").string();
+    const std::string archive = fs::path(name(i)).replace_extension(".zip").string();
+    for (const std::string& file : {name(i), channel, archive, name(i) + ".Filt.KVX"})
+      EXPECT_EQ(files.Replaced(file).empty(), !kept)
+          << file << ": \"" << files.Replaced(file) << "\"";
+  }
+}
+
 // What a series without end leaves in the list per file stays small: its identities and its
 // name, not texts; and no more than the latest kKeptSeriesFiles files are kept.
 TEST(PostProtectedFiles, EachFileOfASeriesCostsLittleAndTheListIsBounded) {
