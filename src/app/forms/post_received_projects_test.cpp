@@ -834,7 +834,7 @@ TEST(ReceivedPostProjects, AProjectNobodyConfirmedReplacesWhatThePostAnalysesWro
     ASSERT_FALSE(ec);
     const int from = ::open(t("data/results.txt").c_str(), O_RDONLY | O_CLOEXEC);
     const int to = ::open(t("data/copy.txt").c_str(), O_RDWR | O_CLOEXEC);
-    char value[128];
+    char value[256];
     const ssize_t n = ::fgetxattr(from, kPostOutputMarkName, value, sizeof value);
     if (n > 0) EXPECT_EQ(::fsetxattr(to, kPostOutputMarkName, value, n, 0), 0);
     ::close(from);
