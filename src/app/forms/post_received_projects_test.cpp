@@ -112,6 +112,24 @@ struct TTree {
     s.ExportFreqDomainFileName2 = spectrum;
     return s;
   }
+  // A KVX set data/messung.dtx of two channels at 50 Hz (channel files messung.d01, .d02), which
+  // the run then analyses, and a Filtering step (a moving average of channel 1) that stores a
+  // KVX set beside it: data/messung.dtx.Filt.dtx with messung.dtx.Filt.K01 and .K02.
+  TDataAcqPostAnalysisOptions KVXFiltering() {
+    const std::size_t n = 3000;
+    const TDynamicMatrix rows = {SumOfCosines(n, 50.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}}),
+                                 SumOfCosines(n, 50.0, {{0.03, 0.7, 1.0}})};
+    DataFile = (dir / "data" / "messung.dtx").string();
+    const TDataFileTestParameters p = WriteKVXSetOf(DataFile, rows);
+    for (const char* n : {"1", "2"})
+      fs::rename(dir / "data" / (std::string("messung.K0") + n),
+                 dir / "data" / (std::string("messung.d0") + n));
+    auto r = MovingAverageRecord(2, 50.0, 1, 3, (*this)("data") + "/original.dtx");
+    r.FormatDataFile = "BinaerGWK16BitMarelog";
+    r.Channel = p.Channel;
+    WriteFilteringProject(dir / "received" / "kvxfilt.MGP", r);
+    return Step(dir / "received" / "kvxfilt.MGP", post_step::kFiltering);
+  }
   // A wave elevation step (channel 1) with one frequency-domain table of the template Table.
   TDataAcqPostAnalysisOptions Table(const std::string& table,
                                     const std::string& name = "ts.MGP") const {
@@ -881,6 +899,75 @@ TEST(ReceivedPostProjects, TheDataSetIsProtectedThroughABindMountAndAHardLink) {
         << output;
     EXPECT_EQ(ReadFileBytes(t("data/messung.d01")), channel1);
     EXPECT_EQ(ReadFileBytes(t("data/messung.d02")), channel2);
+  }
+}
+
+// Every file of a KVX output passes the check before any is written: a channel file that the
+// post analyses did not write (the user's corrected channel put back under its name) is refused
+// like the header, unless the project is confirmed; a read-only one even with --allow-programs.
+// A refused output writes none of its files. Without such a file the step writes the set, and
+// runs again replace it, confirmed or not.
+TEST(ReceivedPostProjects, EveryFileOfAKVXOutputIsCheckedBeforeAnyIsWritten) {
+  struct TChannelCase {
+    const char* Name;
+    bool ReadOnly;
+    bool AllowAll;
+    const char* Says;  // empty: the run writes the set
+  };
+  const TChannelCase cases[] = {
+      {"a channel file of the user's", false, false,
+       "the output @/data/messung.dtx.Filt.K02 would replace a file that the post analyses did "
+       "not write; only a confirmed post-analysis project may replace it"},
+      {"a channel file of the user's, --allow-programs", false, true, ""},
+      {"a read-only channel file, --allow-programs", true, true,
+       "the output @/data/messung.dtx.Filt.K02 would replace the read-only file "
+       "@/data/messung.dtx.Filt.K02"},
+      {"a read-only channel file", true, false,
+       "the output @/data/messung.dtx.Filt.K02 would replace the read-only file "
+       "@/data/messung.dtx.Filt.K02"},
+  };
+  for (const TChannelCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    SavePostAnalysisProject(t.Project, 0, {t.KVXFiltering()});
+    const std::string header = t("data/messung.dtx.Filt.dtx");
+    const std::string k01 = t("data/messung.dtx.Filt.K01"), k02 = t("data/messung.dtx.Filt.K02");
+    const std::string corrected(6000, '\x05');
+    WriteFileBytes(k02, corrected);
+    if (c.ReadOnly) fs::permissions(k02, fs::perms::owner_read | fs::perms::group_read);
+    std::string output;
+    const int exit = RunConsole(t, c.AllowAll, nullptr, output);
+    if (*c.Says == '\0') {
+      EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+      EXPECT_NE(ReadFileBytes(k02), corrected);
+      continue;
+    }
+    EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+    EXPECT_NE(output.find(InTree(t, c.Says)), std::string::npos) << output;
+    EXPECT_EQ(ReadFileBytes(k02), corrected);
+    EXPECT_FALSE(fs::exists(header)) << "nothing of the output is written";
+    EXPECT_FALSE(fs::exists(k01)) << "nothing of the output is written";
+  }
+  {
+    SCOPED_TRACE("runs again");
+    TTree t;
+    SavePostAnalysisProject(t.Project, 0, {t.KVXFiltering()});
+    std::string output;
+    ASSERT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitOk) << output;
+    const std::string k01 = t("data/messung.dtx.Filt.K01");
+    ASSERT_TRUE(fs::exists(k01));
+    ASSERT_TRUE(fs::exists(t("data/messung.dtx.Filt.K02")));
+    EXPECT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitOk) << output;
+    // The user's channel put back under its name after the run.
+    WriteFileBytes(t("data/corrected"), std::string(6000, '\x07'));
+    fs::rename(t("data/corrected"), k01);
+    EXPECT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitStepFailed) << output;
+    EXPECT_NE(output.find("the output " + k01 +
+                          " would replace a file that the post analyses "
+                          "did not write"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadFileBytes(k01), std::string(6000, '\x07'));
   }
 }
 
