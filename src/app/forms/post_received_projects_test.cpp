@@ -1046,6 +1046,69 @@ TEST_F(ReceivedPostProjectsWindow, AConfirmationThatCannotBeRememberedIsToldWith
   EXPECT_FALSE(fs::exists(t("victims/results.txt")));
 }
 
+// A project that asks nothing (no program, no export outside the data file's folder) counts as
+// confirmed when this user saved it in the window, as it was saved: its table then replaces the
+// file of that name that the post analyses did not write (an older version's table). A project
+// saved otherwise (received), one changed after the save, and one with a program that the user
+// saved without allowing it are not confirmed: the refusal names the ways out.
+TEST_F(ReceivedPostProjectsWindow, AProjectThisUserSavedInTheWindowIsConfirmedAsSaved) {
+  enum class TSave { Elsewhere, Window, WindowThenChanged, WindowWithAProgram };
+  struct TSavedCase {
+    const char* Name;
+    TSave Save;
+    bool Replaces;
+  };
+  const TSavedCase cases[] = {
+      {"received: saved by someone else", TSave::Elsewhere, false},
+      {"saved in the window", TSave::Window, true},
+      {"saved in the window, changed since", TSave::WindowThenChanged, false},
+      {"saved in the window with a program it did not allow", TSave::WindowWithAProgram, false},
+  };
+  for (const TSavedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    const std::string table = t("data/results.txt");
+    const std::string older = "table of an older version\r\n";
+    WriteFileBytes(table, older);
+    TSteps steps = {t.Table("results.txt")};
+    if (c.Save == TSave::WindowWithAProgram) {
+      WriteScript(t("received/tool.sh"), "exit 0\n");
+      steps.push_back(ProgramStep(t("received/tool.sh"), "[FILENAME]"));
+    }
+    if (c.Save == TSave::Elsewhere) {
+      SavePostAnalysisProject(t.Project, 0, steps);
+    } else {
+      form->Steps.SetSteps(steps);
+      form->RefreshRows();
+      form->PageControlProject->setCurrentIndex(0);
+      ASSERT_TRUE(form->SaveProject(t.Project, 0));
+    }
+    if (c.Save == TSave::WindowThenChanged) {
+      auto changed = t.Table("results.txt");
+      changed.ExportFreqDomain2 = true;
+      changed.ExportFreqDomainFileName2 = "[FILENAME].sp.txt";
+      SavePostAnalysisProject(t.Project, 0, {changed});
+    }
+    std::string output;
+    const int exit = RunConsole(t, false, &PostProgramApprovals(), output);
+    if (c.Replaces) {
+      EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+      EXPECT_NE(ReadFileBytes(table), older);
+      continue;
+    }
+    EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+    EXPECT_EQ(ReadFileBytes(table), older);
+    EXPECT_NE(output.find("the export " + table +
+                          " would replace a file that the post analyses did not write; only a "
+                          "confirmed post-analysis project may replace it; nothing was written "
+                          "there. To have it replaced, move the file away, start the console "
+                          "mode with the option --allow-programs, or open the project in the "
+                          "Post Analyses window and save it there"),
+              std::string::npos)
+        << output;
+  }
+}
+
 // A save of the window onto a FIFO, a socket or a device is refused by name, and the file stays
 // what it was (not replaced by a regular file).
 TEST_F(ReceivedPostProjectsWindow, SavingOntoAFileThatIsNoRegularFileIsRefusedByName) {
