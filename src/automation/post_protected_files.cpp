@@ -105,6 +105,14 @@ std::int64_t MtimeNsOf(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
 }
 
+// A file's size and modification time in one number (never 0), what a data file's entry keeps
+// of them: equal numbers make a file a candidate for the comparison of contents.
+std::uint64_t SeenOf(const struct stat& st) {
+  std::uint64_t h = static_cast<std::uint64_t>(st.st_size) * 0x9E3779B97F4A7C15ULL;
+  h ^= static_cast<std::uint64_t>(MtimeNsOf(st)) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+  return h == 0 ? 1 : h;
+}
+
 // A regular file open for reading, for a comparison of contents; closed when it goes.
 struct TReadFile {
   int Fd = -1;
@@ -237,8 +245,12 @@ std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const 
   // A data file is looked at again only when its last identity matches or is not known: its
   // inode may have gone to another file since it was deleted (the data files of a zip archive).
   if (!e.File.Known() || e.File == target) {
-    const TId now = IdOf(e.Name);
-    if (now.Known()) e.File = now;
+    struct stat st {};
+    const TId now = ::stat(e.Name.c_str(), &st) == 0 ? IdOf(st) : TId{};
+    if (now.Known()) {
+      e.File = now;
+      e.Seen = SeenOf(st);
+    }
     if (now.Known() && now == target) return Text(e);
   }
   // A hard link of one of its channel files.
@@ -252,25 +264,32 @@ std::string TPostProtectedFiles::SameAs(const TEntry& e, const TTarget& t,
                                         std::vector<char>& buffer) const {
   const std::int64_t mtime = MtimeNsOf(t.St);
   const TId target = IdOf(t.St);
+  const std::string_view name = FileNameOf(t.Path);
+  const std::uint64_t seen = SeenOf(t.St);
   // Size and modification time first (one stat of the protected file), the content only then.
-  const auto same = [&](const std::string& name) {
+  const auto same = [&](const std::string& file, std::uint64_t* seen) {
     struct stat st {};
-    return ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == t.St.st_size &&
-           MtimeNsOf(st) == mtime &&
-           (IdOf(st) == target || SameContent(name.c_str(), t.Path.c_str(), t.St.st_size, buffer));
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (seen) *seen = SeenOf(st);
+    return st.st_size == t.St.st_size && MtimeNsOf(st) == mtime &&
+           (IdOf(st) == target || SameContent(file.c_str(), t.Path.c_str(), t.St.st_size, buffer));
   };
-  if (same(e.Name)) return Text(e);
-  if (e.HasArchive() && same(e.ArchiveName()))
+  // The file itself: looked at when it has the target's name (another mount shows the same
+  // names; the file may have grown since it was seen), or the size and time it had when last
+  // seen; projects and settings each time.
+  const bool linked = e.Extra && !e.Extra->Linked.empty();
+  const std::string_view own = linked ? std::string_view(e.Extra->Linked) : FileNameOf(e.Name);
+  const bool data = IsDataFileKind(e.Kind);
+  if ((!data || e.Seen == seen || own == name || (linked && FileNameOf(e.Name) == name)) &&
+      same(e.Name, data ? &e.Seen : nullptr))
+    return Text(e);
+  // Its archive and the channel files of its set, by the target's name (they come and go
+  // beside the data file, so what was seen of them tells nothing).
+  if (e.HasArchive() && FileNameOf(e.ArchiveName()) == name && same(e.ArchiveName(), nullptr))
     return "the zip archive " + e.ArchiveName() + " of " + Text(e);
-  // A channel file of a set: the file of the target's name beside the header.
-  if (e.KVXSet) {
-    const bool linked = e.Extra && !e.Extra->Linked.empty();
-    const std::string own = linked ? e.Extra->Linked : std::string(FileNameOf(e.Name));
-    const std::string name(FileNameOf(t.Path));
-    if (IsKVXChannelFileName(own, name) &&
-        same(FolderOf(linked ? ResolvedPostPath(e.Name) : e.Name) + "/" + name))
-      return "a channel file of " + Text(e);
-  }
+  if (e.KVXSet && IsKVXChannelFileName(std::string(own), std::string(name)) &&
+      same(FolderOf(linked ? ResolvedPostPath(e.Name) : e.Name) + "/" + std::string(name), nullptr))
+    return "a channel file of " + Text(e);
   return {};
 }
 
@@ -292,7 +311,10 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
   }
   const bool data = IsDataFileKind(Kind);
   if (data) {
-    e.File = IdOf(Name);
+    if (struct stat st{}; ::stat(Name.c_str(), &st) == 0) {
+      e.File = IdOf(st);
+      e.Seen = SeenOf(st);
+    }
     e.KVXSet = IsKVXSetHeader(Name);
     std::string archive = Archive;
     if (archive.empty()) {

@@ -160,7 +160,8 @@ void CopyWithTime(const fs::path& from, const fs::path& to, bool later = false, 
 // A file that is known neither by its place nor by its identity, but has the size, the
 // modification time and the content of a protected file, is taken for that file (as another
 // mount shows it): each protected file copied into other/ with its time is refused as the file
-// itself, a channel file under its own name. A plain copy that keeps the time counts too. A copy
+// itself, a channel file under its own name, a data file also under another name. A plain copy
+// that keeps the time counts too. A copy
 // that differs in its time by 1 ns, in its last byte (of a file longer than one block of the
 // comparison) or in its size is another file; so is a channel file's copy under another name,
 // and the step's own output of the same data file.
@@ -179,6 +180,10 @@ TEST(PostProtectedFiles, AFileOfTheSameSizeTimeAndContentIsTheProtectedFile) {
         << t.files.Replaced(copy.string());
     fs::remove(copy);
   }
+  CopyWithTime(t.In("data/messung.dtx"), t.In("other/renamed.dtx"));
+  EXPECT_NE(t.files.Replaced(t.In("other/renamed.dtx"))
+                .find(InTree(t, "a data file of the running series @/data/messung.dtx")),
+            std::string::npos);
   struct TOther {
     const char* Name;
     const char* From;

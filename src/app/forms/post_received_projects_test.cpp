@@ -42,6 +42,7 @@
 #include "automation/post_protected_files.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/fuse_mount.h"
 #include "testing/private_mount.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
@@ -968,6 +969,64 @@ TEST(ReceivedPostProjects, EveryFileOfAKVXOutputIsCheckedBeforeAnyIsWritten) {
               std::string::npos)
         << output;
     EXPECT_EQ(ReadFileBytes(k01), std::string(6000, '\x07'));
+  }
+}
+
+// The tree reached through a FUSE mount (bindfs; sshfs, NFS and SMB behave alike), whose device
+// and inode numbers are not the tree's: an export there with --allow-programs replaces none of
+// the files of the run, each known by its size, time and content and named as it is.
+TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
+  struct TMountCase {
+    const char* Name;
+    const char* Export;  // through the mount
+    const char* Says;    // "@/" the tree
+    bool Filtering = false;
+  };
+  const TMountCase cases[] = {
+      {"the data file being analysed", "data/messung.dtx",
+       "the data file being analysed @/data/messung.dtx"},
+      {"a channel file", "data/messung.d02",
+       "a channel file of the data file being analysed @/data/messung.dtx"},
+      {"the project", "received/project.mgp", "the post-analysis project @/received/project.mgp"},
+      {"the settings", "config/Marelog3.conf",
+       "the program's settings file @/config/Marelog3.conf"},
+      {"an earlier step's output", "data/messung.dtx.Filt.dtx",
+       "the output of step 1 (Filtering) @/data/messung.dtx.Filt.dtx", true},
+  };
+  for (const TMountCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    WriteFileBytes(t.Settings, "[General]\n");
+    const auto saved = DataFileHost().OpenSettings;
+    DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
+      return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    };
+    const TempDir at;
+    TSteps steps;
+    if (c.Filtering) steps.push_back(t.KVXFiltering());
+    steps.push_back(t.KVXTable((at / c.Export).string(), "[FILENAME].sp.txt"));
+    SavePostAnalysisProject(t.Project, 0, steps);
+    // The run makes the earlier output; its table is refused through the mount.
+    std::string output;
+    if (c.Filtering) {
+      ASSERT_TRUE(RunConsole(t, true, nullptr, output) == kPostAnalysisExitStepFailed) << output;
+      ASSERT_TRUE(fs::exists(t(c.Export))) << output;
+    }
+    const std::string before = ReadFileBytes(t(c.Export));
+    {
+      const TBindfsMount mount(t.dir.path(), at.path());
+      if (!mount.Mounted()) {
+        DataFileHost().OpenSettings = saved;
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.Why();
+      }
+      EXPECT_EQ(RunConsole(t, true, nullptr, output), kPostAnalysisExitStepFailed) << output;
+    }
+    DataFileHost().OpenSettings = saved;
+    EXPECT_NE(output.find(
+                  InTree(t, "the export " + (at / c.Export).string() + " would replace " + c.Says)),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadFileBytes(t(c.Export)), before);
   }
 }
 
