@@ -1362,6 +1362,14 @@ TPostProgramPermit ConfirmPostPrograms(const TDynamicVectorDataAcqPostAnalysisOp
   return permit;
 }
 
+bool ApproveSavedPostProject(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                             TPostProgramApprovals& Approvals) {
+  const std::vector<TPostProgramCall> calls = PostProgramCalls(Steps);
+  if (!calls.empty() || !PostExportTargets(Steps).empty()) return false;
+  Approvals.Approve(PostProgramsFingerprint(Steps, calls));
+  return true;
+}
+
 TPostProgramPermit PermitPostPrograms(const TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
   TPostProgramPermit permit;
   permit.Calls = PostProgramCalls(Steps);

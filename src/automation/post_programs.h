@@ -316,6 +316,15 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
 TPostProgramPermit ConfirmPostPrograms(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                        TUserPrompt& Prompt, TPostProgramApprovals& Approvals);
 
+// Records a project that the user saved in the Post Analyses window (Steps as a run reads the
+// saved file) as confirmed for its content as saved, when it has nothing to ask: no program and
+// no export outside the data file's folder. A project the user made is the user's, and may then
+// replace what its outputs replace; a changed project has another content and is not confirmed.
+// A project with programs or such exports keeps its question: saving a received project is no
+// Yes to its programs. Whether it was recorded.
+bool ApproveSavedPostProject(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                             TPostProgramApprovals& Approvals);
+
 // Every program that resolves, without a question.
 TPostProgramPermit PermitPostPrograms(const TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 

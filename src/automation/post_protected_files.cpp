@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -96,6 +99,65 @@ bool IsKVXSetHeader(const std::string& Name) {
   }
 }
 
+std::int64_t MtimeNsOf(const struct stat& st) {
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+}
+
+// A file's size and modification time in one number (never 0), what a data file's entry keeps
+// of them: equal numbers make a file a candidate for the comparison of contents.
+std::uint64_t SeenOf(const struct stat& st) {
+  std::uint64_t h = static_cast<std::uint64_t>(st.st_size) * 0x9E3779B97F4A7C15ULL;
+  h ^= static_cast<std::uint64_t>(MtimeNsOf(st)) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
+  return h == 0 ? 1 : h;
+}
+
+// A regular file open for reading, for a comparison of contents; closed when it goes.
+struct TReadFile {
+  int Fd = -1;
+  struct stat St {};
+  explicit TReadFile(const char* name)
+      : Fd(::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)) {
+    if (Fd >= 0 && (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode))) {
+      ::close(Fd);
+      Fd = -1;
+    }
+  }
+  ~TReadFile() {
+    if (Fd >= 0) ::close(Fd);
+  }
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+  // Fills Into up to its size, or to the end of the file; the bytes read, -1 on an error.
+  ssize_t Fill(char* Into, std::size_t Size) const {
+    std::size_t got = 0;
+    while (got < Size) {
+      const ssize_t n = ::read(Fd, Into + got, Size - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return -1;
+      if (n == 0) break;
+      got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+  }
+};
+
+// Whether the regular files A and B hold the same Size bytes, read block by block into Buffer
+// (two blocks of half its size), never the whole file at once.
+bool SameContent(const char* A, const char* B, off_t Size, std::vector<char>& Buffer) {
+  const TReadFile a(A), b(B);
+  if (a.Fd < 0 || b.Fd < 0 || a.St.st_size != Size || b.St.st_size != Size) return false;
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  Buffer.resize(2 * kBlock);
+  char* const x = Buffer.data();
+  char* const y = x + kBlock;
+  for (;;) {
+    const ssize_t n = a.Fill(x, kBlock);
+    if (n < 0 || b.Fill(y, kBlock) != n) return false;
+    if (n == 0) return true;
+    if (std::memcmp(x, y, static_cast<std::size_t>(n)) != 0) return false;
+  }
+}
+
 // The names under which the file Target lies in the folder Folder (its hard links there).
 std::vector<std::string> NamesOfFileIn(const std::string& Folder, const TId& Target) {
   std::vector<std::string> names;
@@ -118,6 +180,7 @@ std::vector<std::string> NamesOfFileIn(const std::string& Folder, const TId& Tar
 
 // The file an export or output names, as every entry is compared with it.
 struct TPostProtectedFiles::TTarget {
+  std::string Path;       // as named
   std::string Resolved;   // every link followed; empty for a chain of links without end
   std::string_view Name;  // of Resolved, after its folder
   TId Folder;             // of Resolved
@@ -180,14 +243,51 @@ std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const 
   // A data file is looked at again only when its last identity matches or is not known: its
   // inode may have gone to another file since it was deleted (the data files of a zip archive).
   if (!e.File.Known() || e.File == target) {
-    const TId now = IdOf(e.Name);
-    if (now.Known()) e.File = now;
+    struct stat st {};
+    const TId now = ::stat(e.Name.c_str(), &st) == 0 ? IdOf(st) : TId{};
+    if (now.Known()) {
+      e.File = now;
+      e.Seen = SeenOf(st);
+    }
     if (now.Known() && now == target) return Text(e);
   }
   // A hard link of one of its channel files.
   if (e.KVXSet && t.St.st_nlink > 1 && e.Folder.Known())
     for (const std::string& name : t.NamesInFolderOf(e.Name, e.Folder))
       if (IsKVXChannelFileName(std::string(own), name)) return "a channel file of " + Text(e);
+  return {};
+}
+
+std::string TPostProtectedFiles::SameAs(const TEntry& e, const TTarget& t,
+                                        std::vector<char>& buffer) const {
+  const std::int64_t mtime = MtimeNsOf(t.St);
+  const TId target = IdOf(t.St);
+  const std::string_view name = FileNameOf(t.Path);
+  const std::uint64_t seen = SeenOf(t.St);
+  // Size and modification time first (one stat of the protected file), the content only then.
+  const auto same = [&](const std::string& file, std::uint64_t* seen) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (seen) *seen = SeenOf(st);
+    return st.st_size == t.St.st_size && MtimeNsOf(st) == mtime &&
+           (IdOf(st) == target || SameContent(file.c_str(), t.Path.c_str(), t.St.st_size, buffer));
+  };
+  // The file itself: looked at when it has the target's name (another mount shows the same
+  // names; the file may have grown since it was seen), or the size and time it had when last
+  // seen; projects and settings each time.
+  const bool linked = e.Extra && !e.Extra->Linked.empty();
+  const std::string_view own = linked ? std::string_view(e.Extra->Linked) : FileNameOf(e.Name);
+  const bool data = IsDataFileKind(e.Kind);
+  if ((!data || e.Seen == seen || own == name || (linked && FileNameOf(e.Name) == name)) &&
+      same(e.Name, data ? &e.Seen : nullptr))
+    return Text(e);
+  // Its archive and the channel files of its set, by the target's name (they come and go
+  // beside the data file, so what was seen of them tells nothing).
+  if (e.HasArchive() && FileNameOf(e.ArchiveName()) == name && same(e.ArchiveName(), nullptr))
+    return "the zip archive " + e.ArchiveName() + " of " + Text(e);
+  if (e.KVXSet && IsKVXChannelFileName(std::string(own), std::string(name)) &&
+      same(FolderOf(linked ? ResolvedPostPath(e.Name) : e.Name) + "/" + std::string(name), nullptr))
+    return "a channel file of " + Text(e);
   return {};
 }
 
@@ -209,7 +309,10 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
   }
   const bool data = IsDataFileKind(Kind);
   if (data) {
-    e.File = IdOf(Name);
+    if (struct stat st{}; ::stat(Name.c_str(), &st) == 0) {
+      e.File = IdOf(st);
+      e.Seen = SeenOf(st);
+    }
     e.KVXSet = IsKVXSetHeader(Name);
     std::string archive = Archive;
     if (archive.empty()) {
@@ -246,6 +349,7 @@ std::string TPostProtectedFiles::Replaced(const std::string& Path,
                                           const TPostWriter* Writer) const {
   if (Path.empty()) return {};
   TTarget t;
+  t.Path = Path;
   t.Resolved = ResolvedPostPath(Path);
   if (!t.Resolved.empty()) {
     t.Name = FileNameOf(t.Resolved);
@@ -254,15 +358,25 @@ std::string TPostProtectedFiles::Replaced(const std::string& Path,
   t.Exists = ::stat(Path.c_str(), &t.St) == 0;
   const std::uint64_t writer = Writer ? Hashed(Writer->DataFileName) : 0;
   std::lock_guard<std::mutex> lock(mutex_);
+  const auto own = [&](const TEntry& e) {
+    return Writer && e.Kind == TPostProtectedKind::StepOutput && e.Step == Writer->Step &&
+           e.Owner == writer;
+  };
   for (const TEntry& e : fixed_)
     if (std::string m = Match(e, t); !m.empty()) return m;
-  for (auto it = series_.rbegin(); it != series_.rend(); ++it) {
-    const TEntry& e = *it;
-    if (Writer && e.Kind == TPostProtectedKind::StepOutput && e.Step == Writer->Step &&
-        e.Owner == writer)
-      continue;
-    if (std::string m = Match(e, t); !m.empty()) return m;
-  }
+  for (auto it = series_.rbegin(); it != series_.rend(); ++it)
+    if (!own(*it))
+      if (std::string m = Match(*it, t); !m.empty()) return m;
+  // Not known by its place or identity: a file that another mount of a folder (FUSE, NFS, SMB)
+  // shows under other device and inode numbers is known by its size, modification time and
+  // content. A copy made with its time kept is taken for the file itself.
+  if (!t.Exists || !S_ISREG(t.St.st_mode)) return {};
+  std::vector<char> buffer;
+  for (const TEntry& e : fixed_)
+    if (std::string m = SameAs(e, t, buffer); !m.empty()) return m;
+  for (auto it = series_.rbegin(); it != series_.rend(); ++it)
+    if (!own(*it))
+      if (std::string m = SameAs(*it, t, buffer); !m.empty()) return m;
   return {};
 }
 

@@ -4,7 +4,13 @@
 // its steps wrote, the projects it reads, the acquisition's log and the program's own settings.
 // A file is matched by the folder it lies in, known by its device and inode, and its own name
 // (every link followed), and, where it exists, by its own device and inode: another spelling, a
-// linked folder, a bind mount of the folder or a hard link is caught too.
+// linked folder, a bind mount of the folder or a hard link is caught too. An existing file that
+// none of these reach but that has the size, the modification time (to the nanosecond) and the
+// content of a protected file is that file seen through another mount (FUSE, NFS, SMB show
+// other device and inode numbers): refused as it is. A copy with the time kept counts as well.
+// Such a mount shows the same names: a data file (which may still grow), its archive and its
+// channel files are compared when the target has their name, a data file under another name
+// when it has the size and time the data file had when it was last looked at.
 //
 // A data file stands for its whole set: the channel files of a KVX/DTX header (every name a
 // reader would take as one, in any letter case, whether it exists yet or not) and the zip
@@ -95,12 +101,19 @@ class TPostProtectedFiles {
     // The identities seen last (data files, whose names stay while their content grows).
     mutable TId File;
     mutable TId ArchiveFile;
+    // The size and modification time seen last (SeenOf), for the comparison by content; 0: none.
+    mutable std::uint64_t Seen = 0;
     bool HasArchive() const { return ArchiveBeside || (Extra && !Extra->Archive.empty()); }
     std::string ArchiveName() const;
   };
   struct TTarget;
   std::string Text(const TEntry& e) const;
   std::string Match(const TEntry& e, const TTarget& t) const;
+  // What the existing regular target t is by its size, modification time and content (a file
+  // of e, its archive, a channel file of its set); Buffer is reused for the reads. A data file
+  // is looked at when it has the target's name or had its size and time when last seen, its
+  // archive and channel files when they have the target's name.
+  std::string SameAs(const TEntry& e, const TTarget& t, std::vector<char>& Buffer) const;
 
   mutable std::mutex mutex_;
   std::vector<TEntry> fixed_;            // projects and settings: few, looked at anew each time

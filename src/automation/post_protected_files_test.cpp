@@ -9,9 +9,12 @@
 #include <vector>
 
 #include "testing/address_sanitizer.h"
+#include "testing/fuse_mount.h"
 #include "testing/private_mount.h"
 #include "testing/test_support.h"
 
+using marelog::testing::ReadFileBytes;
+using marelog::testing::TBindfsMount;
 using marelog::testing::TempDir;
 using marelog::testing::TPrivateBindMount;
 using marelog::testing::WriteFileBytes;
@@ -155,6 +158,105 @@ TEST(PostProtectedFiles, ASeriesWithoutEndKeepsItsLatestFiles) {
       EXPECT_EQ(files.Replaced(file).empty(), !kept)
           << file << ": \"" << files.Replaced(file) << "\"";
   }
+}
+
+// A copy of From at To with From's modification time to the nanosecond (as a second mount shows
+// the file itself); Later moves the time on by 1 ns, Flip changes the last byte.
+void CopyWithTime(const fs::path& from, const fs::path& to, bool later = false, bool flip = false) {
+  std::string bytes = ReadFileBytes(from);
+  if (flip) bytes.back() = static_cast<char>(bytes.back() ^ 1);
+  WriteFileBytes(to, bytes);
+  struct stat st {};
+  ASSERT_EQ(::stat(from.c_str(), &st), 0);
+  timespec times[2] = {st.st_atim, st.st_mtim};
+  if (later && ++times[1].tv_nsec == 1000000000) {
+    times[1].tv_nsec = 0;
+    ++times[1].tv_sec;
+  }
+  ASSERT_EQ(::utimensat(AT_FDCWD, to.c_str(), times, 0), 0) << std::strerror(errno);
+}
+
+// A file that is known neither by its place nor by its identity, but has the size, the
+// modification time and the content of a protected file, is taken for that file (as another
+// mount shows it): each protected file copied into other/ with its time is refused as the file
+// itself, a channel file under its own name, a data file also under another name. A plain copy
+// that keeps the time counts too. A copy
+// that differs in its time by 1 ns, in its last byte (of a file longer than one block of the
+// comparison) or in its size is another file; so is a channel file's copy under another name,
+// and the step's own output of the same data file.
+TEST(PostProtectedFiles, AFileOfTheSameSizeTimeAndContentIsTheProtectedFile) {
+  TSeriesFolder t;
+  // Longer than a block of the comparison, so that a difference at the end is read.
+  std::string samples;
+  for (std::size_t i = 0; i < 300000; ++i) samples += static_cast<char>('0' + i % 10);
+  WriteFileBytes(t.In("data/t001.dat"), samples);
+  for (const TProtected& p : kProtected) {
+    if (!p.Exists) continue;
+    SCOPED_TRACE(p.File);
+    const fs::path copy = t.dir / "other" / fs::path(p.File).filename();
+    CopyWithTime(t.dir / p.File, copy);
+    EXPECT_NE(t.files.Replaced(copy.string()).find(InTree(t, p.Says)), std::string::npos)
+        << t.files.Replaced(copy.string());
+    fs::remove(copy);
+  }
+  CopyWithTime(t.In("data/messung.dtx"), t.In("other/renamed.dtx"));
+  EXPECT_NE(t.files.Replaced(t.In("other/renamed.dtx"))
+                .find(InTree(t, "a data file of the running series @/data/messung.dtx")),
+            std::string::npos);
+  struct TOther {
+    const char* Name;
+    const char* From;
+    const char* To;  // below other/
+    bool Later = false, Flip = false;
+  };
+  const TOther others[] = {
+      {"1 ns later", "data/t001.dat", "t001.dat", true},
+      {"its last byte changed", "data/t001.dat", "t001.dat", false, true},
+      {"a channel file under another name", "data/messung.d01", "channel.bin"},
+  };
+  for (const TOther& o : others) {
+    SCOPED_TRACE(o.Name);
+    const fs::path copy = t.dir / "other" / o.To;
+    CopyWithTime(t.dir / o.From, copy, o.Later, o.Flip);
+    EXPECT_EQ(t.files.Replaced(copy.string()), "");
+    fs::remove(copy);
+  }
+  {
+    SCOPED_TRACE("longer, with the time set again");
+    const fs::path copy = t.dir / "other" / "t001.dat";
+    WriteFileBytes(copy, samples + "0");
+    struct stat st {};
+    ASSERT_EQ(::stat(t.In("data/t001.dat").c_str(), &st), 0);
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+    EXPECT_EQ(t.files.Replaced(copy.string()), "");
+  }
+  const fs::path output = t.dir / "other" / "t001.dat.Filt.dat";
+  CopyWithTime(t.In("data/t001.dat.Filt.dat"), output);
+  const TPostWriter own{t.In("data/t001.dat"), 1};
+  const TPostWriter later{t.In("data/t001.dat"), 2};
+  EXPECT_EQ(t.files.Replaced(output.string(), &own), "");
+  EXPECT_NE(t.files.Replaced(output.string(), &later), "");
+}
+
+// The tree reached through a FUSE mount (bindfs; sshfs, NFS and SMB behave alike): other device
+// numbers, so neither the folder's nor the file's identity matches. Every protected file that
+// exists is known by its size, time and content; a file of the folder that is none of them is
+// free.
+TEST(PostProtectedFiles, EveryExistingProtectedFileIsKnownThroughAFuseMount) {
+  TSeriesFolder t;
+  const TempDir at;
+  const TBindfsMount mount(t.dir.path(), at.path());
+  if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount can be made here: " << mount.Why();
+  for (const TProtected& p : kProtected) {
+    if (!p.Exists) continue;
+    SCOPED_TRACE(p.File);
+    const std::string through = (at / p.File).string();
+    EXPECT_NE(t.files.Replaced(through).find(InTree(t, p.Says)), std::string::npos)
+        << t.files.Replaced(through);
+  }
+  for (const char* other : {"data/t002.dat", "data/messung.txt", "other/plan.mgp"})
+    EXPECT_EQ(t.files.Replaced((at / other).string()), "") << other;
 }
 
 // What a series without end leaves in the list per file stays small: its identities and its

@@ -150,7 +150,8 @@ class TStepRun final : public TPostStepRun {
     if (ReportKind) Report(*ReportKind, failure, Records);
   }
 
-  void FinishDataFile(const std::string& Output,
+  using TPostStepRun::FinishDataFile;
+  void FinishDataFile(const std::string& Output, const std::vector<std::string>& Beside,
                       const std::function<bool(std::string& Warnings)>& Worker) override {
     outputs_[Index] = Output;
     Outcome.Output = Output;
@@ -158,7 +159,10 @@ class TStepRun final : public TPostStepRun {
     // The folder is opened before it is checked and written only through that descriptor: a
     // folder swapped for a link after the check cannot redirect the output.
     const THeldFolder folder = OpenStepFolder(fs::path(Output).parent_path());
+    // Every file of the output passes the same check before any of them is written.
     if (!CheckOutput(Output)) return;
+    for (const std::string& file : Beside)
+      if (!CheckOutput(file)) return;
     if (const std::string why = folder.Problem(); !why.empty()) {
       AddPostStepText(Outcome.Text, Title + ": " + why);
       return;

@@ -110,6 +110,15 @@ std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::in
   return Base(HeaderFileName) + letter + TwoDigits(ChannelNo);
 }
 
+std::vector<std::string> KVXChannelFileNamesWritten(const std::string& HeaderFileName,
+                                                    const TDynamicVectorInteger& ChannelNos) {
+  std::vector<std::string> names;
+  names.reserve(ChannelNos.size());
+  for (const std::int32_t n : ChannelNos)
+    names.push_back(KVXChannelFileNameWritten(HeaderFileName, n));
+  return names;
+}
+
 bool IsKVXChannelFileName(const std::string& HeaderFileName, const std::string& FileName) {
   // Plain string work, no allocation: a runner compares every export with thousands of sets.
   const std::string_view header(HeaderFileName), file(FileName);

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "datafiles/sample_read.h"
 #include "types/data_file_records.h"
@@ -20,6 +21,10 @@ std::string KVXChannelFileNamePadded(const std::string& HeaderFileName, std::int
 // The name the writer uses: "K" and two digits (a lower-case "k" when the header's extension
 // begins with one, so that the set reads back where letter case matters), from 100 on the number.
 std::string KVXChannelFileNameWritten(const std::string& HeaderFileName, std::int32_t ChannelNo);
+// The channel files WriteKVXDataFile writes beside the header HeaderFileName for the channels
+// ChannelNos, in their order: what a writer of the set checks before it writes anything.
+std::vector<std::string> KVXChannelFileNamesWritten(const std::string& HeaderFileName,
+                                                    const TDynamicVectorInteger& ChannelNos);
 // Whether the name FileName could be a channel file of the set whose header is HeaderFileName
 // (both as spelled, or both resolved): the same folder and the header's base, then the
 // extension's first character or "K" (as the writer names them) and two digits, or three digits

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "analysis/shared/post_data_file_layout.h"
+#include "datafiles/kvx_channel_files.h"
+#include "processing/filtering_worker.h"
 #include "processing/processing_streams.h"
 #include "types/project_stream.h"
 
@@ -50,7 +52,14 @@ TPostStepKind FilteringStepKind(TFilteringWorker Worker) {
     }
     in.FileName = run.Input;
     in.OutFileName = run.ProcessedName(in.OutFileName, ".Filt", true);
-    run.FinishDataFile(in.OutFileName, [&](std::string& warnings) { return worker(in, warnings); });
+    // A KVX set (the formats but ASCII and Binary, which stores nothing) has a channel file per
+    // channel beside its header.
+    std::vector<std::string> channelFiles;
+    if (in.FormatDataFile != "ASCII" && in.FormatDataFile != "Binary")
+      channelFiles = KVXChannelFileNamesWritten(in.OutFileName,
+                                                FilteringReadChannels(in.Channel, in.TotalChanNo));
+    run.FinishDataFile(in.OutFileName, channelFiles,
+                       [&](std::string& warnings) { return worker(in, warnings); });
   };
   k.CheckProject = [](TMyFileStream& s, double v, std::int32_t) {
     TFilteringResultsInputArray a;

@@ -135,7 +135,11 @@ std::string PostProtectedFileText(const std::string& Prefix, const std::string& 
 std::string PostUnconfirmedReplaceText(const std::string& Prefix, const std::string& Path) {
   return Prefix + " " + Path +
          " would replace a file that the post analyses did not write; only a confirmed "
-         "post-analysis project may replace it; nothing was written there";
+         "post-analysis project may replace it; nothing was written there. To have it "
+         "replaced, move the file away, start the console mode with the option "
+         "--allow-programs, or open the project in the Post Analyses window and save it there "
+         "(a project with programs or exports outside the data file's folder: allow them when "
+         "the window asks)";
 }
 
 std::string PostTargetProblem(const std::string& Path) {

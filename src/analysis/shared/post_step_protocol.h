@@ -239,9 +239,15 @@ class TPostStepRun {
                               const TPostStepRecords& Records) = 0;
   // What every data-file step does: Output becomes the step's output (a later step may take it),
   // refused when it is the step's input or an earlier output or its folder is missing; else the
-  // worker writes it. The worker's warnings go to the step's text.
-  virtual void FinishDataFile(const std::string& Output,
+  // worker writes it. Beside: the other files the worker writes with Output (the channel files
+  // of a KVX set), each refused as Output is, and all of them checked before anything is
+  // written. The worker's warnings go to the step's text.
+  virtual void FinishDataFile(const std::string& Output, const std::vector<std::string>& Beside,
                               const std::function<bool(std::string& Warnings)>& Worker) = 0;
+  void FinishDataFile(const std::string& Output,
+                      const std::function<bool(std::string& Warnings)>& Worker) {
+    FinishDataFile(Output, {}, Worker);
+  }
   // The output of a Filtering or Pressure to Elevation step: the folder of the project's
   // OutFileName, the data file's name, then Suffix (and the data file's extension).
   std::string ProcessedName(const std::string& ProjectOut, const std::string& Suffix,

@@ -44,6 +44,7 @@
 #include "automation/post_programs.h"
 #include "datafiles/binary_test_support.h"
 #include "datafiles/forms/data_file_host.h"
+#include "testing/fuse_mount.h"
 #include "testing/private_mount.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
@@ -113,6 +114,24 @@ struct TTree {
     s.ExportFreqDomain2 = true;
     s.ExportFreqDomainFileName2 = spectrum;
     return s;
+  }
+  // A KVX set data/messung.dtx of two channels at 50 Hz (channel files messung.d01, .d02), which
+  // the run then analyses, and a Filtering step (a moving average of channel 1) that stores a
+  // KVX set beside it: data/messung.dtx.Filt.dtx with messung.dtx.Filt.K01 and .K02.
+  TDataAcqPostAnalysisOptions KVXFiltering() {
+    const std::size_t n = 3000;
+    const TDynamicMatrix rows = {SumOfCosines(n, 50.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}}),
+                                 SumOfCosines(n, 50.0, {{0.03, 0.7, 1.0}})};
+    DataFile = (dir / "data" / "messung.dtx").string();
+    const TDataFileTestParameters p = WriteKVXSetOf(DataFile, rows);
+    for (const char* n : {"1", "2"})
+      fs::rename(dir / "data" / (std::string("messung.K0") + n),
+                 dir / "data" / (std::string("messung.d0") + n));
+    auto r = MovingAverageRecord(2, 50.0, 1, 3, (*this)("data") + "/original.dtx");
+    r.FormatDataFile = "BinaerGWK16BitMarelog";
+    r.Channel = p.Channel;
+    WriteFilteringProject(dir / "received" / "kvxfilt.MGP", r);
+    return Step(dir / "received" / "kvxfilt.MGP", post_step::kFiltering);
   }
   // A wave elevation step (channel 1) with one frequency-domain table of the template Table.
   TDataAcqPostAnalysisOptions Table(const std::string& table,
@@ -949,6 +968,137 @@ TEST(ReceivedPostProjects, TheDataSetIsProtectedThroughABindMountAndAHardLink) {
   }
 }
 
+// Every file of a KVX output passes the check before any is written: a channel file that the
+// post analyses did not write (the user's corrected channel put back under its name) is refused
+// like the header, unless the project is confirmed; a read-only one even with --allow-programs.
+// A refused output writes none of its files. Without such a file the step writes the set, and
+// runs again replace it, confirmed or not.
+TEST(ReceivedPostProjects, EveryFileOfAKVXOutputIsCheckedBeforeAnyIsWritten) {
+  struct TChannelCase {
+    const char* Name;
+    bool ReadOnly;
+    bool AllowAll;
+    const char* Says;  // empty: the run writes the set
+  };
+  const TChannelCase cases[] = {
+      {"a channel file of the user's", false, false,
+       "the output @/data/messung.dtx.Filt.K02 would replace a file that the post analyses did "
+       "not write; only a confirmed post-analysis project may replace it"},
+      {"a channel file of the user's, --allow-programs", false, true, ""},
+      {"a read-only channel file, --allow-programs", true, true,
+       "the output @/data/messung.dtx.Filt.K02 would replace the read-only file "
+       "@/data/messung.dtx.Filt.K02"},
+      {"a read-only channel file", true, false,
+       "the output @/data/messung.dtx.Filt.K02 would replace the read-only file "
+       "@/data/messung.dtx.Filt.K02"},
+  };
+  for (const TChannelCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    SavePostAnalysisProject(t.Project, 0, {t.KVXFiltering()});
+    const std::string header = t("data/messung.dtx.Filt.dtx");
+    const std::string k01 = t("data/messung.dtx.Filt.K01"), k02 = t("data/messung.dtx.Filt.K02");
+    const std::string corrected(6000, '\x05');
+    WriteFileBytes(k02, corrected);
+    if (c.ReadOnly) fs::permissions(k02, fs::perms::owner_read | fs::perms::group_read);
+    std::string output;
+    const int exit = RunConsole(t, c.AllowAll, nullptr, output);
+    if (*c.Says == '\0') {
+      EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+      EXPECT_NE(ReadFileBytes(k02), corrected);
+      continue;
+    }
+    EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+    EXPECT_NE(output.find(InTree(t, c.Says)), std::string::npos) << output;
+    EXPECT_EQ(ReadFileBytes(k02), corrected);
+    EXPECT_FALSE(fs::exists(header)) << "nothing of the output is written";
+    EXPECT_FALSE(fs::exists(k01)) << "nothing of the output is written";
+  }
+  {
+    SCOPED_TRACE("runs again");
+    TTree t;
+    SavePostAnalysisProject(t.Project, 0, {t.KVXFiltering()});
+    std::string output;
+    ASSERT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitOk) << output;
+    const std::string k01 = t("data/messung.dtx.Filt.K01");
+    ASSERT_TRUE(fs::exists(k01));
+    ASSERT_TRUE(fs::exists(t("data/messung.dtx.Filt.K02")));
+    EXPECT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitOk) << output;
+    // The user's channel put back under its name after the run.
+    WriteFileBytes(t("data/corrected"), std::string(6000, '\x07'));
+    fs::rename(t("data/corrected"), k01);
+    EXPECT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitStepFailed) << output;
+    EXPECT_NE(output.find("the output " + k01 +
+                          " would replace a file that the post analyses "
+                          "did not write"),
+              std::string::npos)
+        << output;
+    EXPECT_EQ(ReadFileBytes(k01), std::string(6000, '\x07'));
+  }
+}
+
+// The tree reached through a FUSE mount (bindfs; sshfs, NFS and SMB behave alike), whose device
+// and inode numbers are not the tree's: an export there with --allow-programs replaces none of
+// the files of the run, each known by its size, time and content and named as it is.
+TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
+  struct TMountCase {
+    const char* Name;
+    const char* Export;  // through the mount
+    const char* Says;    // "@/" the tree
+    bool Filtering = false;
+  };
+  const TMountCase cases[] = {
+      {"the data file being analysed", "data/messung.dtx",
+       "the data file being analysed @/data/messung.dtx"},
+      {"a channel file", "data/messung.d02",
+       "a channel file of the data file being analysed @/data/messung.dtx"},
+      {"the project", "received/project.mgp", "the post-analysis project @/received/project.mgp"},
+      {"the settings", "config/Marelog3.conf",
+       "the program's settings file @/config/Marelog3.conf"},
+      {"an earlier step's output", "data/messung.dtx.Filt.dtx",
+       "the output of step 1 (Filtering) @/data/messung.dtx.Filt.dtx", true},
+  };
+  for (const TMountCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    WriteFileBytes(t.Settings, "[General]\n");
+    const auto saved = DataFileHost().OpenSettings;
+    DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
+      return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    };
+    const TempDir at;
+    TSteps steps;
+    if (c.Filtering) steps.push_back(t.KVXFiltering());
+    steps.push_back(t.KVXTable((at / c.Export).string(), "[FILENAME].sp.txt"));
+    SavePostAnalysisProject(t.Project, 0, steps);
+    // The run makes the earlier output; its table is refused through the mount.
+    std::string output;
+    if (c.Filtering) {
+      ASSERT_TRUE(RunConsole(t, true, nullptr, output) == kPostAnalysisExitStepFailed) << output;
+      ASSERT_TRUE(fs::exists(t(c.Export))) << output;
+    }
+    const std::string before = ReadFileBytes(t(c.Export));
+    {
+      const TBindfsMount mount(t.dir.path(), at.path());
+      if (!mount.Mounted()) {
+        DataFileHost().OpenSettings = saved;
+        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.Why();
+      }
+      EXPECT_EQ(RunConsole(t, true, nullptr, output), kPostAnalysisExitStepFailed) << output;
+    }
+    DataFileHost().OpenSettings = saved;
+    EXPECT_NE(output.find(
+                  InTree(t, "the export " + (at / c.Export).string() + " would replace " + c.Says)),
+              std::string::npos)
+        << output;
+    // Step 1 writes its output anew (its header names the time); the table did not replace it.
+    if (c.Filtering)
+      EXPECT_NE(ReadFileBytes(t(c.Export)).find("The data is filtered on"), std::string::npos);
+    else
+      EXPECT_EQ(ReadFileBytes(t(c.Export)), before);
+  }
+}
+
 namespace {
 
 // The Post Analyses window opens the project and asks; the answer is remembered in the
@@ -1022,6 +1172,69 @@ TEST_F(ReceivedPostProjectsWindow, AConfirmationThatCannotBeRememberedIsToldWith
   EXPECT_EQ(RunConsole(t, false, &PostProgramApprovals(), output), kPostAnalysisExitStepFailed)
       << output;
   EXPECT_FALSE(fs::exists(t("victims/results.txt")));
+}
+
+// A project that asks nothing (no program, no export outside the data file's folder) counts as
+// confirmed when this user saved it in the window, as it was saved: its table then replaces the
+// file of that name that the post analyses did not write (an older version's table). A project
+// saved otherwise (received), one changed after the save, and one with a program that the user
+// saved without allowing it are not confirmed: the refusal names the ways out.
+TEST_F(ReceivedPostProjectsWindow, AProjectThisUserSavedInTheWindowIsConfirmedAsSaved) {
+  enum class TSave { Elsewhere, Window, WindowThenChanged, WindowWithAProgram };
+  struct TSavedCase {
+    const char* Name;
+    TSave Save;
+    bool Replaces;
+  };
+  const TSavedCase cases[] = {
+      {"received: saved by someone else", TSave::Elsewhere, false},
+      {"saved in the window", TSave::Window, true},
+      {"saved in the window, changed since", TSave::WindowThenChanged, false},
+      {"saved in the window with a program it did not allow", TSave::WindowWithAProgram, false},
+  };
+  for (const TSavedCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    const std::string table = t("data/results.txt");
+    const std::string older = "table of an older version\r\n";
+    WriteFileBytes(table, older);
+    TSteps steps = {t.Table("results.txt")};
+    if (c.Save == TSave::WindowWithAProgram) {
+      WriteScript(t("received/tool.sh"), "exit 0\n");
+      steps.push_back(ProgramStep(t("received/tool.sh"), "[FILENAME]"));
+    }
+    if (c.Save == TSave::Elsewhere) {
+      SavePostAnalysisProject(t.Project, 0, steps);
+    } else {
+      form->Steps.SetSteps(steps);
+      form->RefreshRows();
+      form->PageControlProject->setCurrentIndex(0);
+      ASSERT_TRUE(form->SaveProject(t.Project, 0));
+    }
+    if (c.Save == TSave::WindowThenChanged) {
+      auto changed = t.Table("results.txt");
+      changed.ExportFreqDomain2 = true;
+      changed.ExportFreqDomainFileName2 = "[FILENAME].sp.txt";
+      SavePostAnalysisProject(t.Project, 0, {changed});
+    }
+    std::string output;
+    const int exit = RunConsole(t, false, &PostProgramApprovals(), output);
+    if (c.Replaces) {
+      EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+      EXPECT_NE(ReadFileBytes(table), older);
+      continue;
+    }
+    EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+    EXPECT_EQ(ReadFileBytes(table), older);
+    EXPECT_NE(output.find("the export " + table +
+                          " would replace a file that the post analyses did not write; only a "
+                          "confirmed post-analysis project may replace it; nothing was written "
+                          "there. To have it replaced, move the file away, start the console "
+                          "mode with the option --allow-programs, or open the project in the "
+                          "Post Analyses window and save it there"),
+              std::string::npos)
+        << output;
+  }
 }
 
 // A save of the window onto a FIFO, a socket or a device is refused by name, and the file stays

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "automation/forms/acquisition_post_analysis.h"
 #include "automation/forms/post_program_settings.h"
 #include "automation/post_analysis_project.h"
 #include "datafiles/file_list.h"
@@ -735,6 +736,11 @@ bool TFormPostAnalyses::SaveProject(const std::string& FileName, std::int32_t Fo
   }
   // Written through a temporary file: a failure raises and leaves the old project.
   SavePostAnalysisProject(FileName, Format, PostAnalyses);
+  // The user's own project, as a run reads the saved file, counts as confirmed when it has
+  // nothing to ask (its outputs may then replace files the post analyses did not write).
+  if (TDynamicVectorDataAcqPostAnalysisOptions saved;
+      ReadAcquisitionPostAnalysisProject(FileName, saved))
+    ApproveSavedPostProject(saved, PostProgramApprovals());
   ProjectState.ProjectVersion = MarelogVersion;
   ProjectState.ProjectFormat = Format;
   return true;
