@@ -223,6 +223,14 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
     const auto eq = a.find('=');
     if (a[0] == '-' && eq != std::string::npos && eq + 1 < a.size())
       names.push_back(a.substr(eq + 1));
+    // A file glued to short options, as getopt reads "-fFILE" or "-nfFILE": every rest after
+    // the '-' and one or more option letters (those that name no file are left out below).
+    const auto optionLetter = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (a.size() > 2 && a[0] == '-')
+      for (std::size_t k = 2; k < a.size() && optionLetter(a[k - 1]); ++k)
+        names.push_back(a.substr(k));
   }
   std::vector<TPostArgumentFile> files;
   for (const auto& name : names) {

@@ -31,8 +31,10 @@ struct TPostArgumentFile {
 };
 
 // The files that the arguments of a program name now: every argument without "[FILENAME]",
-// and the value of an "--option=value" argument, that names an existing file (a relative name
-// against the current folder, in which the program starts).
+// the value of an "--option=value" argument, and a file glued to short options ("-fFILE",
+// "-nfFILE", as getopt reads them: the rest after the '-' and one or more ASCII letters or
+// digits), that names an existing file (a relative name against the current folder, in which
+// the program starts).
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
 
 // An interpreter that a program which is a "#!" script runs with: the file its first line names
