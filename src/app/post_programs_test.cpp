@@ -1532,7 +1532,9 @@ TEST(PostPrograms, EnvLinesAreTakenApartAsEnvTakesThemApart) {
 }
 
 TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
-  // A folder that anyone may write lies ahead of the user's tool on PATH.
+  // A folder that anyone may write lies ahead of the user's tool on PATH: it is left out of the
+  // PATH that a program step starts with, so env finds the user's tool; a line that puts it on
+  // PATH itself is refused.
   TempDir dir;
   const fs::path open = dir / "open", bin = dir / "bin", tool = bin / "tool";
   const fs::path program = dir / "prog";
@@ -1552,19 +1554,20 @@ TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
     std::string Line;
     std::string Refusal;  // empty: started
   } cases[] = {
-      {"/usr/bin/env tool", ahead},
-      {"/usr/bin/env -S tool --quiet", ahead},
-      {"/usr/bin/env -S MARELOG_V=1 tool", ahead},
-      {"/usr/bin/env -S -u HOME tool", ahead},
-      {"/usr/bin/env -S -- tool", ahead},
-      {"/usr/bin/env --split-string=tool", ahead},
-      {"/usr/bin/../bin/env tool", ahead},
-      {(bin / "myenv").string() + " tool", ahead},
-      {(bin / "envcopy").string() + " -S tool", ahead},
+      {"/usr/bin/env tool", ""},
+      {"/usr/bin/env -S tool --quiet", ""},
+      {"/usr/bin/env -S MARELOG_V=1 tool", ""},
+      {"/usr/bin/env -S -u HOME tool", ""},
+      {"/usr/bin/env -S -- tool", ""},
+      {"/usr/bin/env --split-string=tool", ""},
+      {"/usr/bin/../bin/env tool", ""},
+      {(bin / "myenv").string() + " tool", ""},
+      {(bin / "envcopy").string() + " -S tool", ""},
       {(open / "env").string() + " -S tool",
        "the folder " + open.string() + ", in which its interpreter " + (open / "env").string() +
            " lies, can be written by others than you and root (mode 0777)"},
-      // The line's own PATH, or a name with a folder, is not the PATH with the open folder.
+      // The line's own PATH is the line's: the open folder ahead on it is refused.
+      {"/usr/bin/env -S PATH=" + open.string() + ":" + bin.string() + " tool", ahead},
       {"/usr/bin/env -S PATH=" + bin.string() + " tool", ""},
       {"/usr/bin/env -S " + tool.string() + " --quiet", ""},
   };
@@ -1721,6 +1724,65 @@ TEST(PostPrograms, AnEnvLineThatCannotBeTakenApartIsRefusedWithItsReason) {
     EXPECT_EQ(r.Steps[0].Text, "The program " + program.string() + " was not started: " + refusal);
     EXPECT_TRUE(run.started.empty());
   }
+}
+
+TEST(PostPrograms, NoToolIsLookedUpInAFolderThatOthersMayWrite) {
+  // A stranger's labtool lies in a folder that everyone may write, ahead of the lab's own on
+  // PATH. Launchers that look their program up on PATH themselves start the lab's.
+  TempDir dir;
+  const fs::path open = dir / "open", bin = dir / "bin", program = dir / "prog";
+  const fs::path lab = dir / "lab.txt", stranger = dir / "stranger.txt";
+  fs::create_directories(open);
+  fs::create_directories(bin);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const auto tool = [](const fs::path& Marker) {
+    return "#!/bin/sh\necho ran > \"" + Marker.string() + ".part\"\n/bin/mv \"" + Marker.string() +
+           ".part\" \"" + Marker.string() + "\"\n";
+  };
+  WriteScript(open / "labtool", tool(stranger));
+  WriteScript(bin / "labtool", tool(lab));
+  // env with a byte appended is no env: a launcher of its own.
+  WriteFileBytes(bin / "envplus", ReadFileBytes("/usr/bin/env") + "x");
+  fs::permissions(bin / "envplus", fs::perms::owner_all);
+  const TPathSetting path(open.string() + ":" + bin.string() + ":/usr/bin:/bin");
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const std::string launchers[] = {"/usr/bin/nohup labtool", "/usr/bin/nice labtool",
+                                   "/usr/bin/setsid labtool",
+                                   (bin / "envplus").string() + " labtool", "/usr/bin/env labtool"};
+  for (const auto& line : launchers) {
+    SCOPED_TRACE(line);
+    fs::remove(lab);
+    fs::remove(stranger);
+    WriteScript(program, "#!" + line + "\n");
+    std::string error;
+    const auto r = RunProgramStepStarted(program.string(), "[FILENAME]", data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(lab) || fs::exists(stranger); },
+                          "a labtool to run", std::chrono::seconds(30)));
+    EXPECT_TRUE(fs::exists(lab));
+    EXPECT_FALSE(fs::exists(stranger));
+  }
+
+  // The PATH a started program gets holds only the folders that the rules accept.
+  const fs::path out = dir / "path.txt";
+  WriteScript(program, "#!/bin/sh\nprintf '%s' \"$PATH\" > \"" + out.string() +
+                           ".part\"\n/bin/mv \"" + out.string() + ".part\" \"" + out.string() +
+                           "\"\n");
+  std::string error;
+  const auto r = RunProgramStepStarted(program.string(), "[FILENAME]", data, error);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+  EXPECT_EQ(WaitForOutput(out), bin.string() + ":/usr/bin:/bin");
+
+  // A tool that only the left-out folder holds is found nowhere, and the reason is named.
+  WriteScript(open / "strangetool", tool(stranger));
+  WriteScript(program, "#!/usr/bin/env strangetool\n");
+  EXPECT_EQ(TPostProgramFile(program.string()).Error(),
+            "its interpreter strangetool is found nowhere on PATH but in " + open.string() +
+                ", which is left out of the PATH a program gets: the folder " + open.string() +
+                " can be written by others than you and root (mode 0777)");
 }
 
 namespace {

@@ -85,15 +85,41 @@ bool SameObject(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The environment that env gives interpreter K of a chain: the process's, changed by every env
-// up to K.
+}  // namespace
+
+std::string PostAcceptedPath(const std::string& Path) {
+  std::string kept;
+  for (const auto& folder : post_env::PathFolders(Path)) {
+    if (folder.empty() || folder[0] != '/') continue;
+    if (!PostUnsafePathReason(folder, "the folder " + folder).empty()) continue;
+    if (!kept.empty()) kept += ':';
+    kept += folder;
+  }
+  return kept;
+}
+
+std::vector<std::string> PostProgramEnvironment() {
+  std::vector<std::string> environment = ProcessEnvironment();
+  const auto path = std::find_if(environment.begin(), environment.end(), [](const std::string& e) {
+    return post_env::NamesVariable(e, "PATH");
+  });
+  std::string kept = PostAcceptedPath(
+      path == environment.end() ? std::string(post_env::kDefaultExecPath) : path->substr(5));
+  if (kept.empty()) kept = PostAcceptedPath(post_env::kDefaultExecPath);
+  if (path != environment.end()) environment.erase(path);
+  if (!kept.empty()) environment.push_back("PATH=" + kept);
+  return environment;
+}
+
 std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
                                        std::size_t K) {
-  std::vector<std::string> environment = ProcessEnvironment();
+  std::vector<std::string> environment = PostProgramEnvironment();
   for (std::size_t i = 0; i <= K && i < Chain.size(); ++i)
     if (Chain[i].FoundByEnv) ApplyPostEnvStart(Chain[i].Env, environment);
   return environment;
 }
+
+namespace {
 
 // Whether the file is one that the caller may execute (for a script, which the kernel would
 // otherwise refuse to start): asked of the opened file itself where the system can.

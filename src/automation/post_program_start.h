@@ -2,6 +2,7 @@
 // The start of a program step: the checked program, or the compiled interpreter at the end of a
 // script's chain, started through the descriptor it was hashed by, detached, in a session of its
 // own, with nothing of this program open in it but the standard descriptors.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -20,6 +21,26 @@ struct TPostLaunchInterpreter {
   bool FoundByEnv = false;              // started by env, which looks Name up on PATH
   TPostEnvStart Env = {};               // for FoundByEnv: what env does before
 };
+
+// The folders of the PATH value Path in which a program step may look programs up, in their
+// order: the absolute folders that the rules for a program's files accept
+// (PostUnsafePathReason: the folder and every folder on the way to it belong to the user or
+// root, and neither group nor others may write them). Empty and relative entries (the current
+// folder, wherever the program is) and folders that do not exist are left out.
+std::string PostAcceptedPath(const std::string& Path);
+
+// The environment a program step starts with: this process's, with PATH holding only the
+// folders that PostAcceptedPath keeps (without a PATH, those of /bin:/usr/bin, the folders
+// execvp searches then; the same when none is left), so that nothing that a started program, or
+// a launcher such as nohup, nice, setsid or env, looks up by name can come from a folder that
+// someone else may write. PATH is left out only when not even those folders are kept.
+std::vector<std::string> PostProgramEnvironment();
+
+// The environment that interpreter K of Chain gets (and, for K past its end, what the last one
+// gets): PostProgramEnvironment, changed by every env of the chain up to K as env changes it (a
+// PATH that an env line sets is the line's own).
+std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
+                                       std::size_t K);
 
 // What a program step starts: the checked program by its real file, with its argument vector.
 struct TPostProgramLaunch {

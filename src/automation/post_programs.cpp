@@ -134,7 +134,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
   // one of that interpreter's first line while it is a script too. env is not one of them: what
   // it would start, with the environment it would give, is.
   std::vector<TPostLaunchInterpreter> chain;
-  std::vector<std::string> environment = post_env::ProcessEnvironment();
+  std::vector<std::string> environment = PostProgramEnvironment();
   std::string head = program.Head;
   for (bool script = script_; script;) {
     if (chain.size() == kMaxInterpreters) {
@@ -175,6 +175,20 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
         identity_.Interpreters.push_back(pin);
         error_ =
             "its interpreter " + PostProgramDisplayText(pin.Name) + " is found nowhere on PATH";
+        // Found through this process's own PATH: in a folder that was left out of the step's.
+        std::vector<std::string> given = post_env::ProcessEnvironment();
+        for (const auto& c : chain)
+          if (c.FoundByEnv) ApplyPostEnvStart(c.Env, given);
+        ApplyPostEnvStart(start.Env, given);
+        const fs::path elsewhere =
+            post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(given, "PATH"));
+        const std::string folder = PostProgramDisplayText(elsewhere.parent_path().string());
+        if (elsewhere.is_absolute())
+          if (const std::string why =
+                  PostUnsafePathReason(elsewhere.parent_path().string(), "the folder " + folder);
+              !why.empty())
+            error_ +=
+                " but in " + folder + ", which is left out of the PATH a program gets: " + why;
         return;
       }
       h = OpenAndHash(start.File);
@@ -374,9 +388,7 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
       reason = PostUnsafePathReason(starts[k].Env.Env,
                                     "its interpreter " + PostProgramDisplayText(starts[k].Env.Env));
       // A file put into a folder that env searches first would be started instead.
-      std::vector<std::string> environment = post_env::ProcessEnvironment();
-      for (std::size_t e = 0; e <= k; ++e)
-        if (starts[e].FoundByEnv) ApplyPostEnvStart(starts[e].Env, environment);
+      const std::vector<std::string> environment = EnvironmentAt(starts, k);
       const std::string& name = starts[k].Name;
       const std::string path =
           post_env::VariableOf(environment, "PATH").value_or(post_env::kDefaultExecPath);
