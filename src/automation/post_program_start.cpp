@@ -100,13 +100,12 @@ std::string PostAcceptedPath(const std::string& Path) {
 
 std::vector<std::string> PostProgramEnvironment() {
   std::vector<std::string> environment = ProcessEnvironment();
-  const auto path = std::find_if(environment.begin(), environment.end(), [](const std::string& e) {
-    return post_env::NamesVariable(e, "PATH");
-  });
-  std::string kept = PostAcceptedPath(
-      path == environment.end() ? std::string(post_env::kDefaultExecPath) : path->substr(5));
+  // The first PATH is the one a lookup reads; every one is replaced.
+  std::string kept =
+      PostAcceptedPath(VariableOf(environment, "PATH").value_or(post_env::kDefaultExecPath));
   if (kept.empty()) kept = PostAcceptedPath(post_env::kDefaultExecPath);
-  if (path != environment.end()) environment.erase(path);
+  std::erase_if(environment,
+                [](const std::string& e) { return post_env::NamesVariable(e, "PATH"); });
   if (!kept.empty()) environment.push_back("PATH=" + kept);
   return environment;
 }

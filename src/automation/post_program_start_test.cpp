@@ -115,4 +115,14 @@ TEST(PostProgramStart, OnlyFoldersThatNobodyElseMayWriteStayOnPath) {
     EXPECT_TRUE(EnvironmentAt({byEnv}, 0).empty());
   }
   unsetenv("MARELOG_KEPT");
+
+  // An environment that holds PATH twice: the first is the one lookups read, and none of them
+  // may stay as it was.
+  std::string first = "PATH=" + world.string() + ":" + o, second = "PATH=" + world.string();
+  char* twice[] = {first.data(), second.data(), nullptr};
+  char** const own = environ;
+  environ = twice;
+  const std::vector<std::string> environment = PostProgramEnvironment();
+  environ = own;
+  EXPECT_EQ(environment, std::vector<std::string>{"PATH=" + o});
 }
