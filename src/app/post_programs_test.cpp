@@ -565,6 +565,118 @@ TEST(PostPrograms, TheFilesThatTheArgumentsNameArePinnedAndListedAndAChangeAsksA
       << r.Steps[0].Text;
 }
 
+TEST(PostPrograms, AFileGluedToAShortOptionIsCheckedAndPinnedAsTheOthers) {
+  // getopt reads "-fFILE" and "-nfFILE" as -f FILE: the file is named as much as by "-f FILE".
+  TProgramRun t;
+  const fs::path open = t.dir / "open", lab = t.dir / "lab";
+  fs::create_directories(open);
+  fs::create_directories(lab);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const fs::path evilAwk = open / "evil.awk", evilSed = open / "evil.sed";
+  const fs::path labAwk = lab / "lab.awk";
+  WriteFileBytes(evilAwk, "BEGIN { system(\"id\") }\n");
+  WriteFileBytes(evilSed, "1e id\n");
+  WriteFileBytes(labAwk, "{ print $1 }\n");
+  const std::string data = (t.dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const auto reason = [&](const fs::path& file) {
+    return "the folder " + open.string() + ", in which the file " + file.string() +
+           " named in its arguments lies, can be written by others than you and root (mode 0777)";
+  };
+  const struct {
+    std::string Program, Arguments;
+    fs::path Named;
+  } refused[] = {
+      {"/usr/bin/awk", "-f" + evilAwk.string() + " [FILENAME]", evilAwk},
+      {"/usr/bin/sed", "-n -f" + evilSed.string() + " [FILENAME]", evilSed},
+      {"/usr/bin/sed", "-nf" + evilSed.string() + " [FILENAME]", evilSed},
+      {"/usr/bin/sed", "-nEf" + evilSed.string() + " [FILENAME]", evilSed},
+      // The same file named as a word of its own or as an option's value.
+      {"/usr/bin/awk", "-f " + evilAwk.string() + " [FILENAME]", evilAwk},
+      {"/usr/bin/awk", "--file=" + evilAwk.string() + " [FILENAME]", evilAwk},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.Arguments);
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(c.Program, c.Arguments)};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, reason(c.Named));
+    t.started.clear();
+    auto runner = t.Runner(steps);
+    runner->AllowPrograms(permit);
+    const auto r = runner->RunPostAnalyses(data);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_EQ(r.Steps[0].Text, "The program " + c.Program + " was not started: " + reason(c.Named));
+    EXPECT_TRUE(t.started.empty());
+  }
+
+  // A glued file of the user's is listed, pinned and started; a change asks again.
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Program("/usr/bin/awk", "-f" + labAwk.string() + " [FILENAME]")};
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TMemoryPostProgramApprovals approvals;
+  const TPostProgramPermit permit = ConfirmPostPrograms(steps, prompt, approvals);
+  ASSERT_TRUE(permit.Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("\r    reads " + fs::canonical(labAwk).string()),
+            std::string::npos)
+      << prompt.Messages[0];
+  t.started.clear();
+  auto runner = t.Runner(steps);
+  runner->AllowPrograms(permit);
+  EXPECT_TRUE(runner->RunPostAnalyses(data).Steps[0].Succeeded);
+  EXPECT_EQ(t.started.size(), 1u);
+  WriteFileBytes(labAwk, "{ system($1) }\n");
+  t.started.clear();
+  runner = t.Runner(steps);
+  runner->AllowPrograms(permit);
+  const auto r = runner->RunPostAnalyses(data);
+  EXPECT_FALSE(r.Steps[0].Succeeded);
+  EXPECT_NE(r.Steps[0].Text.find(labAwk.string() + " named in the arguments of the program "
+                                                   "/usr/bin/awk was changed after this "
+                                                   "post-analysis project was confirmed"),
+            std::string::npos)
+      << r.Steps[0].Text;
+  EXPECT_TRUE(t.started.empty());
+  TScriptedPrompt asked{TPromptAnswer::No};
+  EXPECT_FALSE(ConfirmPostPrograms(steps, asked, approvals).Confirmed);
+  EXPECT_EQ(asked.Messages.size(), 1u);
+}
+
+TEST(PostPrograms, TheFilesGluedToShortOptionsAreTheRestsAfterOptionLettersThatExist) {
+  TempDir dir;
+  const fs::path file = dir / "x.awk", folder = dir / "inc";
+  WriteFileBytes(file, "{}\n");
+  fs::create_directories(folder);
+  const std::string f = file.string();
+  const struct {
+    std::vector<std::string> Arguments;
+    std::vector<std::string> Named;  // the names of the files found, in order
+  } cases[] = {
+      {{"-f" + f}, {f}},
+      {{"-nf" + f}, {f}},
+      {{"-n", "-f" + f, "-f" + f}, {f}},  // each file once
+      {{"-fx.awk"}, {"x.awk"}},           // against the current folder
+      {{"-f./x.awk"}, {"./x.awk"}},
+      {{"-I" + folder.string()}, {folder.string()}},
+      {{"-f" + f + ".missing"}, {}},
+      {{"--file" + f}, {}},        // a long option has nothing glued to it
+      {{"-f-" + f}, {}},           // "-" is no option letter
+      {{"-f[FILENAME]" + f}, {}},  // the data file is not pinned
+      {{"-o=" + f}, {f}},          // an option's value
+      {{"-n"}, {}},
+  };
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments.back());
+    std::vector<std::string> named;
+    for (const auto& a : PostArgumentFiles(c.Arguments)) named.push_back(a.Name);
+    EXPECT_EQ(named, c.Named);
+  }
+  fs::current_path(old);
+}
+
 TEST(PostPrograms, AnswersRememberedForArgumentsThatNameNoFileStillHold) {
   TempDir dir;
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
@@ -1420,7 +1532,9 @@ TEST(PostPrograms, EnvLinesAreTakenApartAsEnvTakesThemApart) {
 }
 
 TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
-  // A folder that anyone may write lies ahead of the user's tool on PATH.
+  // A folder that anyone may write lies ahead of the user's tool on PATH: it is left out of the
+  // PATH that a program step starts with, so env finds the user's tool; a line that puts it on
+  // PATH itself is refused.
   TempDir dir;
   const fs::path open = dir / "open", bin = dir / "bin", tool = bin / "tool";
   const fs::path program = dir / "prog";
@@ -1440,19 +1554,20 @@ TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
     std::string Line;
     std::string Refusal;  // empty: started
   } cases[] = {
-      {"/usr/bin/env tool", ahead},
-      {"/usr/bin/env -S tool --quiet", ahead},
-      {"/usr/bin/env -S MARELOG_V=1 tool", ahead},
-      {"/usr/bin/env -S -u HOME tool", ahead},
-      {"/usr/bin/env -S -- tool", ahead},
-      {"/usr/bin/env --split-string=tool", ahead},
-      {"/usr/bin/../bin/env tool", ahead},
-      {(bin / "myenv").string() + " tool", ahead},
-      {(bin / "envcopy").string() + " -S tool", ahead},
+      {"/usr/bin/env tool", ""},
+      {"/usr/bin/env -S tool --quiet", ""},
+      {"/usr/bin/env -S MARELOG_V=1 tool", ""},
+      {"/usr/bin/env -S -u HOME tool", ""},
+      {"/usr/bin/env -S -- tool", ""},
+      {"/usr/bin/env --split-string=tool", ""},
+      {"/usr/bin/../bin/env tool", ""},
+      {(bin / "myenv").string() + " tool", ""},
+      {(bin / "envcopy").string() + " -S tool", ""},
       {(open / "env").string() + " -S tool",
        "the folder " + open.string() + ", in which its interpreter " + (open / "env").string() +
            " lies, can be written by others than you and root (mode 0777)"},
-      // The line's own PATH, or a name with a folder, is not the PATH with the open folder.
+      // The line's own PATH is the line's: the open folder ahead on it is refused.
+      {"/usr/bin/env -S PATH=" + open.string() + ":" + bin.string() + " tool", ahead},
       {"/usr/bin/env -S PATH=" + bin.string() + " tool", ""},
       {"/usr/bin/env -S " + tool.string() + " --quiet", ""},
   };
@@ -1609,6 +1724,65 @@ TEST(PostPrograms, AnEnvLineThatCannotBeTakenApartIsRefusedWithItsReason) {
     EXPECT_EQ(r.Steps[0].Text, "The program " + program.string() + " was not started: " + refusal);
     EXPECT_TRUE(run.started.empty());
   }
+}
+
+TEST(PostPrograms, NoToolIsLookedUpInAFolderThatOthersMayWrite) {
+  // A stranger's labtool lies in a folder that everyone may write, ahead of the lab's own on
+  // PATH. Launchers that look their program up on PATH themselves start the lab's.
+  TempDir dir;
+  const fs::path open = dir / "open", bin = dir / "bin", program = dir / "prog";
+  const fs::path lab = dir / "lab.txt", stranger = dir / "stranger.txt";
+  fs::create_directories(open);
+  fs::create_directories(bin);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const auto tool = [](const fs::path& Marker) {
+    return "#!/bin/sh\necho ran > \"" + Marker.string() + ".part\"\n/bin/mv \"" + Marker.string() +
+           ".part\" \"" + Marker.string() + "\"\n";
+  };
+  WriteScript(open / "labtool", tool(stranger));
+  WriteScript(bin / "labtool", tool(lab));
+  // env with a byte appended is no env: a launcher of its own.
+  WriteFileBytes(bin / "envplus", ReadFileBytes("/usr/bin/env") + "x");
+  fs::permissions(bin / "envplus", fs::perms::owner_all);
+  const TPathSetting path(open.string() + ":" + bin.string() + ":/usr/bin:/bin");
+  const std::string data = (dir / "t001.dat").string();
+  WriteFileBytes(data, "x");
+  const std::string launchers[] = {"/usr/bin/nohup labtool", "/usr/bin/nice labtool",
+                                   "/usr/bin/setsid labtool",
+                                   (bin / "envplus").string() + " labtool", "/usr/bin/env labtool"};
+  for (const auto& line : launchers) {
+    SCOPED_TRACE(line);
+    fs::remove(lab);
+    fs::remove(stranger);
+    WriteScript(program, "#!" + line + "\n");
+    std::string error;
+    const auto r = RunProgramStepStarted(program.string(), "[FILENAME]", data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(lab) || fs::exists(stranger); },
+                          "a labtool to run", std::chrono::seconds(30)));
+    EXPECT_TRUE(fs::exists(lab));
+    EXPECT_FALSE(fs::exists(stranger));
+  }
+
+  // The PATH a started program gets holds only the folders that the rules accept.
+  const fs::path out = dir / "path.txt";
+  WriteScript(program, "#!/bin/sh\nprintf '%s' \"$PATH\" > \"" + out.string() +
+                           ".part\"\n/bin/mv \"" + out.string() + ".part\" \"" + out.string() +
+                           "\"\n");
+  std::string error;
+  const auto r = RunProgramStepStarted(program.string(), "[FILENAME]", data, error);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+  EXPECT_EQ(WaitForOutput(out), bin.string() + ":/usr/bin:/bin");
+
+  // A tool that only the left-out folder holds is found nowhere, and the reason is named.
+  WriteScript(open / "strangetool", tool(stranger));
+  WriteScript(program, "#!/usr/bin/env strangetool\n");
+  EXPECT_EQ(TPostProgramFile(program.string()).Error(),
+            "its interpreter strangetool is found nowhere on PATH but in " + open.string() +
+                ", which is left out of the PATH a program gets: the folder " + open.string() +
+                " can be written by others than you and root (mode 0777)");
 }
 
 namespace {

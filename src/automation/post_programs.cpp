@@ -1,18 +1,11 @@
 #include "automation/post_programs.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -28,16 +21,13 @@
 #include "types/sha256.h"
 
 namespace fs = std::filesystem;
+using post_programs_detail::ErrnoText;
+using post_programs_detail::IsExecutableFile;
+using post_programs_detail::Nanoseconds;
+using post_programs_detail::OpenAndHash;
+using post_programs_detail::THashedFile;
 
 namespace {
-
-bool IsExecutableFile(const fs::path& p) {
-  std::error_code ec;
-  return fs::is_regular_file(p, ec) && access(p.c_str(), X_OK) == 0;
-}
-
-// The most of a program file that is hashed; a larger file is no program a step starts.
-constexpr std::uintmax_t kMaxProgramBytes = std::uintmax_t{1} << 30;
 
 // The six table exports of a step: switch and template.
 std::vector<std::pair<bool, const std::string*>> TableExports(
@@ -121,438 +111,8 @@ bool TPostProgramPermit::AllowsOutputFolder(const std::string& Folder) const {
 
 namespace {
 
-std::string ErrnoText(int e) { return std::system_category().message(e); }
-
-std::int64_t Nanoseconds(const timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
-
-}  // namespace
-
-namespace {
-
-// A file opened for reading and hashed through that descriptor. Fd is the caller's to close; it
-// is -1 when Error is set.
-struct THashedFile {
-  int Fd = -1;
-  std::string RealFile, ContentSha256, Head, Error;
-  std::int64_t Size = 0, MtimeNs = 0, CtimeNs = 0;
-  dev_t Device = 0;
-  ino_t Inode = 0;
-};
-
-// What the kernel reads of a file for its "#!" line.
-constexpr std::size_t kShebangBytes = 256;
 // The kernel follows at most 5 interpreters from one start of a program (then ELOOP).
 constexpr std::size_t kMaxInterpreters = 5;
-
-THashedFile OpenAndHash(const std::string& Name) {
-  THashedFile f;
-  std::error_code ec;
-  const fs::path real = fs::canonical(Name, ec);
-  if (ec) {
-    f.Error = ec.message();
-    return f;
-  }
-  const auto fail = [&](std::string why) {
-    f.Error = std::move(why);
-    if (f.Fd >= 0) close(f.Fd);
-    f.Fd = -1;
-    return f;
-  };
-  // Not blocking on a FIFO put in the file's place; the file must be a regular one.
-  f.Fd = open(real.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (f.Fd < 0) return fail(ErrnoText(errno));
-  struct stat st {};
-  if (fstat(f.Fd, &st) != 0) return fail(ErrnoText(errno));
-  if (!S_ISREG(st.st_mode)) return fail("not a regular file");
-  if (static_cast<std::uintmax_t>(st.st_size) > kMaxProgramBytes) return fail("larger than 1 GiB");
-  fcntl(f.Fd, F_SETFL, fcntl(f.Fd, F_GETFL) & ~O_NONBLOCK);
-  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
-  std::size_t got = 0;
-  while (got < bytes.size()) {
-    const ssize_t n = pread(f.Fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail(ErrnoText(errno));
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != bytes.size()) return fail("it changed while it was read");
-  f.Size = st.st_size;
-  f.Device = st.st_dev;
-  f.Inode = st.st_ino;
-  f.MtimeNs = Nanoseconds(st.st_mtim);
-  f.CtimeNs = Nanoseconds(st.st_ctim);
-  f.RealFile = real.string();
-  f.ContentSha256 = Sha256Hex(bytes);
-  f.Head = bytes.substr(0, kShebangBytes);
-  return f;
-}
-
-// The interpreter line of a file that begins with "#!", split as the kernel splits it: within
-// the first 256 bytes, the name after "#!" and blanks up to a blank, tab or NUL, and the rest of
-// the line without its outer blanks as one optional argument. Invalid when no name can be told
-// (none at all, or a name cut off by the end of those bytes).
-struct TShebang {
-  bool Valid = false;
-  std::string Name;
-  std::optional<std::string> Argument;
-};
-
-TShebang ParseShebang(std::string Head) {
-  Head.resize(kShebangBytes, '\0');
-  constexpr std::size_t none = std::string::npos, last = kShebangBytes - 1;
-  const auto blank = [&](std::size_t i) { return Head[i] == ' ' || Head[i] == '\t'; };
-  const auto nonBlank = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i <= to; ++i)
-      if (!blank(i)) return i;
-    return none;
-  };
-  const auto terminator = [&](std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i <= to; ++i)
-      if (blank(i) || Head[i] == '\0') return i;
-    return none;
-  };
-  TShebang line;
-  std::size_t end = Head.find('\n');
-  if (end == none) {
-    const std::size_t first = nonBlank(2, last);
-    if (first == none || terminator(first, last) == none) return line;
-    end = last;
-  }
-  while (blank(end - 1)) --end;
-  const std::size_t name = nonBlank(2, end);
-  if (name == none || name == end) return line;
-  const std::size_t sep = terminator(name, end);
-  std::size_t arg = none;
-  if (sep != none && Head[sep] != '\0') arg = nonBlank(sep, end);
-  line.Name = Head.substr(name, (arg != none || sep != none ? sep : end) - name);
-  line.Valid = !line.Name.empty();
-  if (arg != none) {
-    const std::size_t stop = std::min(end, Head.find('\0', arg));
-    line.Argument = Head.substr(arg, stop - arg);
-  }
-  return line;
-}
-
-// glibc's execvp searches these folders when the environment has no PATH.
-constexpr const char* kDefaultExecPath = "/bin:/usr/bin";
-
-bool NamesVariable(std::string_view Entry, std::string_view Name) {
-  return Entry.size() > Name.size() && Entry.substr(0, Name.size()) == Name &&
-         Entry[Name.size()] == '=';
-}
-
-std::optional<std::string> VariableOf(const std::vector<std::string>& Environment,
-                                      std::string_view Name) {
-  for (const auto& e : Environment)
-    if (NamesVariable(e, Name)) return e.substr(Name.size() + 1);
-  return std::nullopt;
-}
-
-std::vector<std::string> ProcessEnvironment() {
-  std::vector<std::string> entries;
-  for (char** e = environ; e && *e; ++e) entries.emplace_back(*e);
-  return entries;
-}
-
-// The name execvp tries for Name in one folder of PATH: an empty entry stands for the current
-// folder and gives the name as it is.
-std::string ExecPathCandidate(const std::string& Folder, const std::string& Name) {
-  return Folder.empty() ? Name : Folder + "/" + Name;
-}
-
-// The folders of a PATH value, in order, empty entries included.
-std::vector<std::string> PathFolders(const std::string& Path) {
-  std::vector<std::string> folders;
-  std::size_t start = 0;
-  while (start <= Path.size()) {
-    std::size_t end = Path.find(':', start);
-    if (end == std::string::npos) end = Path.size();
-    folders.push_back(Path.substr(start, end - start));
-    start = end + 1;
-  }
-  return folders;
-}
-
-// The file that env's execvp starts for Name with Path (none: the environment has no PATH): a
-// name with a '/' as it is (against the current folder), else the first executable regular file
-// of that name in the folders of PATH.
-std::string FindAsEnvWould(const std::string& Name, const std::optional<std::string>& Path) {
-  if (Name.empty()) return {};
-  if (Name.find('/') != std::string::npos) return Name;
-  for (const auto& folder : PathFolders(Path.value_or(kDefaultExecPath))) {
-    std::string candidate = ExecPathCandidate(folder, Name);
-    if (IsExecutableFile(candidate)) return candidate;
-  }
-  return {};
-}
-
-// Whether an opened interpreter is this system's env: the same file as /usr/bin/env or
-// /bin/env (a link, a hard link, another spelling), or a copy of it.
-bool IsSystemEnv(const THashedFile& File) {
-  for (const char* env : {"/usr/bin/env", "/bin/env"}) {
-    struct stat st {};
-    if (::stat(env, &st) != 0 || !S_ISREG(st.st_mode)) continue;
-    if (st.st_dev == File.Device && st.st_ino == File.Inode) return true;
-    if (st.st_size != File.Size) continue;
-    const THashedFile reference = OpenAndHash(env);
-    if (reference.Fd >= 0) close(reference.Fd);
-    if (!reference.ContentSha256.empty() && reference.ContentSha256 == File.ContentSha256)
-      return true;
-  }
-  return false;
-}
-
-// env's -S: Text split into arguments as env splits it (blanks outside quotes separate; '...'
-// keeps everything but \\ and \'; "..." takes escapes and ${NAME}; \_ separates outside quotes
-// and is a blank inside them; # at the start of an argument and \c end the text; ${NAME} is
-// taken from Environment, the environment env has). Env's own message when it refuses the text.
-std::string SplitAsEnv(const std::string& Text, const std::vector<std::string>& Environment,
-                       std::vector<std::string>& Words) {
-  bool single = false, dbl = false, separated = true;
-  const auto startWord = [&] {
-    if (separated) Words.emplace_back();
-    separated = false;
-  };
-  std::size_t i = 0;
-  while (i < Text.size()) {
-    char c = Text[i];
-    switch (c) {
-      case '\'':
-        if (dbl) break;
-        single = !single;
-        startWord();
-        ++i;
-        continue;
-      case '"':
-        if (single) break;
-        dbl = !dbl;
-        startWord();
-        ++i;
-        continue;
-      case ' ':
-      case '\t':
-      case '\n':
-      case '\v':
-      case '\f':
-      case '\r':
-        if (single || dbl) break;
-        separated = true;
-        i = std::min(Text.size(), Text.find_first_not_of(" \t\n\v\f\r", i));
-        continue;
-      case '#':
-        if (!separated) break;
-        i = Text.size();  // a comment to the end of the text
-        continue;
-      case '\\': {
-        const char next = i + 1 < Text.size() ? Text[i + 1] : '\0';
-        if (single && next != '\\' && next != '\'') break;
-        ++i;
-        switch (next) {
-          case '"':
-          case '#':
-          case '$':
-          case '\'':
-          case '\\':
-            c = next;
-            break;
-          case '_':
-            if (!dbl) {
-              ++i;
-              separated = true;
-              continue;
-            }
-            c = ' ';
-            break;
-          case 'c':
-            if (dbl) return "'\\c' must not appear in double-quoted -S string";
-            i = Text.size();
-            continue;
-          case 'f':
-            c = '\f';
-            break;
-          case 'n':
-            c = '\n';
-            break;
-          case 'r':
-            c = '\r';
-            break;
-          case 't':
-            c = '\t';
-            break;
-          case 'v':
-            c = '\v';
-            break;
-          case '\0':
-            return "invalid backslash at end of string in -S";
-          default:
-            return std::string("invalid sequence '\\") + next + "' in -S";
-        }
-        break;
-      }
-      case '$': {
-        if (single) break;
-        const auto alpha = [](char ch) {
-          return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_';
-        };
-        const auto alnum = [&](char ch) { return alpha(ch) || (ch >= '0' && ch <= '9'); };
-        std::size_t end = i + 2;
-        if (i + 2 < Text.size() && Text[i + 1] == '{' && alpha(Text[i + 2]))
-          while (end < Text.size() && alnum(Text[end])) ++end;
-        if (end == i + 2 || end >= Text.size() || Text[end] != '}')
-          return "only ${VARNAME} expansion is supported, error at: " + Text.substr(i);
-        if (const auto value = VariableOf(Environment, Text.substr(i + 2, end - i - 2))) {
-          startWord();
-          Words.back() += *value;
-        }
-        i = end + 1;
-        continue;
-      }
-      default:
-        break;
-    }
-    startWord();
-    Words.back() += c;
-    ++i;
-  }
-  if (single || dbl) return "no terminating quote in -S string";
-  return {};
-}
-
-// The options of GNU env; Argument: 0 none, 1 required, 2 optional (only as "--name=value").
-// Those not taken apart here (Modelled false) refuse the line: they change what runs, or where,
-// or what env does instead, and env is not started.
-struct TEnvOption {
-  const char* Long;
-  char Short;
-  int Argument;
-  bool Modelled;
-};
-constexpr TEnvOption kEnvOptions[] = {
-    {"argv0", 'a', 1, false},       {"ignore-environment", 'i', 0, true},
-    {"null", '0', 0, false},        {"unset", 'u', 1, true},
-    {"chdir", 'C', 1, false},       {"split-string", 'S', 1, true},
-    {"block-signal", 0, 2, false},  {"default-signal", 0, 2, false},
-    {"ignore-signal", 0, 2, false}, {"list-signal-handling", 0, 0, false},
-    {"debug", 'v', 0, false},       {"help", 0, 0, false},
-    {"version", 0, 0, false},
-};
-
-// The argument of a "#!" line that names env, taken apart as env takes apart its argument
-// vector (the line's argument as one word, then the script's name, which must not be reached):
-// options as getopt_long with '+' reads them, a -S text split and read again from the front,
-// then "-", NAME=value settings and the program with its arguments. The reason why the line is
-// refused, or empty.
-std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
-                             const std::vector<std::string>& Environment, TPostEnvStart& Start) {
-  std::vector<std::string> words;
-  if (Argument) words.push_back(*Argument);
-  constexpr const char* noProgram = "it gives env no program to start";
-  const auto notTaken = [](const std::string& Option) {
-    return "env's option " + Option + " is not taken apart here";
-  };
-  std::size_t at = 0;
-  // Applies one option; the reason when it refuses the line.
-  const auto apply = [&](const TEnvOption& o, const std::string& Shown,
-                         const std::string& Value) -> std::string {
-    if (!o.Modelled) return notTaken(Shown);
-    if (o.Short == 'i') {
-      Start.IgnoreEnvironment = true;
-    } else if (o.Short == 'u') {
-      if (Value.empty() || Value.find('=') != std::string::npos)
-        return "cannot unset '" + Value + "': Invalid argument";
-      Start.Unset.push_back(Value);
-    } else {
-      std::vector<std::string> split;
-      if (std::string why = SplitAsEnv(Value, Environment, split); !why.empty()) return why;
-      split.insert(split.end(), words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
-      words = std::move(split);
-      at = 0;
-    }
-    return {};
-  };
-  while (at < words.size()) {
-    const std::string w = words[at];
-    if (w == "--") {
-      ++at;
-      break;
-    }
-    if (w.size() < 2 || w[0] != '-') break;
-    ++at;
-    if (w[1] == '-') {
-      const std::size_t eq = w.find('=');
-      const std::string name = w.substr(2, eq == std::string::npos ? std::string::npos : eq - 2);
-      const TEnvOption* option = nullptr;
-      int matches = 0;
-      for (const auto& o : kEnvOptions) {
-        const std::string_view l(o.Long);
-        if (l == name) {
-          option = &o;
-          matches = 1;
-          break;
-        }
-        if (l.starts_with(name)) {
-          option = &o;
-          ++matches;
-        }
-      }
-      if (matches == 0) return "unrecognized option '--" + name + "'";
-      if (matches > 1) return "option '--" + name + "' is ambiguous";
-      const std::string shown = std::string("--") + option->Long;
-      std::string value;
-      if (eq != std::string::npos) {
-        if (option->Argument == 0) return "option '" + shown + "' doesn't allow an argument";
-        value = w.substr(eq + 1);
-      } else if (option->Argument == 1) {
-        if (at == words.size()) return "option '" + shown + "' requires an argument";
-        value = words[at++];
-      }
-      if (std::string why = apply(*option, shown, value); !why.empty()) return why;
-      continue;
-    }
-    for (std::size_t k = 1; k < w.size(); ++k) {
-      const char c = w[k];
-      if (c == ' ' || c == '\t')
-        return std::string("invalid option -- '") + c +
-               "' (use -S to pass options in a first line)";
-      const auto* option =
-          std::find_if(std::begin(kEnvOptions), std::end(kEnvOptions),
-                       [&](const TEnvOption& o) { return o.Short != 0 && o.Short == c; });
-      if (option == std::end(kEnvOptions)) return std::string("invalid option -- '") + c + "'";
-      std::string value;
-      if (option->Argument == 1) {
-        if (k + 1 < w.size())
-          value = w.substr(k + 1);
-        else if (at < words.size())
-          value = words[at++];
-        else
-          return std::string("option requires an argument -- '") + c + "'";
-        k = w.size();
-      }
-      if (std::string why = apply(*option, std::string("-") + c, value); !why.empty()) return why;
-      if (option->Short == 'S') break;  // the words are read again from the front
-    }
-  }
-  if (at < words.size() && words[at] == "-") {
-    Start.IgnoreEnvironment = true;
-    ++at;
-  }
-  while (at < words.size() && words[at].find('=') != std::string::npos)
-    Start.Assignments.push_back(words[at++]);
-  if (at == words.size()) return noProgram;
-  Start.Arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
-  return {};
-}
-
-// "#!/usr/bin/env NAME" with a plain NAME: the form whose pinned interpreter says no more than
-// the name env looks up.
-bool PlainEnvLine(const std::string& Env, const std::optional<std::string>& Argument) {
-  if (Env != "/usr/bin/env" && Env != "/bin/env") return false;
-  if (!Argument || Argument->empty()) return false;
-  const std::string& a = *Argument;
-  return a[0] != '-' && a.find_first_of(" \t=") == std::string::npos;
-}
 
 }  // namespace
 
@@ -574,7 +134,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
   // one of that interpreter's first line while it is a script too. env is not one of them: what
   // it would start, with the environment it would give, is.
   std::vector<TPostLaunchInterpreter> chain;
-  std::vector<std::string> environment = ProcessEnvironment();
+  std::vector<std::string> environment = PostProgramEnvironment();
   std::string head = program.Head;
   for (bool script = script_; script;) {
     if (chain.size() == kMaxInterpreters) {
@@ -586,7 +146,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
         chain.empty()
             ? std::string("the program")
             : "its interpreter " + PostProgramDisplayText(identity_.Interpreters.back().Name);
-    const TShebang line = ParseShebang(head);
+    const post_env::TShebang line = post_env::ParseShebang(head);
     if (!line.Valid) {
       error_ = "the first line of " + whose + " names no interpreter";
       return;
@@ -594,10 +154,10 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
     TPostInterpreter pin;
     TPostLaunchInterpreter start;
     THashedFile h = OpenAndHash(line.Name);
-    if (h.Error.empty() && IsSystemEnv(h)) {
+    if (h.Error.empty() && post_env::IsSystemEnv(h)) {
       close(h.Fd);
       start.Env.Env = line.Name;
-      if (const std::string why = TakeApartEnvLine(line.Argument, environment, start.Env);
+      if (const std::string why = post_env::TakeApartEnvLine(line.Argument, environment, start.Env);
           !why.empty()) {
         error_ = "the first line of " + whose + " cannot be taken apart as env takes it apart (" +
                  PostProgramDisplayText(why) + ")";
@@ -606,15 +166,29 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
       ApplyPostEnvStart(start.Env, environment);
       pin.Name = start.Name = start.Env.Arguments[0];
       pin.FoundByEnv = start.FoundByEnv = true;
-      if (!PlainEnvLine(line.Name, line.Argument)) {
+      if (!post_env::PlainEnvLine(line.Name, line.Argument)) {
         pin.EnvLine = line.Name + (line.Argument ? " " + *line.Argument : std::string());
         pin.EnvArguments = start.Env.Arguments;
       }
-      start.File = FindAsEnvWould(pin.Name, VariableOf(environment, "PATH"));
+      start.File = post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(environment, "PATH"));
       if (start.File.empty()) {
         identity_.Interpreters.push_back(pin);
         error_ =
             "its interpreter " + PostProgramDisplayText(pin.Name) + " is found nowhere on PATH";
+        // Found through this process's own PATH: in a folder that was left out of the step's.
+        std::vector<std::string> given = post_env::ProcessEnvironment();
+        for (const auto& c : chain)
+          if (c.FoundByEnv) ApplyPostEnvStart(c.Env, given);
+        ApplyPostEnvStart(start.Env, given);
+        const fs::path elsewhere =
+            post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(given, "PATH"));
+        const std::string folder = PostProgramDisplayText(elsewhere.parent_path().string());
+        if (elsewhere.is_absolute())
+          if (const std::string why =
+                  PostUnsafePathReason(elsewhere.parent_path().string(), "the folder " + folder);
+              !why.empty())
+            error_ +=
+                " but in " + folder + ", which is left out of the PATH a program gets: " + why;
         return;
       }
       h = OpenAndHash(start.File);
@@ -655,25 +229,6 @@ TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
   return TPostProgramFile(ResolvedProgram).Identity();
 }
 
-void ApplyPostEnvStart(const TPostEnvStart& Start, std::vector<std::string>& Environment) {
-  // As env does it: -i empties the environment, else -u removes each variable; then the
-  // settings replace a variable of that name or add one.
-  if (Start.IgnoreEnvironment)
-    Environment.clear();
-  else
-    for (const auto& name : Start.Unset)
-      std::erase_if(Environment, [&](const std::string& e) { return NamesVariable(e, name); });
-  for (const auto& a : Start.Assignments) {
-    const std::string_view name(a.data(), a.find('='));
-    const auto same = std::find_if(Environment.begin(), Environment.end(),
-                                   [&](const std::string& e) { return NamesVariable(e, name); });
-    if (same != Environment.end())
-      *same = a;
-    else
-      Environment.push_back(a);
-  }
-}
-
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
   std::vector<std::string> names;
   for (const auto& a : Arguments) {
@@ -682,6 +237,14 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
     const auto eq = a.find('=');
     if (a[0] == '-' && eq != std::string::npos && eq + 1 < a.size())
       names.push_back(a.substr(eq + 1));
+    // A file glued to short options, as getopt reads "-fFILE" or "-nfFILE": every rest after
+    // the '-' and one or more option letters (those that name no file are left out below).
+    const auto optionLetter = [](char c) {
+      return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    };
+    if (a.size() > 2 && a[0] == '-')
+      for (std::size_t k = 2; k < a.size() && optionLetter(a[k - 1]); ++k)
+        names.push_back(a.substr(k));
   }
   std::vector<TPostArgumentFile> files;
   for (const auto& name : names) {
@@ -711,70 +274,10 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
 
 namespace {
 
-// The fields of a linux_dirent64 record that are read: its length and its name.
-constexpr std::size_t kDirentReclenAt = 16, kDirentNameAt = 19;
-
-bool Kept(const std::vector<int>& Keep, int fd) {
-  return fd <= 2 || std::binary_search(Keep.begin(), Keep.end(), fd);
-}
-
-}  // namespace
-
-bool CloseDescriptorsAbove2(const std::vector<int>& Keep, TDescriptorClosing Method) {
-  if (Method == TDescriptorClosing::CloseRange) {
-    unsigned from = 3;
-    for (const int k : Keep) {
-      if (k < 0 || static_cast<unsigned>(k) < from) continue;
-      const auto fd = static_cast<unsigned>(k);
-      if (fd > from && syscall(SYS_close_range, from, fd - 1, 0) != 0) return false;
-      from = fd + 1;
-    }
-    return syscall(SYS_close_range, from, ~0U, 0) == 0;
-  }
-  if (Method == TDescriptorClosing::ProcList) {
-    const int dir = open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir < 0) return false;
-    alignas(8) char buffer[4096];
-    for (;;) {
-      const long n = syscall(SYS_getdents64, dir, buffer, sizeof buffer);
-      if (n <= 0) break;
-      for (long at = 0; at < n;) {
-        unsigned short length = 0;
-        std::memcpy(&length, buffer + at + kDirentReclenAt, sizeof length);
-        int fd = 0;
-        bool number = true;
-        for (const char* c = buffer + at + kDirentNameAt; *c != '\0'; ++c) {
-          if (*c < '0' || *c > '9') {
-            number = false;
-            break;
-          }
-          fd = fd * 10 + (*c - '0');
-        }
-        if (number && fd != dir && !Kept(Keep, fd)) close(fd);
-        at += length;
-      }
-    }
-    close(dir);
-    return true;
-  }
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  const rlim_t end = limit.rlim_cur == RLIM_INFINITY ? rlim_t{1} << 20 : limit.rlim_cur;
-  for (rlim_t fd = 3; fd < end; ++fd)
-    if (!Kept(Keep, static_cast<int>(fd))) close(static_cast<int>(fd));
-  return true;
-}
-
-namespace {
-
 std::string ModeText(mode_t Mode) {
   std::string text(4, '0');
   for (int i = 3; i >= 0; --i, Mode >>= 3) text[static_cast<std::size_t>(i)] += Mode & 7;
   return text;
-}
-
-bool SameObject(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 // The parts of a path after its root, front first on the back of Parts' stack.
@@ -885,14 +388,13 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
       reason = PostUnsafePathReason(starts[k].Env.Env,
                                     "its interpreter " + PostProgramDisplayText(starts[k].Env.Env));
       // A file put into a folder that env searches first would be started instead.
-      std::vector<std::string> environment = ProcessEnvironment();
-      for (std::size_t e = 0; e <= k; ++e)
-        if (starts[e].FoundByEnv) ApplyPostEnvStart(starts[e].Env, environment);
+      const std::vector<std::string> environment = EnvironmentAt(starts, k);
       const std::string& name = starts[k].Name;
-      const std::string path = VariableOf(environment, "PATH").value_or(kDefaultExecPath);
-      for (const auto& folder : PathFolders(path)) {
+      const std::string path =
+          post_env::VariableOf(environment, "PATH").value_or(post_env::kDefaultExecPath);
+      for (const auto& folder : post_env::PathFolders(path)) {
         if (!reason.empty() || name.find('/') != std::string::npos) break;
-        if (ExecPathCandidate(folder, name) == starts[k].File) break;
+        if (post_env::ExecPathCandidate(folder, name) == starts[k].File) break;
         const fs::path dir(folder.empty() ? "." : folder);
         std::error_code ec;
         if (!fs::exists(dir, ec)) continue;
@@ -910,178 +412,6 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
         f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in its arguments");
   }
   return reason;
-}
-
-namespace {
-
-std::atomic<void (*)()> startTestHook{nullptr};
-
-// The environment that env gives interpreter K of a chain: the process's, changed by every env
-// up to K.
-std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
-                                       std::size_t K) {
-  std::vector<std::string> environment = ProcessEnvironment();
-  for (std::size_t i = 0; i <= K && i < Chain.size(); ++i)
-    if (Chain[i].FoundByEnv) ApplyPostEnvStart(Chain[i].Env, environment);
-  return environment;
-}
-
-// Whether the file is one that the caller may execute (for a script, which the kernel would
-// otherwise refuse to start): asked of the opened file itself where the system can.
-bool MayExecute(int Fd, const std::string& Name) {
-  if (faccessat(Fd, "", X_OK, AT_EMPTY_PATH | AT_EACCESS) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS) return false;
-  return access(Name.c_str(), X_OK) == 0;
-}
-
-}  // namespace
-
-void SetPostProgramStartTestHook(void (*Hook)()) { startTestHook.store(Hook); }
-
-bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
-  const auto fail = [&](int e) {
-    if (Error) *Error = ErrnoText(e);
-    return false;
-  };
-  if (Launch.Fd < 0) return fail(EBADF);
-  // The program, then each interpreter: the name by which it is read (or found), the file that
-  // was hashed through its descriptor, and whether an interpreter reads it by that name.
-  struct TChecked {
-    std::string Name;
-    int Fd = -1;
-    struct stat Hashed {};
-    bool Script = false;
-  };
-  std::vector<TChecked> files;
-  files.push_back({Launch.Program, Launch.Fd, {}, !Launch.Interpreters.empty()});
-  for (const auto& i : Launch.Interpreters) files.push_back({i.File, i.Fd, {}, i.Script});
-  for (auto& f : files)
-    if (f.Fd < 0 || ::fstat(f.Fd, &f.Hashed) != 0) return fail(EBADF);
-  const auto replaced = [](const TChecked& f) {
-    struct stat named {};
-    return ::stat(f.Name.c_str(), &named) != 0 || !SameObject(named, f.Hashed);
-  };
-  const auto failReplaced = [&](const std::string& File) {
-    if (Error) *Error = PostProgramDisplayText(File) + " was replaced after it was checked";
-    return false;
-  };
-  if (replaced(files[0])) return failReplaced(Launch.Program);
-  for (std::size_t k = 0; k < Launch.Interpreters.size(); ++k) {
-    const auto& i = Launch.Interpreters[k];
-    // env would look its program up again: a file put earlier on PATH would be started instead.
-    if (i.FoundByEnv &&
-        FindAsEnvWould(i.Name, VariableOf(EnvironmentAt(Launch.Interpreters, k), "PATH")) != i.File)
-      return failReplaced(i.File);
-    if (replaced(files[k + 1])) return failReplaced(i.File);
-  }
-  // A script is only started when it may be executed, as the kernel has it.
-  for (const auto& f : files)
-    if (f.Script && !MayExecute(f.Fd, f.Name)) return fail(EACCES);
-
-  // The argument vector that the last of the chain gets, as the kernel builds it for each "#!"
-  // (the interpreter, the line's argument, the script's name, the arguments after its argv[0])
-  // and as env builds it for its program; the environment as each env changes it.
-  std::vector<std::string> args;
-  args.reserve(Launch.Arguments.size() + 1);
-  args.push_back(Launch.Program);
-  args.insert(args.end(), Launch.Arguments.begin(), Launch.Arguments.end());
-  std::string script = Launch.Program;
-  for (const auto& i : Launch.Interpreters) {
-    std::vector<std::string> next;
-    if (i.FoundByEnv) {
-      next = i.Env.Arguments;
-    } else {
-      next.push_back(i.Name);
-      if (i.Argument) next.push_back(*i.Argument);
-    }
-    next.push_back(script);
-    next.insert(next.end(), args.begin() + 1, args.end());
-    args = std::move(next);
-    script = i.File;
-  }
-  std::vector<std::string> environment =
-      EnvironmentAt(Launch.Interpreters, Launch.Interpreters.size());
-  // Everything the new process needs is made before the fork: after it only calls that are safe
-  // in the child of a process with threads.
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (auto& e : environment) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  const TChecked& started = files.back();
-  void (*const hook)() = startTestHook.load();
-
-  // The child tells a failed start through the pipe (the error, and the file found replaced or
-  // -1); a start closes it (close on exec).
-  struct TFailure {
-    int Errno = 0;
-    int Replaced = -1;
-  };
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return fail(errno);
-  // Every other descriptor of this program is closed in the started one: files opened without
-  // close-on-exec must not reach it. The file that is started stays open up to its start.
-  std::vector<int> keep = {report[1], started.Fd};
-  std::sort(keep.begin(), keep.end());
-  const pid_t child = fork();
-  if (child < 0) {
-    const int e = errno;
-    close(report[0]);
-    close(report[1]);
-    return fail(e);
-  }
-  if (child == 0) {
-    close(report[0]);
-    const auto tell = [&](int e, int which = -1) {
-      const TFailure failure{e, which};
-      while (write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {
-      }
-      _exit(127);
-    };
-    // A session of its own, and a grandchild that nobody needs to wait for.
-    setsid();
-    const pid_t program = fork();
-    if (program < 0) tell(errno);
-    if (program > 0) _exit(0);
-    struct sigaction dfl {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    // close_range came with Linux 5.9; older kernels list /proc/self/fd, or try every number.
-    if (!CloseDescriptorsAbove2(keep, TDescriptorClosing::CloseRange) &&
-        !CloseDescriptorsAbove2(keep, TDescriptorClosing::ProcList) &&
-        !CloseDescriptorsAbove2(keep, TDescriptorClosing::UpToLimit))
-      tell(EMFILE);
-    // The scripts are read by their names: the last look at them.
-    for (std::size_t k = 0; k < files.size(); ++k)
-      if (files[k].Script && replaced(files[k])) tell(0, static_cast<int>(k));
-    if (hook) hook();
-    fexecve(started.Fd, argv.data(), envp.data());
-    // A file that the system starts through a handler of its kind (binfmt_misc) needs a name
-    // that the handler can open: the descriptor closes on exec. Started by its name, which still
-    // names that file.
-    if (errno == ENOENT && !replaced(started))
-      execve(started.Name.c_str(), argv.data(), envp.data());
-    tell(errno);
-  }
-  close(report[1]);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  TFailure failure;
-  ssize_t n;
-  while ((n = read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {
-  }
-  close(report[0]);
-  if (n > 0 && failure.Replaced >= 0 && static_cast<std::size_t>(failure.Replaced) < files.size())
-    return failReplaced(files[static_cast<std::size_t>(failure.Replaced)].Name);
-  if (n > 0) return fail(failure.Errno);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(ECHILD);
-  return true;
 }
 
 std::vector<TPostExportTarget> PostExportTargets(

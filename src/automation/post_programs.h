@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "automation/post_program_start.h"
 #include "types/post_analysis_options.h"
 #include "types/user_prompt.h"
 
@@ -30,8 +31,10 @@ struct TPostArgumentFile {
 };
 
 // The files that the arguments of a program name now: every argument without "[FILENAME]",
-// and the value of an "--option=value" argument, that names an existing file (a relative name
-// against the current folder, in which the program starts).
+// the value of an "--option=value" argument, and a file glued to short options ("-fFILE",
+// "-nfFILE", as getopt reads them: the rest after the '-' and one or more ASCII letters or
+// digits), that names an existing file (a relative name against the current folder, in which
+// the program starts).
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
 
 // An interpreter that a program which is a "#!" script runs with: the file its first line names
@@ -92,32 +95,6 @@ struct TPostProgramIdentity {
   std::vector<TPostInterpreter> Interpreters = {};
 };
 TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram);
-
-// What env does, as a "#!" line that names it says, before it starts its program: the
-// environment it gives that program and the arguments that precede the script's name.
-struct TPostEnvStart {
-  std::string Env;                       // env as the line names it
-  bool IgnoreEnvironment = false;        // -i, --ignore-environment or "-"
-  std::vector<std::string> Unset;        // -u NAME, --unset=NAME
-  std::vector<std::string> Assignments;  // NAME=value, in their order
-  std::vector<std::string> Arguments;    // the program's name (as looked up), then its arguments
-};
-
-// The environment Environment ("NAME=value" entries) as env changes it for its program.
-void ApplyPostEnvStart(const TPostEnvStart& Start, std::vector<std::string>& Environment);
-
-// One interpreter of a "#!" program as the kernel (or env) starts it: the name it gets as
-// argv[0], the optional argument of the first line, and the descriptor through which it was
-// hashed.
-struct TPostLaunchInterpreter {
-  std::string Name;                     // argv[0]
-  std::optional<std::string> Argument;  // the first line's argument
-  int Fd = -1;                          // open for reading, the descriptor that was hashed
-  bool Script = false;                  // begins with "#!" itself
-  std::string File;                     // the name it was opened by (for env: as found on PATH)
-  bool FoundByEnv = false;              // started by env, which looks Name up on PATH
-  TPostEnvStart Env = {};               // for FoundByEnv: what env does before
-};
 
 // The program file opened for its check: the descriptor that was read and hashed, which the
 // start compares with the file its name then stands for. A "#!" script has its interpreters
@@ -222,41 +199,6 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
                                     const TPostProgramFile& Program,
                                     const std::vector<TPostArgumentFile>& ArgumentFiles);
-
-// What a program step starts: the checked program by its real file, with its argument vector.
-struct TPostProgramLaunch {
-  std::string Program;  // the real file: its argv[0] (a script's name), and for the log
-  int Fd = -1;          // open for reading, the descriptor that was hashed
-  std::vector<std::string> Arguments;
-  // A script's interpreters (TPostProgramFile::Interpreters), in the order they take over.
-  std::vector<TPostLaunchInterpreter> Interpreters = {};
-};
-
-// Starts the program of Launch detached, in a session of its own, with the default handling of
-// every signal and no open descriptor but 0 to 2. The program and each interpreter must still be
-// the files that were hashed through their descriptors (the same file system object under their
-// names, and for env the same file found on PATH), else nothing is started. What is started is
-// the hashed file itself, through its descriptor (fexecve): a compiled program, or the compiled
-// interpreter at the end of a script's chain with the argument vector the kernel and env would
-// give it (env's environment too), so that a file put under such a name after the check is not
-// what runs. A script is read by its interpreter under its real name, so that it sees its own
-// name as $0; it is checked once more just before the start, and a script replaced after that
-// is read as replaced. A program of a kind that the system starts through a registered handler
-// (binfmt_misc) cannot be started through its descriptor and is started by its name. False (and
-// Error, when given) when it could not be started.
-bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
-
-// For tests: a function that the started process calls after its last check of the files, just
-// before the program starts (null: none). Set while no program is being started.
-void SetPostProgramStartTestHook(void (*Hook)());
-
-// How a started program's descriptors above 2 are closed: by close_range, else by the list of
-// /proc/self/fd, else by every number up to the limit of open files.
-enum class TDescriptorClosing { CloseRange, ProcList, UpToLimit };
-// Closes every descriptor above 2 but those of Keep (sorted), with calls that are safe in the
-// child of a fork; false when Method is not available here (a kernel before 5.9 has no
-// close_range).
-bool CloseDescriptorsAbove2(const std::vector<int>& Keep, TDescriptorClosing Method);
 
 // The remembered answers (the program's settings; tests hold them in memory).
 class TPostProgramApprovals {
