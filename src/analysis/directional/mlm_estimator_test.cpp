@@ -246,18 +246,22 @@ TEST(MLMEstimator, ThePerturbationNarrowsTheSpreadingOfASampledSea) {
   EXPECT_LT(spreads.back(), sigma);
 }
 
-TEST(MLMEstimator, TheSearchReachesTheOptimumOfTheExhaustiveGrid) {
-  // Seas synthesised at the gauges (random phases and directions per component, so the
-  // likelihood surfaces are those of measured data) and exact cross spectra, without and with
-  // reflection: the coarse grid and its descents give the fit of the exhaustive grid.
-  struct Case {
-    double theta0Deg, s;
-    bool synthesised, reflection;
-    double halfWidthDeg;
-  } cases[] = {{30.0, 10.0, true, false, 90.0},  {300.0, 3.0, true, false, 90.0},
-               {100.0, 40.0, true, false, 60.0}, {30.0, 5.0, false, false, 90.0},
-               {80.0, 15.0, true, true, 40.0},   {80.0, 15.0, false, true, 40.0}};
-  for (const Case& c : cases) {
+// Seas synthesised at the gauges (random phases and directions per component, so the
+// likelihood surfaces are those of measured data) and exact cross spectra, without and with
+// reflection: the coarse grid and its descents give the fit of the exhaustive grid. Each sea is
+// a test of its own: the exhaustive grids take minutes in a sanitizer build, and as separate
+// tests they fall into separate test processes.
+struct TExhaustiveGridCase {
+  double theta0Deg, s;
+  bool synthesised, reflection;
+  double halfWidthDeg;
+};
+
+class MLMExhaustiveGrid : public testing::TestWithParam<TExhaustiveGridCase> {};
+
+TEST_P(MLMExhaustiveGrid, TheSearchReachesTheOptimumOfTheExhaustiveGrid) {
+  {
+    const TExhaustiveGridCase& c = GetParam();
     SCOPED_TRACE(testing::Message() << "theta0 " << c.theta0Deg << " s " << c.s
                                     << (c.synthesised ? " synthesised" : " exact")
                                     << (c.reflection ? " reflected" : ""));
@@ -299,6 +303,14 @@ TEST(MLMEstimator, TheSearchReachesTheOptimumOfTheExhaustiveGrid) {
     EXPECT_EQ(fast.Comments, full.Comments);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(MLMEstimator, MLMExhaustiveGrid,
+                         testing::Values(TExhaustiveGridCase{30.0, 10.0, true, false, 90.0},
+                                         TExhaustiveGridCase{300.0, 3.0, true, false, 90.0},
+                                         TExhaustiveGridCase{100.0, 40.0, true, false, 60.0},
+                                         TExhaustiveGridCase{30.0, 5.0, false, false, 90.0},
+                                         TExhaustiveGridCase{80.0, 15.0, true, true, 40.0},
+                                         TExhaustiveGridCase{80.0, 15.0, false, true, 40.0}));
 
 TEST(MLMEstimator, ArraysWithPressureAndVerticalVelocityGauges) {
   // Entry 0 takes the weights of entry 1, so pd and w gauges do not need a zero frequency.
