@@ -1379,8 +1379,6 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldWithTheGapSinceTheLastScanStored) 
         next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
     EXPECT_EQ(t.Log().find("Recording again"), std::string::npos) << t.Log();
     *t.fakeNow += 30s;
-    std::vector<std::string> statuses;
-    t.onStatus = [&] { statuses.push_back(t.run->StatusText()); };
     fs::rename(moved, t.folder);
     ASSERT_TRUE(t.DriveUntil([&] { return t.Log().find("Recording again") != std::string::npos; },
                              "recording again"));
@@ -1391,7 +1389,6 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldWithTheGapSinceTheLastScanStored) 
     ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() > files; }, "the next file"));
     EXPECT_EQ(t.run->StatusText().find("Recording again"), std::string::npos)
         << t.run->StatusText();
-    t.onStatus = nullptr;
     t.run->Stop();
     ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
     const std::string log = t.Log();

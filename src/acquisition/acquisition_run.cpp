@@ -406,9 +406,10 @@ void TAcquisitionRun::AskClosingBox(const std::string& Text, TPromptKind Kind) {
     bool& Flag;
     ~TOpen() { Flag = false; }
   } open{closingBox_};
-  // The box also tells what the log lacks.
-  sv_.Prompt->Ask(logLacks_.empty() ? Text : Text + "\r\r" + Sentence(logLacks_), Kind,
-                  TPromptButtons::OK);
+  // The first box of the series' end also tells what the log lacks.
+  const bool lacks = !logLacks_.empty() && !logLacksTold_;
+  logLacksTold_ = logLacksTold_ || lacks;
+  sv_.Prompt->Ask(lacks ? Text + "\r\r" + Sentence(logLacks_) : Text, Kind, TPromptButtons::OK);
 }
 
 std::string TAcquisitionRun::PostAnalysesBoxLine() const {
@@ -497,6 +498,7 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
   // The status says what the log lacks after its last write: the latest messages it lacks, and
   // how many lines and why.
   logLacks_ = LogLacksText();
+  logLacksTold_ = false;
   std::vector<TStatusPart> parts{{outcome, TStatusPriority::Subject}};
   if (!logLacks_.empty()) parts.push_back({". " + Sentence(logLacks_), TStatusPriority::LogNote});
   SetStatus(std::move(parts));

@@ -455,6 +455,7 @@ class TAcquisitionRun {
   std::string refusal_;
   // How many lines the series' log lacks at its end and why ("" when none).
   std::string logLacks_;
+  bool logLacksTold_ = false;
   std::string LogLacksText() const;
   std::string notStarted_;      // the status of the last refused start ("" when none)
   bool startingFresh_ = true;   // the start under way is the user's (not a later test's)
