@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -67,6 +68,7 @@ struct TLog {
   std::size_t Waiters = 0;
   std::condition_variable Work;  // more to write, for a lingering writer
   std::string Buffer;            // the bytes of the write in work (the writer's, reused)
+  std::string Failure;           // why the latest write that has ended did not write it all
 };
 
 // Never destroyed: a writer thread hung in a write may outlive every static object.
@@ -204,20 +206,39 @@ std::string DroppedWarning(std::size_t Dropped) {
          "\r\n";
 }
 
-// Writes Count bytes (the lock released meanwhile); the count written.
+// Writes Count bytes (the lock released meanwhile); the count written. Short of Count, Failure
+// gets the system's error.
 std::size_t WriteBytes(std::unique_lock<std::mutex>& Lock, int Fd, const char* Bytes,
-                       std::size_t Count, const TWriteFunction* Write) {
+                       std::size_t Count, const TWriteFunction* Write, const std::string& Name,
+                       std::string& Failure) {
   Lock.unlock();
   std::size_t done = 0;
+  int error = 0;
   while (done < Count) {
+    errno = 0;
     const ssize_t n =
         Write ? (*Write)(Fd, Bytes + done, Count - done) : ::write(Fd, Bytes + done, Count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      error = n < 0 ? errno : 0;
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   Lock.lock();
+  if (done < Count) {
+    Failure = "the log file " + Name + " cannot be written: " +
+              (error != 0 ? std::string(std::strerror(error)) : std::string("nothing was written"));
+  }
   return done;
+}
+
+// Why a series' log folder that is not as the series found it takes no lines.
+std::string LostFolderText(const std::filesystem::path& Folder) {
+  struct stat st {};
+  const bool stands = ::stat(Folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return "the log's folder " + Folder.string() +
+         (stands ? " is now on another disk" : " no longer exists");
 }
 
 // One open and write of everything queued for the log (the lock held on entry and on return).
@@ -233,15 +254,24 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   Lock.unlock();
   const std::filesystem::path folder = std::filesystem::path(L.Name).parent_path();
   int fd = -1;
+  std::string failure;
   if (!known || DataFolderLost(*known).empty()) {
     fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0 && errno == ENOENT && !known) {
+    int error = errno;
+    if (fd < 0 && error == ENOENT && !known) {
       // The log's folder (by default under the user's data folder) is made on the series' first
       // use only.
       std::error_code ec;
-      if (!folder.empty() && std::filesystem::create_directories(folder, ec))
+      if (!folder.empty() && std::filesystem::create_directories(folder, ec)) {
         fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        error = errno;
+      } else if (ec) {
+        error = ec.value();
+      }
     }
+    if (fd < 0) failure = "the log file " + L.Name + " cannot be opened: " + std::strerror(error);
+  } else {
+    failure = LostFolderText(folder.empty() ? std::filesystem::path(".") : folder);
   }
   std::optional<TDataFolder> found;
   if (fd >= 0 && !known) found = FindDataFolder(folder.string());
@@ -262,7 +292,8 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
       const std::size_t end = L.Queue.find('\n', L.FrontDone) + 1;
       L.InWrite = end;
       L.Buffer.assign(L.Queue, L.FrontDone, end - L.FrontDone);
-      const std::size_t n = WriteBytes(Lock, fd, L.Buffer.data(), L.Buffer.size(), write.get());
+      const std::size_t n =
+          WriteBytes(Lock, fd, L.Buffer.data(), L.Buffer.size(), write.get(), L.Name, failure);
       SettleWritten(L, L.FrontDone + n, fd);
       whole = n == L.Buffer.size();
     } else {
@@ -272,7 +303,7 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
       L.InWrite = 0;
       L.FrontDone = 0;
       const bool end = !L.CutKnown || !stated || untouched || (sameFile && !grownEnded);
-      whole = !end || WriteBytes(Lock, fd, "\r\n", 2, write.get()) == 2;
+      whole = !end || WriteBytes(Lock, fd, "\r\n", 2, write.get(), L.Name, failure) == 2;
       if (whole) L.MidLine = false;
       L.CutKnown = false;
     }
@@ -289,9 +320,11 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
     }
     L.InWrite = L.Queue.size();
     L.Buffer.assign(L.Queue);
-    const std::size_t n = WriteBytes(Lock, fd, L.Buffer.data(), L.Buffer.size(), write.get());
+    const std::size_t n =
+        WriteBytes(Lock, fd, L.Buffer.data(), L.Buffer.size(), write.get(), L.Name, failure);
     SettleWritten(L, n, fd);
   }
+  L.Failure = failure;
   if (fd >= 0) ::close(fd);
   L.Writing = false;
   L.InWrite = 0;
@@ -340,11 +373,24 @@ void Withdraw(TLog& L, std::uint64_t Id) {
   AddDropped(L, first, Remove(L, first, b->End, true).Warned);
 }
 
+// Why the lines of append Id are not (all) in the file, once a write that covers them has ended
+// or while one is in work.
+std::string FailureOf(const TLog& L, std::uint64_t Id) {
+  if (L.Attempted >= Id && !L.Failure.empty()) return L.Failure;
+  if (L.Writing)
+    return "the log file " + L.Name + " has not been written within " +
+           std::to_string(kWriteWait.count()) + " ms (its write has not ended)";
+  return L.Failure.empty() ? "the log file " + L.Name + " has not been written yet" : L.Failure;
+}
+
 }  // namespace
 
 bool AppendLines(const std::string& FileName, const std::vector<std::string>& Lines,
-                 TOnFailure OnFailure) {
-  if (FileName.empty()) return false;
+                 TOnFailure OnFailure, std::string* Why) {
+  if (FileName.empty()) {
+    if (Why) *Why = "no log file is named";
+    return false;
+  }
   std::string bytes;
   for (const std::string& line : Lines) bytes += Utf8ToCp1252(line) + "\r\n";
   TOutcome outcome = TOutcome::Pending;
@@ -383,6 +429,7 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
                          [&] { return outcome != TOutcome::Pending || log->Attempted >= id; });
   }
   --log->Waiters;
+  if (outcome != TOutcome::Written && Why) *Why = FailureOf(*log, id);
   if (outcome == TOutcome::Pending) {
     // Not in the file (yet): the lines stay queued without their caller, or are withdrawn.
     if (const auto b = FindBatch(*log, id); b != log->Batches.end()) b->Outcome = nullptr;
@@ -397,6 +444,13 @@ std::size_t KeptLines(const std::string& FileName) {
   const auto found = Logs().find(FileName);
   if (found == Logs().end()) return 0;
   return found->second->Lines + found->second->Warned;
+}
+
+std::string KeptLinesReason(const std::string& FileName) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  const auto found = Logs().find(FileName);
+  if (found == Logs().end() || found->second->Lines + found->second->Warned == 0) return {};
+  return FailureOf(*found->second, found->second->Requested);
 }
 
 void NewSeries(const std::string& FileName) {

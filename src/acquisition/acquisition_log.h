@@ -36,19 +36,27 @@ inline constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 
 // Appends the lines after the ones kept for the file; true when both are in the file, false when
 // the file cannot be opened or written or its write has not ended within kWriteWait (then the
-// lines are kept as OnFailure says; a write in work still puts them in the file).
+// lines are kept as OnFailure says; a write in work still puts them in the file). On false, Why
+// (when given) gets the reason: the system's error of the open or the write ("the log file
+// /data/a.log cannot be opened: Permission denied"), that the log's folder is gone or now on
+// another disk, or that the write has not ended in time.
 bool AppendLines(const std::string& FileName, const std::vector<std::string>& Lines,
-                 TOnFailure OnFailure = TOnFailure::Keep);
+                 TOnFailure OnFailure = TOnFailure::Keep, std::string* Why = nullptr);
 
 // The number of lines given for the file that are not in it yet: those kept, and those dropped
 // that the log has not yet been told of.
 std::size_t KeptLines(const std::string& FileName);
+// Why the lines kept for the file are not in it (the latest failed write's reason, as AppendLines
+// gives it); "" when none are kept.
+std::string KeptLinesReason(const std::string& FileName);
 
-// A series starts that writes the log FileName, once it has made its data folders: the log's
-// folder as it is now is the series' (where there is none yet, the first write makes it). Later
-// writes of the series neither make that folder again nor write into another that stands at its
-// path on another file system (a data disk that was unmounted): their lines are kept as for a
-// log that cannot be opened, and written once the folder is back.
+// A series starts that writes the log FileName: the log's folder as it is now is the series'
+// (where there is none yet, the first write makes it), whatever folder an earlier series wrote
+// to. Later writes of the series neither make that folder again nor write into another that
+// stands at its path on another file system (a disk mounted on it, or the folder beneath a disk
+// that was unmounted): their lines are kept as for a log that cannot be opened, and written once
+// the folder is back; lines still kept from an earlier series are written with the first lines
+// of this one.
 void NewSeries(const std::string& FileName);
 
 // The write of the log's bytes, ::write by default (tests put a full disk in its place); an empty

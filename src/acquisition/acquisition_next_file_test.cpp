@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "acquisition/acquisition_log.h"
 #include "acquisition/acquisition_run.h"
 #include "acquisition/post_series_test_support.h"
 #include "acquisition/series_leftovers.h"
@@ -60,6 +62,8 @@ struct TSeries {
   std::string inWork;
   // Called before each data file is created (set before the series starts).
   std::function<void()> beforeOpen;
+  // When set, the run's wall clock (its log's times).
+  std::optional<std::chrono::system_clock::time_point> fakeNow;
 
   TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms,
           std::function<std::uintmax_t(const std::string&)> FreeSpace = {}) {
@@ -92,6 +96,7 @@ struct TSeries {
     sv.DemoSeed = 3;
     sv.Random = [] { return 0.0; };
     sv.KeepAwake = [] { return std::shared_ptr<void>(); };
+    sv.Clock = [this] { return fakeNow ? *fakeNow : std::chrono::system_clock::now(); };
     sv.StatusChanged = [this] {
       if (onStatus) onStatus();
     };
@@ -1316,4 +1321,161 @@ TEST(AcquisitionNextFile, FourSeriesStartedAtOnceIntoOneFolderEachRecordTheirFil
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   EXPECT_EQ(distinct.size(), handed.size()) << "a file handed over by two series";
+}
+
+namespace next_file_test {
+
+// The local time of the day given, in whole seconds.
+std::chrono::system_clock::time_point LocalTime(int Year, int Month, int Day, int Hour, int Minute,
+                                                int Second) {
+  std::tm tm{};
+  tm.tm_year = Year - 1900;
+  tm.tm_mon = Month - 1;
+  tm.tm_mday = Day;
+  tm.tm_hour = Hour;
+  tm.tm_min = Minute;
+  tm.tm_sec = Second;
+  tm.tm_isdst = -1;
+  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+std::size_t Occurrences(const std::string& Text, const std::string& Part) {
+  std::size_t n = 0;
+  for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace next_file_test
+
+// Recording that starts again after a time of not recording (the data folder was away) is told
+// once, in the log and in the status until the next file: the time of the first scan recorded
+// again and the gap since the last scan stored. The run's clock stands still while the scans are
+// taken, so the times follow from the scan counts at 100 Hz: the first file's first scan (the
+// fifth scan is seen at 0.5 s past the minute) at 0.46 s, its last stored scan (the 200th) 1.99 s
+// later; the first scan after the folder is back 30 s after the first. Over midnight both times
+// carry their date.
+TEST(AcquisitionNextFile, RecordingAgainIsToldWithTheGapSinceTheLastScanStored) {
+  using next_file_test::LocalTime;
+  struct TCase {
+    std::chrono::system_clock::time_point Start;  // a whole second
+    const char* Line;
+  };
+  const TCase cases[] = {
+      {LocalTime(2026, 6, 15, 21, 29, 45),
+       "Recording again from 21:30:15; nothing recorded from 21:29:47, 28 s"},
+      {LocalTime(2026, 6, 15, 23, 59, 40),
+       "Recording again from 2026-06-16 00:00:10; nothing recorded from 2026-06-15 23:59:42, "
+       "28 s"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Line);
+    next_file_test::TSeries t(0, false, 50ms);
+    t.fakeNow = c.Start + 500ms;
+    ASSERT_TRUE(t.StartSplittingSeries());
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+    const fs::path moved = t.dir / "moved";
+    fs::rename(t.folder, moved);
+    ASSERT_TRUE(
+        next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
+    EXPECT_EQ(t.Log().find("Recording again"), std::string::npos) << t.Log();
+    *t.fakeNow += 30s;
+    fs::rename(moved, t.folder);
+    ASSERT_TRUE(t.DriveUntil([&] { return t.Log().find("Recording again") != std::string::npos; },
+                             "recording again"));
+    const std::int32_t files = t.run->TestsFinished();
+    const std::string status = t.run->StatusText();
+    EXPECT_EQ(status.rfind(std::string("Running Test. ") + c.Line, 0), 0u) << status;
+    // Until the next file.
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() > files; }, "the next file"));
+    EXPECT_EQ(t.run->StatusText().find("Recording again"), std::string::npos)
+        << t.run->StatusText();
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+    const std::string log = t.Log();
+    EXPECT_EQ(next_file_test::Occurrences(log, ": Information: " + std::string(c.Line) + "\r\n"),
+              1u)
+        << log;
+    EXPECT_EQ(next_file_test::Occurrences(log, "Recording again"), 1u) << log;
+  }
+}
+
+// A disk mounted on the log's folder while a series runs, and unmounted while the next runs (a
+// tmpfs of its own bound at the folder, in a private mount namespace): the series that loses its
+// log's folder writes nothing beneath or above the mount and tells at its end how many lines the
+// log lacks and why; the next series takes the folder as it is at its start, with the lines the
+// earlier one could not write before its header; lines given while its own folder is away are
+// written once it is back.
+TEST(AcquisitionNextFile, ALogFolderRemountedUnderARunningSeriesTakesTheNextSeries) {
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    next_file_test::TSeries t(0, false, 50ms);
+    const fs::path logs = t.dir / "logs";
+    const fs::path store = t.dir / "store";
+    fs::create_directories(logs);
+    fs::create_directories(store);
+    t.cfg.LogFileName = (logs / "log.txt").string();
+    ASSERT_EQ(::mount("tmpfs", store.c_str(), "tmpfs", 0, "size=1m"), 0) << std::strerror(errno);
+    auto attach = [&] { return ::mount(store.c_str(), logs.c_str(), nullptr, MS_BIND, nullptr); };
+    auto drive = [&](std::int64_t Scans) {
+      return t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= Scans; }, "scans");
+    };
+    ASSERT_TRUE(t.StartSplittingSeries());
+    ASSERT_TRUE(drive(50));
+    ASSERT_EQ(attach(), 0) << std::strerror(errno);
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the first series to end"));
+    const std::string lacks = " not in the log file " + t.cfg.LogFileName + ": the log's folder " +
+                              logs.string() + " is now on another disk";
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_NE(t.prompt.Messages.back().find(lacks), std::string::npos) << t.prompt.Messages.back();
+    EXPECT_NE(t.run->StatusText().find(lacks), std::string::npos) << t.run->StatusText();
+    const std::size_t kept = acquisition_log::KeptLines(t.cfg.LogFileName);
+    EXPECT_GE(kept, 4u) << "the series' closing lines at least";
+    EXPECT_EQ(next_file_test::Entries(logs), std::vector<std::string>{}) << "nothing on the disk";
+
+    // The next series starts on the disk now mounted there.
+    t.prompt.Clear();
+    ASSERT_TRUE(t.StartSplittingSeries());
+    EXPECT_FALSE(t.prompt.Saw("Invalid log file"));
+    std::string log = t.Log();
+    const std::size_t stopped = log.find("MODE STOPPED");
+    const std::size_t started = log.find("MODE STARTED ON");
+    ASSERT_NE(stopped, std::string::npos) << log;
+    ASSERT_NE(started, std::string::npos) << log;
+    EXPECT_LT(stopped, started);
+    EXPECT_NE(log.find("Warning: The " + std::to_string(kept) +
+                       " lines before this series' start are of an earlier series"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(acquisition_log::KeptLines(t.cfg.LogFileName), 0u);
+
+    // Its disk goes away and comes back while it runs.
+    ASSERT_TRUE(drive(50));
+    ASSERT_EQ(::umount2(logs.c_str(), MNT_DETACH), 0) << std::strerror(errno);
+    std::string why;
+    EXPECT_FALSE(acquisition_log::AppendLines(t.cfg.LogFileName, {"while the disk is away"},
+                                              acquisition_log::TOnFailure::Keep, &why));
+    EXPECT_EQ(why, "the log's folder " + logs.string() + " is now on another disk");
+    ASSERT_TRUE(drive(150));
+    ASSERT_EQ(attach(), 0) << std::strerror(errno);
+    t.prompt.Clear();
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the second series to end"));
+    EXPECT_EQ(acquisition_log::KeptLines(t.cfg.LogFileName), 0u);
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    EXPECT_EQ(t.prompt.Messages.back().find("not in the log file"), std::string::npos)
+        << t.prompt.Messages.back();
+    log = t.Log();
+    const std::size_t away = log.find("while the disk is away\r\n");
+    ASSERT_NE(away, std::string::npos) << log;
+    EXPECT_LT(log.find("MODE STARTED ON"), away);
+    EXPECT_LT(away, log.rfind("MODE STOPPED"));
+    ASSERT_EQ(::umount2(logs.c_str(), MNT_DETACH), 0);
+    // Beneath the disk: the first series' header only.
+    const std::string beneath = t.Log();
+    EXPECT_NE(beneath.find("MODE STARTED ON"), std::string::npos) << beneath;
+    EXPECT_EQ(beneath.find("MODE STOPPED"), std::string::npos) << beneath;
+    EXPECT_EQ(beneath.find("while the disk is away"), std::string::npos) << beneath;
+    ::umount2(store.c_str(), MNT_DETACH);
+  });
+  if (refused) GTEST_SKIP() << *refused;
 }

@@ -258,10 +258,13 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
     EXPECT_EQ(t.run->NoCriticalErrors(), static_cast<std::int32_t>(c.logged.size()));
     ASSERT_FALSE(t.prompt.Messages.empty());
     EXPECT_EQ(t.prompt.Messages.back().rfind(c.box, 0), 0u) << t.prompt.Messages.back();
-    // A start refused before sampling: the status keeps nothing of the series before.
+    // A start refused before sampling: the status keeps nothing of the series before, and says
+    // why.
     t.cfg.BatchList.clear();
     EXPECT_FALSE(t.run->Start(t.cfg));
-    EXPECT_EQ(t.run->StatusText(), "Sampling not started");
+    EXPECT_EQ(t.run->StatusText(),
+              "Sampling not started: Batch list is empty. To add test to the batch list click the "
+              "\"Add to Batch\" button");
     EXPECT_EQ(t.run->NoCriticalErrors(), 0);
   }
 }

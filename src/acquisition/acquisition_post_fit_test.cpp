@@ -4,7 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "acquisition/acquisition_run.h"
 #include "acquisition/post_series_test_support.h"
@@ -17,11 +20,21 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The test's prompt; Before runs as each box opens (what the log and the status say meanwhile).
+struct TWatchedPrompt : TScriptedPrompt {
+  using TScriptedPrompt::TScriptedPrompt;
+  std::function<void()> Before;
+  TPromptAnswer Ask(const std::string& message, TPromptKind kind, TPromptButtons buttons) override {
+    if (Before) Before();
+    return TScriptedPrompt::Ask(message, kind, buttons);
+  }
+};
+
 // Every project reads as one step; CheckSteps records the layouts it is asked about and finds
 // a step that does not fit every layout whose rate is not Fits.
 struct TFitRun {
   TempDir dir;
-  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TWatchedPrompt prompt{TPromptAnswer::Yes};
   marelog::testing::TRecordingPostAnalyses service;
   std::vector<TPostDataFileLayout> asked;
   double fits = 100.0;
@@ -164,4 +177,89 @@ TEST(AcquisitionPostFit, AStepProjectWithoutAUsableRunRefusesTheSeriesBeforeSamp
   TFitRun t;
   EXPECT_TRUE(t.run->Start(t.cfg)) << t.run->RefusalText();
   t.run->Stop();
+}
+
+// A series whose start is refused says why in its log and its status before its box opens (an
+// unattended PC started by the project has the reason whether or not anyone closes the box): a
+// refusal after the series' header follows it and closes it, one before the header stands in
+// place of the start; nothing in the log says the series started and left it open.
+TEST(AcquisitionPostFit, ARefusedSeriesStartSaysWhyInTheLogAndTheStatusBeforeItsBox) {
+  struct TCase {
+    const char* What;
+    std::int32_t Mode;
+    std::int32_t Jobs;  // batch jobs at 100 Hz, then one at 1000 Hz
+    bool Fits;
+    const char* Reason;  // the log's line after "Sampling not started: "
+    bool Header;         // the series' header was written before the refusal
+    bool Question;       // the last box is the question that was not answered Yes
+  };
+  const TCase cases[] = {
+      {"continuous, steps made for another file", 2, 0, false,
+       "The post analysis project does not fit this test:  Step 1 (Filtering): made for another "
+       "file  Make the step projects",
+       true, false},
+      {"batch, steps made for another file", 1, 2, false,
+       "The post analysis project does not fit test number 1/2:  Step 1 (Filtering): made for "
+       "another file",
+       true, false},
+      {"batch without jobs", 1, 0, true,
+       "Batch list is empty. To add test to the batch list click the \"Add to Batch\" button",
+       false, false},
+      {"batch, the multimedia timer's question answered No", 1, 1, true,
+       "the question \"Sample frequency chosen for test number 1/1is 30 Hz. Multimedia timer "
+       "does not support this sample frequency",
+       false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    TFitRun t;
+    t.cfg.Mode = c.Mode;
+    t.cfg.DataFile = (t.dir / "runs").string();
+    if (!c.Fits) t.fits = 1000.0;
+    for (std::int32_t i = 0; i < c.Jobs; ++i) {
+      DataAcqBatchRecord job;
+      job.DataFileName = (t.dir / ("job" + std::to_string(i) + ".dat")).string();
+      job.SampleFrequency = i == 0 ? 100.0 : 1000.0;
+      job.SampleDuration = 0.2;
+      job.NumberOfChannels = 1;
+      t.cfg.BatchList.push_back(job);
+    }
+    if (c.Question) {
+      t.cfg.SoftwareTrigger = "MMTimer";
+      t.cfg.BatchList[0].SampleFrequency = 30.0;
+      t.prompt.Answer = TPromptAnswer::No;
+    }
+    std::string logAtBox, statusAtBox;
+    t.prompt.Before = [&] {
+      logAtBox = marelog::testing::ReadFileIfAny(t.cfg.LogFileName);
+      statusAtBox = t.run->StatusText();
+    };
+    EXPECT_FALSE(t.run->Start(t.cfg));
+    EXPECT_TRUE(t.run->Idle());
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    const std::string line = ": Sampling not started: " + std::string(c.Reason);
+    const std::string log = marelog::testing::ReadFileIfAny(t.cfg.LogFileName);
+    const std::size_t reason = log.find(line);
+    ASSERT_NE(reason, std::string::npos) << log;
+    const std::size_t header = log.find("ACQUISITION CONTINOUS OR BATCH MODE STARTED ON");
+    const std::size_t closing = log.find("ACQUISITION CONTINOUS OR BATCH MODE STOPPED");
+    if (c.Header) {
+      ASSERT_NE(header, std::string::npos) << log;
+      EXPECT_LT(header, reason);
+      ASSERT_NE(closing, std::string::npos) << "the header is closed\n" << log;
+      EXPECT_LT(reason, closing);
+    } else {
+      EXPECT_EQ(header, std::string::npos) << log;
+      EXPECT_EQ(closing, std::string::npos) << log;
+    }
+    // The refusal's box opens once the reason is on record.
+    const std::string status = "Sampling not started: " + std::string(c.Reason).substr(0, 30);
+    if (!c.Question) {
+      EXPECT_NE(logAtBox.find(line), std::string::npos) << "the log when the box opened:\n"
+                                                        << logAtBox;
+      EXPECT_EQ(statusAtBox.rfind(status, 0), 0u) << statusAtBox;
+    }
+    EXPECT_EQ(t.run->StatusText().rfind(status, 0), 0u) << t.run->StatusText();
+    EXPECT_TRUE(t.service.series.empty()) << "no runner is made";
+  }
 }

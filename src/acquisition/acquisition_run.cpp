@@ -64,6 +64,39 @@ bool EnsureFolder(const std::string& file) {
 }
 
 const std::string kSeriesLine = "-----------------------------------------------------------";
+
+// A reason as a sentence of its own: its first letter a capital, a full stop at its end.
+std::string Sentence(std::string Text) {
+  if (!Text.empty() && Text[0] >= 'a' && Text[0] <= 'z') Text[0] = static_cast<char>(Text[0] - 32);
+  if (!Text.empty() && Text.back() != '.') Text += '.';
+  return Text;
+}
+
+// A clock time of the log's lines, "21:30:17", or with its date ("2026-12-27 21:30:17").
+std::string ClockText(std::chrono::system_clock::time_point When, bool WithDate) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(When);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buffer[32];
+  std::strftime(buffer, sizeof buffer, WithDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &tm);
+  return buffer;
+}
+
+std::int64_t LocalDay(std::chrono::system_clock::time_point When) {
+  const std::time_t t = std::chrono::system_clock::to_time_t(When);
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return static_cast<std::int64_t>(tm.tm_year) * 400 + tm.tm_yday;
+}
+
+// "28 s"; a gap of a minute or more also in hours, minutes and seconds: "3725 s (1 h 2 min 5 s)".
+std::string GapText(std::int64_t Seconds) {
+  std::string text = std::to_string(Seconds) + " s";
+  if (Seconds < 60) return text;
+  const std::int64_t h = Seconds / 3600, m = Seconds / 60 % 60, sec = Seconds % 60;
+  return text + " (" + (h > 0 ? std::to_string(h) + " h " : std::string()) + std::to_string(m) +
+         " min " + std::to_string(sec) + " s)";
+}
 // How long before its first scan the next file of a series split without a stop is opened.
 constexpr double kOpenAheadSeconds = 1.0;
 }  // namespace
@@ -373,7 +406,10 @@ void TAcquisitionRun::AskClosingBox(const std::string& Text, TPromptKind Kind) {
     bool& Flag;
     ~TOpen() { Flag = false; }
   } open{closingBox_};
-  sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+  // The first box of the series' end also tells what the log lacks.
+  const bool lacks = !logLacks_.empty() && !logLacksTold_;
+  logLacksTold_ = logLacksTold_ || lacks;
+  sv_.Prompt->Ask(lacks ? Text + "\r\r" + Sentence(logLacks_) : Text, Kind, TPromptButtons::OK);
 }
 
 std::string TAcquisitionRun::PostAnalysesBoxLine() const {
@@ -396,7 +432,9 @@ std::string TAcquisitionRun::PostAnalysesBoxLine() const {
 void TAcquisitionRun::TellUserStop(bool Warn, const std::string& Detail) {
   // A stop by a termination signal was no user's: the log says what stopped the series.
   const std::string head = unattended_ ? "Sampling stopped (" + unattendedWhy_ + ")"
-                                       : std::string("Sampling aborted by user");
+                           : !stopRequested_ && !notStarted_.empty()
+                               ? "Sampling ended (" + notStarted_ + ")"
+                               : std::string("Sampling aborted by user");
   const std::string post = PostAnalysesBoxLine();
   if (Warn) {
     Tell(head + ".\r" + Detail + (post.empty() ? std::string() : "\r" + post),
@@ -425,6 +463,8 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
     outcome = cfg_.Mode == 1 ? "Sampling finished: " + std::to_string(cfg_.BatchList.size()) +
                                    (cfg_.BatchList.size() == 1 ? " test" : " tests")
                              : std::string("Sampling finished");
+  } else if (Error == ae::UserStop && !stopRequested_ && !notStarted_.empty()) {
+    outcome = "Sampling ended. " + notStarted_;
   } else if (Error == ae::UserStop) {
     outcome = unattended_ ? "Sampling stopped: " + unattendedWhy_ : "Sampling aborted by user";
   } else if (Error == ae::WindowClosed) {
@@ -453,9 +493,23 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
         cfg_.LogFileName,
         {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------", kSeriesLine,
          ""});
+    headerWritten_ = false;
   }
-  // The status says what the log lacks after its last write.
-  SetStatus(outcome);
+  // The status says what the log lacks after its last write: the latest messages it lacks, and
+  // how many lines and why.
+  logLacks_ = LogLacksText();
+  logLacksTold_ = false;
+  std::vector<TStatusPart> parts{{outcome, TStatusPriority::Subject}};
+  if (!logLacks_.empty()) parts.push_back({". " + Sentence(logLacks_), TStatusPriority::LogNote});
+  SetStatus(std::move(parts));
+}
+
+std::string TAcquisitionRun::LogLacksText() const {
+  const std::size_t kept = acquisition_log::KeptLines(cfg_.LogFileName);
+  if (kept == 0) return {};
+  return std::to_string(kept) + (kept == 1 ? " line is" : " lines are") + " not in the log file " +
+         cfg_.LogFileName + ": " + acquisition_log::KeptLinesReason(cfg_.LogFileName) +
+         " (the log's next write that can reach it puts them in)";
 }
 
 TPostRunnerProgress TAcquisitionRun::PostProgress() const {
@@ -568,11 +622,39 @@ void TAcquisitionRun::SetStatus(std::vector<TStatusPart> Parts) {
   if (sv_.StatusChanged) sv_.StatusChanged();
 }
 
-bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind) {
+bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind,
+                             const std::string& Question) {
   refusal_ = Text;
+  // The reason is on record before any box waits: an unattended PC has it in the log and the
+  // status whether or not anyone closes the box.
+  const std::string first = Question.substr(0, Question.find('\r'));
+  NoteRefusal(!Text.empty()   ? Text
+              : first.empty() ? std::string()
+                              : "the question \"" + first + "\" was not answered Yes",
+              Kind, true);
   if (!Text.empty()) sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
   s_.Error.store(ae::UserStop);
   return false;
+}
+
+void TAcquisitionRun::NoteRefusal(const std::string& Why, TPromptKind Kind, bool Log) {
+  if (Why.empty()) return;
+  const bool later = !startingFresh_;
+  notStarted_ =
+      (later ? "Next test not started: " : "Sampling not started: ") + MessageOnOneLine(Why);
+  SetStatus(notStarted_);
+  // A series' log tells it: after the series' header (which the series' end closes; a fresh start
+  // refused after its header closes it here), or in place of a start that did not happen.
+  if (!Log || cfg_.Mode == 0 || headerRefused_) return;
+  std::vector<std::string> lines{acquisition_log::MessageLine(
+      Now(), KindWord(Kind), (later ? "Next test not started: " : "Sampling not started: ") + Why)};
+  if (headerWritten_ && !later) {
+    lines.insert(lines.end(),
+                 {kSeriesLine, "------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------",
+                  kSeriesLine, ""});
+    headerWritten_ = false;
+  }
+  acquisition_log::AppendLines(cfg_.LogFileName, lines);
 }
 
 bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
@@ -581,6 +663,10 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
   user_ = Config;
   cfg_ = Config;
   refusal_.clear();
+  notStarted_.clear();
+  logLacks_.clear();
+  headerWritten_ = false;
+  headerRefused_ = false;
   stopRequested_ = false;
   files_.Tally().Clear();
   const bool started = GuardedStartTest(true);
@@ -589,7 +675,7 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
     // nor its count of critical errors.
     noCriticalErrors_ = 0;
     ForgetUnlogged();
-    SetStatus("Sampling not started");
+    SetStatus(notStarted_.empty() ? std::string("Sampling not started") : notStarted_);
   }
   UpdateKeepAwake();
   return started;
@@ -717,7 +803,11 @@ bool TAcquisitionRun::GuardedStartTest(bool Fresh) {
     text = "Unknown error while starting the test";
   }
   // A driver or system failure during the start: once boards were touched the test ends through
-  // the end of a test (outputs off, boards released); before that nothing needs undoing.
+  // the end of a test (outputs off, boards released); before that nothing needs undoing, and the
+  // start is refused with its reason in the status and the log (a message logged instead of shown
+  // is in the log already).
+  if (!locked_)
+    NoteRefusal("Error starting the test: " + text, TPromptKind::Error, SetUpInteractive());
   ShowOrLogMessage(SetUpInteractive(), "Error starting the test: " + text, TPromptKind::Error,
                    TPromptButtons::OK);
   if (locked_ && phase_ != TRunPhase::FinishOutputs && phase_ != TRunPhase::FinishStore) {
@@ -792,7 +882,7 @@ bool TAcquisitionRun::BatchChecks() {
             Num(fp) + " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
             "\r\rDo you want to continue with a sample frequency of " + Num(fp) + " Hz?";
         if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
-          return Refuse("", TPromptKind::Warning);
+          return Refuse("", TPromptKind::Warning, q);
         }
       }
       jobs[i].SampleFrequency = fp;
@@ -846,16 +936,15 @@ bool TAcquisitionRun::BatchChecks() {
       }
       NoteSeriesFolder(jobs[i].DataFileName);
     }
-    acquisition_log::NewSeries(cfg_.LogFileName);
     if (cfg_.ShowWarningOnFileOverWrite) {
       for (std::size_t i = 0; i < n; ++i) {
         std::error_code ec;
         if (fs::exists(jobs[i].DataFileName, ec)) {
-          const auto a = sv_.Prompt->Ask("The file " + jobs[i].DataFileName + " (test number " +
-                                             std::to_string(i + 1) + of +
-                                             ") already exists! Do you want to overwrite it?",
-                                         TPromptKind::Warning, TPromptButtons::YesNoCancel);
-          if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning);
+          const std::string q = "The file " + jobs[i].DataFileName + " (test number " +
+                                std::to_string(i + 1) + of +
+                                ") already exists! Do you want to overwrite it?";
+          const auto a = sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNoCancel);
+          if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning, q);
         }
       }
     }
@@ -878,11 +967,11 @@ bool TAcquisitionRun::BatchChecks() {
     const std::uintmax_t free =
         sv_.FreeSpace ? sv_.FreeSpace(first.string()) : fs::space(first, ec).available;
     if (needed > free) {
-      const auto a = sv_.Prompt->Ask(
+      const std::string q =
           "Not enough free space on disk to files\r\rFree space: " + FormatMegaBytes(free) +
-              " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
-          TPromptKind::Warning, TPromptButtons::YesNoCancel);
-      if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning);
+          " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?";
+      const auto a = sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNoCancel);
+      if (a != TPromptAnswer::Yes) return Refuse("", TPromptKind::Warning, q);
     }
   }
   return true;
@@ -890,6 +979,7 @@ bool TAcquisitionRun::BatchChecks() {
 
 bool TAcquisitionRun::StartTest(bool Fresh) {
   TNesting nest(*this);
+  startingFresh_ = Fresh;
   s_.StoreThreadFinished = false;
   s_.FilesOpenedSuccesfully = false;
   allBoardsStopped_ = false;
@@ -899,8 +989,12 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
   s_.Error.store(ae::Running);
   channelsOutOfRange_.clear();
   firstScanAt_.reset();
+  testFirstScanAt_.reset();
   files_.ClearNextFailure();
   if (Fresh) {
+    lastStoredAt_.reset();
+    seriesStartAt_ = Now();
+    recordingAgain_ = false;
     unattended_ = false;
     // Series whose analyses have all ended are let go.
     std::erase_if(postSeries_, [](const auto& series) { return series->Progress().Ended; });
@@ -932,17 +1026,37 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     cfg_.TestDescription = job.TestDescription;
     cfg_.AfterTestPause = job.AfterTestBreak;
   }
+  // Each series takes the log's folder as it is at its start (a disk may have been mounted on it
+  // or unmounted from it since the last series).
+  if (Fresh) acquisition_log::NewSeries(cfg_.LogFileName);
   if (batchFileNo_ == 0 || batchFileNo_ == -2) {
     const std::string stamp = acquisition_log::DateTimeText(Now());
+    // Lines an earlier series could not write are written before this series' header.
+    const std::size_t earlier = acquisition_log::KeptLines(cfg_.LogFileName);
+    const std::string earlierWhy = acquisition_log::KeptLinesReason(cfg_.LogFileName);
+    std::string why;
     if (!acquisition_log::AppendLines(
             cfg_.LogFileName,
             {kSeriesLine, "------ ACQUISITION CONTINOUS OR BATCH MODE STARTED ON -----",
              "------------------- " + stamp + " -------------------", kSeriesLine},
-            acquisition_log::TOnFailure::Drop)) {
+            acquisition_log::TOnFailure::Drop, &why)) {
+      headerRefused_ = true;
       return Refuse(
-          "Invalid log file. Change file name in Advanced Options->Continuous && Batch "
-          "Mode->Log File Name",
+          "Invalid log file. Change file name in Advanced Options->Continuous & Batch "
+          "Mode->Log File Name\r\r" +
+              Sentence(why),
           TPromptKind::Information);
+    }
+    headerWritten_ = true;
+    if (earlier > 0) {
+      acquisition_log::AppendLines(
+          cfg_.LogFileName,
+          {acquisition_log::MessageLine(
+              Now(), KindWord(TPromptKind::Warning),
+              "The " + std::to_string(earlier) +
+                  " lines before this series' start are of an earlier series, which could not "
+                  "write them when they were given (" +
+                  earlierWhy + ")")});
     }
   }
   // The post-analysis steps are read once per series; later tests keep them.
@@ -963,15 +1077,16 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     if (cfg_.Mode == 1)
       for (const auto& job : cfg_.BatchList) fastest = std::max(fastest, job.SampleFrequency);
     const bool counter = cfg_.SoftwareTrigger == "MMTimer" && fastest > 1000.0;
-    if (sv_.Prompt->Ask(
-            "Hardware trigger not supported when using the Marelog DEMO BOARD\r\rDo you want to "
-            "change to software trigger mode?" +
-                std::string(counter ? "\r\rAbove 1000 Hz the test is then paced by the "
-                                      "high-performance counter (\"Advanced "
-                                      "Options->Operation\", Trigger Type)."
-                                    : ""),
-            TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
-      return Refuse("", TPromptKind::Warning);
+    const std::string q =
+        "Hardware trigger not supported when using the Marelog DEMO BOARD\r\rDo you want to "
+        "change to software trigger mode?" +
+        std::string(counter ? "\r\rAbove 1000 Hz the test is then paced by the "
+                              "high-performance counter (\"Advanced "
+                              "Options->Operation\", Trigger Type)."
+                            : "");
+    if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNoCancel) !=
+        TPromptAnswer::Yes) {
+      return Refuse("", TPromptKind::Warning, q);
     }
     cfg_.TriggerMode = "Software";
     user_.TriggerMode = "Software";
@@ -996,7 +1111,7 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
           Num(fp) + " Hz\r\r" + ExactFrequencyAdvice(cfg_.DAQManufacturer) +
           "\r\rDo you want to continue with a sample frequency of " + Num(fp) + " Hz?";
       if (sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNo) != TPromptAnswer::Yes) {
-        return Refuse("", TPromptKind::Warning);
+        return Refuse("", TPromptKind::Warning, q);
       }
     }
     s_.SampleFreq = fp;
@@ -1253,7 +1368,6 @@ bool TAcquisitionRun::PrepareFiles() {
       if (batchFileNo_ == -2) NoteSeriesFolder(name);
     }
   }
-  if (batchFileNo_ == -1 || batchFileNo_ == -2) acquisition_log::NewSeries(cfg_.LogFileName);
   if (batchFileNo_ == -1 && cfg_.ShowWarningOnFileOverWrite) {
     for (std::size_t i = 0; i < s_.DataFileNames.size(); ++i) {
       std::vector<std::string> names;
@@ -1263,11 +1377,11 @@ bool TAcquisitionRun::PrepareFiles() {
       names.push_back(s_.DataFileNames[i]);
       for (const auto& n : names) {
         std::error_code ec;
+        const std::string q = "The file " + n + " already exists! Do you want to overwrite it?";
         if (fs::exists(n, ec) &&
-            sv_.Prompt->Ask("The file " + n + " already exists! Do you want to overwrite it?",
-                            TPromptKind::Warning,
-                            TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
-          return Refuse("", TPromptKind::Warning);
+            sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNoCancel) !=
+                TPromptAnswer::Yes) {
+          return Refuse("", TPromptKind::Warning, q);
         }
       }
     }
@@ -1287,12 +1401,12 @@ bool TAcquisitionRun::PrepareFiles() {
     std::error_code ec;
     const std::uintmax_t free =
         sv_.FreeSpace ? sv_.FreeSpace(folder.string()) : fs::space(folder, ec).available;
-    if (needed > free &&
-        sv_.Prompt->Ask(
-            "Not enough free space on disk to store file\r\rFree space: " + FormatMegaBytes(free) +
-                " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?",
-            TPromptKind::Warning, TPromptButtons::YesNoCancel) != TPromptAnswer::Yes) {
-      return Refuse("", TPromptKind::Warning);
+    const std::string q =
+        "Not enough free space on disk to store file\r\rFree space: " + FormatMegaBytes(free) +
+        " MB\rNeeded space: " + FormatMegaBytes(needed) + " MB\r\rContinue anyway?";
+    if (needed > free && sv_.Prompt->Ask(q, TPromptKind::Warning, TPromptButtons::YesNoCancel) !=
+                             TPromptAnswer::Yes) {
+      return Refuse("", TPromptKind::Warning, q);
     }
   }
   // Once the start's questions are answered, what an earlier series left in the folder that is
@@ -1320,10 +1434,14 @@ bool TAcquisitionRun::PrepareFiles() {
   return true;
 }
 
+std::string TAcquisitionRun::RunningTestText() const {
+  return batchFileNo_ < 0 ? "Running Test"
+                          : "Running Test No. " + std::to_string(batchFileNo_ + 1) + "/" +
+                                std::to_string(cfg_.BatchList.size());
+}
+
 bool TAcquisitionRun::ContinueStart() {
-  SetStatus(batchFileNo_ < 0 ? "Running Test"
-                             : "Running Test No. " + std::to_string(batchFileNo_ + 1) + "/" +
-                                   std::to_string(cfg_.BatchList.size()));
+  SetStatus(RunningTestText());
   // Rule state and the all-off outputs.
   TOutputRuleContext ctx;
   ctx.State = &s_;
@@ -1369,6 +1487,8 @@ bool TAcquisitionRun::ContinueStart() {
     return false;
   }
   phase_ = TRunPhase::Running;
+  // After a time of not recording, the log and the status tell when recording began again.
+  recordingAgain_ = !notRecording_.empty();
   notRecording_.clear();
   return StartPacing();
 }
@@ -1641,6 +1761,7 @@ void TAcquisitionRun::Tick() {
       return;
     case TRunPhase::Running:
       NoteContinuousGap();
+      NoteRecordingAgain();
       if (handover_) files_.Advance(kOpenAheadSeconds);
       if (s_.CurrentError() == 0) CheckNormalEnd();
       if (s_.CurrentError() != 0) BeginFinish();
@@ -1671,6 +1792,36 @@ void TAcquisitionRun::Tick() {
       }
       return;
   }
+}
+
+void TAcquisitionRun::NoteRecordingAgain() {
+  const std::int64_t taken = s_.ReadSampleNo();
+  if (!testFirstScanAt_ && taken > 0 && s_.SampleFreq > 0) {
+    testFirstScanAt_ =
+        Now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::duration<double>(static_cast<double>(taken - 1) / s_.SampleFreq));
+  }
+  if (!recordingAgain_ || !testFirstScanAt_) return;
+  recordingAgain_ = false;
+  const auto again = *testFirstScanAt_;
+  const auto from = lastStoredAt_ ? *lastStoredAt_ : seriesStartAt_;
+  // The times as the clock shows them (whole seconds), with their date when the gap passed
+  // midnight; the gap is the difference of the times shown.
+  const auto day = LocalDay(again);
+  const bool withDate = day != LocalDay(from) || day != LocalDay(Now());
+  const std::int64_t gap =
+      std::max<std::int64_t>(0, (std::chrono::floor<std::chrono::seconds>(again) -
+                                 std::chrono::floor<std::chrono::seconds>(from))
+                                    .count());
+  const std::string text = "Recording again from " + ClockText(again, withDate) +
+                           "; nothing recorded from " + ClockText(from, withDate) +
+                           (lastStoredAt_ ? std::string() : std::string(" (the series' start)")) +
+                           ", " + GapText(gap);
+  acquisition_log::AppendLines(
+      cfg_.LogFileName,
+      {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Information), text)});
+  // The status says it until the next file.
+  SetStatus(RunningTestText() + ". " + text);
 }
 
 void TAcquisitionRun::NoteContinuousGap() {
@@ -1767,6 +1918,7 @@ void TAcquisitionRun::LogFileBacklog(const TDynamicVectorString& Names, std::int
 void TAcquisitionRun::BeginFinish() {
   TNesting nest(*this);
   StopPacing();
+  if (phase_ == TRunPhase::Running) NoteRecordingAgain();
   if (cfg_.Mode == 2) {
     NoteContinuousGap();
     // The last scan of this file, from its first one and the scans taken.
@@ -2027,6 +2179,17 @@ void TAcquisitionRun::CompleteFinish() {
   std::vector<std::uint8_t>& storingClipped = file.Clipped;
   const std::int64_t fileStored = file.Stored;
   const std::int32_t error = s_.CurrentError();
+  // The time of the series' last scan stored, from which a time of not recording is counted.
+  if (phase_ != TRunPhase::PauseBeforeNext && testFirstScanAt_ && s_.SampleFreq > 0) {
+    const std::int64_t stored =
+        !cfg_.EnableFileStoring ? s_.ReadSampleNo() : std::max<std::int64_t>(storedScans_, 0);
+    if (stored > 0) {
+      lastStoredAt_ =
+          *testFirstScanAt_ +
+          std::chrono::duration_cast<std::chrono::system_clock::duration>(
+              std::chrono::duration<double>(static_cast<double>(stored - 1) / s_.SampleFreq));
+    }
+  }
   // Stop Sampling ends the series also when a failure's code was raised before it.
   const bool seriesEnds =
       (cfg_.Mode == 1 && batchFileNo_ == static_cast<std::int32_t>(cfg_.BatchList.size()) - 1) ||

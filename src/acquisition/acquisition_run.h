@@ -342,7 +342,11 @@ class TAcquisitionRun {
   struct TNesting;
   bool StartTest(bool Fresh);
   bool GuardedStartTest(bool Fresh);
-  bool Refuse(const std::string& Text, TPromptKind Kind);
+  // Refuses the start with the box Text, or after the Question that was not answered Yes (Text
+  // empty); the reason goes to the status and a series' log first.
+  bool Refuse(const std::string& Text, TPromptKind Kind, const std::string& Question = {});
+  // The status and, with Log, a series' log say why a start was refused.
+  void NoteRefusal(const std::string& Why, TPromptKind Kind, bool Log);
   bool BatchChecks();
   bool PrepareFiles();
   bool ContinueStart();  // after the delayed start
@@ -449,7 +453,15 @@ class TAcquisitionRun {
   std::string status_;
   std::vector<TStatusPart> statusParts_;
   std::string refusal_;
-  std::string outOfRange_;  // the channel text of the summary box (the latest test's)
+  // How many lines the series' log lacks at its end and why ("" when none).
+  std::string logLacks_;
+  bool logLacksTold_ = false;
+  std::string LogLacksText() const;
+  std::string notStarted_;      // the status of the last refused start ("" when none)
+  bool startingFresh_ = true;   // the start under way is the user's (not a later test's)
+  bool headerWritten_ = false;  // the running series' header is in its log and not yet closed
+  bool headerRefused_ = false;  // the series' start was refused as its log took no header
+  std::string outOfRange_;      // the channel text of the summary box (the latest test's)
   // The second line of a summary box: the count of logged errors, else the channel text.
   std::string SummaryDetail() const;
   std::int32_t testsFinished_ = 0;
@@ -515,6 +527,15 @@ class TAcquisitionRun {
   std::optional<std::chrono::steady_clock::time_point> firstScanAt_;
   std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
   void NoteContinuousGap();
+  // The wall-clock time of the running test's first scan (estimated as firstScanAt_), of the
+  // series' last scan stored, and of the series' start.
+  std::optional<std::chrono::system_clock::time_point> testFirstScanAt_;
+  std::optional<std::chrono::system_clock::time_point> lastStoredAt_;
+  std::chrono::system_clock::time_point seriesStartAt_{};
+  // The running test follows a time of not recording: its first scan is told.
+  bool recordingAgain_ = false;
+  void NoteRecordingAgain();
+  std::string RunningTestText() const;
   // Continuous series split without a stop: each file holds its part of the scans.
   bool handover_ = false;
   // The data files and their life cycle: the file in work, the next one opened ahead, the split,

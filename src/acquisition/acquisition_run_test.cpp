@@ -1214,6 +1214,64 @@ TEST(AcquisitionLog, LinesAreWindows1252WithCrLfAndCarriageReturnsAsBlanks) {
   EXPECT_EQ(acquisition_log::KeptLines(blocked), 0u);
 }
 
+// A series whose log takes no header is refused with the box that names the option to change
+// (its "&" shown as such, not as a menu escape) and the reason the system gave; the status says
+// it too. A log on a full disk and a log whose folder is a plain file are refused; nothing is
+// sampled.
+TEST(AcquisitionLog, ARefusedLogSaysWhyInItsBoxAndTheStatus) {
+  struct TCase {
+    const char* What;
+    bool FullDisk;
+    int Errno;
+    const char* Verb;
+  };
+  const TCase cases[] = {{"the log's folder is a file", false, ENOTDIR, "opened"},
+                         {"the log's disk is full", true, ENOSPC, "written"}};
+  for (const TCase& c : cases) {
+    for (const std::int32_t mode : {1, 2}) {
+      SCOPED_TRACE(std::string(c.What) + (mode == 1 ? ", batch" : ", continuous"));
+      TDemoRun t;
+      t.cfg.Mode = mode;
+      t.cfg.SampleDuration = 0.2;
+      t.cfg.DataFile = (t.dir / "runs").string();
+      DataAcqBatchRecord job;
+      job.DataFileName = (t.dir / "job.dat").string();
+      job.SampleFrequency = 100.0;
+      job.SampleDuration = 0.2;
+      job.NumberOfChannels = 1;
+      t.cfg.BatchList = {job};
+      if (c.FullDisk) {
+        acquisition_log::SetWriteFunction([](int, const void*, std::size_t) {
+          errno = ENOSPC;
+          return ssize_t{-1};
+        });
+      } else {
+        marelog::testing::WriteFileBytes(t.dir / "plain", "a file where the log's folder is");
+        t.cfg.LogFileName = (t.dir / "plain" / "log.txt").string();
+      }
+      const bool started = t.run->Start(t.cfg);
+      acquisition_log::SetWriteFunction({});
+      EXPECT_FALSE(started);
+      ASSERT_EQ(t.prompt.Messages.size(), 1u);
+      const std::string box = t.prompt.Messages[0];
+      EXPECT_EQ(box,
+                "Invalid log file. Change file name in Advanced Options->Continuous & Batch "
+                "Mode->Log File Name\r\rThe log file " +
+                    t.cfg.LogFileName + " cannot be " + c.Verb + ": " + std::strerror(c.Errno) +
+                    ".");
+      EXPECT_EQ(t.run->RefusalText(), box);
+      EXPECT_EQ(t.run->StatusText().rfind("Sampling not started: Invalid log file. ", 0), 0u)
+          << t.run->StatusText();
+      EXPECT_NE(t.run->StatusText().find(std::strerror(c.Errno)), std::string::npos)
+          << t.run->StatusText();
+      EXPECT_EQ(acquisition_log::KeptLines(t.cfg.LogFileName), 0u)
+          << "a refused header is not kept";
+      EXPECT_FALSE(fs::exists(job.DataFileName));
+      EXPECT_FALSE(fs::exists(t.dir / "runs"));
+    }
+  }
+}
+
 // A message of the log (a data file's name, a step's text) shows its control characters
 // escaped, so that reading the log in a terminal runs none of them; umlauts stay letters.
 TEST(AcquisitionLog, AMessageLineShowsItsControlCharactersEscaped) {
