@@ -446,6 +446,23 @@ std::size_t KeptLines(const std::string& FileName) {
   return found->second->Lines + found->second->Warned;
 }
 
+std::size_t LinesLeftBehind(const std::string& FileName) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  const auto found = Logs().find(FileName);
+  if (found == Logs().end()) return 0;
+  const TLog& L = *found->second;
+  std::size_t lines = L.Warned;
+  std::size_t first = 0;
+  for (const TBatch& b : L.Batches) {
+    if (b.Warned == 0 && !b.Outcome)
+      lines += static_cast<std::size_t>(
+          std::count(L.Queue.begin() + static_cast<std::ptrdiff_t>(first),
+                     L.Queue.begin() + static_cast<std::ptrdiff_t>(b.End), '\n'));
+    first = b.End;
+  }
+  return lines;
+}
+
 std::string KeptLinesReason(const std::string& FileName) {
   std::lock_guard<std::mutex> lock(LogMutex());
   const auto found = Logs().find(FileName);

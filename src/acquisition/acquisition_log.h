@@ -46,6 +46,11 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
 // The number of lines given for the file that are not in it yet: those kept, and those dropped
 // that the log has not yet been told of.
 std::size_t KeptLines(const std::string& FileName);
+// The lines given for the file that are not in it and that no append waits for any more: those
+// of appends whose wait ended before a write put them in (a log that cannot be written, a write
+// that did not end in time), and those dropped that the log has not yet been told of. The lines
+// of an append whose caller still waits are on their way and not counted.
+std::size_t LinesLeftBehind(const std::string& FileName);
 // Why the lines kept for the file are not in it (the latest failed write's reason, as AppendLines
 // gives it); "" when none are kept.
 std::string KeptLinesReason(const std::string& FileName);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -281,3 +282,50 @@ TEST(AcquisitionLogKeeping, AHungWriteHoldsNoThreadBeyondTheWait) {
 }
 
 }  // namespace
+
+// What a series' end tells as missing from its log: lines whose append still waits for its write
+// (another thread's, in work) are on their way and not missing; once that append has stopped
+// waiting without its write, its lines are.
+TEST(AcquisitionLogKeeping, LinesOnTheirWayAreNotLeftBehind) {
+  TempDir dir;
+  const std::string log = (dir / "series.log").string();
+  std::promise<void> entered;
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> first{true};
+  acquisition_log::SetWriteFunction([&](int Fd, const void* Bytes, std::size_t Count) {
+    if (first.exchange(false)) {
+      entered.set_value();
+      released.wait();
+    }
+    return ::write(Fd, Bytes, Count);
+  });
+  struct TRestore {
+    std::promise<void>& Release;
+    ~TRestore() {
+      try {
+        Release.set_value();
+      } catch (const std::future_error&) {
+      }
+    }
+  } restore{release};
+  // The append waits until at least a wait's length after this moment.
+  const auto start = std::chrono::steady_clock::now();
+  auto append = std::async(std::launch::async, [&] {
+    return acquisition_log::AppendLines(log, {"a", "b", "c"});
+  });
+  entered.get_future().wait();
+  const std::size_t left = acquisition_log::LinesLeftBehind(log);
+  if (std::chrono::steady_clock::now() - start < acquisition_log::kWriteWait)
+    EXPECT_EQ(left, 0u) << "lines of an append that still waits for its write";
+  EXPECT_EQ(acquisition_log::KeptLines(log), 3u);
+  ASSERT_EQ(append.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  EXPECT_FALSE(append.get());  // its wait ended before the write did
+  EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 3u);
+  release.set_value();
+  ASSERT_TRUE(marelog::testing::WaitUntil([&] { return acquisition_log::KeptLines(log) == 0; },
+                                          "the write to end", std::chrono::seconds(60)));
+  EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 0u);
+  acquisition_log::SetWriteFunction({});
+  EXPECT_EQ(ReadFileBytes(log), "a\r\nb\r\nc\r\n");
+}

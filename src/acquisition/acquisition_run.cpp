@@ -505,7 +505,8 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
 }
 
 std::string TAcquisitionRun::LogLacksText() const {
-  const std::size_t kept = acquisition_log::KeptLines(cfg_.LogFileName);
+  // Lines that another thread's append is still writing are not missing.
+  const std::size_t kept = acquisition_log::LinesLeftBehind(cfg_.LogFileName);
   if (kept == 0) return {};
   return std::to_string(kept) + (kept == 1 ? " line is" : " lines are") + " not in the log file " +
          cfg_.LogFileName + ": " + acquisition_log::KeptLinesReason(cfg_.LogFileName) +
