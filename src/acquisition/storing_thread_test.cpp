@@ -1621,8 +1621,10 @@ TEST(StoringThread, AFileKeepsTheRoomOfItsScansWhileTheDiskFills) {
         ASSERT_EQ(::stat(f.c_str(), &st), 0);
         EXPECT_GE(static_cast<std::uintmax_t>(st.st_blocks) * 512, planned) << f << " reserved";
       }
-      // A part of the scans, then the disk is filled to its last byte.
-      run.Produce(3000);
+      // A part of the scans, then the disk is filled to its last byte. They are published at
+      // once: a pass that came while they were published one by one could leave fewer scans
+      // than a batch, which the thread keeps for the next scans, and none would come.
+      run.Produce(3000, true);
       ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 3000; }, "3000 scans"));
       if (kvx) {
         for (const std::string& f : files) EXPECT_EQ(fs::file_size(f), 3000u * 2) << f;
