@@ -589,6 +589,9 @@ TConversionRunResult RunDataFileConversion(TDataFileConversionState& S, TConvers
       r.Message = e.what();
       Prompt.Ask("Error converting file " + r.FileName + "\r\r" + r.Message, TPromptKind::Error,
                  TPromptButtons::OK);
+      // A stop withdraws the failure's message unseen: the run ended as the user asked, the
+      // file's failure stays in its result.
+      if (Callbacks.Stop && Callbacks.Stop->load()) result.Stopped = true;
       break;
     }
     if (Callbacks.TotalProgress) {

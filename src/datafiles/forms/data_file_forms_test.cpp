@@ -419,7 +419,9 @@ TEST_F(DataFileForms, ConversionStopAndCloseDuringARun) {
   form.show();
   form.TakeQueuedDataFiles({Data("b.txt"), Data("a.txt")});
   ASSERT_EQ(form.NoDataFiles, 2);
-  fs::remove(dir / "data" / "a.txt");  // the first file fails: its message holds the run
+  // The first file fails: its message holds the run until the stop withdraws it, or the stop
+  // comes before the file.
+  fs::remove(dir / "data" / "a.txt");
   form.ComboBoxDataFileFormatOut->setCurrentIndex(2);
   prompt.Messages.clear();
   form.ButtonStartConversionClick();
