@@ -28,6 +28,11 @@ bool HoldSeriesFile(int Fd, bool Mark = true);
 // takes it for a file that a killed writer left. Called before the file is closed.
 void ReleaseSeriesFile(int Fd);
 
+// Gives back the blocks that the file open for writing at Fd holds beyond its end (a reserve made
+// with fallocate, its size kept), none of its bytes changed; the file's times change as a
+// truncation changes them. 0, or the errno of the failure.
+int GiveBackRoomBeyondEnd(int Fd);
+
 struct TSeriesLeftovers {
   std::vector<std::string> Removed;  // full names of the files removed
   std::vector<std::string> Lines;    // what the log is told, one message a line
