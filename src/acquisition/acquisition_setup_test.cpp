@@ -854,8 +854,9 @@ TEST(OnlineDisplay, RatesTextsAndBlockLength) {
   EXPECT_EQ(ElapsedText(1200, 100, 0, true), "Time Elapsed: 12 s ");
 }
 
-// The time and the progress of a test are told from one count of scans and agree: the time in
-// tenths where a whole second is a large part of the test; nothing passes 100 % or the duration.
+// The time and the progress of a test are told from one count of scans: the time elapsed and
+// the test's duration both in whole seconds (the time rounded down, the duration rounded), also
+// for a short test; nothing passes 100 %.
 TEST(OnlineDisplay, ElapsedTimeAndProgressAgree) {
   struct TCase {
     std::int64_t Scans;
@@ -865,10 +866,13 @@ TEST(OnlineDisplay, ElapsedTimeAndProgressAgree) {
     int Percent;
   };
   for (const TCase& c : std::initializer_list<TCase>{
-           {395, 100, 500, "Time Elapsed: 3.9 s / 5 s", 79},     // a 5 s test at 79 %
-           {500, 100, 500, "Time Elapsed: 5.0 s / 5 s", 100},    // its end
-           {3, 10, 50, "Time Elapsed: 0.3 s / 5 s", 6},          // 3 / 10 is not exactly 0.3
-           {0, 100, 500, "Time Elapsed: 0.0 s / 5 s", 0},        // no scan yet
+           {395, 100, 500, "Time Elapsed: 3 s / 5 s", 79},       // a 5 s test at 79 %
+           {500, 100, 500, "Time Elapsed: 5 s / 5 s", 100},      // its end
+           {30, 10, 50, "Time Elapsed: 3 s / 5 s", 60},          // 30 / 10 in binary is 3
+           {0, 100, 500, "Time Elapsed: 0 s / 5 s", 0},          // no scan yet
+           {1240, 100, 1250, "Time Elapsed: 12 s / 12 s", 99},   // a 12.5 s test near its end
+           {1250, 100, 1250, "Time Elapsed: 12 s / 12 s", 100},  // and at its end
+           {1349, 100, 1350, "Time Elapsed: 13 s / 14 s", 99},   // 13.5 s: the duration rounded
            {1199, 100, 6000, "Time Elapsed: 11 s / 60 s", 19},   // whole seconds, rounded down
            {6000, 100, 6000, "Time Elapsed: 60 s / 60 s", 100},  // the end of a long test
        }) {
