@@ -221,7 +221,7 @@ TRoomGivenBack TTestedFile::GiveBackRoom() const {
     ::close(fd);
     return {};
   }
-  out.Error = GiveBackRoomBeyondEnd(fd);
+  out.Error = GiveBackRoomBeyondEnd(fd, -1);
   // Punching and truncating set the modification time, which is to stay the time of the last
   // scan written.
   const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
@@ -440,22 +440,25 @@ bool HoldSeriesFile(int Fd, bool Mark) {
   return true;
 }
 
-int GiveBackRoomBeyondEnd(int Fd) {
+int GiveBackRoomBeyondEnd(int Fd, off_t ReservedEnd) {
   struct stat st {};
   if (::fstat(Fd, &st) != 0) return errno;
   const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
-  const off_t allocated = static_cast<off_t>(st.st_blocks) * 512;
-  // The blocks that the data takes, with one of the file system's own records.
-  const off_t needed = (st.st_size + block - 1) / block * block + block;
-  if (allocated <= needed) return 0;
-  // The reserve begins at the file's start, so it ends within the allocated bytes: a hole from
-  // the file's end over that many covers it. ext4 punches nothing beyond a file's end (and says
-  // so by nothing), tmpfs and xfs do; a truncation to the file's own size gives back every block
-  // beyond its end on each of them.
-  if (::fallocate(Fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, allocated + block) ==
-          0 &&
-      ::fstat(Fd, &st) == 0 && static_cast<off_t>(st.st_blocks) * 512 <= needed)
-    return 0;
+  const auto allocated = static_cast<off_t>(st.st_blocks) * 512;
+  const off_t dataEnd = (st.st_size + block - 1) / block * block;
+  // Without a known end, the reserve (which begins at the file's start) ends within the
+  // allocated bytes.
+  const off_t end = ReservedEnd >= 0 ? ReservedEnd : dataEnd + allocated + block;
+  // Nothing to give: no whole block of the reserve beyond the data's last one, or no more blocks
+  // than the data takes with one of the file system's own records.
+  if (end / block * block <= dataEnd || allocated <= dataEnd + block) return 0;
+  if (::fallocate(Fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, end - st.st_size) ==
+      0) {
+    struct stat after {};
+    if (::fstat(Fd, &after) != 0 || after.st_blocks < st.st_blocks) return 0;
+  }
+  // ext4 punches nothing beyond a file's end (and says so by nothing): a truncation to the
+  // file's own size gives back every block beyond it.
   return ::ftruncate(Fd, st.st_size) == 0 ? 0 : errno;
 }
 

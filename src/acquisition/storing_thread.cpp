@@ -491,7 +491,7 @@ void TStoringThread::ReleaseRoom() {
     if (file.fd >= 0 && file.reserved > 0 && ::fstat(file.fd, &st) == 0 &&
         st.st_size < file.reserved) {
       // Only the reserve's unused part goes.
-      (void)GiveBackRoomBeyondEnd(file.fd);
+      (void)GiveBackRoomBeyondEnd(file.fd, file.reserved);
     }
     file.reserved = 0;
   };
