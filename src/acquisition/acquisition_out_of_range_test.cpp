@@ -288,7 +288,8 @@ TEST(AcquisitionOutOfRange, AContinuousSeriesLogsEachClippedFileByName) {
   EXPECT_NE(log.find("Warning:  Test "), std::string::npos) << log;
   ASSERT_FALSE(t.prompt.Messages.empty());
   EXPECT_EQ(
-      t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occurred", 0), 0u)
+      t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occurred", 0),
+      0u)
       << t.prompt.Messages.back();
 }
 
@@ -362,7 +363,8 @@ TEST(AcquisitionLog, LinesTheLogMissedAreWrittenLaterAndShownMeanwhile) {
     ASSERT_FALSE(t.prompt.Messages.empty());
     const std::string box = t.prompt.Messages.back();
     EXPECT_EQ(
-        box.rfind("Sampling finished\r2 critical errors occurred during script see log file", 0), 0u)
+        box.rfind("Sampling finished\r2 critical errors occurred during script see log file", 0),
+        0u)
         << box;
     // While the log lacked the first job's line, the status said it.
     const bool statusTold = std::any_of(statuses.begin(), statuses.end(), [&](const auto& s) {
