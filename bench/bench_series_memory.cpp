@@ -15,8 +15,8 @@
 // A series without end keeps bounded lists that fill in its first hours: the names its files took
 // (kept for TSeriesFileNames::kKept, 2 h, of the series' time: the keep time is divided by the
 // pace, and --names-kept H sets it in hours of the series' time) and the post analyses' store
-// of protected files (TPostProtectedFiles::kKeptSeriesFiles entries: a data file and its
-// filtered file each). Growth is also fitted from --full-from F on (by default the file at
+// of protected files (TPostProtectedFiles::kKeptSeriesFiles entries: at least a data file and
+// its filtered file each). Growth is also fitted from --full-from F on (by default the file at
 // which both are full): a series' level after that point.
 //
 // Runs about a minute and a half by default (150 files); longer with --files.
@@ -124,10 +124,11 @@ int main(int argc, char** argv) {
   TSeriesFileNames::SetKeptTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double, std::ratio<3600>>(o.NamesKept / o.Pace)));
   const int namesFull = static_cast<int>(std::ceil(o.NamesKept * 3600.0 / o.Split));
+  // A file adds its data file and its filtered file, and more where a step writes more.
   const int storeFull = static_cast<int>(TPostProtectedFiles::kKeptSeriesFiles / 2);
   if (o.FullFrom < 0) o.FullFrom = std::max(namesFull, storeFull);
   std::printf(
-      "names kept %g h of the series (%g s): full from file %d; protected files full from "
+      "names kept %g h of the series (%g s): full from file %d; protected files full by "
       "file %d; fitted apart from file %d on\n",
       o.NamesKept, o.NamesKept * 3600.0 / o.Pace, namesFull, storeFull, o.FullFrom);
   KeepLargeArraysInTheHeap();  // as the program does at start
