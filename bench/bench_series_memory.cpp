@@ -12,9 +12,17 @@
 // every --every'th file, then the growth per file after the first --warm-up files (least-squares
 // line), against the goal of 2 kB per file for both RssAnon after the trim and the heap in use.
 //
+// A series without end keeps bounded lists that fill in its first hours: the names its files took
+// (kept for TSeriesFileNames::kKept, 2 h, of the series' time: the keep time is divided by the
+// pace, and --names-kept H sets it in hours of the series' time) and the post analyses' store
+// of protected files (TPostProtectedFiles::kKeptSeriesFiles entries: at least a data file and
+// its filtered file each). Growth is also fitted from --full-from F on (by default the file at
+// which both are full): a series' level after that point.
+//
 // Runs about a minute and a half by default (150 files); longer with --files.
 //   bench_series_memory [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C]
-//                       [--pace P] [--every K] [--unzipped] [--leave] [--dir FOLDER]
+//                       [--pace P] [--every K] [--names-kept H] [--full-from F] [--unzipped]
+//                       [--leave] [--dir FOLDER]
 // --pace P samples P times faster than real time (the high-performance counter on a clock whose
 // seconds last 1/P s); keep it low enough that the analyses keep up (the figure "most waiting"
 // stays at 0 or 1), or the queue's growth is measured too.
@@ -30,6 +38,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -40,10 +49,12 @@
 #include <vector>
 
 #include "acquisition/acquisition_run.h"
+#include "acquisition/unique_file_name.h"
 #include "app/built_post_steps.h"
 #include "app/forms/built_post_reports.h"
 #include "app/forms/qt_settings_store.h"
 #include "automation/forms/acquisition_post_analysis.h"
+#include "automation/post_protected_files.h"
 #include "soak_measures.h"
 #include "soak_post_project.h"
 #include "types/heap_floor.h"
@@ -64,6 +75,8 @@ struct TOptions {
   int Channels = 8;
   double Pace = 10.0;
   int Every = 10;
+  double NamesKept = 2.0;  // hours of the series' time
+  int FullFrom = -1;       // -1: the file at which the names and the store are full
   bool Unzipped = false;
   bool Leave = false;
   std::string Dir;
@@ -80,9 +93,11 @@ bool ParseOptions(int argc, char** argv, TOptions& o) {
                                     {"--channels", &o.Channels},
                                     {"--pace", &o.Pace},
                                     {"--every", &o.Every},
+                                    {"--names-kept", &o.NamesKept},
+                                    {"--full-from", &o.FullFrom},
                                     {"--dir", &o.Dir}});
   return ok && o.WarmUp >= 0 && o.Files >= o.WarmUp + 3 && o.Split > 0 && o.Rate > 0 &&
-         o.Channels >= 1 && o.Channels <= 16 && o.Pace > 0 && o.Every >= 1;
+         o.Channels >= 1 && o.Channels <= 16 && o.Pace > 0 && o.Every >= 1 && o.NamesKept > 0;
 }
 
 struct TSample {
@@ -100,10 +115,22 @@ int main(int argc, char** argv) {
   if (!ParseOptions(argc, argv, o)) {
     std::fprintf(stderr,
                  "usage: %s [--files N] [--warm-up W] [--split S] [--rate HZ] [--channels C] "
-                 "[--pace P] [--every K] [--unzipped] [--leave] [--dir FOLDER]\n",
+                 "[--pace P] [--every K] [--names-kept H] [--full-from F] [--unzipped] [--leave] "
+                 "[--dir FOLDER]\n",
                  argv[0]);
     return 2;
   }
+  // The names are kept as long of the series' time as in real time.
+  TSeriesFileNames::SetKeptTime(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double, std::ratio<3600>>(o.NamesKept / o.Pace)));
+  const int namesFull = static_cast<int>(std::ceil(o.NamesKept * 3600.0 / o.Split));
+  // A file adds its data file and its filtered file, and more where a step writes more.
+  const int storeFull = static_cast<int>(TPostProtectedFiles::kKeptSeriesFiles / 2);
+  if (o.FullFrom < 0) o.FullFrom = std::max(namesFull, storeFull);
+  std::printf(
+      "names kept %g h of the series (%g s): full from file %d; protected files full by "
+      "file %d; fitted apart from file %d on\n",
+      o.NamesKept, o.NamesKept * 3600.0 / o.Pace, namesFull, storeFull, o.FullFrom);
   KeepLargeArraysInTheHeap();  // as the program does at start
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -189,17 +216,28 @@ int main(int argc, char** argv) {
   const double minutes =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 60.0;
 
-  std::vector<double> x, anon, untrimmed, heap;
-  for (const TSample& s : samples) {
-    if (s.File <= static_cast<std::size_t>(o.WarmUp)) continue;
-    x.push_back(static_cast<double>(s.File));
-    anon.push_back(s.AnonKb * 1024.0);
-    untrimmed.push_back(s.UntrimmedKb * 1024.0);
-    heap.push_back(s.HeapInUse);
-  }
-  const TSoakFit anonFit = SoakFit(x, anon);
-  const TSoakFit untrimmedFit = SoakFit(x, untrimmed);
-  const TSoakFit heapFit = SoakFit(x, heap);
+  struct TFits {
+    std::size_t Samples = 0;
+    TSoakFit Anon, Untrimmed, Heap;
+  };
+  // Growth per file of the samples after file From up to file To.
+  const auto fit = [&samples](std::size_t From, std::size_t To) {
+    std::vector<double> x, anon, untrimmed, heap;
+    for (const TSample& s : samples) {
+      if (s.File <= From || s.File > To) continue;
+      x.push_back(static_cast<double>(s.File));
+      anon.push_back(s.AnonKb * 1024.0);
+      untrimmed.push_back(s.UntrimmedKb * 1024.0);
+      heap.push_back(s.HeapInUse);
+    }
+    return TFits{x.size(), SoakFit(x, anon), SoakFit(x, untrimmed), SoakFit(x, heap)};
+  };
+  const std::size_t full = static_cast<std::size_t>(std::max(o.FullFrom, o.WarmUp));
+  const TFits all = fit(static_cast<std::size_t>(o.WarmUp), samples.size() + 1);
+  const TFits before = fit(static_cast<std::size_t>(o.WarmUp), full);
+  const TFits after = fit(full, samples.size() + 1);
+  // The goal holds for the level once the bounded lists are full, where the run reached it.
+  const TFits& goal = after.Samples >= 3 ? after : all;
   std::printf(
       "continuous series%s: %zu files of %g s at %g Hz, %d channels, ASCII, pace %g, %.1f min; "
       "%zu with failed steps, most files waiting %zu, prompts %zu%s%s\n",
@@ -208,19 +246,33 @@ int main(int argc, char** argv) {
   if (!samples.empty())
     std::printf("the allocator's heaps: %d after the first file, %d after the last\n",
                 samples.front().Arenas, samples.back().Arenas);
-  std::printf("growth per file after the first %d files (%zu samples, least squares):\n", o.WarmUp,
-              x.size());
   const auto line = [](const char* what, const TSoakFit& f) {
     std::printf("  %-26s %7.2f +- %.2f kB/file  (residual sd %.1f kB)\n", what, f.Slope / 1024.0,
                 f.SlopeError / 1024.0, f.Sd / 1024.0);
   };
-  line("RssAnon after malloc_trim", anonFit);
-  line("RssAnon before the trim", untrimmedFit);
-  line("heap in use", heapFit);
+  const auto lines = [&line](const TFits& f) {
+    line("RssAnon after malloc_trim", f.Anon);
+    line("RssAnon before the trim", f.Untrimmed);
+    line("heap in use", f.Heap);
+  };
+  std::printf("growth per file after the first %d files (%zu samples, least squares):\n", o.WarmUp,
+              all.Samples);
+  lines(all);
+  if (before.Samples >= 3 && after.Samples >= 3) {
+    std::printf(
+        "growth per file from file %d to file %zu, before the names and the store are "
+        "full (%zu samples):\n",
+        o.WarmUp + 1, full, before.Samples);
+    lines(before);
+    std::printf("growth per file after file %zu, once both are full (%zu samples):\n", full,
+                after.Samples);
+    lines(after);
+  }
   // RssAnon moves by whole pages: what the program holds counts as much.
-  const bool met = anonFit.Slope <= kGoalBytesPerFile && heapFit.Slope <= kGoalBytesPerFile;
-  std::printf("  goal <= %.0f kB/file (RssAnon after the trim and heap in use): %s\n",
-              kGoalBytesPerFile / 1024.0, met ? "met" : "NOT met");
+  const bool met = goal.Anon.Slope <= kGoalBytesPerFile && goal.Heap.Slope <= kGoalBytesPerFile;
+  std::printf("  goal <= %.0f kB/file (RssAnon after the trim and heap in use%s): %s\n",
+              kGoalBytesPerFile / 1024.0, &goal == &after ? ", once both are full" : "",
+              met ? "met" : "NOT met");
   if (o.Leave) {
     folder.Remove();
     std::fflush(stdout);

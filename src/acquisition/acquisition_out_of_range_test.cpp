@@ -231,12 +231,12 @@ TEST(AcquisitionOutOfRange, ABatchLogsOneLinePerClippedJobAndDoesNotEndAsASucces
       {"job 2 clips",
        {1, 3, 2},
        {"Warning:  Test No. 2 (job2.dat): ch:3 has been out of range during this file"},
-       "Sampling finished\r1 critical errors occured during script see log file for detail ("},
+       "Sampling finished\r1 critical errors occurred during script see log file for detail ("},
       {"jobs 1 and 3 clip",
        {3, 2, 3},
        {"Warning:  Test No. 1 (job1.dat): ch:3 has been out of range during this file",
         "Warning:  Test No. 3 (job3.dat): ch:3 has been out of range during this file"},
-       "Sampling finished\r2 critical errors occured during script see log file for detail ("},
+       "Sampling finished\r2 critical errors occurred during script see log file for detail ("},
       {"no job clips", {1, 2, 2}, {}, "Sampling finished successfully"},
   };
   for (const Case& c : cases) {
@@ -291,7 +291,8 @@ TEST(AcquisitionOutOfRange, AContinuousSeriesLogsEachClippedFileByName) {
   EXPECT_NE(log.find("Warning:  Test "), std::string::npos) << log;
   ASSERT_FALSE(t.prompt.Messages.empty());
   EXPECT_EQ(
-      t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occured", 0), 0u)
+      t.prompt.Messages.back().rfind("Sampling aborted by user.\r3 critical errors occurred", 0),
+      0u)
       << t.prompt.Messages.back();
 }
 
@@ -365,7 +366,8 @@ TEST(AcquisitionLog, LinesTheLogMissedAreWrittenLaterAndShownMeanwhile) {
     ASSERT_FALSE(t.prompt.Messages.empty());
     const std::string box = t.prompt.Messages.back();
     EXPECT_EQ(
-        box.rfind("Sampling finished\r2 critical errors occured during script see log file", 0), 0u)
+        box.rfind("Sampling finished\r2 critical errors occurred during script see log file", 0),
+        0u)
         << box;
     // While the log lacked the first job's line, the status said it.
     const bool statusTold = std::any_of(statuses.begin(), statuses.end(), [&](const auto& s) {

@@ -2152,7 +2152,7 @@ std::string TAcquisitionRun::SummaryDetail() const {
   if (noCriticalErrors_ > 0) {
     const std::string unlogged = UnloggedText("\r");
     return std::to_string(noCriticalErrors_) +
-           " critical errors occured during script see log file for detail (" + cfg_.LogFileName +
+           " critical errors occurred during script see log file for detail (" + cfg_.LogFileName +
            ")." + (unlogged.empty() ? std::string() : "\rBut " + unlogged);
   }
   return "Channel: " + outOfRange_ + " has been out of range during the sampling process";

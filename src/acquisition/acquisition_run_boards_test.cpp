@@ -903,7 +903,7 @@ TEST(DTHardwareRun, AnOverrunInTheMiddleOfABatchIsLoggedAndTheBatchGoesOn) {
       << log.str();
   EXPECT_NE(log.str().find("------- ACQUISITION CONTINOUS OR BATCH MODE STOPPED -------\r\n"),
             std::string::npos);
-  EXPECT_TRUE(t.prompt.Saw("1 critical errors occured during script see log file"));
+  EXPECT_TRUE(t.prompt.Saw("1 critical errors occurred during script see log file"));
   EXPECT_TRUE(fs::exists(t.cfg.BatchList[2].DataFileName));
   EXPECT_EQ(t.board.BuffersAllocated(), 0u);
 }

@@ -4,12 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <numbers>
+#include <thread>
 
 #include "acquisition/acquisition_project.h"
 #include "acquisition/board_detection.h"
@@ -17,6 +19,7 @@
 #include "acquisition/unique_file_name.h"
 #include "numeric/spectrum.h"
 #include "testing/scripted_prompt.h"
+#include "testing/test_support.h"
 #include "types/errors.h"
 
 namespace {
@@ -266,6 +269,39 @@ TEST(AcquisitionSetup, ContinuousNamesNeverOverwriteAFile) {
   // All three are kept: the next is the fifth.
   EXPECT_EQ(series.Peek(first), (dir / "261025-030000_5.dat").string());
   std::filesystem::remove_all(dir);
+}
+
+// A series keeps the names it took for the keep time (two hours unless set shorter, as a
+// benchmark does for a series run faster than real time), so that a series without end keeps a
+// bounded list; after it the folder alone holds a name.
+TEST(AcquisitionSetup, ASeriesLetsGoOfItsNamesOnceTheirKeepTimeIsOver) {
+  const marelog::testing::TempDir dir;
+  struct TRestore {
+    ~TRestore() { TSeriesFileNames::SetKeptTime(TSeriesFileNames::kKept); }
+  } restore;
+  constexpr auto kKept = std::chrono::milliseconds(200);
+  TSeriesFileNames::SetKeptTime(kKept);
+  TSeriesFileNames series;
+  const std::string gone = (dir / "261025-030000.dat").string();
+  const std::string there = (dir / "261025-030005.dat").string();
+  const auto taken = std::chrono::steady_clock::now();
+  EXPECT_EQ(series.Take(gone), gone);
+  EXPECT_EQ(series.Take(there), there);
+  std::ofstream(there) << "x";
+  // Within the keep time (a machine slower than that has nothing to check here).
+  if (std::chrono::steady_clock::now() < taken + kKept)
+    EXPECT_EQ(series.Peek(gone), (dir / "261025-030000_2.dat").string());
+  for (const marelog::testing::TDeadline deadline;
+       std::chrono::steady_clock::now() < taken + kKept + std::chrono::milliseconds(20);) {
+    ASSERT_TRUE(deadline.Open());
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  // The next name taken lets go of those past their keep time.
+  const std::string next = (dir / "261025-030010.dat").string();
+  EXPECT_EQ(series.Take(next), next);
+  EXPECT_EQ(series.Peek(gone), gone);
+  EXPECT_EQ(series.Peek(there), (dir / "261025-030005_2.dat").string()) << "its file is there";
+  EXPECT_EQ(series.Peek(next), (dir / "261025-030010_2.dat").string()) << "just taken";
 }
 
 // ---- Boards and default channels ----
@@ -854,8 +890,9 @@ TEST(OnlineDisplay, RatesTextsAndBlockLength) {
   EXPECT_EQ(ElapsedText(1200, 100, 0, true), "Time Elapsed: 12 s ");
 }
 
-// The time and the progress of a test are told from one count of scans and agree: the time in
-// tenths where a whole second is a large part of the test; nothing passes 100 % or the duration.
+// The time and the progress of a test are told from one count of scans: the time elapsed and
+// the test's duration both in whole seconds (the time rounded down, the duration rounded), also
+// for a short test; nothing passes 100 %.
 TEST(OnlineDisplay, ElapsedTimeAndProgressAgree) {
   struct TCase {
     std::int64_t Scans;
@@ -865,10 +902,13 @@ TEST(OnlineDisplay, ElapsedTimeAndProgressAgree) {
     int Percent;
   };
   for (const TCase& c : std::initializer_list<TCase>{
-           {395, 100, 500, "Time Elapsed: 3.9 s / 5 s", 79},     // a 5 s test at 79 %
-           {500, 100, 500, "Time Elapsed: 5.0 s / 5 s", 100},    // its end
-           {3, 10, 50, "Time Elapsed: 0.3 s / 5 s", 6},          // 3 / 10 is not exactly 0.3
-           {0, 100, 500, "Time Elapsed: 0.0 s / 5 s", 0},        // no scan yet
+           {395, 100, 500, "Time Elapsed: 3 s / 5 s", 79},       // a 5 s test at 79 %
+           {500, 100, 500, "Time Elapsed: 5 s / 5 s", 100},      // its end
+           {30, 10, 50, "Time Elapsed: 3 s / 5 s", 60},          // 30 / 10 in binary is 3
+           {0, 100, 500, "Time Elapsed: 0 s / 5 s", 0},          // no scan yet
+           {1240, 100, 1250, "Time Elapsed: 12 s / 12 s", 99},   // a 12.5 s test near its end
+           {1250, 100, 1250, "Time Elapsed: 12 s / 12 s", 100},  // and at its end
+           {1349, 100, 1350, "Time Elapsed: 13 s / 14 s", 99},   // 13.5 s: the duration rounded
            {1199, 100, 6000, "Time Elapsed: 11 s / 60 s", 19},   // whole seconds, rounded down
            {6000, 100, 6000, "Time Elapsed: 60 s / 60 s", 100},  // the end of a long test
        }) {

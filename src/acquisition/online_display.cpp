@@ -364,19 +364,17 @@ std::string FormatDisplayVariance(double v, const std::string& Unit) {
 std::string ElapsedText(std::int64_t Scans, double fs, std::int64_t NumberOfSamples,
                         bool RunTillAborted) {
   if (!(fs > 0)) return "Time Elapsed: 0 s ";
-  const double total = static_cast<double>(NumberOfSamples) / fs;
-  const bool tenths = !RunTillAborted && total < 20.0;
   const double elapsed = static_cast<double>(std::max<std::int64_t>(Scans, 0)) / fs;
-  std::string s = "Time Elapsed: ";
-  if (tenths) {
-    // Tenths rounded down, with a margin for the quotient's rounding (3 scans at 10 Hz are 0.3 s).
-    s += FloatToStrFixed(std::floor(elapsed * 10.0 + 1e-9) / 10.0, 1);
-  } else {
-    s += std::to_string(static_cast<std::int64_t>(std::floor(elapsed + 1e-9)));
-  }
-  s += " s ";
+  // Whole seconds rounded down, with a margin for the quotient's rounding (30 scans at 10 Hz are
+  // 3 s); the duration in whole seconds rounded.
+  std::string s =
+      "Time Elapsed: " + std::to_string(static_cast<std::int64_t>(std::floor(elapsed + 1e-9))) +
+      " s ";
   if (!RunTillAborted)
-    s += "/ " + std::to_string(static_cast<std::int64_t>(std::nearbyint(total))) + " s";
+    s += "/ " +
+         std::to_string(
+             static_cast<std::int64_t>(std::nearbyint(static_cast<double>(NumberOfSamples) / fs))) +
+         " s";
   return s;
 }
 

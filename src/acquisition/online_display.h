@@ -141,8 +141,8 @@ class TOnlineDisplayModel {
 std::string FormatDisplayValue(double Value, const std::string& Unit);
 std::string FormatDisplayVariance(double Value, const std::string& Unit);
 // "Time Elapsed: 12 s / 60 s" (without the total for a test without duration) after Scans
-// scans: the time they span, rounded down; in tenths of a second for a test shorter than 20 s,
-// where a whole second is more than 5 % of it, so that the time agrees with ProgressPercent.
+// scans: the time they span in whole seconds rounded down, and the test's duration in whole
+// seconds rounded (half to even).
 std::string ElapsedText(std::int64_t Scans, double SampleFreq, std::int64_t NumberOfSamples,
                         bool RunTillAborted);
 // The test's progress after Scans of NumberOfSamples scans, in whole percent rounded down.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -143,6 +144,18 @@ int LockedForTest(const char* file) {
   return -1;
 }
 
+// What giving back the room beyond a file's end came to: the bytes given back, or why none could
+// be.
+struct TRoomGivenBack {
+  std::int64_t Bytes = 0;
+  int Error = 0;
+  TRoomGivenBack& operator+=(const TRoomGivenBack& other) {
+    Bytes += other.Bytes;
+    if (Error == 0) Error = other.Error;
+    return *this;
+  }
+};
+
 // A file opened to test whether a writer holds it. When nobody does, this holds the lock until
 // it is destroyed, so that no writer takes the file up while it is looked at and removed.
 class TTestedFile {
@@ -174,6 +187,10 @@ class TTestedFile {
     struct stat st {};
     return fd_ >= 0 && ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
   }
+  // Gives back the room that a killed writer reserved beyond the file's end (fallocate with the
+  // size kept, see TStoringThread): a file proven this program's, held by this start. None of its
+  // bytes and not its modification time change.
+  TRoomGivenBack GiveBackRoom() const;
   // Removes the file when its name still stands for the file tested.
   bool Remove() const {
     return free_ && NameStandsFor(fd_, name_.c_str()) && ::unlink(name_.c_str()) == 0;
@@ -185,6 +202,46 @@ class TTestedFile {
   int fd_ = -1;
   bool free_ = false;
 };
+
+TRoomGivenBack TTestedFile::GiveBackRoom() const {
+  struct stat st {};
+  if (!free_ || !Marked() || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return {};
+  const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
+  const off_t allocated = static_cast<off_t>(st.st_blocks) * 512;
+  // The blocks that the data needs, with a block of the file system's own records: a file that
+  // has no more keeps no reserve.
+  if (allocated <= (st.st_size + block - 1) / block * block + block) return {};
+  // The descriptor held is read-only; the same file is opened for writing, and only when its
+  // name still stands for it.
+  const int fd = ::open(name_.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {0, errno};
+  struct stat opened {};
+  TRoomGivenBack out;
+  if (::fstat(fd, &opened) != 0 || opened.st_dev != st.st_dev || opened.st_ino != st.st_ino) {
+    ::close(fd);
+    return {};
+  }
+  out.Error = GiveBackRoomBeyondEnd(fd, -1);
+  // Punching and truncating set the modification time, which is to stay the time of the last
+  // scan written.
+  const struct timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+  (void)::futimens(fd, times);
+  struct stat after {};
+  if (out.Error == 0 && ::fstat(fd, &after) == 0 && after.st_blocks < st.st_blocks)
+    out.Bytes = static_cast<std::int64_t>(st.st_blocks - after.st_blocks) * 512;
+  ::close(fd);
+  return out;
+}
+
+// What a log line adds of the room given back beyond the end of a file (Files: "its files").
+std::string RoomText(const TRoomGivenBack& room, const char* files) {
+  if (room.Error != 0)
+    return std::string("; the room reserved beyond the end of ") + files +
+           " cannot be given back: " + std::strerror(room.Error);
+  if (room.Bytes <= 0) return {};
+  return "; the room reserved beyond the end of " + std::string(files) + " (" +
+         std::to_string((room.Bytes + 1023) / 1024) + " kB) is given back, its bytes unchanged";
+}
 
 // "<header>.XXXXXX" (six letters or digits) beside an existing header "<header>": the name of a
 // header rewrite's temporary file in older versions, and as well of a user's copy of a header.
@@ -278,7 +335,8 @@ void LookAtAsciiWithScans(const fs::path& file, bool Zip, TFindings& found) {
       (scans->Declared ? "its header declares " + std::to_string(*scans->Declared) + " scans, "
                        : std::string()) +
       "the file holds " + std::to_string(scans->Whole) + " whole scans; it is left as it is" +
-      (Zip ? ", not zipped and not analysed" : ", not analysed"));
+      (Zip ? ", not zipped and not analysed" : ", not analysed") +
+      RoomText(tested.GiveBackRoom(), "the file"));
 }
 
 void LookAtAscii(const fs::path& file, bool Zip, TSeriesLeftovers& out, TFindings& found) {
@@ -360,6 +418,8 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
   // A header that does not declare what the files hold never got its final form: the recording
   // was cut short, and the set was handed to nothing after it. One that does may have ended
   // whole and only missed its archive.
+  TRoomGivenBack room;
+  for (const TTestedFile& file : tested) room += file.GiveBackRoom();
   const std::string counts = ": its header declares " + std::to_string(says) +
                              " scans, its channel files hold " + std::to_string(whole) +
                              " whole scans; it is left as it is";
@@ -367,7 +427,8 @@ void LookAtKvx(const fs::path& header, bool Continuous, bool Zip, TSeriesLeftove
                              (says != whole
                                   ? "was left unfinished" + counts +
                                         (Zip ? ", not zipped and not analysed" : ", not analysed")
-                                  : "has no archive" + counts));
+                                  : "has no archive" + counts) +
+                             RoomText(room, "its files"));
 }
 
 }  // namespace
@@ -377,6 +438,28 @@ bool HoldSeriesFile(int Fd, bool Mark) {
   if (!HoldAndMarkFile(Fd, Mark)) return false;
   if (Mark) (void)SetIdentityAttribute(Fd, kRecordingName);
   return true;
+}
+
+int GiveBackRoomBeyondEnd(int Fd, off_t ReservedEnd) {
+  struct stat st {};
+  if (::fstat(Fd, &st) != 0) return errno;
+  const off_t block = st.st_blksize > 0 ? st.st_blksize : 4096;
+  const auto allocated = static_cast<off_t>(st.st_blocks) * 512;
+  const off_t dataEnd = (st.st_size + block - 1) / block * block;
+  // Without a known end, the reserve (which begins at the file's start) ends within the
+  // allocated bytes.
+  const off_t end = ReservedEnd >= 0 ? ReservedEnd : dataEnd + allocated + block;
+  // Nothing to give: no whole block of the reserve beyond the data's last one, or no more blocks
+  // than the data takes with one of the file system's own records.
+  if (end / block * block <= dataEnd || allocated <= dataEnd + block) return 0;
+  if (::fallocate(Fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size, end - st.st_size) ==
+      0) {
+    struct stat after {};
+    if (::fstat(Fd, &after) != 0 || after.st_blocks < st.st_blocks) return 0;
+  }
+  // ext4 punches nothing beyond a file's end (and says so by nothing): a truncation to the
+  // file's own size gives back every block beyond it.
+  return ::ftruncate(Fd, st.st_size) == 0 ? 0 : errno;
 }
 
 void ReleaseSeriesFile(int Fd) { RemoveIdentityAttribute(Fd, kRecordingName); }

@@ -15,6 +15,8 @@
 // Files that look like leftovers but are not proven so are named in the log and left as they
 // are, as are data sets of a killed series that hold scans (unzipped, unanalysed): their scans
 // are the user's.
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +29,14 @@ bool HoldSeriesFile(int Fd, bool Mark = true);
 // The writer closes the series file at Fd (its test ended, whole or not): a later start no longer
 // takes it for a file that a killed writer left. Called before the file is closed.
 void ReleaseSeriesFile(int Fd);
+
+// Gives back the blocks that the file open for writing at Fd holds beyond its end, up to
+// ReservedEnd (a reserve made with fallocate from the file's start, its size kept; -1: wherever
+// it ends), none of its bytes changed: a hole is punched, and where that gives back nothing
+// (ext4 punches none beyond a file's end) the file is truncated to its own size, which gives
+// back every block beyond its end. The file's times change as a truncation changes them. 0, or
+// the errno of the failure.
+int GiveBackRoomBeyondEnd(int Fd, off_t ReservedEnd);
 
 struct TSeriesLeftovers {
   std::vector<std::string> Removed;  // full names of the files removed

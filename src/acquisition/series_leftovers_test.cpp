@@ -57,8 +57,10 @@ enum class TMaker {
 class TWriterProcess {
  public:
   // Closed: the writer ends each file as its test ends (ReleaseSeriesFile) and holds it on.
+  // Reserve: the room reserved beyond each file's end, as a writer of a file of planned length
+  // reserves it (fallocate, the size kept).
   explicit TWriterProcess(const std::vector<std::pair<fs::path, std::string>>& Files, bool Mark,
-                          bool Closed = false) {
+                          bool Closed = false, off_t Reserve = 0) {
     int ready[2];
     if (::pipe(ready) != 0) return;
     pid_ = ::fork();
@@ -68,6 +70,8 @@ class TWriterProcess {
         const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 ||
             ::write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
+            (Reserve > 0 && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0,
+                                        static_cast<off_t>(bytes.size()) + Reserve) != 0) ||
             !HoldSeriesFile(fd, Mark))
           ::_exit(1);
         if (Closed) ReleaseSeriesFile(fd);
@@ -399,6 +403,140 @@ TEST(SeriesLeftovers, TextFilesAKilledWriterLeftAreNamedWithTheirScans) {
     EXPECT_EQ(left.Lines, expected);
     EXPECT_EQ(ReadFileBytes(copy), files[1].bytes);
   }
+}
+
+// A file that a killed writer left with the room of its planned scans reserved beyond its end:
+// the start that names it gives that room back when the file is proven this program's (its mark
+// of its own identity), changes none of its bytes and not its time, and tells how much in the
+// line that names it. A file whose mark is gone, a set of another program's files and a file a
+// live writer holds keep their room; a killed file without a reserve is named as before.
+TEST(SeriesLeftovers, AKilledWritersReserveIsGivenBackWhenTheFileIsProvenOurs) {
+  TempDir dir;
+  const fs::path folder = dir.path();
+  {
+    const int fd = ::open((folder / "probe").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const bool reserves = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    const bool marks = SetIdentityAttribute(fd);
+    ::close(fd);
+    fs::remove(folder / "probe");
+    if (!reserves) GTEST_SKIP() << "the temporary folder's file system reserves no room";
+    if (!marks) GTEST_SKIP() << "the temporary folder's file system keeps no user attributes";
+  }
+  constexpr off_t kReserve = off_t{4} << 20;
+  const auto rows = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += "  " + std::to_string(i) + ".00100  -1.23456\r\n";
+    return text;
+  };
+  const std::string header =
+      "Marelog 3.863\r\nSample frequency: 1000 Hz\r\nSample duration: "
+      "600 s\r\n\r\n" +
+      kMarelogAsciiClosingLine + "\r\n";
+  const std::string fileLine =
+      " of an earlier series was left unfinished: its header declares "
+      "600000 scans, the file holds 4000 whole scans; it is left as it "
+      "is, not analysed";
+  const std::string setLine =
+      " of an earlier series was left unfinished: its header declares 9000 "
+      "scans, its channel files hold 2500 whole scans; it is left as it "
+      "is, not analysed";
+  enum class TWriter { Killed, KilledMarkGone, KilledWithoutReserve, Live, Plain };
+  struct TSet {
+    const char* name;  // "*.dat": a text file; "*.KVX": a header with two channel files
+    TWriter writer;
+    bool named;      // the start names it in a line
+    bool givesBack;  // and gives back its room
+  };
+  const std::vector<TSet> sets = {
+      {"200101-000000.dat", TWriter::Killed, true, true},
+      {"200101-000010.KVX", TWriter::Killed, true, true},
+      {"200101-000020.dat", TWriter::KilledMarkGone, true, false},
+      {"200101-000030.dat", TWriter::KilledWithoutReserve, true, false},
+      {"200101-000040.KVX", TWriter::Plain, true, false},
+      {"200101-000050.dat", TWriter::Live, false, false},
+  };
+  const auto filesOf = [&](const TSet& set) {
+    std::vector<std::pair<fs::path, std::string>> files;
+    const fs::path name = folder / set.name;
+    if (name.extension() == ".dat") {
+      files.emplace_back(name, header + rows(4000));
+    } else {
+      files.emplace_back(name, KvxHeaderDeclaring(9000, 2));
+      for (int k = 1; k <= 2; ++k)
+        files.emplace_back(fs::path(name).replace_extension(".K0" + std::to_string(k)),
+                           std::string(5000 + k, '\x01'));
+    }
+    return files;
+  };
+  std::vector<std::pair<fs::path, std::string>> killed, bare, live, all;
+  for (const TSet& set : sets) {
+    for (const auto& file : filesOf(set)) {
+      all.push_back(file);
+      if (set.writer == TWriter::Live) live.push_back(file);
+      if (set.writer == TWriter::KilledWithoutReserve) bare.push_back(file);
+      if (set.writer == TWriter::Killed || set.writer == TWriter::KilledMarkGone)
+        killed.push_back(file);
+      if (set.writer != TWriter::Plain) continue;
+      WriteFileBytes(file.first, file.second);
+      const int fd = ::open(file.first.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0,
+                            static_cast<off_t>(file.second.size()) + kReserve),
+                0);
+      ::close(fd);
+    }
+  }
+  TWriterProcess killedWriter(killed, true, false, kReserve);
+  ASSERT_TRUE(killedWriter.Ready());
+  killedWriter.Kill();
+  TWriterProcess bareWriter(bare, true);
+  ASSERT_TRUE(bareWriter.Ready());
+  bareWriter.Kill();
+  TWriterProcess liveWriter(live, true, false, kReserve);
+  ASSERT_TRUE(liveWriter.Ready());
+  ASSERT_EQ(::removexattr((folder / "200101-000020.dat").c_str(), kFileMarkName), 0);
+  std::vector<struct stat> before(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    MakeOld(all[i].first);  // a time of its own, which is to stay
+    ASSERT_EQ(::stat(all[i].first.c_str(), &before[i]), 0);
+  }
+
+  const TSeriesLeftovers left = ClearSeriesLeftovers(folder.string(), true, true, false);
+
+  EXPECT_TRUE(left.Removed.empty());
+  std::size_t at = 0;
+  std::vector<std::string> expected;
+  for (const TSet& set : sets) {
+    SCOPED_TRACE(set.name);
+    const bool kvx = fs::path(set.name).extension() == ".KVX";
+    std::int64_t freed = 0;
+    for (const auto& [file, bytes] : filesOf(set)) {
+      const struct stat& was = before[at++];
+      struct stat now {};
+      ASSERT_EQ(::stat(file.c_str(), &now), 0);
+      EXPECT_EQ(ReadFileBytes(file), bytes) << file;
+      EXPECT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec) << file;
+      EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec) << file;
+      const auto allocated = static_cast<std::int64_t>(now.st_blocks) * 512;
+      freed += static_cast<std::int64_t>(was.st_blocks - now.st_blocks) * 512;
+      if (set.givesBack || set.writer == TWriter::KilledWithoutReserve) {
+        EXPECT_LE(allocated, now.st_size + 8192) << file << ": the room beyond its end";
+      } else {
+        EXPECT_GE(allocated, now.st_size + kReserve) << file << ": its reserve";
+      }
+    }
+    if (set.givesBack) EXPECT_GE(freed, (kvx ? 3 : 1) * (kReserve - 65536));
+    if (!set.named) continue;
+    expected.push_back((kvx ? "The data set " : "The data file ") + (folder / set.name).string() +
+                       (kvx ? setLine : fileLine) +
+                       (set.givesBack ? "; the room reserved beyond the end of " +
+                                            std::string(kvx ? "its files" : "the file") + " (" +
+                                            std::to_string((freed + 1023) / 1024) +
+                                            " kB) is given back, its bytes unchanged"
+                                      : ""));
+  }
+  EXPECT_EQ(left.Lines, expected);
 }
 
 // The moment a writer takes the lock of its new file, a series start in the same folder may hold

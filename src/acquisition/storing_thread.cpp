@@ -490,11 +490,8 @@ void TStoringThread::ReleaseRoom() {
     struct stat st {};
     if (file.fd >= 0 && file.reserved > 0 && ::fstat(file.fd, &st) == 0 &&
         st.st_size < file.reserved) {
-      // Only the reserve's unused part goes; where no hole can be punched, a truncation to the
-      // file's own size gives back every block beyond its end.
-      if (::fallocate(file.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, st.st_size,
-                      file.reserved - st.st_size) != 0)
-        (void)::ftruncate(file.fd, st.st_size);
+      // Only the reserve's unused part goes.
+      (void)GiveBackRoomBeyondEnd(file.fd, file.reserved);
     }
     file.reserved = 0;
   };

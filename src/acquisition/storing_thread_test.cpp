@@ -1077,6 +1077,39 @@ TEST(StoringThread, TheKVXHeaderKeepsTheRoomOfItsFinalFormWhileTheTestRuns) {
   EXPECT_EQ(r.n, 300) << r.warning;
 }
 
+// A file of planned length keeps its reserve while it records; once closed, the room beyond its
+// end is given back on the temporary folder's own file system as well (ext4 punches no hole
+// beyond a file's end): a text file's reserve, an upper bound of its rows, is larger than what
+// its scans take, and a KVX file stopped early holds fewer scans than planned.
+TEST(StoringThread, AClosedFileGivesBackTheRoomBeyondItsEnd) {
+  for (const char* type : {"ASCII", "KVX"}) {
+    SCOPED_TRACE(type);
+    const bool kvx = std::string(type) == "KVX";
+    TStoreRun run(type, 1000, 3, 0, 20000, 20000);
+    run.s.AllocateRings();
+    const std::string file =
+        kvx ? KVXChannelFileNameWritten(run.s.DataFileNames[0], 1) : run.s.DataFileNames[0];
+    TStoringThread thread(run.s);
+    ASSERT_TRUE(WaitUntil([&] { return thread.Opened() || thread.Finished(); }, "the files"));
+    ASSERT_TRUE(thread.Opened()) << thread.ErrorText();
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const bool reserved = static_cast<std::int64_t>(st.st_blocks) * 512 >= 20000 * 2;
+    run.Produce(kvx ? 5000 : 20000);
+    if (kvx) {
+      ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 5000; }, "5000 scans"));
+      run.s.RaiseError(1);  // the user's stop
+    }
+    thread.Join();
+    EXPECT_EQ(run.s.CurrentError(), kvx ? 1 : 0) << thread.ErrorText();
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    if (!reserved) GTEST_SKIP() << "the temporary folder's file system reserves no room";
+    EXPECT_LE(static_cast<std::int64_t>(st.st_blocks) * 512,
+              static_cast<std::int64_t>(st.st_size) + 8192)
+        << "size " << st.st_size;
+  }
+}
+
 TEST(StoringThread, ZipHoldsTheSetOrKeepsTheFiles) {
   {
     TStoreRun run("KVX", 100, 2, 0, 100, 50);
@@ -1317,16 +1350,46 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
     EXPECT_LE(inHeader, onDisk) << "the header declares more scans than the data holds";
     EXPECT_LE(onDisk - inHeader, static_cast<std::int64_t>(3 * kKillRate))
         << "the header is more than a few seconds behind the data";
+    const fs::path probe = dir / "probe";
+    const int probeFd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    const bool reserves =
+        probeFd >= 0 && ::fallocate(probeFd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
+    if (probeFd >= 0) ::close(probeFd);
+    fs::remove(probe);
+    // The files of the set, with their blocks and modification times as the kill left them.
+    std::vector<std::string> setFiles{file};
+    if (type == "KVX")
+      for (std::int32_t c = 1; c <= kKillChannels; ++c)
+        setFiles.push_back(KVXChannelFileNameWritten(file, c));
+    std::vector<struct stat> killed(setFiles.size());
+    for (std::size_t i = 0; i < setFiles.size(); ++i)
+      ASSERT_EQ(::stat(setFiles[i].c_str(), &killed[i]), 0) << setFiles[i];
+    // The next start gives back the room beyond the end of each file it names (the reserve of
+    // its planned scans) and tells how much, in the line that names it; no byte and no time
+    // of the data changes.
+    auto roomGivenBack = [&](const std::string& files) {
+      std::int64_t freed = 0;
+      for (std::size_t i = 0; i < setFiles.size(); ++i) {
+        struct stat now {};
+        EXPECT_EQ(::stat(setFiles[i].c_str(), &now), 0);
+        freed += static_cast<std::int64_t>(killed[i].st_blocks - now.st_blocks) * 512;
+        EXPECT_EQ(now.st_size, killed[i].st_size) << setFiles[i];
+        EXPECT_EQ(now.st_mtim.tv_sec, killed[i].st_mtim.tv_sec) << setFiles[i];
+        EXPECT_EQ(now.st_mtim.tv_nsec, killed[i].st_mtim.tv_nsec) << setFiles[i];
+        EXPECT_LE(static_cast<std::int64_t>(now.st_blocks) * 512,
+                  static_cast<std::int64_t>(now.st_size) + 8192)
+            << setFiles[i] << ": the reserve beyond its end";
+      }
+      if (reserves) EXPECT_GT(freed, 65536) << "the reserve given back";
+      return freed > 0 ? "; the room reserved beyond the end of " + files + " (" +
+                             std::to_string((freed + 1023) / 1024) +
+                             " kB) is given back, its bytes unchanged"
+                       : std::string();
+    };
     if (type == "KVX") {
       // The channel files keep, beyond their ends, the room reserved for their planned scans
       // (where the file system reserves): what the reader and the next start's count below take
       // is what the files hold, never the reserve.
-      const fs::path probe = dir / "probe";
-      const int probeFd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-      const bool reserves =
-          probeFd >= 0 && ::fallocate(probeFd, FALLOC_FL_KEEP_SIZE, 0, 1 << 20) == 0;
-      if (probeFd >= 0) ::close(probeFd);
-      fs::remove(probe);
       struct stat st {};
       ASSERT_EQ(::stat(channelFile.c_str(), &st), 0);
       if (reserves) {
@@ -1357,12 +1420,12 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
       const std::vector<std::string> told =
           inHeader == whole
               ? std::vector<std::string>{}
-              : std::vector<std::string>{"The data set " + file +
-                                         " of an earlier series was left unfinished: its header "
-                                         "declares " +
-                                         std::to_string(inHeader) +
-                                         " scans, its channel files hold " + std::to_string(whole) +
-                                         " whole scans; it is left as it is, not analysed"};
+              : std::vector<std::string>{
+                    "The data set " + file +
+                    " of an earlier series was left unfinished: its header declares " +
+                    std::to_string(inHeader) + " scans, its channel files hold " +
+                    std::to_string(whole) + " whole scans; it is left as it is, not analysed" +
+                    roomGivenBack("its files")};
       EXPECT_EQ(left.Lines, told);
     } else {
       // The text file is named the same way, with the scans its header's duration declares and
@@ -1376,7 +1439,7 @@ TEST(StoringThread, AKilledWriterLeavesHeadersNoLongerThanTheirData) {
                     "The data file " + file +
                     " of an earlier series was left unfinished: its header declares " +
                     std::to_string(inHeader) + " scans, the file holds " + std::to_string(onDisk) +
-                    " whole scans; it is left as it is, not analysed"});
+                    " whole scans; it is left as it is, not analysed" + roomGivenBack("the file")});
     }
   }
 }

@@ -1,5 +1,6 @@
 #include "acquisition/unique_file_name.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -7,6 +8,10 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+std::atomic<std::chrono::steady_clock::rep> namesKept{
+    std::chrono::duration_cast<std::chrono::steady_clock::duration>(TSeriesFileNames::kKept)
+        .count()};
 
 bool PathExists(const fs::path& p) {
   std::error_code ec;
@@ -79,9 +84,14 @@ std::string TSeriesFileNames::Take(const std::string& Path) {
 }
 
 void TSeriesFileNames::Forget() {
-  const auto limit = std::chrono::steady_clock::now() - kKept;
+  const auto limit = std::chrono::steady_clock::now() -
+                     std::chrono::steady_clock::duration(namesKept.load(std::memory_order_relaxed));
   while (!order_.empty() && order_.front().first < limit) {
     taken_.erase(order_.front().second);
     order_.pop_front();
   }
+}
+
+void TSeriesFileNames::SetKeptTime(std::chrono::steady_clock::duration Kept) {
+  namesKept.store(Kept.count(), std::memory_order_relaxed);
 }

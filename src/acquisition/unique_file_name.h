@@ -31,6 +31,9 @@ class TSeriesFileNames {
   std::string Take(const std::string& Path);
 
   static constexpr std::chrono::hours kKept{2};
+  // How long the names of every series are kept from now on: kKept unless set (a benchmark that
+  // runs a series faster than real time keeps them for as much of the series' time).
+  static void SetKeptTime(std::chrono::steady_clock::duration Kept);
 
  private:
   void Forget();

@@ -98,14 +98,15 @@ struct TConsoleRun {
 };
 
 // Runs the line in Root on a copy of the source root's files that it names (its outputs go beside
-// the data file), with LC_ALL set to Locale when one is given.
-TConsoleRun RunConsoleLine(const TempDir& root, const char* Locale) {
+// the data file), with LC_ALL set to Locale when one is given; the data file is named DataName.
+TConsoleRun RunConsoleLine(const TempDir& root, const char* Locale,
+                           const std::string& DataName = "marelog1.dat") {
   fs::remove_all(root / "testdata");
   fs::create_directories(root / "testdata" / "automation");
   fs::create_directories(root / "testdata" / "ascii");
   fs::copy(ExampleDir(), root / "testdata" / "automation" / "console_example",
            fs::copy_options::recursive);
-  fs::copy_file(ExampleData(), root / "testdata" / "ascii" / "marelog1.dat");
+  fs::copy_file(ExampleData(), root / "testdata" / "ascii" / DataName);
   for (const char* sub : {"home", "config", "runtime"}) fs::create_directories(root / sub);
   fs::permissions(root / "runtime", fs::perms::owner_all);
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -119,7 +120,8 @@ TConsoleRun RunConsoleLine(const TempDir& root, const char* Locale) {
   QProcess program;
   program.setProcessEnvironment(env);
   program.setWorkingDirectory(QString::fromStdString(root.path().string()));
-  program.start(MARELOG3_PROGRAM, {kConsoleLine[0], kConsoleLine[1]});
+  program.start(MARELOG3_PROGRAM,
+                {kConsoleLine[0], QString::fromStdString("testdata/ascii/" + DataName)});
   TConsoleRun run;
   if (!program.waitForStarted(60000)) {
     run.messages = "the program did not start";
@@ -134,7 +136,7 @@ TConsoleRun RunConsoleLine(const TempDir& root, const char* Locale) {
   run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
   run.messages =
       program.readAllStandardOutput().toStdString() + program.readAllStandardError().toStdString();
-  const fs::path data = root / "testdata" / "ascii" / "marelog1.dat";
+  const fs::path data = root / "testdata" / "ascii" / DataName;
   run.sum = ReadFileIfAny(data.string() + ".Sum.dat");
   run.difference = ReadFileIfAny(data.string() + ".Difference.dat");
   return run;
@@ -166,6 +168,17 @@ TEST(PostConsoleExample, TheReadmeConsoleLineRunsToExitZeroAndWritesBesideTheDat
     EXPECT_EQ(WithoutTimeStamp(comma.sum), WithoutTimeStamp(run.sum)) << locale;
     EXPECT_EQ(WithoutTimeStamp(comma.difference), WithoutTimeStamp(run.difference)) << locale;
   }
+}
+
+// An unconfirmed project writes no hidden file that it names itself; an output named after the
+// data file is as hidden as that file, no more: a hidden data file ".m1.dat" gets
+// ".m1.dat.Sum.dat" and ".m1.dat.Difference.dat" beside it without a confirmation.
+TEST(PostConsoleExample, OutputsNamedAfterAHiddenDataFileAreWrittenBesideIt) {
+  TempDir root;
+  const TConsoleRun run = RunConsoleLine(root, "C", ".m1.dat");
+  ASSERT_EQ(run.exitCode, 0) << run.messages;
+  EXPECT_EQ(SamplesIn(run.sum), (std::vector<double>{3.0, 9.0})) << run.messages;
+  EXPECT_EQ(SamplesIn(run.difference), (std::vector<double>{1.0, 1.0})) << run.messages;
 }
 #endif
 

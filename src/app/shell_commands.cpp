@@ -110,10 +110,11 @@ std::string CommandLineUsage() {
              "      Runs every step of the post-analysis project PROJECT (binary form) on "
              "DATAFILE\n"
              "      without a window. The project's external programs are started, and its\n"
-             "      files are written outside the data file's folder or under a hidden name,\n"
-             "      only when the project, as it is now, was allowed in the Post Analyses\n"
-             "      window (or for an acquisition); otherwise those steps fail, saying how to\n"
-             "      allow them, and the other steps run.\n"
+             "      files are written outside the data file's folder or under a hidden name\n"
+             "      of its own (an output named after a hidden DATAFILE is as hidden as\n"
+             "      DATAFILE, no more), only when the project, as it is now, was allowed in\n"
+             "      the Post Analyses window (or for an acquisition); otherwise those steps\n"
+             "      fail, saying how to allow them, and the other steps run.\n"
              "  marelog3 ") +
          kAllowProgramsOption +
          " PROJECT DATAFILE\n"

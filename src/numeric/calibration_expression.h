@@ -10,10 +10,10 @@
 #include "types/dynamic_arrays.h"
 
 inline constexpr const char* kCalibrationNotANumber =
-    "Error in calibration expression as function returs not a number. If the expression is not "
+    "Error in calibration expression as function returns not a number. If the expression is not "
     "valid in the entire range from -10 to 10 volt use the if function to specify the range.";
 inline constexpr const char* kCalibrationInfinite =
-    "Error in calibration expression as function returs infinite. If the expression is not "
+    "Error in calibration expression as function returns infinite. If the expression is not "
     "valid in the entire range from -10 to 10 volt use the if function to specify the range.";
 inline constexpr const char* kFunctionDoesNotDependOnX = "Function does not depend on X";
 

@@ -36,6 +36,15 @@ TEST(CalibrateVector, RejectedResultsStopTheConversion) {
   TDynamicVector v = {0, 1, 2};
   CalibrateVectorByExpression("X*y", 0.0, false, v, msg);
   EXPECT_EQ(msg, kCalibrationNotANumber);
+  // The texts as the boxes show them, spelt right.
+  EXPECT_EQ(msg,
+            "Error in calibration expression as function returns not a number. If the expression "
+            "is not valid in the entire range from -10 to 10 volt use the if function to specify "
+            "the range.");
+  EXPECT_EQ(std::string(kCalibrationInfinite),
+            "Error in calibration expression as function returns infinite. If the expression is "
+            "not valid in the entire range from -10 to 10 volt use the if function to specify "
+            "the range.");
   EXPECT_TRUE(std::isnan(v[0]));
   EXPECT_EQ(v[1], 1.0);
   EXPECT_EQ(v[2], 2.0);

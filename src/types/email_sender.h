@@ -9,6 +9,14 @@ class TEMailSender {
   virtual ~TEMailSender() = default;
   virtual void SendEMail(const std::string& ToAddress, const std::string& Subject,
                          const std::vector<std::string>& Body, bool& Error) = 0;
+  // Sends as SendEMail does and tells why the message was not sent (no mail program, its exit
+  // status and its message): empty when it was sent. A sender that keeps no reason says so.
+  virtual std::string SendEMailTellingWhy(const std::string& ToAddress, const std::string& Subject,
+                                          const std::vector<std::string>& Body) {
+    bool error = true;
+    SendEMail(ToAddress, Subject, Body, error);
+    return error ? "the e-mail sender gives no reason" : std::string();
+  }
 };
 
 // The sender used before one is installed: nothing is sent, Error is set.
@@ -18,6 +26,11 @@ class TNoEMailSender : public TEMailSender {
                  bool& Error) override {
     Error = true;
   }
+  std::string SendEMailTellingWhy(const std::string&, const std::string&,
+                                  const std::vector<std::string>&) override {
+    return kNoEMailSender;
+  }
+  static constexpr const char* kNoEMailSender = "no e-mail sender is set up";
 };
 
 // A plain e-mail address: local part and domain of the usual letters, digits and marks, one '@',

@@ -548,6 +548,11 @@ bool TFormDataAcqConfigureBoardsAndChannels::MoreOptionsChannels() {
         RowEdit(FloatToStrGeneral(c.XPos), 65, false, "Position of measurement in x-direction"));
     ChannelConfigYPosArray.push_back(
         RowEdit(FloatToStrGeneral(c.YPos), 65, false, "Position of measurement in y-direction"));
+    // The field's name in the box that refuses its text: the channel and the column.
+    for (const auto& [edit, column] : {std::pair{ChannelConfigOffsetArray.back(), "Offset [V]"},
+                                       std::pair{ChannelConfigXPosArray.back(), "X-Pos"},
+                                       std::pair{ChannelConfigYPosArray.back(), "Y-Pos"}})
+      edit->setAccessibleName(Q("Channel " + number + " " + column));
     auto* gauge = new QCheckBox;
     SetControlHint(gauge,
                    "Indicate whether a wave gauge is connected to this channel or not (calib "
@@ -930,11 +935,16 @@ void TFormDataAcqConfigureBoardsAndChannels::EditChannelCalibExit(int Row) {
 bool TFormDataAcqConfigureBoardsAndChannels::ReadFloatEdit(QLineEdit* Edit, double& Value) {
   if (inExit_) return false;
   inExit_ = true;
-  bool ok = ShowEditCheck(
-      Edit, CheckFloatEditText(EditText(Edit), false, false, false, false, false, 0, 0));
+  // The box names the field, as the boxes of the other checked edits do.
+  const std::string field = Edit->accessibleName().toStdString();
+  TEditCheck check = CheckFloatEditText(EditText(Edit), false, false, false, false, false, 0, 0);
+  if (!check.Accepted() && !field.empty()) check.Message = field + ": " + check.Message;
+  bool ok = ShowEditCheck(Edit, check);
   double v = 0;
   // An empty edit holds no number: refused like any other text that is none.
-  if (ok && !TryEntryToFloat(EditText(Edit), v)) ok = RefuseEdit(Edit, kNotValidFloat);
+  if (ok && !TryEntryToFloat(EditText(Edit), v))
+    ok = RefuseEdit(Edit,
+                    field.empty() ? std::string(kNotValidFloat) : field + ": " + kNotValidFloat);
   if (ok) Value = v;
   inExit_ = false;
   return ok;

@@ -300,11 +300,13 @@ TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
   EXPECT_EQ(d.ChannelConfigCalibArray[0]->text(), "2.5*X+1");
   EXPECT_EQ(d.Model.Channels[0].CalibFunction, "2.5*X+1");
 
+  // A refused number names its field: the channel and the column.
   const std::size_t shown = prompt.Messages.size();
   Type(d.ChannelConfigOffsetArray[1], "abc");
   Type(d.ChannelConfigXPosArray[1], "");
-  EXPECT_EQ(prompt.Messages.size(), shown + 2);
-  EXPECT_EQ(prompt.Messages.back(), "Not a valid floating point");
+  ASSERT_EQ(prompt.Messages.size(), shown + 2);
+  EXPECT_EQ(prompt.Messages[shown], "Channel 02 Offset [V]: Not a valid floating point");
+  EXPECT_EQ(prompt.Messages.back(), "Channel 02 X-Pos: Not a valid floating point");
   EXPECT_EQ(d.Model.Channels[1].Offset, 0);
   Type(d.ChannelConfigOffsetArray[1], "-0,25");
   Type(d.ChannelConfigXPosArray[1], "12.5");
@@ -339,7 +341,7 @@ TEST(ConfigureBoardsDialog, ChannelEditsAreCheckedBeforeTheyAreStored) {
   d.ChannelConfigCalibArray[5]->setText("X+");
   d.ButtonApplyClick();
   EXPECT_TRUE(d.isVisible());
-  EXPECT_EQ(prompt.Messages.back(), "Not a valid floating point");
+  EXPECT_EQ(prompt.Messages.back(), "Channel 05 Y-Pos: Not a valid floating point");
   EXPECT_EQ(w.Channels[1].XPos, 0);  // nothing reached the window
   d.ChannelConfigYPosArray[4]->setText("0");
   d.ButtonApplyClick();

@@ -1661,18 +1661,18 @@ void TFormDataAcquisition::ButtonContinousTestEMailClick(const std::string& Addr
            locale.toString(now.time(), QLocale::LongFormat))
               .toStdString(),
       "If you received this e-mail the configuration in Marelog is ok"};
-  auto failed = std::make_shared<bool>(true);
+  // Why the e-mail was not sent; empty once it was.
+  auto failed = std::make_shared<std::string>(TNoEMailSender::kNoEMailSender);
   // A mail program may take its time (up to its timeout): the window stays responsive.
   QThread* thread = QThread::create([sender, Address, body, failed] {
-    bool error = true;
-    if (sender) {
-      try {
-        sender->SendEMail(Address, "Marelog3 Test E-mail", body, error);
-      } catch (...) {
-        error = true;
-      }
+    if (!sender) return;
+    try {
+      *failed = sender->SendEMailTellingWhy(Address, "Marelog3 Test E-mail", body);
+    } catch (const std::exception& e) {
+      *failed = e.what();
+    } catch (...) {
+      *failed = "the e-mail sender failed";
     }
-    *failed = error;
   });
   thread->setObjectName("TestEMailSender");
   mailThread_ = thread;
@@ -1683,9 +1683,9 @@ void TFormDataAcquisition::ButtonContinousTestEMailClick(const std::string& Addr
     if (OptionsDialog)
       OptionsDialog->ButtonContinousTestEMail->setEnabled(
           OptionsDialog->CheckBoxContinousSendErrorMails->isChecked());
-    UiPrompt().Tell(*failed ? "Error sending e-mail"
-                            : "Sending e-mail seems successful, check your inbox and verify e-mail "
-                              "was delivered",
+    UiPrompt().Tell(!failed->empty() ? "Error sending e-mail\r" + *failed
+                                     : std::string("Sending e-mail seems successful, check your "
+                                                   "inbox and verify e-mail was delivered"),
                     TPromptKind::Information);
   });
   thread->start();

@@ -651,6 +651,13 @@ struct TSlowSender : TEMailSender {
     cv.wait_for(lock, std::chrono::seconds(30), [this] { return released; });
     Error = fail;
   }
+  // What the mail program said of its failure.
+  std::string SendEMailTellingWhy(const std::string& To, const std::string& Subject,
+                                  const std::vector<std::string>& Body) override {
+    bool error = true;
+    SendEMail(To, Subject, Body, error);
+    return error ? "The mail program /usr/sbin/sendmail failed (exit code 75): cannot connect" : "";
+  }
   int Calls() {
     const std::lock_guard<std::mutex> lock(m);
     return calls;
@@ -682,7 +689,9 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
   for (const Case c :
        {Case{false,
              "Sending e-mail seems successful, check your inbox and verify e-mail was delivered"},
-        Case{true, "Error sending e-mail"}}) {
+        Case{true,
+             "Error sending e-mail\rThe mail program /usr/sbin/sendmail failed (exit code 75): "
+             "cannot connect"}}) {
     TWindow w;
     TSlowSender sender;
     sender.fail = c.fail;
@@ -712,19 +721,20 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
     EXPECT_GT(sender.body[0].size(), std::string("Marelog3 Test E-mail Generated on ").size() + 6);
     EXPECT_EQ(sender.body[1], "If you received this e-mail the configuration in Marelog is ok");
     sender.Release();
-    ASSERT_TRUE(WaitFor([&] { return w.prompt.Saw(c.shown); })) << c.shown;
-    EXPECT_EQ(w.prompt.Messages.size(), 1u);
+    ASSERT_TRUE(WaitFor([&] { return !w.prompt.Messages.empty(); })) << c.shown;
+    EXPECT_EQ(w.prompt.Messages, std::vector<std::string>{c.shown});
     EXPECT_FALSE(w.form->TestEMailPending());
     EXPECT_TRUE(dialog->ButtonContinousTestEMail->isEnabled());
     EXPECT_EQ(sender.Calls(), 1);
     dialog->close();
   }
-  // No sender installed: the send fails and says so.
+  // No sender installed: the send fails and says why.
   TWindow w;
   TSenderInstalled none(nullptr);
   w.prompt.Messages.clear();
   w.form->ButtonContinousTestEMailClick("lab@example.org");
-  EXPECT_TRUE(WaitFor([&] { return w.prompt.Saw("Error sending e-mail"); }));
+  EXPECT_TRUE(
+      WaitFor([&] { return w.prompt.Saw("Error sending e-mail\rno e-mail sender is set up"); }));
 }
 
 }  // namespace

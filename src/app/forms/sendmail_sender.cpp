@@ -19,44 +19,52 @@ std::string TSendmailEMailSender::Program() const {
 void TSendmailEMailSender::SendEMail(const std::string& ToAddress, const std::string& Subject,
                                      const std::vector<std::string>& Body, bool& Error) {
   const std::lock_guard<std::mutex> lock(FSendMutex);
-  Error = true;
-  FLastError.clear();
-  if (!IsPlainEMailAddress(ToAddress)) {
-    FLastError = "Not a valid e-mail address: " + ToAddress;
-    return;
-  }
-  if (!FFrom.empty() && !IsPlainEMailAddress(FFrom)) {
-    FLastError = "Not a valid sender address: " + FFrom;
-    return;
-  }
+  FLastError = Send(ToAddress, Subject, Body);
+  Error = !FLastError.empty();
+}
+
+std::string TSendmailEMailSender::SendEMailTellingWhy(const std::string& ToAddress,
+                                                      const std::string& Subject,
+                                                      const std::vector<std::string>& Body) {
+  const std::lock_guard<std::mutex> lock(FSendMutex);
+  FLastError = Send(ToAddress, Subject, Body);
+  return FLastError;
+}
+
+std::string TSendmailEMailSender::Send(const std::string& ToAddress, const std::string& Subject,
+                                       const std::vector<std::string>& Body) {
+  if (!IsPlainEMailAddress(ToAddress)) return "Not a valid e-mail address: " + ToAddress;
+  if (!FFrom.empty() && !IsPlainEMailAddress(FFrom)) return "Not a valid sender address: " + FFrom;
   const std::string program = Program();
-  if (program.empty()) {
-    FLastError = "No mail program (sendmail) found";
-    return;
-  }
+  if (program.empty()) return "No mail program (sendmail) found";
   // -i: a line of a single dot does not end the message.
   QStringList arguments{QStringLiteral("-i")};
   if (!FFrom.empty()) arguments << QStringLiteral("-f") << QString::fromStdString(FFrom);
   arguments << QString::fromStdString(ToAddress);
   QProcess process;
-  process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  // What the program says of a failure is kept for the reason; its output is not read.
+  process.setStandardOutputFile(QProcess::nullDevice());
   process.start(QString::fromStdString(program), arguments, QIODevice::ReadWrite);
-  if (!process.waitForStarted(FTimeoutMs)) {
-    FLastError = "The mail program could not be started: " + process.errorString().toStdString();
-    return;
-  }
+  if (!process.waitForStarted(FTimeoutMs))
+    return "The mail program " + program +
+           " could not be started: " + process.errorString().toStdString();
   const std::string message = ComposeEMailMessage(ToAddress, FFrom, Subject, Body);
   process.write(message.data(), static_cast<qint64>(message.size()));
   process.closeWriteChannel();
   if (!process.waitForFinished(FTimeoutMs)) {
     process.kill();
     process.waitForFinished(1000);
-    FLastError = "The mail program did not finish in time";
-    return;
+    return "The mail program " + program + " did not finish in time";
   }
-  if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-    FLastError = "The mail program failed (exit code " + std::to_string(process.exitCode()) + ")";
-    return;
-  }
-  Error = false;
+  if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0) return {};
+  // Its last words, on one line and of a bounded length.
+  QString said = QString::fromLocal8Bit(process.readAllStandardError()).simplified();
+  constexpr int kLongestMessage = 400;
+  if (said.size() > kLongestMessage) said = said.right(kLongestMessage);
+  std::string why = "The mail program " + program +
+                    (process.exitStatus() != QProcess::NormalExit
+                         ? std::string(" ended abnormally")
+                         : " failed (exit code " + std::to_string(process.exitCode()) + ")");
+  if (!said.isEmpty()) why += ": " + said.toStdString();
+  return why;
 }

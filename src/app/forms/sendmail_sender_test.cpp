@@ -21,13 +21,18 @@ std::string Read(const fs::path& p) {
   return ss.str();
 }
 
-// A mail program that records its arguments (one a line) and the message it reads.
+// A mail program that records its arguments (one a line) and the message it reads; one that
+// fails says why on its standard error, over two lines.
 fs::path FakeSendmail(const fs::path& dir, int exitCode) {
   const fs::path program = dir / "sendmail";
   std::ofstream(program) << "#!/bin/sh\n"
                          << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '"
                          << (dir / "args").string() << "'\ncat > '" << (dir / "message").string()
-                         << "'\nexit " << exitCode << "\n";
+                         << "'\necho chatter\n"
+                         << (exitCode != 0 ? "echo 'sendmail: cannot connect to' >&2\n"
+                                             "echo '  mail.example.org' >&2\n"
+                                           : "")
+                         << "exit " << exitCode << "\n";
   fs::permissions(program, fs::perms::owner_all);
   return program;
 }
@@ -45,30 +50,45 @@ TEST(SendmailEMailSender, RunsTheProgramWithTheAddressAsItsOnlyArgument) {
                                 {"a; rm -rf x", "$(reboot)"}));
 }
 
-TEST(SendmailEMailSender, FailuresSetErrorAndUnsafeAddressesNeverRunTheProgram) {
+// Each failure sets Error and tells why: the address refused, the program missing, or its exit
+// code with what it wrote to its standard error (on one line).
+TEST(SendmailEMailSender, FailuresSetErrorAndSayWhyAndUnsafeAddressesNeverRunTheProgram) {
   marelog::testing::TempDir dir;
+  fs::create_directories(dir / "failing");
+  const std::string fails = FakeSendmail(dir / "failing", 75).string();
+  const std::string works = FakeSendmail(dir.path(), 0).string();
   struct Case {
     const char* name;
-    std::string program, to, from;
+    std::string program, to, from, why;
   };
   const std::vector<Case> cases = {
-      {"option as recipient", FakeSendmail(dir.path(), 0).string(), "-bd@example.org", ""},
-      {"two recipients", FakeSendmail(dir.path(), 0).string(), "a@example.org b@example.org", ""},
-      {"bad sender", FakeSendmail(dir.path(), 0).string(), "a@example.org", "-oi"},
-      {"program fails", FakeSendmail(dir.path(), 75).string(), "a@example.org", ""},
-      {"no program", (dir / "missing").string(), "a@example.org", ""},
+      {"option as recipient", works, "-bd@example.org", "",
+       "Not a valid e-mail address: -bd@example.org"},
+      {"two recipients", works, "a@example.org b@example.org", "",
+       "Not a valid e-mail address: a@example.org b@example.org"},
+      {"bad sender", works, "a@example.org", "-oi", "Not a valid sender address: -oi"},
+      {"program fails", fails, "a@example.org", "",
+       "The mail program " + fails +
+           " failed (exit code 75): sendmail: cannot connect to mail.example.org"},
+      {"no program", (dir / "missing").string(), "a@example.org", "",
+       "The mail program " + (dir / "missing").string() + " could not be started: "},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     fs::remove(dir / "args");
     TSendmailEMailSender sender(c.program, c.from);
     bool error = false;
     sender.SendEMail(c.to, "s", {"b"}, error);
-    EXPECT_TRUE(error) << c.name;
-    EXPECT_FALSE(sender.LastError().empty()) << c.name;
+    EXPECT_TRUE(error);
+    EXPECT_EQ(sender.LastError().substr(0, c.why.size()), c.why);
+    if (std::string(c.name) == "no program") EXPECT_GT(sender.LastError().size(), c.why.size());
+    EXPECT_EQ(sender.SendEMailTellingWhy(c.to, "s", {"b"}), sender.LastError());
     if (std::string(c.name) != "program fails") {
-      EXPECT_FALSE(fs::exists(dir / "args")) << c.name << ": the program ran";
+      EXPECT_FALSE(fs::exists(dir / "args")) << "the program ran";
     }
   }
+  TSendmailEMailSender sender(works);
+  EXPECT_EQ(sender.SendEMailTellingWhy("a@example.org", "s", {"b"}), "");
 }
 
 TEST(AcquisitionSounds, WaveFilesOfTheProgramAreFoundAndPlayingNeverFails) {

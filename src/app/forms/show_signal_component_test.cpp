@@ -319,7 +319,7 @@ TEST(ShowSignalComponent, AZipMemberPlotsLikeItsFileAndABadFileGivesNoPlot) {
   ASSERT_TRUE(WaitFinished(c->Form));
   std::string all;
   for (const std::string& m : shell.prompt.Messages) all += m + " | ";
-  EXPECT_TRUE(shell.prompt.Saw("The following errors occured during calculation:")) << all;
+  EXPECT_TRUE(shell.prompt.Saw("The following errors occurred during calculation:")) << all;
   EXPECT_FALSE(c->Form->GroupBoxOutput->isVisibleTo(c->Form));
   EXPECT_EQ(c->Form->Chart1->SeriesCount(), 0);
   CloseAll(main);

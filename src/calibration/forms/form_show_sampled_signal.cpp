@@ -808,7 +808,7 @@ void TFormShowSampledSignal::PollWorker() {
   if (!success) {
     StopCalc = true;
     EndRun(false);
-    UiPrompt().Tell(std::string("The following errors occured during calculation:\r\r") + error +
+    UiPrompt().Tell(std::string("The following errors occurred during calculation:\r\r") + error +
                         "\r" +
                         "If you think this is an error in Marelog please send an error report to " +
                         kSupportEMail,
