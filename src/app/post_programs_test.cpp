@@ -1707,10 +1707,9 @@ TEST(PostPrograms, AFileReplacedAfterTheLastCheckIsNotWhatRuns) {
     std::snprintf(swapTo.data(), swapTo.size(), "%s", c.Swapped.c_str());
     // A copy to put back afterwards.
     fs::copy_file(c.Swapped, t.dir / "saved");
-    SetPostProgramStartTestHook(SwapAtTheLastMoment);
+    const TScopedTestHook hook(PostProgramStartTestHook(), SwapAtTheLastMoment);
     std::string error;
     const auto r = RunProgramStepStarted(c.Program.string(), c.Arguments, data, error);
-    SetPostProgramStartTestHook(nullptr);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
     // The name was given to the replacement, and the file that was checked ran.

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -914,8 +913,6 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
 
 namespace {
 
-std::atomic<void (*)()> startTestHook{nullptr};
-
 // The environment that env gives interpreter K of a chain: the process's, changed by every env
 // up to K.
 std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
@@ -936,7 +933,10 @@ bool MayExecute(int Fd, const std::string& Name) {
 
 }  // namespace
 
-void SetPostProgramStartTestHook(void (*Hook)()) { startTestHook.store(Hook); }
+TTestHook<void()>& PostProgramStartTestHook() {
+  static auto* hook = new TTestHook<void()>;
+  return *hook;
+}
 
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   const auto fail = [&](int e) {
@@ -1010,7 +1010,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   const TChecked& started = files.back();
-  void (*const hook)() = startTestHook.load();
+  const TTestHook<void()>::TTaken hook = PostProgramStartTestHook().Get();
 
   // The child tells a failed start through the pipe (the error, and the file found replaced or
   // -1); a start closes it (close on exec).
@@ -1059,7 +1059,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
     // The scripts are read by their names: the last look at them.
     for (std::size_t k = 0; k < files.size(); ++k)
       if (files[k].Script && replaced(files[k])) tell(0, static_cast<int>(k));
-    if (hook) hook();
+    if (hook) (*hook)();
     fexecve(started.Fd, argv.data(), envp.data());
     // A file that the system starts through a handler of its kind (binfmt_misc) needs a name
     // that the handler can open: the descriptor closes on exec. Started by its name, which still

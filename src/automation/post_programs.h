@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "types/post_analysis_options.h"
+#include "types/test_hook.h"
 #include "types/user_prompt.h"
 
 // A file that an argument of a program names (an interpreter's script, a settings file), as it
@@ -247,8 +248,9 @@ struct TPostProgramLaunch {
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
 
 // For tests: a function that the started process calls after its last check of the files, just
-// before the program starts (null: none). Set while no program is being started.
-void SetPostProgramStartTestHook(void (*Hook)());
+// before the program starts. Taken before the fork: only calls that are safe in the child of a
+// process with threads.
+TTestHook<void()>& PostProgramStartTestHook();
 
 // How a started program's descriptors above 2 are closed: by close_range, else by the list of
 // /proc/self/fd, else by every number up to the limit of open files.
