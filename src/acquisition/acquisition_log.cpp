@@ -92,10 +92,6 @@ std::map<std::string, TDataFolder>& Folders() {
   static auto* folders = new std::map<std::string, TDataFolder>;
   return *folders;
 }
-std::shared_ptr<const TWriteFunction>& WriteFunction() {
-  static auto* write = new std::shared_ptr<const TWriteFunction>;
-  return *write;
-}
 
 // Removes the bytes [From, To) of the queue (whole lines); the callers' lines removed, and those
 // that the removed warning lines told of. Appends removed whole (an append of no line at From
@@ -244,7 +240,7 @@ std::string LostFolderText(const std::filesystem::path& Folder) {
 // One open and write of everything queued for the log (the lock held on entry and on return).
 void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   const std::uint64_t upTo = L.Requested;
-  const std::shared_ptr<const TWriteFunction> write = WriteFunction();
+  const TWriteHook::TTaken write = WriteFunction().Get();
   L.Writing = true;
   L.InWrite = L.Queue.size();
   L.WriteSince = std::chrono::steady_clock::now();
@@ -479,9 +475,9 @@ void NewSeries(const std::string& FileName) {
   if (folder) Folders().emplace(FileName, *folder);
 }
 
-void SetWriteFunction(TWriteFunction Write) {
-  std::lock_guard<std::mutex> lock(LogMutex());
-  WriteFunction() = Write ? std::make_shared<const TWriteFunction>(std::move(Write)) : nullptr;
+TWriteHook& WriteFunction() {
+  static auto* write = new TWriteHook;
+  return *write;
 }
 
 std::string DateTimeText(std::chrono::system_clock::time_point When) {

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "types/test_hook.h"
+
 namespace acquisition_log {
 
 enum class TOnFailure {
@@ -64,10 +66,10 @@ std::string KeptLinesReason(const std::string& FileName);
 // of this one.
 void NewSeries(const std::string& FileName);
 
-// The write of the log's bytes, ::write by default (tests put a full disk in its place); an empty
-// function restores the default. Set it while no log is written.
-using TWriteFunction = std::function<ssize_t(int Fd, const void* Bytes, std::size_t Count)>;
-void SetWriteFunction(TWriteFunction Write);
+// The write of the log's bytes, ::write while none is set (tests put a full disk in its place).
+using TWriteHook = TTestHook<ssize_t(int Fd, const void* Bytes, std::size_t Count)>;
+using TWriteFunction = TWriteHook::TFunction;
+TWriteHook& WriteFunction();
 
 // "yyyy-mm-dd hh:nn:ss" of the local time; the time is left out at exactly midnight.
 std::string DateTimeText(std::chrono::system_clock::time_point When);

@@ -112,21 +112,17 @@ TEST(AcquisitionLogKeeping, TheWarningCountsEveryDroppedLineAndTheKeptOnesFollow
 struct TFullDisk {
   std::size_t Room = 0;
   bool Full = false;
-  TFullDisk() {
-    acquisition_log::SetWriteFunction([this](int Fd, const void* Bytes, std::size_t Count) {
-      if (!Full) return ::write(Fd, Bytes, Count);
-      if (Room == 0) {
-        errno = ENOSPC;
-        return ssize_t{-1};
-      }
-      const ssize_t n = ::write(Fd, Bytes, std::min(Count, Room));
-      if (n > 0) Room -= static_cast<std::size_t>(n);
-      return n;
-    });
-  }
-  ~TFullDisk() { acquisition_log::SetWriteFunction({}); }
-  TFullDisk(const TFullDisk&) = delete;
-  TFullDisk& operator=(const TFullDisk&) = delete;
+  const TScopedTestHook<acquisition_log::TWriteHook> Write{
+      acquisition_log::WriteFunction(), [this](int Fd, const void* Bytes, std::size_t Count) {
+        if (!Full) return ::write(Fd, Bytes, Count);
+        if (Room == 0) {
+          errno = ENOSPC;
+          return ssize_t{-1};
+        }
+        const ssize_t n = ::write(Fd, Bytes, std::min(Count, Room));
+        if (n > 0) Room -= static_cast<std::size_t>(n);
+        return n;
+      }};
 };
 
 // A line cut short by a full disk: the next write completes it where nothing came after it, and

@@ -554,14 +554,16 @@ TEST(SeriesLeftovers, AFileIsMarkedOnlyOnceItsWriterHoldsIt) {
     int start = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(start, 0);
     ASSERT_EQ(::flock(start, LOCK_EX | LOCK_NB), 0);
-    SetFileLockBusyTestHook([&](int) {
-      if (released && start >= 0) {
-        ::close(start);
-        start = -1;
-      }
-    });
-    const bool held = HoldSeriesFile(writer);
-    SetFileLockBusyTestHook(nullptr);
+    bool held = false;
+    {
+      const TScopedTestHook hook(FileLockBusyTestHook(), [&](int) {
+        if (released && start >= 0) {
+          ::close(start);
+          start = -1;
+        }
+      });
+      held = HoldSeriesFile(writer);
+    }
     EXPECT_EQ(held, released);
     if (start >= 0) ::close(start);
     MakeOld(file);

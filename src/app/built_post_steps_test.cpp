@@ -371,18 +371,18 @@ TEST(BuiltPostSteps, AnOutputFolderSwappedForALinkDuringTheStepDoesNotRedirectIt
     const auto before = TreeSnapshot(outside);
     int events = 0;
     bool swapped = false;
-    SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path&) {
-      if (stage != c.Stage || swapped || events++ != c.Event) return;
-      const fs::path name = c.DataFolder ? data : out;
-      fs::rename(name, name.string() + ".moved");
-      fs::create_symlink(outside, name);
-      swapped = true;
-    });
+    const TScopedTestHook hook(AtomicWriterTestHook(),
+                               [&](TAtomicWriterStage stage, const fs::path&) {
+                                 if (stage != c.Stage || swapped || events++ != c.Event) return;
+                                 const fs::path name = c.DataFolder ? data : out;
+                                 fs::rename(name, name.string() + ".moved");
+                                 fs::create_symlink(outside, name);
+                                 swapped = true;
+                               });
     const TDynamicVectorDataAcqPostAnalysisOptions steps = {
         Step(root / "filt.MGP", post_step::kFiltering)};
     auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
     const auto r = runner->RunPostAnalyses((data / "t001.kvx").string());
-    SetAtomicWriterTestHook(nullptr);
     EXPECT_TRUE(swapped);
     EXPECT_TRUE(r.Completed) << r.Error;
     EXPECT_EQ(TreeSnapshot(outside), before) << "nothing outside changed";
@@ -431,28 +431,28 @@ TEST(BuiltPostSteps, TheUsersSavesThroughLinksNamedLikeTheOutputDuringAStepAreNo
   }
   std::vector<std::string> messages;
   bool saved = false;
-  SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path& target) {
-    if (saved || stage != TAtomicWriterStage::FolderOpened ||
-        target.filename() != "t001.dat.Filt.dat")
-      return;
-    saved = true;
-    std::thread user([&] {
-      for (const std::string& name : names) {
-        try {
-          WriteFileAtomically(fs::path(t.out) / name, "the user's save");
-          messages.emplace_back();
-        } catch (const std::exception& e) {
-          messages.emplace_back(e.what());
-        }
-      }
-    });
-    user.join();
-  });
+  const TScopedTestHook hook(AtomicWriterTestHook(),
+                             [&](TAtomicWriterStage stage, const fs::path& target) {
+                               if (saved || stage != TAtomicWriterStage::FolderOpened ||
+                                   target.filename() != "t001.dat.Filt.dat")
+                                 return;
+                               saved = true;
+                               std::thread user([&] {
+                                 for (const std::string& name : names) {
+                                   try {
+                                     WriteFileAtomically(fs::path(t.out) / name, "the user's save");
+                                     messages.emplace_back();
+                                   } catch (const std::exception& e) {
+                                     messages.emplace_back(e.what());
+                                   }
+                                 }
+                               });
+                               user.join();
+                             });
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {
       Step(t.dir / "filt.MGP", post_step::kFiltering)};
   auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
   const auto r = runner->RunPostAnalyses(t.data);
-  SetAtomicWriterTestHook(nullptr);
   ASSERT_TRUE(saved) << "the step wrote its file";
   EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text;
   EXPECT_EQ(messages, std::vector<std::string>(names.size()));

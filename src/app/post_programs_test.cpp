@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <future>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <system_error>
 #include <thread>
 
@@ -1181,6 +1183,54 @@ TEST(PostPrograms, ControlCharactersInNamesAndArgumentsAreShownEscapedOneStepPer
       << r.Steps[0].Text;
 }
 
+namespace {
+
+// The descriptors above 2 of the process of Proc (/proc/PID), read once it sleeps in its sleep
+// call: the dynamic loader, which holds each library open while it maps it, has left by then.
+// The sleep call is read from the process's system call where this program may read that, else
+// from its state (asleep); the list counts once two reads agree and each entry names a file.
+// Empty: not so within 60 s.
+std::optional<std::vector<std::string>> DescriptorsAbove2WhenAsleep(const fs::path& Proc) {
+  const auto asleep = [&] {
+    if (ReadFileIfAny(Proc / "comm") != "sleep\n") return false;
+    const std::string call = ReadFileIfAny(Proc / "syscall");
+    if (!call.empty()) {
+      long number = -1;
+      std::istringstream(call) >> number;  // "running" while it runs
+      return number == SYS_nanosleep || number == SYS_clock_nanosleep;
+    }
+    // "PID (NAME) STATE ...": the state follows the name's last parenthesis.
+    const std::string stat = ReadFileIfAny(Proc / "stat");
+    const std::size_t name = stat.rfind(')');
+    return name != std::string::npos && stat.compare(name, 3, ") S") == 0;
+  };
+  const auto list = [&]() -> std::optional<std::vector<std::string>> {
+    std::vector<std::string> above2;
+    std::error_code ec;
+    for (fs::directory_iterator it(Proc / "fd", ec), end; !ec && it != end; it.increment(ec)) {
+      if (std::stoi(it->path().filename().string()) <= 2) continue;
+      const fs::path target = fs::read_symlink(it->path(), ec);
+      if (ec || target.empty()) return std::nullopt;
+      above2.push_back(target.string());
+    }
+    if (ec) return std::nullopt;
+    std::sort(above2.begin(), above2.end());
+    return above2;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::optional<std::vector<std::string>> earlier;
+  while (std::chrono::steady_clock::now() < deadline) {
+    std::optional<std::vector<std::string>> now;
+    if (asleep()) now = list();
+    if (now && earlier && *now == *earlier && asleep()) return now;
+    earlier = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptors) {
   TempDir dir;
   const fs::path pidFile = dir / "pid.txt";
@@ -1219,24 +1269,13 @@ TEST(PostPrograms, AStartedProgramHasOnlyItsStandardDescriptors) {
     const std::string pidText = WaitForText(pidFile);
     ASSERT_FALSE(pidText.empty());
     const pid_t pid = static_cast<pid_t>(std::stol(pidText));
-    const fs::path proc = "/proc/" + pidText;
-    // Until the shell has become the sleep.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadFileIfAny(proc / "comm") != "sleep\n" && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const bool slept = ReadFileIfAny(proc / "comm") == "sleep\n";
-    std::vector<std::string> above2;
-    std::error_code ec;
-    for (fs::directory_iterator it(proc / "fd", ec), end; slept && !ec && it != end;
-         it.increment(ec))
-      if (std::stoi(it->path().filename().string()) > 2)
-        above2.push_back(fs::read_symlink(it->path(), ec).string());
+    const std::optional<std::vector<std::string>> above2 =
+        DescriptorsAbove2WhenAsleep("/proc/" + pidText);
     kill(pid, SIGKILL);
-    ASSERT_TRUE(slept);
-    EXPECT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(above2.has_value()) << "the sleep did not settle in its sleep call";
     // A script is read by its interpreter under its own name, not through a descriptor of this
     // program.
-    EXPECT_EQ(above2, std::vector<std::string>{});
+    EXPECT_EQ(*above2, std::vector<std::string>{});
   }
   std::fclose(leaked);
 }
@@ -1842,10 +1881,9 @@ TEST(PostPrograms, AFileReplacedAfterTheLastCheckIsNotWhatRuns) {
     std::snprintf(swapTo.data(), swapTo.size(), "%s", c.Swapped.c_str());
     // A copy to put back afterwards.
     fs::copy_file(c.Swapped, t.dir / "saved");
-    SetPostProgramStartTestHook(SwapAtTheLastMoment);
+    const TScopedTestHook hook(PostProgramStartTestHook(), SwapAtTheLastMoment);
     std::string error;
     const auto r = RunProgramStepStarted(c.Program.string(), c.Arguments, data, error);
-    SetPostProgramStartTestHook(nullptr);
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
     // The name was given to the replacement, and the file that was checked ran.

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -79,8 +78,6 @@ bool CloseDescriptorsAbove2(const std::vector<int>& Keep, TDescriptorClosing Met
 
 namespace {
 
-std::atomic<void (*)()> startTestHook{nullptr};
-
 bool SameObject(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -130,7 +127,10 @@ bool MayExecute(int Fd, const std::string& Name) {
 
 }  // namespace
 
-void SetPostProgramStartTestHook(void (*Hook)()) { startTestHook.store(Hook); }
+TTestHook<void()>& PostProgramStartTestHook() {
+  static auto* hook = new TTestHook<void()>;
+  return *hook;
+}
 
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   const auto fail = [&](int e) {
@@ -204,7 +204,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
   for (auto& e : environment) envp.push_back(e.data());
   envp.push_back(nullptr);
   const TChecked& started = files.back();
-  void (*const hook)() = startTestHook.load();
+  const TTestHook<void()>::TTaken hook = PostProgramStartTestHook().Get();
 
   // The child tells a failed start through the pipe (the error, and the file found replaced or
   // -1); a start closes it (close on exec).
@@ -253,7 +253,7 @@ bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error) {
     // The scripts are read by their names: the last look at them.
     for (std::size_t k = 0; k < files.size(); ++k)
       if (files[k].Script && replaced(files[k])) tell(0, static_cast<int>(k));
-    if (hook) hook();
+    if (hook) (*hook)();
     fexecve(started.Fd, argv.data(), envp.data());
     // A file that the system starts through a handler of its kind (binfmt_misc) needs a name
     // that the handler can open: the descriptor closes on exec. Started by its name, which still

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "automation/post_env_model.h"
+#include "types/test_hook.h"
 
 // One interpreter of a "#!" program as the kernel (or env) starts it: the name it gets as
 // argv[0], the optional argument of the first line, and the descriptor through which it was
@@ -66,8 +67,9 @@ struct TPostProgramLaunch {
 bool StartPostProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);
 
 // For tests: a function that the started process calls after its last check of the files, just
-// before the program starts (null: none). Set while no program is being started.
-void SetPostProgramStartTestHook(void (*Hook)());
+// before the program starts. Taken before the fork: only calls that are safe in the child of a
+// process with threads.
+TTestHook<void()>& PostProgramStartTestHook();
 
 // How a started program's descriptors above 2 are closed: by close_range, else by the list of
 // /proc/self/fd, else by every number up to the limit of open files.

@@ -252,32 +252,15 @@ const std::function<void(int)>* WrittenHandler(const std::filesystem::path& targ
   return nullptr;
 }
 
-using TWriterHook = std::function<void(TAtomicWriterStage, const std::filesystem::path&)>;
-
-std::mutex& HookMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<const TWriterHook>& Hook() {
-  static std::shared_ptr<const TWriterHook> hook;
-  return hook;
-}
-
 void CallHook(TAtomicWriterStage stage, const std::filesystem::path& target) {
-  std::shared_ptr<const TWriterHook> hook;
-  {
-    const std::lock_guard<std::mutex> lock(HookMutex());
-    hook = Hook();
-  }
-  if (hook && *hook) (*hook)(stage, target);
+  if (const auto hook = AtomicWriterTestHook().Get()) (*hook)(stage, target);
 }
 
 }  // namespace
 
-void SetAtomicWriterTestHook(
-    std::function<void(TAtomicWriterStage, const std::filesystem::path&)> Callback) {
-  const std::lock_guard<std::mutex> lock(HookMutex());
-  Hook() = Callback ? std::make_shared<const TWriterHook>(std::move(Callback)) : nullptr;
+TTestHook<void(TAtomicWriterStage, const std::filesystem::path&)>& AtomicWriterTestHook() {
+  static auto* hook = new TTestHook<void(TAtomicWriterStage, const std::filesystem::path&)>;
+  return *hook;
 }
 
 TOpenedFolder::TOpenedFolder(const std::filesystem::path& Folder) {

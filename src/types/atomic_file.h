@@ -28,6 +28,8 @@
 #include <string_view>
 #include <vector>
 
+#include "types/test_hook.h"
+
 // What a writer does with a target that is a symbolic link.
 enum class TLinkTarget {
   Follow,  // the file it names is replaced in its own folder (a save the user chose)
@@ -148,14 +150,13 @@ class TWriterScopeCarrier {
 };
 
 // For tests: the stages at which every writer calls the hook with its target, so that a test can
-// change the folder at a given moment. The hook is set while no writer runs.
+// change the folder at a given moment.
 enum class TAtomicWriterStage {
   FolderOpened,  // the folder is held, no temporary file made yet
   BeforeRename,  // the temporary file is complete and closed
   Renamed,       // the target is replaced
 };
-void SetAtomicWriterTestHook(
-    std::function<void(TAtomicWriterStage, const std::filesystem::path&)> Hook);
+TTestHook<void(TAtomicWriterStage, const std::filesystem::path&)>& AtomicWriterTestHook();
 
 // Ignores SIGXFSZ, so that a write beyond the file-size limit (ulimit -f) fails with EFBIG and
 // the writer removes its temporary file and reports the error, instead of the process being

@@ -459,21 +459,6 @@ TEST(AtomicFileShare, ColleagueKeepsTheSharedGroup) {
   EXPECT_EQ(ReadFileBytes(foreign), "new");
 }
 
-namespace {
-
-// Sets the writers' test hook for one test and takes it away again, also when the test fails.
-class THook {
- public:
-  explicit THook(std::function<void(TAtomicWriterStage, const std::filesystem::path&)> Hook) {
-    SetAtomicWriterTestHook(std::move(Hook));
-  }
-  ~THook() { SetAtomicWriterTestHook(nullptr); }
-  THook(const THook&) = delete;
-  THook& operator=(const THook&) = delete;
-};
-
-}  // namespace
-
 // Names of up to 255 bytes are legal: their temporary names fit too (the stem is cut to whole
 // UTF-8 characters), the target is written whole, and a stale temporary file of such a target
 // is still found by the save.
@@ -490,11 +475,12 @@ TEST(AtomicFile, NamesUpToTheLongestLegalNameAreWritten) {
   names.emplace_back(std::string(243, 'e') + euro + std::string(5, 'e') + ".dat",
                      std::string(243, 'e'));
   std::vector<std::string> temps;
-  const THook hook([&](TAtomicWriterStage stage, const std::filesystem::path& target) {
-    if (stage != TAtomicWriterStage::BeforeRename) return;
-    for (const auto& name : FileNames(target.parent_path()))
-      if (name[0] == '.') temps.push_back(name);
-  });
+  const TScopedTestHook hook(AtomicWriterTestHook(),
+                             [&](TAtomicWriterStage stage, const std::filesystem::path& target) {
+                               if (stage != TAtomicWriterStage::BeforeRename) return;
+                               for (const auto& name : FileNames(target.parent_path()))
+                                 if (name[0] == '.') temps.push_back(name);
+                             });
   const auto hourAgo = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
   int folder = 0;
   for (const auto& [name, stem] : names) {
@@ -672,7 +658,8 @@ TEST(AtomicFile, AFolderSwappedForALinkDuringAStepKeepsItsWrites) {
     const auto folder = std::make_shared<const TOpenedFolder>(out);
     EXPECT_TRUE(folder->NamedBy(out));
     {
-      const THook hook([&](TAtomicWriterStage stage, const std::filesystem::path& target) {
+      const TScopedTestHook hook(AtomicWriterTestHook(), [&](TAtomicWriterStage stage,
+                                                             const std::filesystem::path& target) {
         if (stage != c.Stage || swapped ||
             target.filename() != set[static_cast<std::size_t>(c.File)])
           return;

@@ -13,7 +13,6 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
-#include <utility>
 
 namespace {
 
@@ -23,24 +22,8 @@ constexpr auto kLockPatience = std::chrono::seconds(1);
 constexpr auto kFirstLockWait = std::chrono::milliseconds(1);
 constexpr auto kLongestLockWait = std::chrono::milliseconds(20);
 
-using TBusyHook = std::function<void(int)>;
-
-std::mutex& BusyHookMutex() {
-  static std::mutex m;
-  return m;
-}
-std::shared_ptr<const TBusyHook>& BusyHook() {
-  static std::shared_ptr<const TBusyHook> hook;
-  return hook;
-}
-
 void CallBusyHook(int fd) {
-  std::shared_ptr<const TBusyHook> hook;
-  {
-    const std::lock_guard<std::mutex> lock(BusyHookMutex());
-    hook = BusyHook();
-  }
-  if (hook && *hook) (*hook)(fd);
+  if (const auto hook = FileLockBusyTestHook().Get()) (*hook)(fd);
 }
 
 }  // namespace
@@ -145,7 +128,7 @@ bool HoldAndMarkFile(int Fd, bool Mark) {
   return true;
 }
 
-void SetFileLockBusyTestHook(std::function<void(int Fd)> Hook) {
-  const std::lock_guard<std::mutex> lock(BusyHookMutex());
-  BusyHook() = Hook ? std::make_shared<const TBusyHook>(std::move(Hook)) : nullptr;
+TTestHook<void(int Fd)>& FileLockBusyTestHook() {
+  static auto* hook = new TTestHook<void(int Fd)>;
+  return *hook;
 }

@@ -8,8 +8,9 @@
 // marked file that nobody holds is one whose writer has closed it or is gone.
 #include <fcntl.h>
 
-#include <functional>
 #include <string>
+
+#include "types/test_hook.h"
 
 // The attribute's name; the series data files of every earlier version carry it under this name.
 inline constexpr const char* kFileMarkName = "user.marelog3.series";
@@ -57,6 +58,5 @@ bool FileProvenOurs(int Fd);
 bool HoldAndMarkFile(int Fd, bool Mark = true);
 
 // For tests: called with the descriptor each time HoldAndMarkFile finds the lock held by another,
-// before it waits to try again, so that a test can end the other's hold at that moment. Set
-// while no writer runs; empty: none.
-void SetFileLockBusyTestHook(std::function<void(int Fd)> Hook);
+// before it waits to try again, so that a test can end the other's hold at that moment.
+TTestHook<void(int Fd)>& FileLockBusyTestHook();

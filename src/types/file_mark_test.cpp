@@ -196,15 +196,17 @@ TEST(FileMark, AFileIsMarkedOnlyOnceItsLockIsHeld) {
     TFd other(file, O_RDONLY);
     if (c.heldByAnother) ASSERT_EQ(::flock(other.get(), LOCK_EX | LOCK_NB), 0);
     std::atomic<int> busy{0};
-    SetFileLockBusyTestHook([&](int fd) {
-      EXPECT_EQ(fd, writer.get());
-      // The other's lock is held at this moment: the file must not carry the mark yet.
-      EXPECT_FALSE(Marked(file));
-      ++busy;
-      if (c.releasedWhenBusy) other.Close();
-    });
-    const bool held = HoldAndMarkFile(writer.get());
-    SetFileLockBusyTestHook(nullptr);
+    bool held = false;
+    {
+      const TScopedTestHook hook(FileLockBusyTestHook(), [&](int fd) {
+        EXPECT_EQ(fd, writer.get());
+        // The other's lock is held at this moment: the file must not carry the mark yet.
+        EXPECT_FALSE(Marked(file));
+        ++busy;
+        if (c.releasedWhenBusy) other.Close();
+      });
+      held = HoldAndMarkFile(writer.get());
+    }
     EXPECT_EQ(held, c.held);
     EXPECT_EQ(Marked(file), c.held);
     EXPECT_EQ(busy.load() > 0, c.heldByAnother);

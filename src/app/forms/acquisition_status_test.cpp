@@ -105,6 +105,9 @@ TEST(AcquisitionStatus, AtTheOpeningSizeTheReasonAndTheNextTryStayAndTheCountGoe
         return run->Phase() == TRunPhase::PauseBeforeNext && run->NoCriticalErrors() > 0;
       },
       "the pause before the next try"));
+  // From here only the test ticks the run: the countdown and the error count of the status
+  // stand still while the test reads the label and its tooltip.
+  form->TimerUpdateGraphics.stop();
   form->TimerUpdateGraphicsTimer();
   QCoreApplication::processEvents();
 

@@ -903,7 +903,10 @@ void TFormMain::SideBarHoverAt(const QPoint& p) {
       SideBarHoverDecision(SplitViewLeft->Opened(), p.x(), p.y(), FClientArea->height(),
                            SplitViewLeft->OpenedWidth(), FSideBarPPI);
   if (decision == TSideBarHover::Open) SplitViewLeft->SetOpened(true);
-  if (decision == TSideBarHover::Close) SplitViewLeft->SetOpened(false);
+  // A bar that holds the keyboard focus (File > New gives it to its first button) stays open
+  // until the focus leaves it, wherever the cursor is.
+  if (decision == TSideBarHover::Close && !SplitViewLeft->isAncestorOf(QApplication::focusWidget()))
+    SplitViewLeft->SetOpened(false);
 }
 
 void TFormMain::ArrangeMinimizedWindows() {

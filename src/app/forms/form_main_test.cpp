@@ -843,10 +843,14 @@ double InkShare(const QImage& image) {
 }  // namespace
 
 // File > New always shows what to do: the side bar opens, its first component button takes the
-// focus and the status bar says how a new project starts.
+// focus and the status bar says how a new project starts. The bar that auto-hides stays open
+// while it holds the focus, wherever the cursor is, and closes once the focus has left it.
 TEST_F(MainWindowTest, FileNewOpensTheSideBarAndSaysWhatToDo) {
   TFormMain& m = Start();
   m.show();
+  m.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&m));
+  ASSERT_TRUE(m.TimerAutoHideCalcBar->isActive());
   m.SplitViewLeft->SetOpened(false);
   QCoreApplication::processEvents();
   m.FileNew->trigger();
@@ -854,8 +858,13 @@ TEST_F(MainWindowTest, FileNewOpensTheSideBarAndSaysWhatToDo) {
   EXPECT_TRUE(m.SplitViewLeft->Opened());
   EXPECT_NE(m.statusBar()->currentMessage().indexOf("side bar"), -1);
   ASSERT_FALSE(m.SplitViewLeft->Buttons().empty());
-  EXPECT_TRUE(m.SplitViewLeft->isAncestorOf(QApplication::focusWidget()) ||
-              QApplication::focusWidget() == nullptr);  // no focus without an active window
+  EXPECT_TRUE(m.SplitViewLeft->isAncestorOf(QApplication::focusWidget()));
+  const QPoint away(m.ScaleDimension(200) + m.ScaleDimension(13) + 50, 50);
+  m.SideBarHoverAt(away);
+  EXPECT_TRUE(m.SplitViewLeft->Opened());
+  m.MdiArea->setFocus();
+  m.SideBarHoverAt(away);
+  EXPECT_FALSE(m.SplitViewLeft->Opened());
 }
 
 // The report previews reach the Options dialog (report header lines) while the main window

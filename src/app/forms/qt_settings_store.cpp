@@ -49,16 +49,20 @@ std::unique_ptr<QSettings> OpenProgramSettings() {
            "/Marelog3/Marelog3.conf";
   }
   if (SafeToRead(file)) return std::make_unique<QSettings>(file, QSettings::IniFormat);
-  // The defaults apply; what is written goes to a private scratch file that is never read again.
+  // The defaults apply; what is written goes to a private scratch file of these settings alone,
+  // removed with them, so that no later opening reads it.
   static std::once_flag told;
   std::call_once(told, [&file] {
     qWarning("Marelog3: the settings path %s is not a regular file; defaults are used",
              ControlCharactersEscaped(QFile::encodeName(file).toStdString()).c_str());
   });
-  static QTemporaryFile scratch(QDir::tempPath() + "/marelog3-settings-XXXXXX.conf");
-  static const bool made = scratch.open();
+  auto scratch =
+      std::make_unique<QTemporaryFile>(QDir::tempPath() + "/marelog3-settings-XXXXXX.conf");
+  const bool made = scratch->open();
   auto settings =
-      std::make_unique<QSettings>(made ? scratch.fileName() : QString(), QSettings::IniFormat);
+      std::make_unique<QSettings>(made ? scratch->fileName() : QString(), QSettings::IniFormat);
+  // A child goes after the settings' last write.
+  scratch.release()->setParent(settings.get());
   // Whoever remembers an answer here is told that it is not kept.
   settings->setProperty(kSettingsStandInProperty, file);
   return settings;

@@ -53,6 +53,12 @@ TEST(ProgramSettingsFile, OnlyARegularFileIsRead) {
     store.WriteInteger("", "KVXFormat", 1);
     settings->sync();
   }
+  // Nor does a later opening read it: the defaults still apply.
+  {
+    auto settings = OpenProgramSettings();
+    TQtSettingsStore store(*settings);
+    EXPECT_EQ(store.Read("", "KVXFormat").Kind, TStoredValue::TKind::Missing);
+  }
   struct stat st {};
   ASSERT_EQ(::stat(fifo.c_str(), &st), 0);
   EXPECT_TRUE(S_ISFIFO(st.st_mode));

@@ -38,29 +38,11 @@ std::vector<std::pair<qsizetype, qsizetype>> FileNames(const QString& Text) {
   return names;
 }
 
-// Name shortened by Excess pixels (as far as it goes): its folder in the folder's middle first,
-// then its own name in that name's middle.
-QString ShortenedFileName(const QString& Name, const QFontMetrics& Metrics, int Excess) {
-  const qsizetype slash = Name.lastIndexOf(QChar('/'));
-  QString folder = Name.left(slash + 1);
-  QString own = Name.mid(slash + 1);
-  if (!folder.contains(QChar(0x2026))) {
-    const int width = Metrics.horizontalAdvance(folder);
-    const int least = Metrics.averageCharWidth() * kShortestFolderChars;
-    if (width > least) {
-      const QString shorter =
-          Metrics.elidedText(folder, Qt::ElideMiddle, std::max(least, width - Excess));
-      Excess -= width - Metrics.horizontalAdvance(shorter);
-      folder = shorter;
-    }
-  }
-  if (Excess > 0 && !own.contains(QChar(0x2026))) {
-    const int width = Metrics.horizontalAdvance(own);
-    const int least = Metrics.averageCharWidth() * kShortestNameChars;
-    if (width > least)
-      own = Metrics.elidedText(own, Qt::ElideMiddle, std::max(least, width - Excess));
-  }
-  return folder + own;
+// Piece cut in its middle by Cut pixels, to no less than Least pixels.
+QString CutInMiddle(const QString& Piece, const QFontMetrics& Metrics, int Least, int Cut) {
+  const int width = Metrics.horizontalAdvance(Piece);
+  if (Cut <= 0 || width <= Least) return Piece;
+  return Metrics.elidedText(Piece, Qt::ElideMiddle, std::max(Least, width - Cut));
 }
 
 // Text with its file names shortened, the widest first, until it fits Width or every name is
@@ -83,10 +65,30 @@ QString ShortenFileNames(const QString& Text, const QFontMetrics& Metrics, int W
       all.replace(names[k].first, names[k].second, shortened[k]);
     return all;
   };
+  // The widths of a text's pieces do not add up to the width of the text (kerning, rounding):
+  // a name's folder is cut by what the joined text measures too wide, again, until the joined
+  // text fits or the folder is as short as it goes; then its own name alike.
+  const auto excess = [&] { return Metrics.horizontalAdvance(joined()) - Width; };
+  const int leastFolder = Metrics.averageCharWidth() * kShortestFolderChars;
+  const int leastOwn = Metrics.averageCharWidth() * kShortestNameChars;
+  int over = excess();
   for (const auto& [width, k] : order) {
-    const int excess = Metrics.horizontalAdvance(joined()) - Width;
-    if (excess <= 0) break;
-    shortened[k] = ShortenedFileName(shortened[k], Metrics, excess);
+    const qsizetype slash = shortened[k].lastIndexOf(QChar('/'));
+    const QString folder = shortened[k].left(slash + 1);
+    const QString own = shortened[k].mid(slash + 1);
+    QString shortFolder = folder;
+    const int folderCut = Metrics.horizontalAdvance(folder) - leastFolder;  // the most
+    for (int cut = 0; over > 0 && cut < folderCut; over = excess()) {
+      cut = std::min(folderCut, cut + over);
+      shortFolder = CutInMiddle(folder, Metrics, leastFolder, cut);
+      shortened[k] = shortFolder + own;
+    }
+    const int ownCut = Metrics.horizontalAdvance(own) - leastOwn;
+    for (int cut = 0; over > 0 && cut < ownCut; over = excess()) {
+      cut = std::min(ownCut, cut + over);
+      shortened[k] = shortFolder + CutInMiddle(own, Metrics, leastOwn, cut);
+    }
+    if (over <= 0) break;
   }
   return joined();
 }
@@ -107,10 +109,12 @@ QString FitParts(const std::vector<TElidedLabel::TPart>& Parts, const QFontMetri
     const QString text = Joined(Parts, below);
     if (Metrics.horizontalAdvance(text) <= Width) return text;
   }
+  // A text that fits as measured is shown as it is: elidedText measures unrounded widths and
+  // would cut the end of a text that measures exactly the label's width.
   for (int below = 2; below >= 1; --below) {
     const QString text = ShortenFileNames(Joined(Parts, below), Metrics, Width);
-    if (Metrics.horizontalAdvance(text) <= Width || below == 1)
-      return Metrics.elidedText(text, Qt::ElideRight, Width);
+    if (Metrics.horizontalAdvance(text) <= Width) return text;
+    if (below == 1) return Metrics.elidedText(text, Qt::ElideRight, Width);
   }
   return {};
 }

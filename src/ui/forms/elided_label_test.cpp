@@ -82,4 +82,58 @@ TEST(ElidedLabelParts, PartsGoByRankAndFileNamesShortenInTheirMiddle) {
   EXPECT_TRUE(whole.endsWith(shown.mid(cut + 1)));
 }
 
+// A status of a long lab folder whose next try counts down: wherever the reason and the next try
+// fit beside the folder at its shortest, they stay whole, at every second of the countdown. The
+// label measures the text it shows, which may be wider than its pieces measured apart (these
+// folders and names are some whose pieces do not add up in the test's font).
+TEST(ElidedLabelParts, TheReasonAndTheNextTryStayWhereverTheyFit) {
+  struct TCase {
+    const char* Root;
+    const char* Name;
+  };
+  const TCase cases[] = {
+      {"/tmp/marelog-test-oOfSJX", "261227-224932.dat"},
+      {"/tmp/marelog-test-7fTyQk", "261227-231407.dat"},
+  };
+  const QString what = "Not recording: Cannot create file ";
+  const QString count = " (12 critical errors since script start)";
+  // Not shown: a resize reaches ShownText at once and costs no tooltip.
+  TElidedLabel label;
+  const QFontMetrics fm = label.fontMetrics();
+  const auto width = [&](const QString& text) { return fm.horizontalAdvance(text); };
+  // Every width from the narrowest where all of it fits to the widest that shortens the folder,
+  // in steps of 9 px from a start that moves by 1 px each second: each width is checked with a
+  // one-digit and a two-digit countdown.
+  constexpr int kStep = 9;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    QString folder = c.Root;
+    for (int part = 1; folder.size() < 150; ++part)
+      folder += "/campaign_2026_wave_basin_part" + QString::number(part);
+    folder.truncate(150);
+    const QString tail = QString("/") + c.Name + ": Read-only file system";
+    const QString subject = what + folder + tail;
+    // The folder at its shortest: its start, "…" and its end in eight average characters.
+    const QString shortest =
+        fm.elidedText(folder + "/", Qt::ElideMiddle, fm.averageCharWidth() * 8);
+    ASSERT_TRUE(shortest.contains(QChar(0x2026)));
+    for (int seconds = 1; seconds <= 60; ++seconds) {
+      SCOPED_TRACE("in " + std::to_string(seconds) + " s");
+      const QString next = ". Next try at 22:49:35 (in " + QString::number(seconds) + " s)";
+      label.SetParts({{subject, 0}, {next, 1}, {count, 3}});
+      const int least = width(what + shortest.chopped(1) + tail + next);
+      const int most = width(subject + next);
+      ASSERT_LT(least + kStep, most);
+      for (int w = least + seconds % kStep; w < most; w += kStep) {
+        label.resize(w, 20);
+        const QString shown = label.ShownText();
+        ASSERT_LE(width(shown), w);
+        ASSERT_TRUE(shown.startsWith(what + "/t") && shown.endsWith(tail + next) &&
+                    shown.contains(QChar(0x2026)))
+            << "at " << w << " px: " << shown.toStdString();
+      }
+    }
+  }
+}
+
 }  // namespace
