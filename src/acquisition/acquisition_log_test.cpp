@@ -289,13 +289,14 @@ TEST(AcquisitionLogKeeping, LinesOnTheirWayAreNotLeftBehind) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
   std::atomic<bool> first{true};
-  acquisition_log::SetWriteFunction([&](int Fd, const void* Bytes, std::size_t Count) {
-    if (first.exchange(false)) {
-      entered.set_value();
-      released.wait();
-    }
-    return ::write(Fd, Bytes, Count);
-  });
+  const TScopedTestHook hanging(acquisition_log::WriteFunction(),
+                                [&](int Fd, const void* Bytes, std::size_t Count) {
+                                  if (first.exchange(false)) {
+                                    entered.set_value();
+                                    released.wait();
+                                  }
+                                  return ::write(Fd, Bytes, Count);
+                                });
   struct TRestore {
     std::promise<void>& Release;
     ~TRestore() {
@@ -322,6 +323,5 @@ TEST(AcquisitionLogKeeping, LinesOnTheirWayAreNotLeftBehind) {
   ASSERT_TRUE(marelog::testing::WaitUntil([&] { return acquisition_log::KeptLines(log) == 0; },
                                           "the write to end", std::chrono::seconds(60)));
   EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 0u);
-  acquisition_log::SetWriteFunction({});
   EXPECT_EQ(ReadFileBytes(log), "a\r\nb\r\nc\r\n");
 }

@@ -1240,17 +1240,21 @@ TEST(AcquisitionLog, ARefusedLogSaysWhyInItsBoxAndTheStatus) {
       job.SampleDuration = 0.2;
       job.NumberOfChannels = 1;
       t.cfg.BatchList = {job};
-      if (c.FullDisk) {
-        acquisition_log::SetWriteFunction([](int, const void*, std::size_t) {
-          errno = ENOSPC;
-          return ssize_t{-1};
-        });
-      } else {
+      if (!c.FullDisk) {
         marelog::testing::WriteFileBytes(t.dir / "plain", "a file where the log's folder is");
         t.cfg.LogFileName = (t.dir / "plain" / "log.txt").string();
       }
-      const bool started = t.run->Start(t.cfg);
-      acquisition_log::SetWriteFunction({});
+      bool started = false;
+      {
+        const TScopedTestHook fullDisk(
+            acquisition_log::WriteFunction(),
+            c.FullDisk ? acquisition_log::TWriteFunction([](int, const void*, std::size_t) {
+              errno = ENOSPC;
+              return ssize_t{-1};
+            })
+                       : acquisition_log::TWriteFunction());
+        started = t.run->Start(t.cfg);
+      }
       EXPECT_FALSE(started);
       ASSERT_EQ(t.prompt.Messages.size(), 1u);
       const std::string box = t.prompt.Messages[0];

@@ -45,7 +45,8 @@ std::string KilledWritersTemporary(const fs::path& Target, bool AtCommit = false
     TAtomicFileWriter writer(Target);
     writer.Write("half");
     if (!AtCommit) stop();
-    SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path&) {
+    // In the child only, which never returns: the hook is not put back.
+    AtomicWriterTestHook().Set([&](TAtomicWriterStage stage, const fs::path&) {
       if (stage == TAtomicWriterStage::BeforeRename) stop();
     });
     writer.Commit();
@@ -205,14 +206,16 @@ TEST(AtomicFileStaleTemporaries, AWriterKilledInItsCommitLeavesAMarkedTemporaryF
             std::vector<std::string>{(dir / killed).string()});
   // In this process: the mark at the last moment before the rename, and none on the target.
   bool markedBeforeRename = false;
-  SetAtomicWriterTestHook([&](TAtomicWriterStage stage, const fs::path&) {
-    if (stage != TAtomicWriterStage::BeforeRename) return;
-    for (const auto& e : fs::directory_iterator(dir.path()))
-      if (e.path().filename().string().rfind(".b.KVX.tmp", 0) == 0)
-        markedBeforeRename = ::getxattr(e.path().c_str(), kFileMarkName, value, sizeof value) > 0;
-  });
-  WriteFileAtomically(dir / "b.KVX", "whole");
-  SetAtomicWriterTestHook(nullptr);
+  {
+    const TScopedTestHook hook(AtomicWriterTestHook(), [&](TAtomicWriterStage stage,
+                                                           const fs::path&) {
+      if (stage != TAtomicWriterStage::BeforeRename) return;
+      for (const auto& e : fs::directory_iterator(dir.path()))
+        if (e.path().filename().string().rfind(".b.KVX.tmp", 0) == 0)
+          markedBeforeRename = ::getxattr(e.path().c_str(), kFileMarkName, value, sizeof value) > 0;
+    });
+    WriteFileAtomically(dir / "b.KVX", "whole");
+  }
   EXPECT_TRUE(markedBeforeRename);
   EXPECT_LT(::getxattr((dir / "b.KVX").c_str(), kFileMarkName, value, sizeof value), 0);
 }
