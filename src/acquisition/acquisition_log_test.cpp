@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/scoped_test_hook.h"
 #include "testing/test_support.h"
 
 namespace {

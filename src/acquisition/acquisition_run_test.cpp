@@ -28,6 +28,7 @@
 #include "datafiles/kvx_channel_files.h"
 #include "datafiles/kvx_header.h"
 #include "datafiles/zip_members.h"
+#include "testing/scoped_test_hook.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/main_settings.h"

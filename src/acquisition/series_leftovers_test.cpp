@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "datafiles/ascii_header.h"
+#include "testing/scoped_test_hook.h"
 #include "testing/test_support.h"
 #include "types/file_mark.h"
 

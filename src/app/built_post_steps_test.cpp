@@ -23,6 +23,7 @@
 #include "processing/modify_project.h"
 #include "processing/processing_streams.h"
 #include "testing/planted_names.h"
+#include "testing/scoped_test_hook.h"
 #include "types/atomic_file.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"

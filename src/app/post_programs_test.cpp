@@ -30,6 +30,7 @@
 #include "app/built_post_steps.h"
 #include "app/post_test_support.h"
 #include "automation/post_analysis_project.h"
+#include "testing/scoped_test_hook.h"
 #include "testing/scripted_prompt.h"
 #include "types/project_stream.h"
 #include "types/sha256.h"

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/scoped_test_hook.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
 #include "types/file_mark.h"

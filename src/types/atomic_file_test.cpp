@@ -24,6 +24,7 @@
 #include <thread>
 #include <tuple>
 
+#include "testing/scoped_test_hook.h"
 #include "testing/test_support.h"
 #include "types/errors.h"
 #include "types/file_mark.h"

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "testing/private_mount.h"
+#include "testing/scoped_test_hook.h"
 #include "testing/test_support.h"
 
 namespace fs = std::filesystem;

@@ -1,8 +1,8 @@
 #pragma once
 // A function that tests put in at a given moment of the program (a lock found busy, a stage of a
 // write, the start of a program, the write of a log). Setting and taking it are safe from any
-// thread; a function taken stays callable while another is set. TScopedTestHook sets one for a
-// scope and puts back the one before, also when the test ends early.
+// thread; a function taken stays callable while another is set. Tests set one for a scope with
+// TScopedTestHook (testing/scoped_test_hook.h).
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -33,18 +33,4 @@ class TTestHook {
  private:
   mutable std::mutex mutex_;
   TTaken function_;
-};
-
-template <class Hook>
-class TScopedTestHook {
- public:
-  TScopedTestHook(Hook& Into, typename Hook::TFunction Function)
-      : hook_(Into), earlier_(Into.Set(std::move(Function))) {}
-  ~TScopedTestHook() { hook_.Put(std::move(earlier_)); }
-  TScopedTestHook(const TScopedTestHook&) = delete;
-  TScopedTestHook& operator=(const TScopedTestHook&) = delete;
-
- private:
-  Hook& hook_;
-  typename Hook::TTaken earlier_;
 };

@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "testing/scoped_test_hook.h"
+
 namespace {
 
 TEST(TestHook, AScopedHookPutsBackTheOneBefore) {
