@@ -283,10 +283,10 @@ void RecordProvesOutputsOn(const fs::path& dir, const fs::path& disk) {
   EXPECT_EQ(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')), 9u);
 }
 
-// Where the file system keeps no user attributes (a ramfs; root may mount one), the record in
-// the program's data folder proves an output: its device, inode, size and time. A file changed
-// since, or one of the user's, is not proven; the record keeps the latest files only.
-TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
+// Runs Check(folder, disk) with a ramfs (a file system without user attributes) mounted at disk
+// in a private mount namespace; the reason, where none can be mounted here.
+std::optional<std::string> OnRamfs(
+    const std::function<void(const fs::path&, const fs::path&)>& Check) {
   TempDir dir;
   const fs::path disk = dir / "ramfs";
   fs::create_directories(disk);
@@ -296,11 +296,19 @@ TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
       cannotMount = std::strerror(errno);
       return;
     }
-    RecordProvesOutputsOn(dir.path(), disk);
+    Check(dir.path(), disk);
     ::umount2(disk.c_str(), MNT_DETACH);
   });
-  if (refused) GTEST_SKIP() << *refused;
-  if (!cannotMount.empty()) GTEST_SKIP() << "no ramfs can be mounted here: " << cannotMount;
+  if (refused) return refused;
+  if (!cannotMount.empty()) return "no ramfs can be mounted here: " + cannotMount;
+  return std::nullopt;
+}
+
+// Where the file system keeps no user attributes (a ramfs; root may mount one), the record in
+// the program's data folder proves an output: its device, inode, size and time. A file changed
+// since, or one of the user's, is not proven; the record keeps the latest files only.
+TEST(PostOutputMarks, WithoutUserAttributesTheRecordProvesAnOutput) {
+  if (const auto skipped = OnRamfs(RecordProvesOutputsOn)) GTEST_SKIP() << *skipped;
 }
 
 // The record counts only while nobody but the user and root can write it: in a record that its
@@ -387,20 +395,7 @@ void OnlyARecordNobodyElseWritesCounts(const fs::path& dir, const fs::path& disk
 }
 
 TEST(PostOutputMarks, OnlyARecordNobodyElseCanWriteProvesAnOutput) {
-  TempDir dir;
-  const fs::path disk = dir / "ramfs";
-  fs::create_directories(disk);
-  std::string cannotMount;
-  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
-    if (::mount("ramfs", disk.c_str(), "ramfs", 0, nullptr) != 0) {
-      cannotMount = std::strerror(errno);
-      return;
-    }
-    OnlyARecordNobodyElseWritesCounts(dir.path(), disk);
-    ::umount2(disk.c_str(), MNT_DETACH);
-  });
-  if (refused) GTEST_SKIP() << *refused;
-  if (!cannotMount.empty()) GTEST_SKIP() << "no ramfs can be mounted here: " << cannotMount;
+  if (const auto skipped = OnRamfs(OnlyARecordNobodyElseWritesCounts)) GTEST_SKIP() << *skipped;
 }
 
 TEST(PostOutputMarks, AReadOnlyFileIsKnownAsSuch) {

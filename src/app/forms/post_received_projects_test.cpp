@@ -92,18 +92,23 @@ struct TTree {
                           MovingAverageRecord(2, 20.0, 1, 3, folder + "/original.dat"));
     return Step(dir / "received" / name, post_step::kFiltering);
   }
-  // A KVX set data/messung.dtx of two channels at 50 Hz, which the run then analyses, and a wave
-  // elevation step (channel 1) made for it with the result table Table and the spectrum Spectrum.
-  TDataAcqPostAnalysisOptions KVXTable(const std::string& table, const std::string& spectrum) {
+  // The KVX set data/messung.dtx of two channels at 50 Hz, its channel files named as another
+  // program names those of a DTX set (messung.d01, .d02).
+  TDataFileTestParameters WriteMessungSet() {
     const std::size_t n = 3000;
     const TDynamicMatrix rows = {SumOfCosines(n, 50.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}}),
                                  SumOfCosines(n, 50.0, {{0.03, 0.7, 1.0}})};
     DataFile = (dir / "data" / "messung.dtx").string();
     const TDataFileTestParameters p = WriteKVXSetOf(DataFile, rows);
-    // Named as another program names the channel files of a DTX set.
     for (const char* n : {"1", "2"})
       fs::rename(dir / "data" / (std::string("messung.K0") + n),
                  dir / "data" / (std::string("messung.d0") + n));
+    return p;
+  }
+  // A KVX set data/messung.dtx of two channels at 50 Hz, which the run then analyses, and a wave
+  // elevation step (channel 1) made for it with the result table Table and the spectrum Spectrum.
+  TDataAcqPostAnalysisOptions KVXTable(const std::string& table, const std::string& spectrum) {
+    const TDataFileTestParameters p = WriteMessungSet();
     auto in = IrregularInput("/elsewhere/original.dtx", 50.0, 1);
     in.FormatDataFile = "BinaerGWK16BitMarelog";
     in.Channel = p.Channel;
@@ -119,14 +124,7 @@ struct TTree {
   // the run then analyses, and a Filtering step (a moving average of channel 1) that stores a
   // KVX set beside it: data/messung.dtx.Filt.dtx with messung.dtx.Filt.K01 and .K02.
   TDataAcqPostAnalysisOptions KVXFiltering() {
-    const std::size_t n = 3000;
-    const TDynamicMatrix rows = {SumOfCosines(n, 50.0, {{0.05, 0.5, 0.0}, {0.02, 0.9, 2.0}}),
-                                 SumOfCosines(n, 50.0, {{0.03, 0.7, 1.0}})};
-    DataFile = (dir / "data" / "messung.dtx").string();
-    const TDataFileTestParameters p = WriteKVXSetOf(DataFile, rows);
-    for (const char* n : {"1", "2"})
-      fs::rename(dir / "data" / (std::string("messung.K0") + n),
-                 dir / "data" / (std::string("messung.d0") + n));
+    const TDataFileTestParameters p = WriteMessungSet();
     auto r = MovingAverageRecord(2, 50.0, 1, 3, (*this)("data") + "/original.dtx");
     r.FormatDataFile = "BinaerGWK16BitMarelog";
     r.Channel = p.Channel;
