@@ -245,14 +245,22 @@ TEST(HelpPages, EveryPageRendersInTheViewerAndPrints) {
     EXPECT_FALSE(doc->toPlainText().trimmed().isEmpty());
     EXPECT_EQ(help.TextBrowserHelp->documentTitle(), PageTitle(ReadPage(p)));
     EXPECT_TRUE(help.grab().save(out + "/" + QFileInfo(p).baseName() + ".png"));
+    // Printed to a file of this run's own (another run of the tests may print the same page at
+    // the same time), then put among the pictures.
     const QString pdf = out + "/" + QFileInfo(p).baseName() + ".pdf";
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
-    printer.setOutputFileName(pdf);
-    help.PrintPage(&printer);
-    QFile f(pdf);
+    const QString printed = pdf + "." + QString::number(QCoreApplication::applicationPid());
+    {
+      QPrinter printer(QPrinter::HighResolution);
+      printer.setOutputFormat(QPrinter::PdfFormat);
+      printer.setOutputFileName(printed);
+      help.PrintPage(&printer);
+    }
+    QFile f(printed);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_TRUE(f.read(5) == "%PDF-");
+    f.close();
+    QFile::remove(pdf);
+    QFile::rename(printed, pdf);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <string>
 #include <vector>
 
@@ -22,12 +23,17 @@ inline TPdfCheck CheckPdf(const std::string& pdf, const std::string& pngName) {
   c.ToolsPresent = true;
   const QString dir = QDir::currentPath() + "/test-artefacts/load-reports";
   QDir().mkpath(dir);
-  const QString prefix = dir + "/" + QString::fromStdString(pngName.empty() ? "check" : pngName);
-  for (const QString& f : QDir(dir).entryList({QFileInfo(prefix).fileName() + "-*.png"}))
-    QFile::remove(dir + "/" + f);
-  QProcess::execute(toppm, {"-png", "-r", "60", QString::fromStdString(pdf), prefix});
-  c.PngPages =
-      static_cast<int>(QDir(dir).entryList({QFileInfo(prefix).fileName() + "-*.png"}).size());
+  const QString name = QString::fromStdString(pngName.empty() ? "check" : pngName);
+  // The pages are rendered and counted in a folder of this check's own (another test program may
+  // check a PDF of the same name at the same time), then put in place of the earlier ones.
+  const QTemporaryDir own(dir + "/.render-XXXXXX");
+  if (!own.isValid()) return c;
+  QProcess::execute(toppm,
+                    {"-png", "-r", "60", QString::fromStdString(pdf), own.path() + "/" + name});
+  const QStringList pages = QDir(own.path()).entryList({name + "-*.png"});
+  c.PngPages = static_cast<int>(pages.size());
+  for (const QString& f : QDir(dir).entryList({name + "-*.png"})) QFile::remove(dir + "/" + f);
+  for (const QString& f : pages) QFile::rename(own.path() + "/" + f, dir + "/" + f);
   for (int page = 1;; ++page) {
     QProcess p;
     p.start(totext, {"-f", QString::number(page), "-l", QString::number(page), "-layout",
