@@ -63,6 +63,15 @@ TFormHelp::TFormHelp(QWidget* parent) : QWidget(parent, Qt::Window) {
   // What the user scrolls to is kept.
   connect(TextBrowserHelp->verticalScrollBar(), &QScrollBar::actionTriggered, this,
           [this] { placePending_ = false; });
+  // The browser lays a long page out in steps and sizes its scroll bar on an estimate of the
+  // page's height until the last step; the real height can leave a place in the page's last
+  // screen below the end of the scroll range. While the placing holds, the range keeps room for
+  // the place at the top of the view.
+  connect(TextBrowserHelp->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+          [this](int /*Min*/, int Max) {
+            if (placePending_ && placeTop_ > Max)
+              TextBrowserHelp->verticalScrollBar()->setMaximum(placeTop_);
+          });
   TextBrowserHelp->installEventFilter(this);
   connect(TextBrowserHelp, &QTextBrowser::backwardAvailable, ButtonBack, &QWidget::setEnabled);
   connect(TextBrowserHelp, &QTextBrowser::forwardAvailable, ButtonForward, &QWidget::setEnabled);
@@ -109,6 +118,7 @@ std::optional<qreal> AnchorTop(QTextDocument* Doc, const QString& Name) {
 
 void TFormHelp::PlacePage() {
   if (!placePending_) return;
+  placeTop_ = -1;
   QScrollBar* bar = TextBrowserHelp->verticalScrollBar();
   if (place_.isEmpty()) {
     bar->setValue(0);
@@ -123,10 +133,15 @@ void TFormHelp::PlacePage() {
   // there too.
   const int line = TextBrowserHelp->fontMetrics().lineSpacing();
   const int view = TextBrowserHelp->viewport()->height();
-  if (*top + 2 * line <= view)
+  if (*top + 2 * line <= view) {
     bar->setValue(0);
-  else
-    TextBrowserHelp->scrollToAnchor(place_);
+    return;
+  }
+  // Where the browser scrolls to the anchor; a place in the page's last screen gets the room
+  // below the page's end that puts it at the top of the view too.
+  placeTop_ = qRound(*top);
+  if (bar->maximum() < placeTop_) bar->setMaximum(placeTop_);
+  bar->setValue(placeTop_);
 }
 
 bool TFormHelp::eventFilter(QObject* Watched, QEvent* Event) {

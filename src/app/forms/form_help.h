@@ -34,4 +34,6 @@ class TFormHelp : public QWidget {
   void PlacePage();
   bool placePending_ = false;
   QString place_;
+  // The scroll position that puts the place at the top of the view; -1 when there is none.
+  int placeTop_ = -1;
 };
