@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -21,7 +22,10 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <map>
 #include <set>
 #include <string>
@@ -284,15 +288,26 @@ TEST(HelpPages, TheViewerOpensAtThePageTopUnlessThePlaceIsFurtherDown) {
     if (*place) u.setFragment(place);
     return u;
   };
-  // Where the browser itself puts a place, at the viewer's size.
+  // The top of a place in the page laid out whole at the viewer's size (the browser's own scroll
+  // to it stops short in the page's last screen once the layout is complete).
   const auto browserPlace = [&](const char* place, QSize size) {
     TFormHelp probe;
     probe.resize(size);
     probe.show();
     probe.TextBrowserHelp->setSource(url(""));
     QCoreApplication::processEvents();
-    probe.TextBrowserHelp->scrollToAnchor(place);
-    return probe.TextBrowserHelp->verticalScrollBar()->value();
+    QTextDocument* doc = probe.TextBrowserHelp->document();
+    for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+      for (auto it = b.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.charFormat().isAnchor() || !f.charFormat().anchorNames().contains(place)) continue;
+        qreal top = doc->documentLayout()->blockBoundingRect(b).top();
+        const QTextLine line = b.layout()->lineForTextPosition(f.position() - b.position());
+        if (line.isValid()) top += line.y();
+        return qRound(top);
+      }
+    ADD_FAILURE() << "the page names no place " << place;
+    return -1;
   };
   for (const bool shownFirst : {true, false}) {
     SCOPED_TRACE(shownFirst ? "shown first" : "placed while hidden");
