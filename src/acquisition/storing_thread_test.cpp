@@ -1095,7 +1095,9 @@ TEST(StoringThread, AClosedFileGivesBackTheRoomBeyondItsEnd) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     const bool reserved = static_cast<std::int64_t>(st.st_blocks) * 512 >= 20000 * 2;
-    run.Produce(kvx ? 5000 : 20000);
+    // A KVX file is stopped early. Its scans are published at once: published one by one, a
+    // pass could leave fewer than a batch, which the thread keeps for the next scans.
+    run.Produce(kvx ? 5000 : 20000, kvx);
     if (kvx) {
       ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 5000; }, "5000 scans"));
       run.s.RaiseError(1);  // the user's stop
