@@ -95,6 +95,7 @@ class PostAnalysesWindow : public ::testing::Test {
   std::vector<std::string> RowCells(int row) const {
     std::vector<std::string> cells;
     QTreeWidgetItem* item = form->ListViewFiles->topLevelItem(row);
+    if (item == nullptr) return cells;  // no such row: the comparison fails, the test goes on
     for (int c = 0; c < 3; ++c) cells.push_back(item->text(c).toStdString());
     return cells;
   }
