@@ -1,5 +1,5 @@
 # cmake -DCHECK=<house_check program> -DMODE=types-owners|component-includes
-#     -DSOURCE_DIR=<src folder> -DWORK_DIR=<scratch folder> -P house_check_test.cmake
+#     -DSOURCE_DIR=<src folder> -DWORK_DIR=<scratch parent folder> -P house_check_test.cmake
 #
 # Runs one of the folder checks on small trees made here: a clean tree, which must pass, and one
 # tree for each kind of breach, which must fail and say what is wrong. Rows that must pass show
@@ -9,7 +9,14 @@
 if(NOT CHECK OR NOT MODE OR NOT SOURCE_DIR OR NOT WORK_DIR)
   message(FATAL_ERROR "CHECK, MODE, SOURCE_DIR and WORK_DIR must be set")
 endif()
-file(REMOVE_RECURSE "${WORK_DIR}")
+# The trees go into a folder of this run's own inside WORK_DIR: two runs of the tests in one build
+# folder do not write into each other's trees.
+file(MAKE_DIRECTORY "${WORK_DIR}")
+execute_process(COMMAND mktemp -d "${WORK_DIR}/run.XXXXXX"
+  RESULT_VARIABLE rc OUTPUT_VARIABLE work OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "no scratch folder in ${WORK_DIR}")
+endif()
 
 set(problems "")
 set(seeded 0)
@@ -82,7 +89,7 @@ function(make_tree dir)
     "#include \"acquisition/a.h\"\n\nint main() { return sizeof(TOwnRecord*) == 0; }\n")
 endfunction()
 
-set(tree "${WORK_DIR}/clean")
+set(tree "${work}/clean")
 make_tree("${tree}")
 expect("the clean tree" "${tree}" PASS)
 
@@ -92,7 +99,7 @@ set(index 0)
 function(row name says)
   math(EXPR n "${index} + 1")
   set(index ${n} PARENT_SCOPE)
-  set(tree "${WORK_DIR}/case${n}")
+  set(tree "${work}/case${n}")
   make_tree("${tree}")
   set(files ${ARGN})
   list(LENGTH files count)
@@ -265,7 +272,7 @@ expect("the source tree" "${SOURCE_DIR}" PASS)
 if(MODE STREQUAL "types-owners")
   # With the delayed start record of acquisition put back into types/ (its users unchanged, the
   # acquisition records including it from there) the real tree fails.
-  set(real "${WORK_DIR}/real")
+  set(real "${work}/real")
   file(COPY "${SOURCE_DIR}/" DESTINATION "${real}" FILES_MATCHING PATTERN "*.h" PATTERN "*.cpp")
   file(READ "${real}/acquisition/acquisition_records.h" records)
   string(REGEX MATCH "struct TDelayedStartConfig {[^}]*};\n" record "${records}")
@@ -282,7 +289,7 @@ if(MODE STREQUAL "types-owners")
   endif()
 endif()
 
-file(REMOVE_RECURSE "${WORK_DIR}")
+file(REMOVE_RECURSE "${work}")
 message(STATUS "${MODE}: caught ${caught} of ${seeded} seeded breaches")
 if(problems)
   list(JOIN problems "\n" text)
