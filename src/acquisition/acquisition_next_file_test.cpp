@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -36,6 +37,7 @@
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
+#include "types/email_sender.h"
 #include "types/errors.h"
 #include "types/text_codec.h"
 
@@ -1396,6 +1398,76 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldWithTheGapSinceTheLastScanStored) 
               1u)
         << log;
     EXPECT_EQ(next_file_test::Occurrences(log, "Recording again"), 1u) << log;
+  }
+}
+
+// The notices of critical errors cannot be sent: the log tells it once for each reason, and the
+// lines wait for the mail that goes out once the sender works again.
+TEST(AcquisitionNextFile, ANoticeThatCannotBeSentIsToldInTheLogOnceForEachReason) {
+  struct TFailingMail : TEMailSender {
+    std::mutex m;
+    std::string failWith;
+    std::vector<std::vector<std::string>> tries;  // the bodies, in order
+    void SendEMail(const std::string& To, const std::string& Subject,
+                   const std::vector<std::string>& Body, bool& Error) override {
+      Error = !SendEMailTellingWhy(To, Subject, Body).empty();
+    }
+    std::string SendEMailTellingWhy(const std::string&, const std::string&,
+                                    const std::vector<std::string>& Body) override {
+      const std::lock_guard<std::mutex> lock(m);
+      tries.push_back(Body);
+      return failWith;
+    }
+    std::size_t Tries() {
+      const std::lock_guard<std::mutex> lock(m);
+      return tries.size();
+    }
+  } mail;
+  mail.failWith = "sendmail exited with code 75: queue deferred";
+  TEMailSender* const before = DefaultEMailSender();
+  SetDefaultEMailSender(&mail);
+  next_file_test::TSeries t(0, false, 50ms);
+  SetDefaultEMailSender(before);
+  t.cfg.ContinousSendErrorEMail = true;
+  t.cfg.ContinousEMailAddress = "lab@example.org";
+  ASSERT_TRUE(t.StartSplittingSeries());
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+  const fs::path moved = t.dir / "moved";
+  fs::rename(t.folder, moved);
+  ASSERT_TRUE(
+      next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
+  const std::string told = ": Warning: Error sending e-mail to lab@example.org: ";
+  ASSERT_GE(mail.Tries(), 3u);
+  EXPECT_EQ(next_file_test::Occurrences(t.Log(), told), 1u) << t.Log();
+  EXPECT_NE(t.Log().find(told + mail.failWith + "; "), std::string::npos) << t.Log();
+  // Another reason is told once more.
+  {
+    const std::lock_guard<std::mutex> lock(mail.m);
+    mail.failWith = "No mail program (sendmail) found";
+  }
+  std::size_t tries = mail.Tries();
+  ASSERT_TRUE(t.DriveUntil([&] { return mail.Tries() >= tries + 2; }, "two more notices"));
+  EXPECT_EQ(next_file_test::Occurrences(t.Log(), told), 2u) << t.Log();
+  EXPECT_NE(t.Log().find(told + "No mail program (sendmail) found; "), std::string::npos);
+  // The sender works again: the next notice holds every line since the series' start.
+  {
+    const std::lock_guard<std::mutex> lock(mail.m);
+    mail.failWith.clear();
+  }
+  tries = mail.Tries();
+  ASSERT_TRUE(t.DriveUntil([&] { return mail.Tries() > tries; }, "a notice sent"));
+  fs::rename(moved, t.folder);
+  t.run->Stop();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+  const std::string log = t.Log();
+  EXPECT_EQ(next_file_test::Occurrences(log, told), 2u) << log;
+  const std::lock_guard<std::mutex> lock(mail.m);
+  const std::vector<std::string>& sent = mail.tries[tries];
+  for (const std::string& line : sent) EXPECT_NE(log.find(line), std::string::npos) << line;
+  // Every line of a notice that failed is in the one sent.
+  for (std::size_t k = 0; k < tries; ++k) {
+    ASSERT_LE(mail.tries[k].size(), sent.size());
+    EXPECT_TRUE(std::equal(mail.tries[k].begin(), mail.tries[k].end(), sent.begin())) << k;
   }
 }
 

@@ -560,15 +560,27 @@ void TAcquisitionRun::SendCriticalErrorEMail() {
       std::chrono::duration<double, std::ratio<3600>>(cfg_.ContinousMinDurationBetweenMails)) {
     return;
   }
-  bool error = false;
-  sv_.EMail->SendEMail(cfg_.ContinousEMailAddress,
-                       "Marelog Acquisition Critical Error Notification (" +
-                           std::to_string(mailLines_.size()) + " new errors)",
-                       mailLines_, error);
-  if (!error) {
+  const std::string why =
+      sv_.EMail->SendEMailTellingWhy(cfg_.ContinousEMailAddress,
+                                     "Marelog Acquisition Critical Error Notification (" +
+                                         std::to_string(mailLines_.size()) + " new errors)",
+                                     mailLines_);
+  if (why.empty()) {
     mailLines_.clear();
     lastMail_ = now;
+    mailFailure_.clear();
+    return;
   }
+  // The log tells a failed notice once, and again when its reason changes: mails that keep
+  // failing do not add a line to every critical error. The lines wait for the next mail.
+  if (why == mailFailure_) return;
+  mailFailure_ = why;
+  acquisition_log::AppendLines(
+      cfg_.LogFileName,
+      {acquisition_log::MessageLine(
+          Now(), KindWord(TPromptKind::Warning),
+          "Error sending e-mail to " + cfg_.ContinousEMailAddress + ": " + MessageOnOneLine(why) +
+              "; the critical errors since the last e-mail sent wait for the next one")});
 }
 
 void TAcquisitionRun::ForgetUnlogged() {

@@ -581,4 +581,5 @@ class TAcquisitionRun {
   std::vector<std::string> reports_;  // texts raised on pacing threads, shown by Tick
   std::vector<std::string> mailLines_;
   std::chrono::system_clock::time_point lastMail_{};
+  std::string mailFailure_;  // why the last notice failed, as the log told it; empty once sent
 };
