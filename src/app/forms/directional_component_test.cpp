@@ -31,6 +31,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
+#include "types/number_text.h"
 #include "ui/charts/chart.h"
 #include "ui/forms/export_all_dialog.h"
 #include "ui/forms/sort_list_view.h"
@@ -111,9 +112,11 @@ TEST(DirectionalComponent, FromTheSideBarThroughARunChartsExportsAndTheProject) 
     EXPECT_EQ(form->EditDataFiles->text(), "2 files selected");
     std::vector<TGaugeSetupCells> rows;
     const WaveGaugeRecordArray star = StarArray();
+    // The file's numbers are written as the program writes them, in every locale (std::to_string
+    // writes a decimal comma under a comma locale).
     for (std::size_t g = 0; g < star.size(); ++g)
-      rows.push_back({std::to_string(g + 1), "00", std::to_string(star[g].XCoord),
-                      std::to_string(star[g].YCoord), "0", "1.0*X"});
+      rows.push_back({std::to_string(g + 1), "00", FloatToStrGeneral(star[g].XCoord),
+                      FloatToStrGeneral(star[g].YCoord), "0", "1.0*X"});
     const std::string g3d = (dir / "star.g3d").string();
     WriteGaugeSetupFile(g3d, rows);
     const WaveGaugeRecordArray gauges = ParseGaugeSetupText(ReadFileBytes(g3d));
