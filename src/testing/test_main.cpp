@@ -2,10 +2,13 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QLocale>
 #include <QStandardPaths>
 #include <atomic>
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -21,6 +24,21 @@ void FailOnEarlyExit() {
   _exit(1);
 }
 
+// Every test starts in the locale that the environment gives the program (LC_ALL=de_DE.UTF-8 in
+// CI's second pass): a test that sets the program's number format, as the program's start does,
+// leaves it to no test after it, so that no test passes or fails by the order it runs in.
+class TLocaleKeeper : public ::testing::EmptyTestEventListener {
+ public:
+  void OnTestStart(const ::testing::TestInfo&) override {
+    std::setlocale(LC_ALL, c_.c_str());
+    QLocale::setDefault(qt_);
+  }
+
+ private:
+  const std::string c_ = std::setlocale(LC_ALL, nullptr);
+  const QLocale qt_;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -31,6 +49,7 @@ int main(int argc, char** argv) {
   QApplication::setOrganizationName("Marelog3Tests");
   QApplication::setApplicationName("Marelog3Tests");
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TLocaleKeeper);
   std::atexit(FailOnEarlyExit);
   const int result = RUN_ALL_TESTS();
   gAllTestsRan = true;
