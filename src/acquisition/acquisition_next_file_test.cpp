@@ -1170,6 +1170,18 @@ std::vector<std::string> Entries(const fs::path& folder) {
   return ::testing::AssertionSuccess();
 }
 
+// Starts the series, moves its data folder away to Moved at scan 50 and waits for three tries
+// that find no folder.
+::testing::AssertionResult StartAndMoveTheFolderAway(TSeries& t, const fs::path& Moved) {
+  const ::testing::AssertionResult started = t.StartSplittingSeries();
+  if (!started) return started;
+  const ::testing::AssertionResult scans =
+      t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50");
+  if (!scans) return scans;
+  fs::rename(t.folder, Moved);
+  return TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); });
+}
+
 }  // namespace next_file_test
 
 // A data folder moved away during a series is never made again: the file in work records to its
@@ -1373,12 +1385,8 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldWithTheGapSinceTheLastScanStored) 
     SCOPED_TRACE(c.Line);
     next_file_test::TSeries t(0, false, 50ms);
     t.fakeNow = c.Start + 500ms;
-    ASSERT_TRUE(t.StartSplittingSeries());
-    ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
     const fs::path moved = t.dir / "moved";
-    fs::rename(t.folder, moved);
-    ASSERT_TRUE(
-        next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
+    ASSERT_TRUE(next_file_test::StartAndMoveTheFolderAway(t, moved));
     EXPECT_EQ(t.Log().find("Recording again"), std::string::npos) << t.Log();
     *t.fakeNow += 30s;
     fs::rename(moved, t.folder);
@@ -1430,12 +1438,8 @@ TEST(AcquisitionNextFile, ANoticeThatCannotBeSentIsToldInTheLogOnceForEachReason
   SetDefaultEMailSender(before);
   t.cfg.ContinousSendErrorEMail = true;
   t.cfg.ContinousEMailAddress = "lab@example.org";
-  ASSERT_TRUE(t.StartSplittingSeries());
-  ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
   const fs::path moved = t.dir / "moved";
-  fs::rename(t.folder, moved);
-  ASSERT_TRUE(
-      next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
+  ASSERT_TRUE(next_file_test::StartAndMoveTheFolderAway(t, moved));
   const std::string told = ": Warning: Error sending e-mail to lab@example.org: ";
   ASSERT_GE(mail.Tries(), 3u);
   EXPECT_EQ(next_file_test::Occurrences(t.Log(), told), 1u) << t.Log();
