@@ -5,7 +5,6 @@
 // runs the README's console line on a copy of them; and every queued file is checked against the
 // layout each step project was made for.
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QProcess>
@@ -373,8 +372,8 @@ TEST(PostConsoleExample, AStepProjectThatCannotRunRefusesTheSeriesStartAsItsRunW
   std::vector<TCase> cases = {
       {"a project of another kind",
        [&] {
-         WriteFileBytes(sum, ReadFileBytes(TestDataDir() / "projects" /
-                                           "timeseries_elevation_current.mgp"));
+         WriteFileBytes(
+             sum, ReadFileBytes(TestDataDir() / "projects" / "timeseries_elevation_current.mgp"));
        },
        "the step project " + sum.string() +
            " is not a \"Modify Signals\" project of this kind of step (it is the project of a "
@@ -452,8 +451,8 @@ TEST(PostConsoleExample, AStepProjectThatCannotRunRefusesTheSeriesStartAsItsRunW
     EXPECT_EQ(prompt.Messages.back(), text);
     EXPECT_EQ(prompt.Kinds.back(), TPromptKind::Error);
     const std::string line = ": Sampling not started: The post analysis project " +
-                             project.string() + " cannot analyse the files of this series:  " +
-                             step;
+                             project.string() +
+                             " cannot analyse the files of this series:  " + step;
     const std::string log = ReadFileBytes(cfg.LogFileName);
     EXPECT_NE(log.find(line), std::string::npos) << log;
     EXPECT_EQ(log.find("post analyses"), std::string::npos) << log;

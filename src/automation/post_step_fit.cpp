@@ -48,8 +48,9 @@ std::string ReadStepProjectFile(const std::string& Name) {
   return bytes;
 }
 
-TOpenedStepProject OpenStepProject(const TDataAcqPostAnalysisOptions& Step, const TPostStepKind* Kind,
-                                   const TPostStepKinds& Kinds, const std::string& Title) {
+TOpenedStepProject OpenStepProject(const TDataAcqPostAnalysisOptions& Step,
+                                   const TPostStepKind* Kind, const TPostStepKinds& Kinds,
+                                   const std::string& Title) {
   TOpenedStepProject p;
   try {
     p.Stream = std::make_unique<TMyFileStream>(ReadStepProjectFile(Step.MGPFileName));

@@ -44,8 +44,9 @@ class EStepProjectCannotRun : public EMarelogError {
 // file (ReadStepProjectFile), its header and data type, its version (3.2 or older is not run) and,
 // for a Kind with a project type, that type and data type. Kind null: a kind this version does
 // not know; its project is opened and read up to the header. Raises EStepProjectCannotRun.
-TOpenedStepProject OpenStepProject(const TDataAcqPostAnalysisOptions& Step, const TPostStepKind* Kind,
-                                   const TPostStepKinds& Kinds, const std::string& Title);
+TOpenedStepProject OpenStepProject(const TDataAcqPostAnalysisOptions& Step,
+                                   const TPostStepKind* Kind, const TPostStepKinds& Kinds,
+                                   const std::string& Title);
 
 // The text of a step whose project's settings (its input records) cannot be read; Why is the
 // reader's error.
