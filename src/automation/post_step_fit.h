@@ -43,7 +43,8 @@ class EStepProjectCannotRun : public EMarelogError {
 // Opens the step project of Step, titled Title, as its run and the series start read it: the
 // file (ReadStepProjectFile), its header and data type, its version (3.2 or older is not run) and,
 // for a Kind with a project type, that type and data type. Kind null: a kind this version does
-// not know; its project is opened and read up to the header. Raises EStepProjectCannotRun.
+// not know; its project is opened and read up to the header. Raises EStepProjectCannotRun; a
+// project of another type or data type is named as the project of the kind that takes it.
 TOpenedStepProject OpenStepProject(const TDataAcqPostAnalysisOptions& Step,
                                    const TPostStepKind* Kind, const TPostStepKinds& Kinds,
                                    const std::string& Title);
@@ -85,8 +86,8 @@ std::vector<TPostStepMismatch> PostStepsThatCannotRun(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds);
 
 // Every step that takes the data file itself (InputFileIndex 0) and whose project was made for
-// a file that differs from File. Steps whose project cannot be read or whose kind tells no
-// stored file are left to the run, which reports them.
+// a file that differs from File. Steps whose project cannot be read (PostStepsThatCannotRun
+// names them) or whose kind tells no stored file are not compared.
 std::vector<TPostStepMismatch> PostStepsNotFitting(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds,
     const TPostDataFileLayout& File);
