@@ -12,8 +12,10 @@
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -381,12 +383,15 @@ TEST(PostConsoleExample, AStepProjectThatCannotRunRefusesTheSeriesStartAsItsRunW
       {"100 random bytes", [&] { WriteFileBytes(sum, random); },
        "the header of the step project " + sum.string() + " cannot be read"},
       {"a missing file", [] {},
-       "the step project cannot be opened. Cannot open file " + sum.string() +
-           ": No such file or directory"},
+       "the step project cannot be opened. Cannot open file " + sum.string() + ": " +
+           std::strerror(ENOENT)},
       {"a folder in its place", [&] { fs::create_directory(sum); },
        "the step project cannot be opened. " + sum.string() + " is not a regular file"},
       {"a truncated file", [&] { WriteFileBytes(sum, shipped.substr(0, shipped.size() / 2)); },
        "the settings of the step project cannot be read. Error in file format"},
+      {"a project of version 3.2", [&] { WriteOldProjectHeader(sum, 3.2); },
+       "the step project " + sum.string() + " is of version " + FloatToStrGeneral(3.2) +
+           "; projects of version 3.2 or older cannot be run"},
   };
   if (geteuid() != 0) {  // root reads a file whatever its mode
     cases.push_back({"a file that may not be read",
@@ -394,8 +399,8 @@ TEST(PostConsoleExample, AStepProjectThatCannotRunRefusesTheSeriesStartAsItsRunW
                        WriteFileBytes(sum, shipped);
                        fs::permissions(sum, fs::perms::none);
                      },
-                     "the step project cannot be opened. Cannot open file " + sum.string() +
-                         ": Permission denied"});
+                     "the step project cannot be opened. Cannot open file " + sum.string() + ": " +
+                         std::strerror(EACCES)});
   }
 
   TScriptedPrompt prompt{TPromptAnswer::Yes};
