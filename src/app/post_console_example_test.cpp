@@ -5,17 +5,21 @@
 // runs the README's console line on a copy of them; and every queued file is checked against the
 // layout each step project was made for.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -342,6 +346,134 @@ TEST(PostConsoleExample, AStepMadeForAnotherFileFailsByNameAndTheStepsThatFitSti
     EXPECT_EQ(mismatches[i - 1].Text.find("not run"), std::string::npos) << mismatches[i - 1].Text;
   }
   EXPECT_FALSE(outcome.Succeeded());
+}
+
+// The example with its first step project replaced by one that cannot run: the series start
+// reads every step project as its step would and refuses the series, naming the step, its kind
+// and why, in the log, the status and the box, before anything is sampled; the run of a file
+// would have ended on that same text.
+TEST(PostConsoleExample, AStepProjectThatCannotRunRefusesTheSeriesStartAsItsRunWouldEnd) {
+  TempDir root;
+  const fs::path post = root / "post";
+  fs::copy(ExampleDir(), post);
+  const fs::path project = post / "console_example.mgp";
+  const fs::path sum = post / "sum.MGP";
+  const std::string shipped = ReadFileBytes(sum);
+  std::string random(100, '\0');
+  {
+    std::mt19937 gen(127);
+    std::uniform_int_distribution<int> byte(0, 255);
+    for (char& c : random) c = static_cast<char>(byte(gen));
+  }
+  const std::string title = "Step 1 (Modify Signals): ";
+  struct TCase {
+    const char* What;
+    std::function<void()> Make;  // puts the step project in place
+    std::string Why;             // part of the step's text after its title
+  };
+  std::vector<TCase> cases = {
+      {"a project of another kind",
+       [&] {
+         WriteFileBytes(
+             sum, ReadFileBytes(TestDataDir() / "projects" / "timeseries_elevation_current.mgp"));
+       },
+       "the step project " + sum.string() +
+           " is not a \"Modify Signals\" project of this kind of step (it is the project of a "
+           "Time Series Analysis - Wave Elevations step)"},
+      {"100 random bytes", [&] { WriteFileBytes(sum, random); },
+       "the header of the step project " + sum.string() + " cannot be read"},
+      {"a missing file", [] {},
+       "the step project cannot be opened. Cannot open file " + sum.string() + ": " +
+           std::strerror(ENOENT)},
+      {"a folder in its place", [&] { fs::create_directory(sum); },
+       "the step project cannot be opened. " + sum.string() + " is not a regular file"},
+      {"a truncated file", [&] { WriteFileBytes(sum, shipped.substr(0, shipped.size() / 2)); },
+       "the settings of the step project cannot be read. Error in file format"},
+      {"a project of version 3.2", [&] { WriteOldProjectHeader(sum, 3.2); },
+       "the step project " + sum.string() + " is of version " + FloatToStrGeneral(3.2) +
+           "; projects of version 3.2 or older cannot be run"},
+  };
+  if (geteuid() != 0) {  // root reads a file whatever its mode
+    cases.push_back({"a file that may not be read",
+                     [&] {
+                       WriteFileBytes(sum, shipped);
+                       fs::permissions(sum, fs::perms::none);
+                     },
+                     "the step project cannot be opened. Cannot open file " + sum.string() + ": " +
+                         std::strerror(EACCES)});
+  }
+
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  TAcquisitionPostAnalysis service(BuiltPostStepKinds(), nullptr,
+                                   [](const TPostProgramLaunch&) { return false; });
+  TAcquisitionServices sv = UnattendedAcquisitionServices(&prompt);
+  sv.PostAnalyses = service.Service();
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  ASSERT_TRUE(ReadAcquisitionPostAnalysisProject(project.string(), steps));
+  ASSERT_EQ(steps.size(), 2u);
+  // The example as shipped can run.
+  EXPECT_TRUE(sv.PostAnalyses.CheckStepRuns(steps).empty());
+  const fs::path data = root / "run.dat";
+  fs::copy_file(ExampleData(), data);
+
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::error_code ec;
+    fs::remove_all(sum, ec);
+    c.Make();
+    const fs::path series = root / c.What;
+    TAcquisitionRunConfig cfg = SoftwarePacedDemoTest(series, 200.0, 0.5, 3);
+    for (int ch = 0; ch < 3; ++ch) {
+      TChannelsElement e;
+      e.Name = "Gauge " + std::to_string(ch + 1);
+      e.InterfacePoint = ch;
+      e.Gain = 1.0;
+      e.CalibFunction = "X";
+      cfg.Channels.push_back(e);
+    }
+    cfg.Mode = 2;
+    cfg.DataFile = (series / "night").string() + "/";
+    cfg.PostAnalysesProject = project.string();
+    fs::create_directories(series);
+    TAcquisitionRun run(sv);
+    EXPECT_FALSE(run.Start(cfg));
+    EXPECT_TRUE(run.Idle());
+    EXPECT_TRUE(service.Runners().empty()) << "no runner is made";
+    EXPECT_FALSE(fs::exists(series / "night") && !fs::is_empty(series / "night"))
+        << "nothing may be sampled";
+
+    // One step is named, with its kind and why; the step that can run is not.
+    const std::string& text = run.RefusalText();
+    const std::string step = title + c.Why;
+    EXPECT_EQ(text.rfind("The post analysis project " + project.string() +
+                             " cannot analyse the files of this series:\r\r" + step,
+                         0),
+              0u)
+        << text;
+    EXPECT_EQ(text.find("Step 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("\r\rNothing was sampled."), std::string::npos) << text;
+    ASSERT_FALSE(prompt.Messages.empty());
+    EXPECT_EQ(prompt.Messages.back(), text);
+    EXPECT_EQ(prompt.Kinds.back(), TPromptKind::Error);
+    const std::string line = ": Sampling not started: The post analysis project " +
+                             project.string() +
+                             " cannot analyse the files of this series:  " + step;
+    const std::string log = ReadFileBytes(cfg.LogFileName);
+    EXPECT_NE(log.find(line), std::string::npos) << log;
+    EXPECT_EQ(log.find("post analyses"), std::string::npos) << log;
+    EXPECT_EQ(run.StatusText().rfind("Sampling not started: The post analysis project", 0), 0u)
+        << run.StatusText();
+
+    // The run of a file reads the project the same way and ends on the same text.
+    const std::size_t end = text.find(".\r", text.find(step));
+    ASSERT_NE(end, std::string::npos) << text;
+    const std::string said = text.substr(text.find(step), end - text.find(step));
+    auto runner = TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+    const TPostFileOutcome outcome = runner->RunPostAnalyses(data.string());
+    EXPECT_FALSE(outcome.Completed);
+    EXPECT_TRUE(outcome.Steps.empty());
+    EXPECT_EQ(outcome.Error, said);
+  }
 }
 
 TEST(PostConsoleExample, RelativeStepProjectsAreTakenBesideThePostAnalysisProject) {

@@ -76,12 +76,8 @@ THeldFolder OpenStepFolder(const fs::path& name) {
   return held;
 }
 
-// The step project's header as the run reads it, positioned at its input-record array.
-struct TStepProject {
-  std::unique_ptr<TMyFileStream> Stream;
-  TProjectHeader Header;
-  std::int32_t DataType = -1;  // "Time Series Analysis" only
-};
+// The step project as the run reads it (OpenStepProject), positioned at its input-record array.
+using TStepProject = TOpenedStepProject;
 
 // One step in the hands of its kind: what the kinds share of the run (reading the one input
 // record, worker errors, tables and report, the output of a data-file step).
@@ -204,7 +200,7 @@ class TStepRun final : public TPostStepRun {
     try {
       Read(*project_->Stream, project_->Header.Version);
     } catch (const std::exception& e) {
-      throw TEndOfFile{Title + ": the settings of the step project cannot be read. " + e.what()};
+      throw TEndOfFile{PostStepSettingsUnreadableText(Title, e.what())};
     }
     if (Count() != 1)
       throw TEndOfFile{
@@ -717,30 +713,6 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
   std::string title;
   AddLog(DataFileName + ": post analyses started");
 
-  // The step project's header; ends the file when it cannot be used.
-  const auto openProject = [&](const TDataAcqPostAnalysisOptions& step) {
-    TStepProject p;
-    try {
-      p.Stream = std::make_unique<TMyFileStream>(ReadStepProjectFile(step.MGPFileName));
-    } catch (const std::exception& e) {
-      throw TEndOfFile{title + ": the step project cannot be opened. " + e.what()};
-    }
-    try {
-      p.Header = ReadProjectHeader(*p.Stream);
-      if (p.Header.Version > kOldestStepProjectVersion &&
-          kinds_.HasDataType(p.Header.ComponentName))
-        p.Stream->ReadInteger(p.DataType);
-    } catch (const std::exception& e) {
-      throw TEndOfFile{title + ": the header of the step project " + step.MGPFileName +
-                       " cannot be read. " + e.what()};
-    }
-    if (p.Header.Version <= kOldestStepProjectVersion)
-      throw TEndOfFile{title + ": the step project " + step.MGPFileName + " is of version " +
-                       FloatToStrGeneral(p.Header.Version) + "; projects of version 3.2 or older " +
-                       "cannot be run"};
-    return p;
-  };
-
   TPostProgramPermit programs;
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -806,15 +778,17 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
         input = outputs[k - 1];
       }
 
-      // Every step with a project opens it, also one of a kind this version does not know.
+      // Every step with a project opens it, also one of a kind this version does not know; a
+      // project that cannot be used ends the file. The series start reads it the same way.
       std::optional<TStepProject> project;
-      if (step.MGPType >= 0) project = openProject(step);
+      if (step.MGPType >= 0) {
+        try {
+          project = OpenStepProject(step, kind, kinds_, title);
+        } catch (const EStepProjectCannotRun& e) {
+          throw TEndOfFile{e.what()};
+        }
+      }
       if (kind) {
-        if (project && !kind->ProjectType.empty() &&
-            (project->Header.ComponentName != kind->ProjectType ||
-             (kind->DataTypeFits && !kind->DataTypeFits(project->DataType))))
-          throw TEndOfFile{title + ": the step project is not a \"" + kind->ProjectType +
-                           "\" project of this kind of step"};
         // A step whose project was made for a file of another layout would analyse this one
         // with the wrong settings: it fails, and the steps that fit still run.
         if (project) {

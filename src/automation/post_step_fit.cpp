@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
-#include <functional>
+#include <memory>
 
 #include "datafiles/file_recognition.h"
 #include "types/errors.h"
@@ -18,26 +18,6 @@ namespace {
 
 // A step project holds the settings of one data file; anything larger is not one.
 constexpr std::size_t kMaxStepProjectBytes = std::size_t{256} << 20;
-
-// Opens the step project of a step of Kind and hands Read the stream after the header and, for
-// a type with one, the data type. False when the project cannot be read, is too old, of another
-// type or data type, or Read raises: those steps are left to the run, which reports them.
-bool ReadStepProjectOfKind(const std::string& FileName, const TPostStepKind& Kind,
-                           const TPostStepKinds& Kinds,
-                           const std::function<void(TMyFileStream&, double, std::int32_t)>& Read) {
-  try {
-    TMyFileStream s(ReadStepProjectFile(FileName));
-    const TProjectHeader h = ReadProjectHeader(s);
-    if (h.Version <= kOldestStepProjectVersion || h.ComponentName != Kind.ProjectType) return false;
-    std::int32_t dataType = -1;
-    if (Kinds.HasDataType(h.ComponentName)) s.ReadInteger(dataType);
-    if (Kind.DataTypeFits && !Kind.DataTypeFits(dataType)) return false;
-    Read(s, h.Version, dataType);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -66,6 +46,45 @@ std::string ReadStepProjectFile(const std::string& Name) {
   }
   bytes.resize(got);
   return bytes;
+}
+
+TOpenedStepProject OpenStepProject(const TDataAcqPostAnalysisOptions& Step,
+                                   const TPostStepKind* Kind, const TPostStepKinds& Kinds,
+                                   const std::string& Title) {
+  TOpenedStepProject p;
+  try {
+    p.Stream = std::make_unique<TMyFileStream>(ReadStepProjectFile(Step.MGPFileName));
+  } catch (const std::exception& e) {
+    throw EStepProjectCannotRun(Title + ": the step project cannot be opened. " + e.what());
+  }
+  try {
+    p.Header = ReadProjectHeader(*p.Stream);
+    if (p.Header.Version > kOldestStepProjectVersion && Kinds.HasDataType(p.Header.ComponentName))
+      p.Stream->ReadInteger(p.DataType);
+  } catch (const std::exception& e) {
+    throw EStepProjectCannotRun(Title + ": the header of the step project " + Step.MGPFileName +
+                                " cannot be read. " + e.what());
+  }
+  if (p.Header.Version <= kOldestStepProjectVersion)
+    throw EStepProjectCannotRun(Title + ": the step project " + Step.MGPFileName +
+                                " is of version " + FloatToStrGeneral(p.Header.Version) +
+                                "; projects of version 3.2 or older cannot be run");
+  if (Kind && !Kind->ProjectType.empty() &&
+      (p.Header.ComponentName != Kind->ProjectType ||
+       (Kind->DataTypeFits && !Kind->DataTypeFits(p.DataType)))) {
+    // The kind of step the project was made for, when the program has one: a project put in
+    // the place of another is named as what it is.
+    const TPostStepKind* made = Kinds.FindProject(p.Header.ComponentName, p.DataType);
+    throw EStepProjectCannotRun(
+        Title + ": the step project " + Step.MGPFileName + " is not a \"" + Kind->ProjectType +
+        "\" project of this kind of step" +
+        (made ? " (it is the project of a " + made->Name + " step)" : std::string()));
+  }
+  return p;
+}
+
+std::string PostStepSettingsUnreadableText(const std::string& Title, const std::string& Why) {
+  return Title + ": the settings of the step project cannot be read. " + Why;
 }
 
 std::string PostStepTitle(std::size_t Index, const TPostStepKind* Kind) {
@@ -104,21 +123,31 @@ std::optional<TPostDataFileLayout> DataFileLayoutOfFile(const std::string& FileN
   }
 }
 
-std::vector<TPostStepMismatch> PostStepsWithoutUsableRun(
+std::vector<TPostStepMismatch> PostStepsThatCannotRun(
     const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const TPostStepKinds& Kinds) {
   std::vector<TPostStepMismatch> found;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& step = Steps[i];
     if (step.MGPType < 0) continue;
     const TPostStepKind* kind = Kinds.Find(step.MGPType);
-    if (!kind || kind->ProjectType.empty() || !kind->CheckProject) continue;
-    TStepProjectCheck check;
-    if (!ReadStepProjectOfKind(step.MGPFileName, *kind, Kinds,
-                               [&](TMyFileStream& s, double version, std::int32_t dataType) {
-                                 check = kind->CheckProject(s, version, dataType);
-                               }))
-      continue;
+    if (!kind) continue;
     const std::string title = PostStepTitle(i, kind);
+    // The project as the run opens it, then its input records as the kind's run reads them.
+    TOpenedStepProject project;
+    try {
+      project = OpenStepProject(step, kind, Kinds, title);
+    } catch (const EStepProjectCannotRun& e) {
+      found.push_back({i, e.what()});
+      continue;
+    }
+    if (kind->ProjectType.empty() || !kind->CheckProject) continue;
+    TStepProjectCheck check;
+    try {
+      check = kind->CheckProject(*project.Stream, project.Header.Version, project.DataType);
+    } catch (const std::exception& e) {
+      found.push_back({i, PostStepSettingsUnreadableText(title, e.what())});
+      continue;
+    }
     if (check.Records >= 0 && check.Records != 1) {
       found.push_back({i, PostStepRecordsText(title, step.MGPFileName, check.Records)});
       continue;
@@ -144,16 +173,18 @@ std::vector<TPostStepMismatch> PostStepsNotFitting(
     if (step.MGPType < 0 || step.InputFileIndex != 0) continue;
     const TPostStepKind* kind = Kinds.Find(step.MGPType);
     if (!kind || kind->ProjectType.empty()) continue;
+    const std::string title = PostStepTitle(i, kind);
     std::optional<TPostDataFileLayout> stored;
-    ReadStepProjectOfKind(step.MGPFileName, *kind, Kinds,
-                          [&](TMyFileStream& s, double version, std::int32_t dataType) {
-                            stored = StoredFileOfStepProject(*kind, s, version, dataType);
-                          });
+    try {
+      TOpenedStepProject p = OpenStepProject(step, kind, Kinds, title);
+      stored = StoredFileOfStepProject(*kind, *p.Stream, p.Header.Version, p.DataType);
+    } catch (const EStepProjectCannotRun&) {
+      // PostStepsThatCannotRun names it.
+    }
     if (!stored) continue;
     const std::string difference = PostDataFileDifference(*stored, File);
     if (difference.empty()) continue;
-    found.push_back(
-        {i, PostStepMismatchText(PostStepTitle(i, kind), step.MGPFileName, difference)});
+    found.push_back({i, PostStepMismatchText(title, step.MGPFileName, difference)});
   }
   return found;
 }

@@ -113,8 +113,9 @@ struct TPostAnalysisService {
   std::function<std::vector<std::string>(const TDynamicVectorDataAcqPostAnalysisOptions& Steps,
                                          const TPostDataFileLayout& Test)>
       CheckSteps;
-  // The steps whose step project holds no usable run (PostStepsWithoutUsableRun), one text each
-  // that names the step, its project and the remedy; empty when every step can run. Empty
+  // The steps that cannot run on any file (PostStepsThatCannotRun): a step project that cannot
+  // be read as its step reads it, is too old or of another kind, or holds no usable run; one text
+  // each that names the step, its project and why; empty when every step can run. Empty
   // function: not checked.
   std::function<std::vector<std::string>(const TDynamicVectorDataAcqPostAnalysisOptions& Steps)>
       CheckStepRuns;

@@ -115,7 +115,7 @@ TPostAnalysisService TAcquisitionPostAnalysis::Service() {
     std::vector<std::string> texts;
     const std::shared_ptr<TState> state = weak.lock();
     if (!state) return texts;
-    for (const auto& m : PostStepsWithoutUsableRun(steps, state->Kinds)) texts.push_back(m.Text);
+    for (const auto& m : PostStepsThatCannotRun(steps, state->Kinds)) texts.push_back(m.Text);
     return texts;
   };
   service.CreateRunner =
