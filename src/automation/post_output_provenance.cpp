@@ -245,8 +245,11 @@ class TOutputRecord {
 
  private:
   bool Safe() const { return PostUnsafePathReason(file_, "the record").empty(); }
-  // The most bytes a record of Size entries holds.
-  std::size_t Limit() const { return kRecordHeading.size() + 1 + size_ * kMaxRecordLine; }
+  // The most bytes read of a record: one of Size entries, or one that a version keeping many
+  // more entries wrote (its latest entries are taken).
+  std::size_t Limit() const {
+    return kRecordHeading.size() + 1 + std::max(size_, 16 * kPostOutputRecordSize) * kMaxRecordLine;
+  }
   struct TSeen {
     TRecorded File;  // of the record file; all 0: not read
     bool operator==(const TSeen&) const = default;
