@@ -680,6 +680,47 @@ TEST(PostPrograms, TheFilesGluedToShortOptionsAreTheRestsAfterOptionLettersThatE
   fs::current_path(old);
 }
 
+// An argument of a megabyte in a received project: the file glued after its option letters is
+// found and pinned as in a short one, and one that names no file names none; the project's
+// question lists the file. (The time and memory it takes: bench_post_long_argument.)
+TEST(PostPrograms, AnArgumentOfAMegabyteIsTakenApartAsAShortOne) {
+  TempDir dir;
+  const fs::path file = dir / "x.awk";
+  WriteFileBytes(file, "{}\n");
+  const std::string f = file.string();
+  constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+  const std::string letters(kMegabyte, 'n');
+  const struct {
+    const char* What;
+    std::string Argument;
+    std::vector<std::string> Named;
+  } cases[] = {
+      {"a file after a megabyte of option letters", "-" + letters + "f" + f, {f}},
+      {"a relative file after them", "-" + letters + "fx.awk", {"x.awk"}},
+      {"option letters alone", "-" + letters, {}},
+      {"a megabyte glued to an option", "-f" + letters, {}},
+      {"a megabyte as an option's value", "--file=" + letters, {}},
+  };
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::vector<std::string> named;
+    for (const auto& a : PostArgumentFiles({c.Argument, "[FILENAME]"})) named.push_back(a.Name);
+    EXPECT_EQ(named, c.Named);
+  }
+  fs::current_path(old);
+
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {
+      Program("/usr/bin/awk", "-" + letters + "f" + f + " [FILENAME]")};
+  TScriptedPrompt prompt{TPromptAnswer::No};
+  TMemoryPostProgramApprovals approvals;
+  EXPECT_FALSE(ConfirmPostPrograms(steps, prompt, approvals).Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("\r    reads " + fs::canonical(file).string()),
+            std::string::npos);
+}
+
 TEST(PostPrograms, AnswersRememberedForArgumentsThatNameNoFileStillHold) {
   TempDir dir;
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {

@@ -225,16 +225,45 @@ void SavePostAnalysisProject(const std::filesystem::path& FileName, std::int32_t
   WriteFileAtomically(FileName, PostAnalysisProjectBytes(Options, Format, MarelogVersion));
 }
 
-void ResolveStepProjectPaths(TDynamicVectorDataAcqPostAnalysisOptions& Steps,
-                             const std::filesystem::path& ProjectFile) {
+namespace {
+
+// The folder in which the step projects that ProjectFile names by a relative path are taken.
+std::filesystem::path StepProjectFolder(const std::filesystem::path& ProjectFile) {
   std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(ProjectFile, ec).parent_path();
-  if (ec) folder = ProjectFile.parent_path();
+  const std::filesystem::path folder = std::filesystem::absolute(ProjectFile, ec).parent_path();
+  return ec ? ProjectFile.parent_path() : folder;
+}
+
+}  // namespace
+
+TRelativeStepNames ResolveStepProjectPaths(TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                                           const std::filesystem::path& ProjectFile) {
+  const std::filesystem::path folder = StepProjectFolder(ProjectFile);
+  TRelativeStepNames resolved;
   for (auto& s : Steps) {
     if (s.MGPType < 0 || s.MGPFileName.empty()) continue;
     const std::filesystem::path p(s.MGPFileName);
-    if (p.is_relative()) s.MGPFileName = (folder / p).lexically_normal().string();
+    if (!p.is_relative()) continue;
+    const std::string absolute = (folder / p).lexically_normal().string();
+    resolved.emplace(absolute, s.MGPFileName);
+    s.MGPFileName = absolute;
   }
+  return resolved;
+}
+
+TDynamicVectorDataAcqPostAnalysisOptions StepsAsSavedIn(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const std::filesystem::path& ProjectFile,
+    const TRelativeStepNames& Relative) {
+  const std::filesystem::path folder = StepProjectFolder(ProjectFile);
+  TDynamicVectorDataAcqPostAnalysisOptions saved = Steps;
+  for (auto& s : saved) {
+    if (s.MGPType < 0) continue;
+    const auto given = Relative.find(s.MGPFileName);
+    if (given != Relative.end() &&
+        (folder / given->second).lexically_normal().string() == s.MGPFileName)
+      s.MGPFileName = given->second;
+  }
+  return saved;
 }
 
 std::string PostAnalysisProjectMismatch(const std::filesystem::path& FileName) {

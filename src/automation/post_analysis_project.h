@@ -8,6 +8,7 @@
 // ExeArguments from 3.722 on; strings are 8-bit below 3.8.
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "analysis/shared/post_step_protocol.h"
@@ -48,9 +49,20 @@ std::string PostAnalysisProjectMismatch(const std::filesystem::path& FileName);
 // Step projects named by a relative path (a project shipped with its step projects beside it)
 // are taken in the folder of the post-analysis project ProjectFile: their MGPFileName becomes
 // that absolute path. Absolute names, and the names of external programs (a bare name is looked
-// up on the program path), stay as they are.
-void ResolveStepProjectPaths(TDynamicVectorDataAcqPostAnalysisOptions& Steps,
-                             const std::filesystem::path& ProjectFile);
+// up on the program path), stay as they are. Returns the names it resolved: each absolute name
+// with the relative name the project gave it.
+using TRelativeStepNames = std::map<std::string, std::string>;
+TRelativeStepNames ResolveStepProjectPaths(TDynamicVectorDataAcqPostAnalysisOptions& Steps,
+                                           const std::filesystem::path& ProjectFile);
+
+// The steps as a project saved as ProjectFile names them: a step project that the project it
+// was opened from named by a relative path (Relative, from ResolveStepProjectPaths) is named so
+// again while that name, taken in ProjectFile's folder, stands for the same file (a project
+// saved in its own folder keeps its relative names; one saved elsewhere names the step projects
+// by their full path). Every other name stays as it is.
+TDynamicVectorDataAcqPostAnalysisOptions StepsAsSavedIn(
+    const TDynamicVectorDataAcqPostAnalysisOptions& Steps, const std::filesystem::path& ProjectFile,
+    const TRelativeStepNames& Relative);
 
 // The bytes of a project in the layout of Version (MarelogVersion for a current file; older
 // versions leave out the items they lack). Binary form when Format is 0, else the text form

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "testing/private_mount.h"
@@ -396,6 +399,104 @@ void OnlyARecordNobodyElseWritesCounts(const fs::path& dir, const fs::path& disk
 
 TEST(PostOutputMarks, OnlyARecordNobodyElseCanWriteProvesAnOutput) {
   if (const auto skipped = OnRamfs(OnlyARecordNobodyElseWritesCounts)) GTEST_SKIP() << *skipped;
+}
+
+// Instances of the program that write outputs at once on Disk (a file system without user
+// attributes) with one record under Dir (each instance a process of its own, as a console run
+// beside the window's acquisition): every output of each is recorded and proven the post
+// analyses' afterwards, none lost to the other's writes of the record.
+void TwoInstancesKeepEveryEntry(const fs::path& dir, const fs::path& disk) {
+  constexpr int kInstances = 2, kOutputs = 300;
+  const fs::path record = dir / "share" / "Marelog3" / "PostAnalysisOutputs.txt";
+  SetPostOutputRecordFile(record.string());
+  struct TForget {
+    ~TForget() { SetPostOutputRecordFile({}); }
+  } forget;
+  const auto output = [&](int instance, int k) {
+    return disk / ("i" + std::to_string(instance) + "-" + std::to_string(k) + ".txt");
+  };
+  // Both start together once the pipe is closed.
+  int start[2];
+  ASSERT_EQ(::pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int instance = 0; instance < kInstances; ++instance) {
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0) << std::strerror(errno);
+    if (child == 0) {
+      ::close(start[1]);
+      char c = 0;
+      while (::read(start[0], &c, 1) < 0 && errno == EINTR) {
+      }
+      int status = 0;
+      try {
+        for (int k = 0; k < kOutputs; ++k) WriteOutput(output(instance, k), std::to_string(k));
+      } catch (...) {
+        status = 1;
+      }
+      ::_exit(status);
+    }
+    children.push_back(child);
+  }
+  ::close(start[0]);
+  ::close(start[1]);
+  // Both end (a deadline ends a hung one).
+  const marelog::testing::TDeadline deadline(std::chrono::seconds(600));
+  std::vector<int> statuses;
+  while (!children.empty() && deadline.Open()) {
+    int status = 0;
+    const pid_t ended = ::waitpid(-1, &status, WNOHANG);
+    if (ended > 0) {
+      std::erase(children, ended);
+      statuses.push_back(status);
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  for (const pid_t child : children) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  ASSERT_TRUE(children.empty()) << "the instances did not end within " << deadline.Limit().count()
+                                << " s";
+  for (const int status : statuses) ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  int proven = 0;
+  for (int instance = 0; instance < kInstances; ++instance)
+    for (int k = 0; k < kOutputs; ++k)
+      proven += WrittenByPostAnalyses(output(instance, k).string()) ? 1 : 0;
+  EXPECT_EQ(proven, kInstances * kOutputs);
+  // And so does the record as another instance reads it anew.
+  SetPostOutputRecordFile(record.string());
+  EXPECT_TRUE(WrittenByPostAnalyses(output(0, 0).string()));
+  EXPECT_TRUE(WrittenByPostAnalyses(output(kInstances - 1, kOutputs - 1).string()));
+  EXPECT_EQ(fs::status(record).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST(PostOutputMarks, TwoInstancesOfTheProgramKeepEveryEntryOfTheRecord) {
+  if (const auto skipped = OnRamfs(TwoInstancesKeepEveryEntry)) GTEST_SKIP() << *skipped;
+}
+
+// A file at the record's place that is no record of this program (another heading: a newer
+// version's, another program's) is left as it was; the output is then not proven, as where no
+// record can be written.
+void AFileThatIsNoRecordIsLeft(const fs::path& dir, const fs::path& disk) {
+  const fs::path record = dir / "home" / "PostAnalysisOutputs.txt";
+  fs::create_directories(record.parent_path());
+  fs::permissions(record.parent_path(), fs::perms::owner_all);
+  const std::string foreign = "Marelog3 post-analysis outputs 2\nwhat a newer version keeps\n";
+  WriteFileBytes(record, foreign);
+  fs::permissions(record, fs::perms::owner_read | fs::perms::owner_write);
+  SetPostOutputRecordFile(record.string());
+  struct TForget {
+    ~TForget() { SetPostOutputRecordFile({}); }
+  } forget;
+  WriteOutput(disk / "table.txt", "1 2\r\n");
+  EXPECT_EQ(ReadFileBytes(record), foreign);
+  EXPECT_FALSE(WrittenByPostAnalyses((disk / "table.txt").string()));
+}
+
+TEST(PostOutputMarks, AFileAtTheRecordsPlaceThatIsNoRecordIsLeftAsItWas) {
+  if (const auto skipped = OnRamfs(AFileThatIsNoRecordIsLeft)) GTEST_SKIP() << *skipped;
 }
 
 TEST(PostOutputMarks, AReadOnlyFileIsKnownAsSuch) {

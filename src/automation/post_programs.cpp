@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -230,27 +232,43 @@ TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
 }
 
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
-  std::vector<std::string> names;
-  for (const auto& a : Arguments) {
-    if (a.empty() || a.find(kFileNamePlaceholder) != std::string::npos) continue;
-    names.push_back(a);
+  // A name that the system takes is shorter than PATH_MAX: a longer one names no file (the call
+  // fails with ENAMETOOLONG, in the program as here), so only the shorter names are looked up.
+  // The names are views into the arguments: an argument of a megabyte costs its length, not
+  // the square of it.
+  constexpr std::size_t kLongestName = PATH_MAX - 1;
+  std::vector<std::string_view> names;
+  const auto add = [&](std::string_view name) {
+    if (!name.empty() && name.size() <= kLongestName) names.push_back(name);
+  };
+  for (const std::string& argument : Arguments) {
+    const std::string_view a(argument);
+    if (a.empty() || a.find(kFileNamePlaceholder) != std::string_view::npos) continue;
+    add(a);
     const auto eq = a.find('=');
-    if (a[0] == '-' && eq != std::string::npos && eq + 1 < a.size())
-      names.push_back(a.substr(eq + 1));
+    if (a[0] == '-' && eq != std::string_view::npos && eq + 1 < a.size()) add(a.substr(eq + 1));
     // A file glued to short options, as getopt reads "-fFILE" or "-nfFILE": every rest after
     // the '-' and one or more option letters (those that name no file are left out below).
     const auto optionLetter = [](char c) {
       return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
     };
-    if (a.size() > 2 && a[0] == '-')
-      for (std::size_t k = 2; k < a.size() && optionLetter(a[k - 1]); ++k)
-        names.push_back(a.substr(k));
+    if (a.size() > 2 && a[0] == '-') {
+      // Rest k follows the letters a[1] to a[k - 1]; the rests short enough to name a file
+      // begin at a.size() - kLongestName or later.
+      std::size_t letters = 1;
+      while (letters < a.size() && optionLetter(a[letters])) ++letters;
+      const std::size_t end = std::min(letters + 1, a.size());
+      std::size_t k = 2;
+      if (a.size() > kLongestName) k = std::max(k, a.size() - kLongestName);
+      for (; k < end; ++k) add(a.substr(k));
+    }
   }
   std::vector<TPostArgumentFile> files;
-  for (const auto& name : names) {
+  for (const std::string_view view : names) {
     if (std::any_of(files.begin(), files.end(),
-                    [&](const TPostArgumentFile& f) { return f.Name == name; }))
+                    [&](const TPostArgumentFile& f) { return f.Name == view; }))
       continue;
+    const std::string name(view);
     std::error_code ec;
     const fs::path absolute = fs::absolute(name, ec);
     if (ec) continue;

@@ -493,6 +493,48 @@ TEST_F(PostAnalysesWindow, OpeningAsksForMovedStepFilesAndShowsEveryStep) {
   EXPECT_EQ(prompt.Messages[0].rfind("Error in file format.", 0), 0u);
 }
 
+// The shipped console example opened in the window from a copy: its step projects, named by
+// relative paths beside it, are found there as the console mode finds them, with no question
+// to relocate them (a No would drop them); saved again in its folder it keeps their relative
+// names, byte for byte as shipped, and saved in another folder it names them by their full path.
+TEST_F(PostAnalysesWindow, TheShippedConsoleExampleFindsItsStepsAndKeepsTheirRelativeNames) {
+  const fs::path copy = dir / "example";
+  fs::copy(TestDataDir() / "automation" / "console_example", copy, fs::copy_options::recursive);
+  const std::string project = (copy / "console_example.mgp").string();
+  const std::string shipped = ReadFileBytes(project);
+  const auto names = [](const std::string& file) {
+    TDynamicVectorDataAcqPostAnalysisOptions steps;
+    std::int32_t format = 0;
+    bool newer = false, error = false;
+    double version = 0.0;
+    ReadPostAnalysisOptions(file, 0, false, steps, format, newer, error, version);
+    std::vector<std::string> v;
+    for (const auto& s : steps) v.push_back(s.MGPFileName);
+    return v;
+  };
+  ASSERT_EQ(names(project), (std::vector<std::string>{"sum.MGP", "difference.MGP"}));
+
+  bool error = false;
+  ASSERT_EQ(form->OpenProject(project, 0, true, error), TPostAnalysesOpenResult::Opened);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(prompt.Messages, std::vector<std::string>{});
+  ASSERT_EQ(form->ListViewFiles->topLevelItemCount(), 2);
+  EXPECT_EQ(RowCells(0)[0], (copy / "sum.MGP").string());
+  EXPECT_EQ(RowCells(1)[0], (copy / "difference.MGP").string());
+
+  ASSERT_TRUE(form->SaveProject(project, 0));
+  EXPECT_EQ(ReadFileBytes(project), shipped);
+  const std::string elsewhere = P("example.mgp");
+  ASSERT_TRUE(form->SaveProject(elsewhere, 0));
+  EXPECT_EQ(names(elsewhere), (std::vector<std::string>{(copy / "sum.MGP").string(),
+                                                        (copy / "difference.MGP").string()}));
+  // Opened from there, it finds the same step projects and keeps their full names.
+  ASSERT_EQ(form->OpenProject(elsewhere, 0, true, error), TPostAnalysesOpenResult::Opened);
+  EXPECT_EQ(prompt.Messages, std::vector<std::string>{});
+  ASSERT_TRUE(form->SaveProject(project, 0));
+  EXPECT_EQ(names(project), names(elsewhere));
+}
+
 // A project that starts programs: opening it lists them and asks; a No asks again next time, a
 // Yes is kept in the settings for this content, and a changed argument asks again.
 TEST_F(PostAnalysesWindow, OpeningAProjectWithProgramsAsksOncePerContent) {

@@ -734,8 +734,9 @@ bool TFormPostAnalyses::SaveProject(const std::string& FileName, std::int32_t Fo
     UiPrompt().Tell(order, TPromptKind::Error);
     return false;
   }
-  // Written through a temporary file: a failure raises and leaves the old project.
-  SavePostAnalysisProject(FileName, Format, PostAnalyses);
+  // Written through a temporary file: a failure raises and leaves the old project. Step projects
+  // that the opened project named beside it keep their relative names.
+  SavePostAnalysisProject(FileName, Format, StepsAsSavedIn(PostAnalyses, FileName, relativeNames_));
   // The user's own project, as a run reads the saved file, counts as confirmed when it has
   // nothing to ask (its outputs may then replace files the post analyses did not write).
   if (TDynamicVectorDataAcqPostAnalysisOptions saved;
@@ -775,6 +776,8 @@ TPostAnalysesOpenResult TFormPostAnalyses::OpenProject(const std::string& FileNa
   }
   ProjectState.ProjectFormat = format;
   ProjectState.ProjectVersion = version;
+  // Step projects named by a relative path lie beside the project, as a run takes them.
+  relativeNames_ = ResolveStepProjectPaths(read, FileName);
 
   // Step files that were moved: a new place, or the step goes.
   for (std::size_t i = read.size(); i-- > 0;) {

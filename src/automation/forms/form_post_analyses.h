@@ -19,6 +19,7 @@
 #include <string>
 
 #include "automation/post_analyses_edit.h"
+#include "automation/post_analysis_project.h"
 #include "types/dynamic_arrays.h"
 #include "ui/forms/window_base.h"
 
@@ -156,4 +157,6 @@ class TFormPostAnalyses : public TWindowBase {
   TDataAcqPostAnalysisOptions* StepOfPage();
   bool changingPage_ = false;
   bool reportingName_ = false;
+  // The step projects that the opened project named by a relative path.
+  TRelativeStepNames relativeNames_;
 };
