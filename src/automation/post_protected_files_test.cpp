@@ -193,11 +193,15 @@ void CopyWithTime(const fs::path& from, const fs::path& to, bool later = false, 
 // comparison) or in its size is another file; so is a channel file's copy under another name,
 // and the step's own output of the same data file.
 TEST(PostProtectedFiles, AFileOfTheSameSizeTimeAndContentIsTheProtectedFile) {
-  TSeriesFolder t;
+  // A time to the nanosecond that no coarser resolution divides, so that 1 ns apart is another
+  // time (a time that ends in 00 ns may have been cut by SMB).
+  const timespec time{1798439585, 113163162};
+  TSeriesFolder t(&time);
   // Longer than a block of the comparison, so that a difference at the end is read.
   std::string samples;
   for (std::size_t i = 0; i < 300000; ++i) samples += static_cast<char>('0' + i % 10);
   WriteFileBytes(t.In("data/t001.dat"), samples);
+  TSeriesFolder::SetTime(t.In("data/t001.dat"), time);
   for (const TProtected& p : kProtected) {
     if (!p.Exists) continue;
     SCOPED_TRACE(p.File);
