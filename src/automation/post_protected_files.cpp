@@ -99,16 +99,36 @@ bool IsKVXSetHeader(const std::string& Name) {
   }
 }
 
-std::int64_t MtimeNsOf(const struct stat& st) {
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+// The resolutions that file systems and file-sharing protocols keep modification times in,
+// coarsest first: FAT 2 s; SFTP (and so sshfs), ext3 and HFS+ 1 s; exFAT 10 ms; NFSv2, UDF and
+// a time set through utimes() 1 us; SMB and NTFS 100 ns. Each is a multiple of the next.
+constexpr long kTimeResolutionsNs[] = {2'000'000'000, 1'000'000'000, 10'000'000, 1'000, 100};
+
+// The coarsest of those resolutions that the time t is a whole multiple of (1 ns if none): what
+// the place that shows t may have cut it to. A time of a finer file system may look coarser by
+// chance; that only widens its comparison to the coarser step.
+long ResolutionNsOf(const timespec& t) {
+  for (const long r : kTimeResolutionsNs)
+    if (r >= 1'000'000'000 ? t.tv_nsec == 0 && t.tv_sec % (r / 1'000'000'000) == 0
+                           : t.tv_nsec % r == 0)
+      return r;
+  return 1;
 }
 
-// A file's size and modification time in one number (never 0), what a data file's entry keeps
-// of them: equal numbers make a file a candidate for the comparison of contents.
-std::uint64_t SeenOf(const struct stat& st) {
-  std::uint64_t h = static_cast<std::uint64_t>(st.st_size) * 0x9E3779B97F4A7C15ULL;
-  h ^= static_cast<std::uint64_t>(MtimeNsOf(st)) + 0x7F4A7C159E3779B9ULL + (h << 6) + (h >> 2);
-  return h == 0 ? 1 : h;
+// Whether the modification times a and b can be one file's, each seen through a place that
+// truncates or rounds times to its resolution (sshfs shows 06:33:05.113163162 as 06:33:05): they
+// lie less than the coarser of their two resolutions apart. Two times of the same resolution
+// agree only when they are equal, so that two nanosecond times must be equal to the nanosecond.
+bool TimesAgree(const timespec& a, const timespec& b) {
+  const bool aLater = a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
+  const timespec& later = aLater ? a : b;
+  const timespec& earlier = aLater ? b : a;
+  // Whole seconds apart, without overflow for any two times.
+  const auto seconds =
+      static_cast<std::uint64_t>(later.tv_sec) - static_cast<std::uint64_t>(earlier.tv_sec);
+  if (seconds > 2) return false;
+  const long apart = static_cast<long>(seconds) * 1'000'000'000 + later.tv_nsec - earlier.tv_nsec;
+  return apart < std::max(ResolutionNsOf(a), ResolutionNsOf(b));
 }
 
 // A regular file open for reading, for a comparison of contents; closed when it goes.
@@ -211,6 +231,16 @@ std::string TPostProtectedFiles::TEntry::ArchiveName() const {
   return Extra ? Extra->Archive : std::string();
 }
 
+void TPostProtectedFiles::TEntry::See(const struct stat& St) const {
+  SeenSize = St.st_size;
+  SeenSec = St.st_mtim.tv_sec;
+  SeenNs = static_cast<std::int32_t>(St.st_mtim.tv_nsec);
+}
+
+bool TPostProtectedFiles::TEntry::SeenAs(const struct stat& St) const {
+  return SeenSize >= 0 && St.st_size == SeenSize && TimesAgree({SeenSec, SeenNs}, St.st_mtim);
+}
+
 std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const {
   const std::string_view own =
       e.Extra && !e.Extra->Linked.empty() ? std::string_view(e.Extra->Linked) : FileNameOf(e.Name);
@@ -247,7 +277,7 @@ std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const 
     const TId now = ::stat(e.Name.c_str(), &st) == 0 ? IdOf(st) : TId{};
     if (now.Known()) {
       e.File = now;
-      e.Seen = SeenOf(st);
+      e.See(st);
     }
     if (now.Known() && now == target) return Text(e);
   }
@@ -260,16 +290,14 @@ std::string TPostProtectedFiles::Match(const TEntry& e, const TTarget& t) const 
 
 std::string TPostProtectedFiles::SameAs(const TEntry& e, const TTarget& t,
                                         std::vector<char>& buffer) const {
-  const std::int64_t mtime = MtimeNsOf(t.St);
   const TId target = IdOf(t.St);
   const std::string_view name = FileNameOf(t.Path);
-  const std::uint64_t seen = SeenOf(t.St);
   // Size and modification time first (one stat of the protected file), the content only then.
-  const auto same = [&](const std::string& file, std::uint64_t* seen) {
+  const auto same = [&](const std::string& file, bool see) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    if (seen) *seen = SeenOf(st);
-    return st.st_size == t.St.st_size && MtimeNsOf(st) == mtime &&
+    if (see) e.See(st);
+    return st.st_size == t.St.st_size && TimesAgree(st.st_mtim, t.St.st_mtim) &&
            (IdOf(st) == target || SameContent(file.c_str(), t.Path.c_str(), t.St.st_size, buffer));
   };
   // The file itself: looked at when it has the target's name (another mount shows the same
@@ -278,15 +306,15 @@ std::string TPostProtectedFiles::SameAs(const TEntry& e, const TTarget& t,
   const bool linked = e.Extra && !e.Extra->Linked.empty();
   const std::string_view own = linked ? std::string_view(e.Extra->Linked) : FileNameOf(e.Name);
   const bool data = IsDataFileKind(e.Kind);
-  if ((!data || e.Seen == seen || own == name || (linked && FileNameOf(e.Name) == name)) &&
-      same(e.Name, data ? &e.Seen : nullptr))
+  if ((!data || e.SeenAs(t.St) || own == name || (linked && FileNameOf(e.Name) == name)) &&
+      same(e.Name, data))
     return Text(e);
   // Its archive and the channel files of its set, by the target's name (they come and go
   // beside the data file, so what was seen of them tells nothing).
-  if (e.HasArchive() && FileNameOf(e.ArchiveName()) == name && same(e.ArchiveName(), nullptr))
+  if (e.HasArchive() && FileNameOf(e.ArchiveName()) == name && same(e.ArchiveName(), false))
     return "the zip archive " + e.ArchiveName() + " of " + Text(e);
   if (e.KVXSet && IsKVXChannelFileName(std::string(own), std::string(name)) &&
-      same(FolderOf(linked ? ResolvedPostPath(e.Name) : e.Name) + "/" + std::string(name), nullptr))
+      same(FolderOf(linked ? ResolvedPostPath(e.Name) : e.Name) + "/" + std::string(name), false))
     return "a channel file of " + Text(e);
   return {};
 }
@@ -311,7 +339,7 @@ void TPostProtectedFiles::Add(const std::string& Name, TPostProtectedKind Kind, 
   if (data) {
     if (struct stat st{}; ::stat(Name.c_str(), &st) == 0) {
       e.File = IdOf(st);
-      e.Seen = SeenOf(st);
+      e.See(st);
     }
     e.KVXSet = IsKVXSetHeader(Name);
     std::string archive = Archive;

@@ -5,9 +5,13 @@
 // A file is matched by the folder it lies in, known by its device and inode, and its own name
 // (every link followed), and, where it exists, by its own device and inode: another spelling, a
 // linked folder, a bind mount of the folder or a hard link is caught too. An existing file that
-// none of these reach but that has the size, the modification time (to the nanosecond) and the
-// content of a protected file is that file seen through another mount (FUSE, NFS, SMB show
-// other device and inode numbers): refused as it is. A copy with the time kept counts as well.
+// none of these reach but that has the size, the modification time and the content of a
+// protected file is that file seen through another mount (sshfs, NFS, SMB, FUSE show other
+// device and inode numbers): refused as it is. A copy with the time kept counts as well. Such a
+// mount may cut times to its resolution (SFTP, so sshfs, to whole seconds, SMB to 100 ns, FAT to
+// 2 s): two times agree when they lie less than the coarser of their resolutions apart, a time
+// taken to have the coarsest of 2 s, 1 s, 10 ms, 1 us and 100 ns that it is a whole multiple of
+// (else 1 ns); two nanosecond times must be equal.
 // Such a mount shows the same names: a data file (which may still grow), its archive and its
 // channel files are compared when the target has their name, a data file under another name
 // when it has the size and time the data file had when it was last looked at.
@@ -96,15 +100,22 @@ class TPostProtectedFiles {
     bool KVXSet = false;         // a KVX/DTX header: its channel names are part of it
     bool ArchiveBeside = false;  // its zip archive is Name with the extension ".zip"
     std::int32_t Step = 0;
+    // The size and modification time seen last (See), for the comparison by content; SeenSize
+    // -1: none. The nanoseconds lie beside Step, where they take no room of their own.
+    mutable std::int32_t SeenNs = 0;
+    mutable std::int64_t SeenSize = -1;
+    mutable std::int64_t SeenSec = 0;
     std::uint64_t Owner = 0;  // a step output: the data file whose run made it (hashed)
     TId Folder;               // the folder of Name, links followed
     // The identities seen last (data files, whose names stay while their content grows).
     mutable TId File;
     mutable TId ArchiveFile;
-    // The size and modification time seen last (SeenOf), for the comparison by content; 0: none.
-    mutable std::uint64_t Seen = 0;
     bool HasArchive() const { return ArchiveBeside || (Extra && !Extra->Archive.empty()); }
     std::string ArchiveName() const;
+    void See(const struct stat& St) const;
+    // Whether St has the size and, as far as the resolutions of the two places tell, the
+    // modification time seen last.
+    bool SeenAs(const struct stat& St) const;
   };
   struct TTarget;
   std::string Text(const TEntry& e) const;

@@ -17,6 +17,7 @@ using marelog::testing::ReadFileBytes;
 using marelog::testing::TBindfsMount;
 using marelog::testing::TempDir;
 using marelog::testing::TPrivateBindMount;
+using marelog::testing::TSshfsMount;
 using marelog::testing::WriteFileBytes;
 namespace fs = std::filesystem;
 
@@ -25,16 +26,19 @@ namespace {
 // The files of a running series in data/, as a runner holds them: a KVX set with two channel
 // files (its archive not made yet), an ASCII file, the file being stored (not on disk yet), a
 // step's output; beside them the post-analysis project, the program's settings and the
-// acquisition's log. other/ is a folder of the same disk for hard links.
+// acquisition's log. other/ is a folder of the same disk for hard links. Time: the modification
+// time each file gets before the runner sees it.
 struct TSeriesFolder {
   TempDir dir;
   TPostProtectedFiles files;
-  TSeriesFolder() {
+  explicit TSeriesFolder(const timespec* Time = nullptr) {
     for (const char* sub : {"data", "other", "config"}) fs::create_directories(dir / sub);
     for (const char* name : {"data/messung.dtx", "data/messung.d01", "data/messung.d02",
                              "data/t001.dat", "data/t001.dat.Filt.dat", "data/log.txt",
-                             "project.mgp", "config/Marelog3.conf", "data/t002.dat"})
+                             "project.mgp", "config/Marelog3.conf", "data/t002.dat"}) {
       WriteFileBytes(dir / name, std::string("bytes of ") + name);
+      if (Time) SetTime(dir / name, *Time);
+    }
     files.Add(In("data/messung.dtx"), TPostProtectedKind::SeriesDataFile, 0,
               In("data/messung.zip"));
     files.Add(In("data/t001.dat"), TPostProtectedKind::SeriesDataFile);
@@ -46,6 +50,10 @@ struct TSeriesFolder {
     files.Add(In("data/log.txt"), TPostProtectedKind::AcquisitionLog);
   }
   std::string In(const std::string& rel) const { return (dir / rel).string(); }
+  static void SetTime(const fs::path& file, const timespec& time) {
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0) << std::strerror(errno);
+  }
 };
 
 // A protected file, how a refusal names it, and whether it exists (only then can a hard link
@@ -185,11 +193,15 @@ void CopyWithTime(const fs::path& from, const fs::path& to, bool later = false, 
 // comparison) or in its size is another file; so is a channel file's copy under another name,
 // and the step's own output of the same data file.
 TEST(PostProtectedFiles, AFileOfTheSameSizeTimeAndContentIsTheProtectedFile) {
-  TSeriesFolder t;
+  // A time to the nanosecond that no coarser resolution divides, so that 1 ns apart is another
+  // time (a time that ends in 00 ns may have been cut by SMB).
+  const timespec time{1798439585, 113163162};
+  TSeriesFolder t(&time);
   // Longer than a block of the comparison, so that a difference at the end is read.
   std::string samples;
   for (std::size_t i = 0; i < 300000; ++i) samples += static_cast<char>('0' + i % 10);
   WriteFileBytes(t.In("data/t001.dat"), samples);
+  TSeriesFolder::SetTime(t.In("data/t001.dat"), time);
   for (const TProtected& p : kProtected) {
     if (!p.Exists) continue;
     SCOPED_TRACE(p.File);
@@ -239,24 +251,101 @@ TEST(PostProtectedFiles, AFileOfTheSameSizeTimeAndContentIsTheProtectedFile) {
   EXPECT_NE(t.files.Replaced(output.string(), &later), "");
 }
 
-// The tree reached through a FUSE mount (bindfs; sshfs, NFS and SMB behave alike): other device
-// numbers, so neither the folder's nor the file's identity matches. Every protected file that
-// exists is known by its size, time and content; a file of the folder that is none of them is
-// free.
-TEST(PostProtectedFiles, EveryExistingProtectedFileIsKnownThroughAFuseMount) {
-  TSeriesFolder t;
-  const TempDir at;
-  const TBindfsMount mount(t.dir.path(), at.path());
-  if (!mount.Mounted()) GTEST_SKIP() << "no FUSE mount can be made here: " << mount.Why();
-  for (const TProtected& p : kProtected) {
-    if (!p.Exists) continue;
-    SCOPED_TRACE(p.File);
-    const std::string through = (at / p.File).string();
-    EXPECT_NE(t.files.Replaced(through).find(InTree(t, p.Says)), std::string::npos)
-        << t.files.Replaced(through);
+// A mount that cuts times to its resolution shows a protected file with the size and content it
+// has and a time cut or rounded to that resolution: each such copy of each protected file (in
+// other/) is that file, a data file also under another name, the step's own output of the same
+// data file still not. The files' times lie inside an odd second, so that every cut shows.
+// Times further apart than the coarser of the two resolutions are another file's.
+TEST(PostProtectedFiles, AFileWhoseTimeAMountCutOrRoundedIsTheProtectedFile) {
+  constexpr std::int64_t kAt = 1798439585;     // 2026-12-28 06:33:05 UTC
+  constexpr std::int64_t kLate = 13569465601;  // 2400-01-01 00:00:01 UTC, past 2^63 ns
+  struct TCut {
+    const char* Name;
+    timespec File, View;
+    bool Same;
+  };
+  const TCut cuts[] = {
+      {"SFTP (sshfs): whole seconds", {kAt, 113163162}, {kAt, 0}, true},
+      {"SMB: 100 ns", {kAt, 113163162}, {kAt, 113163100}, true},
+      {"100 ns, rounded up", {kAt, 113163162}, {kAt, 113163200}, true},
+      {"FAT: 2 s", {kAt, 113163162}, {kAt - 1, 0}, true},
+      {"FAT: 2 s, rounded up", {kAt, 113163162}, {kAt + 1, 0}, true},
+      {"exFAT: 10 ms", {kAt, 113163162}, {kAt, 110000000}, true},
+      {"a time set through utimes: 1 us", {kAt, 113163162}, {kAt, 113163000}, true},
+      {"a file of whole seconds seen on FAT", {kAt, 0}, {kAt - 1, 0}, true},
+      {"whole seconds, in the year 2400", {kLate, 999999999}, {kLate, 0}, true},
+      {"whole seconds, two seconds later", {kAt, 113163162}, {kAt + 2, 0}, false},
+      {"whole seconds, two seconds earlier", {kAt, 113163162}, {kAt - 2, 0}, false},
+      {"100 ns, two steps later", {kAt, 113163162}, {kAt, 113163300}, false},
+      {"10 ms, a step earlier", {kAt, 113163162}, {kAt, 100000000}, false},
+      {"two times of whole seconds, two seconds apart", {kAt, 0}, {kAt + 2, 0}, false},
+      {"two times of 100 ns, 100 ns apart", {kAt, 113163100}, {kAt, 113163200}, false},
+  };
+  for (const TCut& c : cuts) {
+    SCOPED_TRACE(c.Name);
+    TSeriesFolder t(&c.File);
+    for (const TProtected& p : kProtected) {
+      if (!p.Exists) continue;
+      SCOPED_TRACE(p.File);
+      const fs::path view = t.dir / "other" / fs::path(p.File).filename();
+      fs::copy_file(t.dir / p.File, view);
+      TSeriesFolder::SetTime(view, c.View);
+      const std::string says = t.files.Replaced(view.string());
+      if (c.Same)
+        EXPECT_NE(says.find(InTree(t, p.Says)), std::string::npos) << says;
+      else
+        EXPECT_EQ(says, "");
+      fs::remove(view);
+    }
+    const fs::path renamed = t.dir / "other" / "renamed.dtx";
+    fs::copy_file(t.dir / "data" / "messung.dtx", renamed);
+    TSeriesFolder::SetTime(renamed, c.View);
+    EXPECT_EQ(t.files.Replaced(renamed.string()).empty(), !c.Same) << "under another name";
+    const fs::path output = t.dir / "other" / "t001.dat.Filt.dat";
+    fs::copy_file(t.dir / "data" / "t001.dat.Filt.dat", output);
+    TSeriesFolder::SetTime(output, c.View);
+    const TPostWriter own{t.In("data/t001.dat"), 1};
+    EXPECT_EQ(t.files.Replaced(output.string(), &own), "") << "the step's own output";
   }
-  for (const char* other : {"data/t002.dat", "data/messung.txt", "other/plan.mgp"})
-    EXPECT_EQ(t.files.Replaced((at / other).string()), "") << other;
+}
+
+// Every protected file that exists, seen through the FUSE mount TMount at other/view, is known
+// by its size, time and content; a file of the folder that is none of them is free. The files
+// have times inside a second, so that a mount that cuts times shows it. Why not, if the mount
+// cannot be made here.
+template <class TMount>
+std::optional<std::string> ExpectEveryExistingProtectedFileKnownThrough() {
+  const timespec time{1798439585, 113163162};
+  TSeriesFolder t(&time);
+  const TempDir at;
+  return marelog::testing::RunThroughFuseMount<TMount>(t.dir.path(), at.path(), [&] {
+    struct stat st {};
+    ASSERT_EQ(::stat((at / "project.mgp").c_str(), &st), 0);
+    SCOPED_TRACE("the mount shows the times as " + std::to_string(st.st_mtim.tv_sec) + " s " +
+                 std::to_string(st.st_mtim.tv_nsec) + " ns");
+    for (const TProtected& p : kProtected) {
+      if (!p.Exists) continue;
+      SCOPED_TRACE(p.File);
+      const std::string through = (at / p.File).string();
+      EXPECT_NE(t.files.Replaced(through).find(InTree(t, p.Says)), std::string::npos)
+          << t.files.Replaced(through);
+    }
+    for (const char* other : {"data/t002.dat", "data/messung.txt", "other/plan.mgp"})
+      EXPECT_EQ(t.files.Replaced((at / other).string()), "") << other;
+  });
+}
+
+// The tree reached through a FUSE mount (bindfs): other device numbers, so neither the folder's
+// nor the file's identity matches.
+TEST(PostProtectedFiles, EveryExistingProtectedFileIsKnownThroughAFuseMount) {
+  if (const auto why = ExpectEveryExistingProtectedFileKnownThrough<TBindfsMount>())
+    GTEST_SKIP() << "no FUSE mount can be made here: " << *why;
+}
+
+// Through sshfs, whose SFTP carries whole seconds: 06:33:05.113163162 shows as 06:33:05.
+TEST(PostProtectedFiles, EveryExistingProtectedFileIsKnownThroughSshfs) {
+  if (const auto why = ExpectEveryExistingProtectedFileKnownThrough<TSshfsMount>())
+    GTEST_SKIP() << "no sshfs mount can be made here: " << *why;
 }
 
 // What a series without end leaves in the list per file stays small: its identities and its

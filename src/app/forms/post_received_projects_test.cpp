@@ -1035,10 +1035,11 @@ TEST(ReceivedPostProjects, EveryFileOfAKVXOutputIsCheckedBeforeAnyIsWritten) {
   }
 }
 
-// The tree reached through a FUSE mount (bindfs; sshfs, NFS and SMB behave alike), whose device
-// and inode numbers are not the tree's: an export there with --allow-programs replaces none of
-// the files of the run, each known by its size, time and content and named as it is.
-TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
+// The tree reached through the FUSE mount TMount, whose device and inode numbers are not the
+// tree's: an export there with --allow-programs replaces none of the files of the run, each known
+// by its size, time and content and named as it is. Why not, if the mount cannot be made here.
+template <class TMount>
+std::optional<std::string> ExpectNoFileOfTheRunReplacedThrough() {
   struct TMountCase {
     const char* Name;
     const char* Export;  // through the mount
@@ -1051,6 +1052,7 @@ TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
       {"a channel file", "data/messung.d02",
        "a channel file of the data file being analysed @/data/messung.dtx"},
       {"the project", "received/project.mgp", "the post-analysis project @/received/project.mgp"},
+      {"the step's project", "received/kvx.MGP", "the project of step 1 @/received/kvx.MGP"},
       {"the settings", "config/Marelog3.conf",
        "the program's settings file @/config/Marelog3.conf"},
       {"an earlier step's output", "data/messung.dtx.Filt.dtx",
@@ -1060,10 +1062,17 @@ TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
     SCOPED_TRACE(c.Name);
     TTree t;
     WriteFileBytes(t.Settings, "[General]\n");
-    const auto saved = DataFileHost().OpenSettings;
-    DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
-      return std::make_unique<QSettings>(file, QSettings::IniFormat);
-    };
+    struct TSettingsOfTree {
+      explicit TSettingsOfTree(const TTree& t) : saved(DataFileHost().OpenSettings) {
+        DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
+          return std::make_unique<QSettings>(file, QSettings::IniFormat);
+        };
+      }
+      ~TSettingsOfTree() { DataFileHost().OpenSettings = saved; }
+      TSettingsOfTree(const TSettingsOfTree&) = delete;
+      TSettingsOfTree& operator=(const TSettingsOfTree&) = delete;
+      std::function<std::unique_ptr<QSettings>()> saved;
+    } settings(t);
     const TempDir at;
     TSteps steps;
     if (c.Filtering) steps.push_back(t.KVXFiltering());
@@ -1072,19 +1081,22 @@ TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
     // The run makes the earlier output; its table is refused through the mount.
     std::string output;
     if (c.Filtering) {
-      ASSERT_TRUE(RunConsole(t, true, nullptr, output) == kPostAnalysisExitStepFailed) << output;
-      ASSERT_TRUE(fs::exists(t(c.Export))) << output;
+      EXPECT_EQ(RunConsole(t, true, nullptr, output), kPostAnalysisExitStepFailed) << output;
+      if (!fs::exists(t(c.Export))) {
+        ADD_FAILURE() << "step 1 wrote no output: " << output;
+        continue;
+      }
+    }
+    // The files as a colleague's share shows them: times inside a second, which sshfs cuts.
+    for (const auto& f : fs::recursive_directory_iterator(t.dir.path())) {
+      const timespec times[2] = {{1798439585, 113163162}, {1798439585, 113163162}};
+      if (f.is_regular_file()) ::utimensat(AT_FDCWD, f.path().c_str(), times, 0);
     }
     const std::string before = ReadFileBytes(t(c.Export));
-    {
-      const TBindfsMount mount(t.dir.path(), at.path());
-      if (!mount.Mounted()) {
-        DataFileHost().OpenSettings = saved;
-        GTEST_SKIP() << "no FUSE mount can be made here: " << mount.Why();
-      }
-      EXPECT_EQ(RunConsole(t, true, nullptr, output), kPostAnalysisExitStepFailed) << output;
-    }
-    DataFileHost().OpenSettings = saved;
+    if (std::optional<std::string> why = RunThroughFuseMount<TMount>(t.dir.path(), at.path(), [&] {
+          EXPECT_EQ(RunConsole(t, true, nullptr, output), kPostAnalysisExitStepFailed) << output;
+        }))
+      return why;
     EXPECT_NE(output.find(
                   InTree(t, "the export " + (at / c.Export).string() + " would replace " + c.Says)),
               std::string::npos)
@@ -1095,6 +1107,18 @@ TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
     else
       EXPECT_EQ(ReadFileBytes(t(c.Export)), before);
   }
+  return std::nullopt;
+}
+
+TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughAFuseMount) {
+  if (const auto why = ExpectNoFileOfTheRunReplacedThrough<TBindfsMount>())
+    GTEST_SKIP() << "no FUSE mount can be made here: " << *why;
+}
+
+// Through sshfs, whose SFTP carries whole seconds: no file of the run shows its own time there.
+TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughSshfs) {
+  if (const auto why = ExpectNoFileOfTheRunReplacedThrough<TSshfsMount>())
+    GTEST_SKIP() << "no sshfs mount can be made here: " << *why;
 }
 
 namespace {
