@@ -1184,6 +1184,46 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 }  // namespace next_file_test
 
+// A continuous series with a break after each test whose file cannot be made (a read-only data
+// folder) tries again when the break after the failed test is over: the status tells that time,
+// through the pause after the failure and the wait for the break, with the reason. The run's
+// clock stands still until the test moves it on.
+TEST(AcquisitionNextFile, TheNextTryAfterAFailedTestKeepsTheBreak) {
+  next_file_test::TSeries t(0, false, 50ms);
+  t.cfg.AfterTestPause = 60.0;
+  const auto start = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  t.fakeNow = start;
+  std::atomic<int> opens{0};
+  t.beforeOpen = [&] { ++opens; };
+  t.failOthers.store(EROFS);  // no data set is in work: every one fails
+  std::vector<std::string> shown;
+  t.onStatus = [&] {
+    if (t.run->StatusText().rfind("Not recording: ", 0) == 0) shown.push_back(t.run->StatusText());
+  };
+  t.run->Start(t.cfg);
+  ASSERT_FALSE(t.run->Idle()) << "the series goes on after a failed test";
+  ASSERT_TRUE(t.TickUntil([&] { return t.run->Phase() == TRunPhase::ScheduleWait; },
+                          "the wait for the break"));
+  const std::int32_t tries = opens.load();
+  EXPECT_GE(tries, 1);
+  // 2 s of the test and its break of 60 s after its start.
+  const std::time_t due = std::chrono::system_clock::to_time_t(start + 62s);
+  std::tm tm{};
+  localtime_r(&due, &tm);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
+  const std::string next = ". Next try at " + std::string(clock) + " (in 62 s)";
+  ASSERT_FALSE(shown.empty());
+  for (const std::string& status : shown) EXPECT_NE(status.find(next), std::string::npos) << status;
+  EXPECT_EQ(t.run->StatusText().rfind("Not recording: ", 0), 0u) << t.run->StatusText();
+  EXPECT_NE(t.run->StatusText().find(next), std::string::npos) << t.run->StatusText();
+  *t.fakeNow += 62s;
+  EXPECT_TRUE(t.TickUntil([&] { return opens.load() > tries; }, "the next try"));
+  t.onStatus = nullptr;
+  t.run->Stop();
+  ASSERT_TRUE(t.TickUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+}
+
 // A data folder moved away during a series is never made again: the file in work records to its
 // end where the folder went, each try after it fails with "the data folder ... no longer
 // exists" and makes nothing at the path, and recording resumes once a folder is there again:

@@ -452,9 +452,12 @@ std::string TAcquisitionRun::PostAnalysesBoxLine() const {
 
 void TAcquisitionRun::TellUserStop(bool Warn, const std::string& Detail) {
   // A stop by a termination signal was no user's: the log says what stopped the series.
+  const std::string notStarted = !notStarted_.empty() && notStarted_.back() == '.'
+                                     ? notStarted_.substr(0, notStarted_.size() - 1)
+                                     : notStarted_;
   const std::string head = unattended_ ? "Sampling stopped (" + unattendedWhy_ + ")"
-                           : !stopRequested_ && !notStarted_.empty()
-                               ? "Sampling ended (" + notStarted_ + ")"
+                           : !stopRequested_ && !notStarted.empty()
+                               ? "Sampling ended (" + notStarted + ")"
                                : std::string("Sampling aborted by user");
   const std::string post = PostAnalysesBoxLine();
   if (Warn) {
