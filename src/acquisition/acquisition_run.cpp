@@ -1883,7 +1883,7 @@ void TAcquisitionRun::NoteRecordingAgain(const std::optional<TScanTime>& Known) 
     again = files_.InWork()->SampledOn();
   const bool header = cfg_.EnableFileStoring && (cfg_.DataFileFormat == 2 || cfg_.ASCIIStoreHeader);
   // Its thread gives the time once its header has it; the test's end gives it in any case.
-  if (!again && header && !Known && phase_ == TRunPhase::Running) return;
+  if (!again && header && phase_ == TRunPhase::Running) return;
   if (!again) again = TScanTime::Of(*testFirstScanAt_);
   recordingAgain_ = false;
   const std::string text =

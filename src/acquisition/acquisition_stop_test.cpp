@@ -253,6 +253,25 @@ TEST(AcquisitionStop, ABatchWhoseLastTestCannotStartCountsTheFilesStored) {
   EXPECT_EQ(t.run->StatusText().rfind("Sampling ended. " + refusal, 0), 0u) << t.run->StatusText();
 }
 
+// Stop Sampling during the break before a batch's next test: the series counts the file stored,
+// not the next test's, which made none.
+TEST(AcquisitionStop, AStopDuringTheBreakCountsOnlyTheFilesStored) {
+  TStopRun t;
+  t.cfg.Mode = 1;
+  t.cfg.BatchList = {BatchJob(t.dir / "t1.dat", 0.2), BatchJob(t.dir / "t2.dat", 0.2)};
+  t.cfg.BatchList[0].AfterTestBreak = 600.0;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  ASSERT_TRUE(t.Drive([&] { return t.run->Phase() == TRunPhase::ScheduleWait; }));
+  ASSERT_FALSE(t.run->Idle());
+  t.run->Stop();
+  ASSERT_TRUE(t.Drive());
+  const std::string log = ReadText(t.cfg.LogFileName);
+  EXPECT_EQ(Occurrences(log, "Files of the series: "), 1u) << log;
+  EXPECT_NE(log.find("Files of the series: 1 stored: 1 whole\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(t.dir / "t2.dat"));
+  EXPECT_EQ(t.run->StatusText(), "Sampling aborted by user");
+}
+
 // A batch whose folder cannot be made is refused with the system's reason.
 TEST(AcquisitionStop, ABatchFolderThatCannotBeMadeIsRefusedWithTheReason) {
   TStopRun t;
