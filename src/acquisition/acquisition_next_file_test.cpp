@@ -1184,6 +1184,46 @@ std::vector<std::string> Entries(const fs::path& folder) {
 
 }  // namespace next_file_test
 
+// A continuous series with a break after each test whose file cannot be made (a read-only data
+// folder) tries again when the break after the failed test is over: the status tells that time,
+// through the pause after the failure and the wait for the break, with the reason. The run's
+// clock stands still until the test moves it on.
+TEST(AcquisitionNextFile, TheNextTryAfterAFailedTestKeepsTheBreak) {
+  next_file_test::TSeries t(0, false, 50ms);
+  t.cfg.AfterTestPause = 60.0;
+  const auto start = std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now());
+  t.fakeNow = start;
+  std::atomic<int> opens{0};
+  t.beforeOpen = [&] { ++opens; };
+  t.failOthers.store(EROFS);  // no data set is in work: every one fails
+  std::vector<std::string> shown;
+  t.onStatus = [&] {
+    if (t.run->StatusText().rfind("Not recording: ", 0) == 0) shown.push_back(t.run->StatusText());
+  };
+  t.run->Start(t.cfg);
+  ASSERT_FALSE(t.run->Idle()) << "the series goes on after a failed test";
+  ASSERT_TRUE(t.TickUntil([&] { return t.run->Phase() == TRunPhase::ScheduleWait; },
+                          "the wait for the break"));
+  const std::int32_t tries = opens.load();
+  EXPECT_GE(tries, 1);
+  // 2 s of the test and its break of 60 s after its start.
+  const std::time_t due = std::chrono::system_clock::to_time_t(start + 62s);
+  std::tm tm{};
+  localtime_r(&due, &tm);
+  char clock[16];
+  std::strftime(clock, sizeof clock, "%H:%M:%S", &tm);
+  const std::string next = ". Next try at " + std::string(clock) + " (in 62 s)";
+  ASSERT_FALSE(shown.empty());
+  for (const std::string& status : shown) EXPECT_NE(status.find(next), std::string::npos) << status;
+  EXPECT_EQ(t.run->StatusText().rfind("Not recording: ", 0), 0u) << t.run->StatusText();
+  EXPECT_NE(t.run->StatusText().find(next), std::string::npos) << t.run->StatusText();
+  *t.fakeNow += 62s;
+  EXPECT_TRUE(t.TickUntil([&] { return opens.load() > tries; }, "the next try"));
+  t.onStatus = nullptr;
+  t.run->Stop();
+  ASSERT_TRUE(t.TickUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+}
+
 // A data folder moved away during a series is never made again: the file in work records to its
 // end where the folder went, each try after it fails with "the data folder ... no longer
 // exists" and makes nothing at the path, and recording resumes once a folder is there again:
@@ -1339,73 +1379,181 @@ TEST(AcquisitionNextFile, FourSeriesStartedAtOnceIntoOneFolderEachRecordTheirFil
 
 namespace next_file_test {
 
-// The local time of the day given, in whole seconds.
-std::chrono::system_clock::time_point LocalTime(int Year, int Month, int Day, int Hour, int Minute,
-                                                int Second) {
-  std::tm tm{};
-  tm.tm_year = Year - 1900;
-  tm.tm_mon = Month - 1;
-  tm.tm_mday = Day;
-  tm.tm_hour = Hour;
-  tm.tm_min = Minute;
-  tm.tm_sec = Second;
-  tm.tm_isdst = -1;
-  return std::chrono::system_clock::from_time_t(std::mktime(&tm));
-}
-
 std::size_t Occurrences(const std::string& Text, const std::string& Part) {
   std::size_t n = 0;
   for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
   return n;
 }
 
+// A local time to the millisecond, as a count of ms from 1970-01-01 00:00 local time.
+struct TLocalMs {
+  std::int64_t Ms = 0;
+  std::string Text(bool WithDate) const {
+    const std::int64_t dayMs = 86400000;
+    const std::int64_t days = Ms >= 0 ? Ms / dayMs : (Ms - dayMs + 1) / dayMs;
+    const std::int64_t inDay = Ms - days * dayMs;
+    const std::chrono::year_month_day ymd{std::chrono::sys_days{std::chrono::days{days}}};
+    char buffer[40];
+    std::snprintf(buffer, sizeof buffer, "%02lld:%02lld:%02lld.%03lld",
+                  static_cast<long long>(inDay / 3600000),
+                  static_cast<long long>(inDay / 60000 % 60),
+                  static_cast<long long>(inDay / 1000 % 60), static_cast<long long>(inDay % 1000));
+    if (!WithDate) return buffer;
+    char date[16];
+    std::snprintf(date, sizeof date, "%04d-%02u-%02u ", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return date + std::string(buffer);
+  }
+  std::int64_t Day() const { return Ms >= 0 ? Ms / 86400000 : (Ms - 86399999) / 86400000; }
+};
+
+TLocalMs LocalNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  return TLocalMs{
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() +
+      static_cast<std::int64_t>(local.tm_gmtoff) * 1000};
+}
+
+// The time of the first scan a data file's header gives ("The data is sampled on Monday the
+// 15.06.2026 at 21:30:15.460"); nullopt when it gives none.
+std::optional<TLocalMs> HeaderTime(const std::string& File) {
+  const std::string text = marelog::testing::ReadFileIfAny(File);
+  const std::size_t at = text.find(" at ", text.find("The data is sampled on "));
+  const std::size_t the = text.find(" the ", text.find("The data is sampled on "));
+  if (at == std::string::npos || the == std::string::npos) return std::nullopt;
+  int day = 0, month = 0, year = 0, h = 0, m = 0, sec = 0, ms = 0;
+  if (std::sscanf(text.c_str() + the, " the %d.%d.%d", &day, &month, &year) != 3 ||
+      std::sscanf(text.c_str() + at, " at %d:%d:%d.%d", &h, &m, &sec, &ms) != 4)
+    return std::nullopt;
+  const std::chrono::sys_days date{std::chrono::year{year} / month / day};
+  return TLocalMs{static_cast<std::int64_t>(date.time_since_epoch().count()) * 86400000 +
+                  ((h * 60LL + m) * 60 + sec) * 1000 + ms};
+}
+
+// "27.990 s", from a minute on "3725.010 s (1 h 2 min 5 s)".
+std::string GapText(std::int64_t Ms) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%lld.%03lld s", static_cast<long long>(Ms / 1000),
+                static_cast<long long>(Ms % 1000));
+  std::string text = buffer;
+  const std::int64_t s = Ms / 1000;
+  if (s < 60) return text;
+  if (s >= 3600)
+    text += " (" + std::to_string(s / 3600) + " h ";
+  else
+    text += " (";
+  return text + std::to_string(s / 60 % 60) + " min " + std::to_string(s % 60) + " s)";
+}
+
 }  // namespace next_file_test
 
 // Recording that starts again after a time of not recording (the data folder was away) is told
-// once, in the log and in the status until the next file: the time of the first scan recorded
-// again and the gap since the last scan stored. The run's clock stands still while the scans are
-// taken, so the times follow from the scan counts at 100 Hz: the first file's first scan (the
-// fifth scan is seen at 0.5 s past the minute) at 0.46 s, its last stored scan (the 200th) 1.99 s
-// later; the first scan after the folder is back 30 s after the first. Over midnight both times
-// carry their date.
-TEST(AcquisitionNextFile, RecordingAgainIsToldWithTheGapSinceTheLastScanStored) {
-  using next_file_test::LocalTime;
-  struct TCase {
-    std::chrono::system_clock::time_point Start;  // a whole second
-    const char* Line;
-  };
-  const TCase cases[] = {
-      {LocalTime(2026, 6, 15, 21, 29, 45),
-       "Recording again from 21:30:15; nothing recorded from 21:29:47, 28 s"},
-      {LocalTime(2026, 6, 15, 23, 59, 40),
-       "Recording again from 2026-06-16 00:00:10; nothing recorded from 2026-06-15 23:59:42, "
-       "28 s"},
-  };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Line);
-    next_file_test::TSeries t(0, false, 50ms);
-    t.fakeNow = c.Start + 500ms;
+// once, in the log and in the status until the next file: the first scan recorded again and the
+// last scan stored before, at the times the data files' headers give them (the last one 199
+// periods at 100 Hz after its file's first), to the millisecond, and the gap between them.
+TEST(AcquisitionNextFile, RecordingAgainIsToldAtTheTimesTheFilesHeadersGive) {
+  using next_file_test::TLocalMs;
+  for (const std::int32_t format : {0, 2}) {
+    const bool kvx = format == 2;
+    SCOPED_TRACE(kvx ? "KVX" : "ASCII");
+    next_file_test::TSeries t(format, false, 50ms);
+    ASSERT_TRUE(t.StartSplittingSeries());
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+    const std::string running = fs::path(t.run->State().DataFileNames[0]).filename().string();
     const fs::path moved = t.dir / "moved";
-    ASSERT_TRUE(next_file_test::StartAndMoveTheFolderAway(t, moved));
+    fs::rename(t.folder, moved);
+    ASSERT_TRUE(
+        next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
     EXPECT_EQ(t.Log().find("Recording again"), std::string::npos) << t.Log();
-    *t.fakeNow += 30s;
+    // The test takes its scans faster than 100 Hz: the folder comes back once the clock has
+    // passed the time of the last scan stored, as it would have at 100 Hz.
+    const std::optional<TLocalMs> stored = next_file_test::HeaderTime((moved / running).string());
+    ASSERT_TRUE(stored);
+    ASSERT_TRUE(marelog::testing::WaitUntil(
+        [&] { return next_file_test::LocalNow().Ms > stored->Ms + 1990 + 200; },
+        "the clock to pass the last scan stored"));
     fs::rename(moved, t.folder);
     ASSERT_TRUE(t.DriveUntil([&] { return t.Log().find("Recording again") != std::string::npos; },
                              "recording again"));
     const std::int32_t files = t.run->TestsFinished();
     const std::string status = t.run->StatusText();
-    EXPECT_EQ(status.rfind(std::string("Running Test. ") + c.Line, 0), 0u) << status;
-    // Until the next file.
     ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() > files; }, "the next file"));
     EXPECT_EQ(t.run->StatusText().find("Recording again"), std::string::npos)
         << t.run->StatusText();
     t.run->Stop();
     ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+    // The file recorded first after the gap: the earliest one named after the last one stored.
+    const std::vector<std::string> sets = next_file_test::SetsWithScans(t.folder, kvx);
+    const auto again = std::upper_bound(sets.begin(), sets.end(), running);
+    ASSERT_NE(again, sets.end()) << "no file recorded after " << running;
+    const std::optional<TLocalMs> first = next_file_test::HeaderTime((t.folder / *again).string());
+    const std::optional<TLocalMs> before =
+        next_file_test::HeaderTime((t.folder / running).string());
+    ASSERT_TRUE(first && before);
+    const TLocalMs last{before->Ms + 1990};
+    ASSERT_GT(first->Ms, last.Ms);
+    const bool withDate =
+        first->Day() != last.Day() || first->Day() != next_file_test::LocalNow().Day();
+    const std::string line = "Recording again from " + first->Text(withDate) +
+                             "; nothing recorded from " + last.Text(withDate) + ", " +
+                             next_file_test::GapText(first->Ms - last.Ms);
     const std::string log = t.Log();
-    EXPECT_EQ(next_file_test::Occurrences(log, ": Information: " + std::string(c.Line) + "\r\n"),
-              1u)
+    EXPECT_EQ(next_file_test::Occurrences(log, ": Information: " + line + "\r\n"), 1u)
+        << line << "\n"
         << log;
     EXPECT_EQ(next_file_test::Occurrences(log, "Recording again"), 1u) << log;
+    EXPECT_EQ(status.rfind("Running Test. " + line, 0), 0u) << status;
+  }
+}
+
+// The line's times carry their date when the gap passed midnight or they are not of today's
+// date; the gap is that of the moments, also across a change of the local time's offset.
+TEST(AcquisitionNextFile, RecordingAgainTextGivesDatesAndTheGapOfTheMoments) {
+  // 2026-06-15 00:00 local, in ms from 1899-12-30.
+  const std::int64_t june15 = (46188LL) * 86400000;
+  auto at = [](std::int64_t Day, int H, int M, int S, int Ms, std::int64_t Offset = 7200) {
+    TScanTime t;
+    t.LocalMs = Day + ((H * 60LL + M) * 60 + S) * 1000 + Ms;
+    t.UtcOffsetSeconds = Offset;
+    return t;
+  };
+  const std::int64_t day = 86400000;
+  struct TCase {
+    const char* name;
+    TScanTime again, from;
+    bool fromStart;
+    TScanTime today;
+    const char* line;
+  };
+  const TCase cases[] = {
+      {"same day", at(june15, 21, 30, 15, 460), at(june15, 21, 29, 47, 470), false,
+       at(june15, 21, 30, 16, 0),
+       "Recording again from 21:30:15.460; nothing recorded from 21:29:47.470, 27.990 s"},
+      {"over midnight", at(june15 + day, 0, 0, 10, 5), at(june15, 23, 59, 42, 0), false,
+       at(june15 + day, 0, 0, 11, 0),
+       "Recording again from 2026-06-16 00:00:10.005; nothing recorded from 2026-06-15 "
+       "23:59:42.000, 28.005 s"},
+      {"an earlier day", at(june15, 8, 0, 0, 0), at(june15, 7, 0, 0, 0), false,
+       at(june15 + day, 1, 0, 0, 0),
+       "Recording again from 2026-06-15 08:00:00.000; nothing recorded from 2026-06-15 "
+       "07:00:00.000, "
+       "3600.000 s (1 h 0 min 0 s)"},
+      {"from the series' start", at(june15, 10, 2, 5, 10), at(june15, 10, 0, 0, 0), true,
+       at(june15, 10, 2, 6, 0),
+       "Recording again from 10:02:05.010; nothing recorded from 10:00:00.000 (the series' start), "
+       "125.010 s (2 min 5 s)"},
+      // Summer time ends at 03:00 local: the clock goes back to 02:00; 02:59:55 then 02:00:05 is
+      // a gap of 10 s.
+      {"the clock set back", at(june15, 2, 0, 5, 0, 3600), at(june15, 2, 59, 55, 0, 7200), false,
+       at(june15, 2, 0, 6, 0, 3600),
+       "Recording again from 02:00:05.000; nothing recorded from 02:59:55.000, 10.000 s"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(RecordingAgainText(c.again, c.from, c.fromStart, c.today), c.line);
   }
 }
 

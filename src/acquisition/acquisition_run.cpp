@@ -18,6 +18,7 @@
 #include "acquisition/unique_file_name.h"
 #include "numeric/calibration_expression.h"
 #include "types/console_text.h"
+#include "types/date_time.h"
 #include "types/email_sender.h"
 #include "types/number_text.h"
 #include "types/rounding.h"
@@ -54,13 +55,17 @@ std::vector<std::string> DefaultASCIIHeader() {
           "\tSPLITLINE\t"};
 }
 
-bool EnsureFolder(const std::string& file) {
+// Makes the folder of a file when it is missing: "" when it is there, else why it is not
+// ("<folder>: <the system's reason>").
+std::string EnsureFolder(const std::string& file) {
   const fs::path parent = fs::path(file).parent_path();
-  if (parent.empty()) return true;
+  if (parent.empty()) return {};
   std::error_code ec;
-  if (fs::is_directory(parent, ec)) return true;
+  if (fs::is_directory(parent, ec)) return {};
   fs::create_directories(parent, ec);
-  return !ec && fs::is_directory(parent, ec);
+  if (ec) return parent.string() + ": " + ec.message();
+  if (!fs::is_directory(parent, ec)) return parent.string() + ": not a folder";
+  return {};
 }
 
 const std::string kSeriesLine = "-----------------------------------------------------------";
@@ -72,26 +77,32 @@ std::string Sentence(std::string Text) {
   return Text;
 }
 
-// A clock time of the log's lines, "21:30:17", or with its date ("2026-12-27 21:30:17").
-std::string ClockText(std::chrono::system_clock::time_point When, bool WithDate) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(When);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buffer[32];
-  std::strftime(buffer, sizeof buffer, WithDate ? "%Y-%m-%d %H:%M:%S" : "%H:%M:%S", &tm);
-  return buffer;
+// Value with at least Width digits.
+std::string Padded(std::int64_t Value, std::size_t Width) {
+  std::string text = std::to_string(Value);
+  if (text.size() < Width) text.insert(0, Width - text.size(), '0');
+  return text;
 }
 
-std::int64_t LocalDay(std::chrono::system_clock::time_point When) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(When);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  return static_cast<std::int64_t>(tm.tm_year) * 400 + tm.tm_yday;
+// A scan's time as the log's lines give it, "21:30:17.460", or with its date
+// ("2026-12-27 21:30:17.460").
+std::string ClockText(const TScanTime& When, bool WithDate) {
+  const TDateTimeParts p = DecodeDateTime(static_cast<double>(When.LocalMs) / 86400000.0);
+  std::string text = Padded(p.Hour, 2) + ":" + Padded(p.Minute, 2) + ":" + Padded(p.Second, 2) +
+                     "." + Padded(p.MilliSecond, 3);
+  if (!WithDate) return text;
+  return Padded(p.Year, 4) + "-" + Padded(p.Month, 2) + "-" + Padded(p.Day, 2) + " " + text;
 }
 
-// "28 s"; a gap of a minute or more also in hours, minutes and seconds: "3725 s (1 h 2 min 5 s)".
-std::string GapText(std::int64_t Seconds) {
-  std::string text = std::to_string(Seconds) + " s";
+std::int64_t LocalDay(const TScanTime& When) {
+  constexpr std::int64_t kDayMs = 86400000;
+  return When.LocalMs >= 0 ? When.LocalMs / kDayMs : (When.LocalMs - kDayMs + 1) / kDayMs;
+}
+
+// "27.990 s"; from a minute on also in hours, minutes and seconds: "3725.010 s (1 h 2 min 5 s)".
+std::string GapText(std::int64_t Ms) {
+  std::string text = FloatToStrFixed(static_cast<double>(Ms) / 1000.0, 3) + " s";
+  const std::int64_t Seconds = Ms / 1000;
   if (Seconds < 60) return text;
   const std::int64_t h = Seconds / 3600, m = Seconds / 60 % 60, sec = Seconds % 60;
   return text + " (" + (h > 0 ? std::to_string(h) + " h " : std::string()) + std::to_string(m) +
@@ -158,6 +169,16 @@ std::string PostAnalysesStatusText(const TPostRunnerProgress& P) {
     text += PostAnalysesCountText(P) + ", waiting for the next file";
   }
   return text;
+}
+
+std::string RecordingAgainText(const TScanTime& Again, const TScanTime& From, bool FromSeriesStart,
+                               const TScanTime& Today) {
+  const std::int64_t day = LocalDay(Again);
+  const bool withDate = day != LocalDay(From) || day != LocalDay(Today);
+  const std::int64_t gap = std::max<std::int64_t>(0, Again.UnixMs() - From.UnixMs());
+  return "Recording again from " + ClockText(Again, withDate) + "; nothing recorded from " +
+         ClockText(From, withDate) + (FromSeriesStart ? " (the series' start)" : "") + ", " +
+         GapText(gap);
 }
 
 std::string StopCodeText(std::int32_t Code, bool HardwareTrigger) {
@@ -431,9 +452,12 @@ std::string TAcquisitionRun::PostAnalysesBoxLine() const {
 
 void TAcquisitionRun::TellUserStop(bool Warn, const std::string& Detail) {
   // A stop by a termination signal was no user's: the log says what stopped the series.
+  const std::string notStarted = !notStarted_.empty() && notStarted_.back() == '.'
+                                     ? notStarted_.substr(0, notStarted_.size() - 1)
+                                     : notStarted_;
   const std::string head = unattended_ ? "Sampling stopped (" + unattendedWhy_ + ")"
-                           : !stopRequested_ && !notStarted_.empty()
-                               ? "Sampling ended (" + notStarted_ + ")"
+                           : !stopRequested_ && !notStarted.empty()
+                               ? "Sampling ended (" + notStarted + ")"
                                : std::string("Sampling aborted by user");
   const std::string post = PostAnalysesBoxLine();
   if (Warn) {
@@ -457,7 +481,7 @@ void TAcquisitionRun::StopUnattended(const std::string& Why) {
   Stop();
 }
 
-void TAcquisitionRun::EndSeries(std::int32_t Error) {
+void TAcquisitionRun::EndSeries(std::int32_t Error, const std::string& Why) {
   std::string outcome;
   if (Error == ae::Idle) {
     outcome = cfg_.Mode == 1 ? "Sampling finished: " + std::to_string(cfg_.BatchList.size()) +
@@ -470,7 +494,8 @@ void TAcquisitionRun::EndSeries(std::int32_t Error) {
   } else if (Error == ae::WindowClosed) {
     outcome = "Sampling aborted: the window was closed";
   } else {
-    outcome = "Sampling ended with an error";
+    outcome = "Sampling ended with an error" +
+              (Why.empty() ? std::string() : ": " + MessageOnOneLine(Why));
   }
   // However the series ended, its runner analyses what it was given and then ends; the run
   // keeps it to show the analyses still to come.
@@ -598,10 +623,23 @@ std::string TAcquisitionRun::UnloggedText(const std::string& Separator) const {
 }
 
 void TAcquisitionRun::NotRecordingStatus() {
-  const auto left = std::max<std::chrono::steady_clock::duration>(
-      waitUntil_ - std::chrono::steady_clock::now(), std::chrono::steady_clock::duration::zero());
-  const std::time_t at = std::chrono::system_clock::to_time_t(
-      Now() + std::chrono::duration_cast<std::chrono::system_clock::duration>(left));
+  const auto now = Now();
+  auto tryAt = now + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                         std::max<std::chrono::steady_clock::duration>(
+                             waitUntil_ - std::chrono::steady_clock::now(),
+                             std::chrono::steady_clock::duration::zero()));
+  // The next try keeps the series' schedule: not before the break after the failed test is over
+  // (the pause after a failure runs inside it).
+  if (phase_ == TRunPhase::ScheduleWait) {
+    tryAt = std::max(tryAt, timeToStartNextTest_);
+  } else if (cfg_.AfterTestPause > 0) {
+    tryAt = std::max(
+        tryAt, timeStartLastTest_ + std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                        std::chrono::duration<double>(std::min(
+                                            cfg_.SampleDuration + cfg_.AfterTestPause, 1e9))));
+  }
+  const auto left = std::max(tryAt - now, std::chrono::system_clock::duration::zero());
+  const std::time_t at = std::chrono::system_clock::to_time_t(now + left);
   std::tm tm{};
   localtime_r(&at, &tm);
   char clock[16];
@@ -641,11 +679,19 @@ bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind,
   // The reason is on record before any box waits: an unattended PC has it in the log and the
   // status whether or not anyone closes the box.
   const std::string first = Question.substr(0, Question.find('\r'));
-  NoteRefusal(!Text.empty()   ? Text
-              : first.empty() ? std::string()
-                              : "the question \"" + first + "\" was not answered Yes",
-              Kind, true);
-  if (!Text.empty()) sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+  const std::string why = !Text.empty()   ? Text
+                          : first.empty() ? std::string()
+                                          : "the question \"" + first + "\" was not answered Yes";
+  if (startingFresh_) {
+    NoteRefusal(why, Kind, true);
+    if (!Text.empty()) sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
+  } else {
+    // A later test of a series that cannot start ends the series before its planned end: the
+    // log's line counts among the series' errors, and the box of the series' end tells it.
+    NoteRefusal(why, Kind, false);
+    if (!why.empty())
+      ShowOrLogMessage(false, "Next test not started: " + why, Kind, TPromptButtons::OK);
+  }
   s_.Error.store(ae::UserStop);
   return false;
 }
@@ -943,9 +989,11 @@ bool TAcquisitionRun::BatchChecks() {
     if (!repeated.empty()) return Refuse(repeated, TPromptKind::Error);
     seriesFolders_.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      if (!EnsureFolder(jobs[i].DataFileName)) {
-        return Refuse("Error creating directory for test number " + std::to_string(i + 1) + of,
-                      TPromptKind::Error);
+      const std::string why = EnsureFolder(jobs[i].DataFileName);
+      if (!why.empty()) {
+        return Refuse(
+            "Error creating directory for test number " + std::to_string(i + 1) + of + "\r\r" + why,
+            TPromptKind::Error);
       }
       NoteSeriesFolder(jobs[i].DataFileName);
     }
@@ -1308,7 +1356,11 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
                                  std::chrono::duration<double>(duration + pause));
     if (pause > 0 && Now() < timeToStartNextTest_) {
       phase_ = TRunPhase::ScheduleWait;
-      ScheduleStatus();
+      if (notRecording_.empty()) {
+        ScheduleStatus();
+      } else {
+        NotRecordingStatus();
+      }
       return true;
     }
   }
@@ -1377,7 +1429,8 @@ bool TAcquisitionRun::PrepareFiles() {
   if (batchFileNo_ == -1 || batchFileNo_ == -2) seriesFolders_.clear();
   if (batchFileNo_ == -1 || batchFileNo_ == -2 || batchFileNo_ == 0) {
     for (const auto& name : s_.DataFileNames) {
-      if (!EnsureFolder(name)) return Refuse("Error creating directory", TPromptKind::Error);
+      const std::string why = EnsureFolder(name);
+      if (!why.empty()) return Refuse("Error creating directory\r\r" + why, TPromptKind::Error);
       if (batchFileNo_ == -2) NoteSeriesFolder(name);
     }
   }
@@ -1758,7 +1811,12 @@ void TAcquisitionRun::Tick() {
       if (s_.CurrentError() != 0) {
         BeginFinish();
       } else if (Now() < timeToStartNextTest_) {
-        ScheduleStatus();
+        // After a failed test the status keeps telling why nothing is recorded until the try.
+        if (notRecording_.empty()) {
+          ScheduleStatus();
+        } else {
+          NotRecordingStatus();
+        }
       } else {
         timeStartLastTest_ = timeToStartNextTest_;
         const auto& ds = cfg_.DelayedStartConfig;
@@ -1795,7 +1853,10 @@ void TAcquisitionRun::Tick() {
       } else {
         s_.Error.store(ae::Running);
         phase_ = TRunPhase::Idle;
-        if (!GuardedStartTest(false) && phase_ == TRunPhase::Idle) {
+        // A start that failed once its boards were touched has ended its test (and, as the last
+        // of a batch, the series) through the end of a test already.
+        const std::int32_t finished = testsFinished_;
+        if (!GuardedStartTest(false) && phase_ == TRunPhase::Idle && testsFinished_ == finished) {
           // Refused before any board was touched: the series ends like a user abort.
           s_.Error.store(ae::UserStop);
           released_ = true;
@@ -1807,7 +1868,7 @@ void TAcquisitionRun::Tick() {
   }
 }
 
-void TAcquisitionRun::NoteRecordingAgain() {
+void TAcquisitionRun::NoteRecordingAgain(const std::optional<TScanTime>& Known) {
   const std::int64_t taken = s_.ReadSampleNo();
   if (!testFirstScanAt_ && taken > 0 && s_.SampleFreq > 0) {
     testFirstScanAt_ =
@@ -1815,26 +1876,31 @@ void TAcquisitionRun::NoteRecordingAgain() {
                     std::chrono::duration<double>(static_cast<double>(taken - 1) / s_.SampleFreq));
   }
   if (!recordingAgain_ || !testFirstScanAt_) return;
+  // The first scan's time as the test's file gives it in its header; a test that stores no file
+  // with a header has the clock's estimate.
+  std::optional<TScanTime> again = Known;
+  if (!again && cfg_.EnableFileStoring && files_.InWork() && files_.FileFirstScan() == 0)
+    again = files_.InWork()->SampledOn();
+  const bool header = cfg_.EnableFileStoring && (cfg_.DataFileFormat == 2 || cfg_.ASCIIStoreHeader);
+  // Its thread gives the time once its header has it; the test's end gives it in any case.
+  if (!again && header && phase_ == TRunPhase::Running) return;
+  if (!again) again = TScanTime::Of(*testFirstScanAt_);
   recordingAgain_ = false;
-  const auto again = *testFirstScanAt_;
-  const auto from = lastStoredAt_ ? *lastStoredAt_ : seriesStartAt_;
-  // The times as the clock shows them (whole seconds), with their date when the gap passed
-  // midnight; the gap is the difference of the times shown.
-  const auto day = LocalDay(again);
-  const bool withDate = day != LocalDay(from) || day != LocalDay(Now());
-  const std::int64_t gap =
-      std::max<std::int64_t>(0, (std::chrono::floor<std::chrono::seconds>(again) -
-                                 std::chrono::floor<std::chrono::seconds>(from))
-                                    .count());
-  const std::string text = "Recording again from " + ClockText(again, withDate) +
-                           "; nothing recorded from " + ClockText(from, withDate) +
-                           (lastStoredAt_ ? std::string() : std::string(" (the series' start)")) +
-                           ", " + GapText(gap);
+  const std::string text =
+      RecordingAgainText(*again, lastStoredAt_ ? *lastStoredAt_ : TScanTime::Of(seriesStartAt_),
+                         !lastStoredAt_, TScanTime::Of(Now()));
   acquisition_log::AppendLines(
       cfg_.LogFileName,
       {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Information), text)});
   // The status says it until the next file.
   SetStatus(RunningTestText() + ". " + text);
+}
+
+void TAcquisitionRun::NoteLastStored(const TSeriesFileEnd& File) {
+  if (File.Stored <= 0 || !File.SampledOn || !(s_.SampleFreq > 0)) return;
+  const TScanTime last =
+      File.SampledOn->After(static_cast<double>(File.Stored - 1) / s_.SampleFreq);
+  if (!lastStoredAt_ || last.UnixMs() > lastStoredAt_->UnixMs()) lastStoredAt_ = last;
 }
 
 void TAcquisitionRun::NoteContinuousGap() {
@@ -2069,6 +2135,9 @@ void TAcquisitionRun::FileClosed(const TSeriesFileEnd& File, std::int32_t Error)
     ShowOrLogMessage(false, TSeriesFiles::FailureText(File), TPromptKind::Error,
                      TPromptButtons::OK);
   }
+  // The first file of a test that records again is told by its header's time.
+  if (recordingAgain_ && File.FirstScan == 0) NoteRecordingAgain(File.SampledOn);
+  NoteLastStored(File);
   EndOfFile(File, File.Clipped, Error, false, File.Error);
   SendCriticalErrorEMail();
 }
@@ -2181,8 +2250,9 @@ void TAcquisitionRun::CompleteFinish() {
   // pause after the test ends it again).
   if (phase_ != TRunPhase::PauseBeforeNext)
     LogFileBacklog(s_.DataFileNames, TakeFileBacklog(fileFirstScan), true);
+  // A test whose start ended before its file was made stored nothing: its end names no file
+  // (neither counted nor a recent file).
   TSeriesFileEnd file;
-  file.Names = s_.DataFileNames;
   if (files_.InWork()) {
     file = files_.TakeInWork(s_.DataFileNames, fileFirstScan);
     storingCpu_ = file.CpuSeconds;
@@ -2192,15 +2262,22 @@ void TAcquisitionRun::CompleteFinish() {
   std::vector<std::uint8_t>& storingClipped = file.Clipped;
   const std::int64_t fileStored = file.Stored;
   const std::int32_t error = s_.CurrentError();
-  // The time of the series' last scan stored, from which a time of not recording is counted.
-  if (phase_ != TRunPhase::PauseBeforeNext && testFirstScanAt_ && s_.SampleFreq > 0) {
-    const std::int64_t stored =
-        !cfg_.EnableFileStoring ? s_.ReadSampleNo() : std::max<std::int64_t>(storedScans_, 0);
-    if (stored > 0) {
-      lastStoredAt_ =
-          *testFirstScanAt_ +
-          std::chrono::duration_cast<std::chrono::system_clock::duration>(
-              std::chrono::duration<double>(static_cast<double>(stored - 1) / s_.SampleFreq));
+  if (phase_ != TRunPhase::PauseBeforeNext) {
+    // Recording again, not yet told while the file's header lacked its time, is told now.
+    if (recordingAgain_) NoteRecordingAgain(fileFirstScan == 0 ? file.SampledOn : std::nullopt);
+    // The time of the series' last scan stored, from which a time of not recording is counted:
+    // as the file's header gives it, else estimated from the clock.
+    if (file.SampledOn) {
+      NoteLastStored(file);
+    } else if (testFirstScanAt_ && s_.SampleFreq > 0) {
+      const std::int64_t stored =
+          !cfg_.EnableFileStoring ? s_.ReadSampleNo() : std::max<std::int64_t>(storedScans_, 0);
+      if (stored > 0) {
+        lastStoredAt_ = TScanTime::Of(
+            *testFirstScanAt_ +
+            std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<double>(static_cast<double>(stored - 1) / s_.SampleFreq)));
+      }
     }
   }
   // Stop Sampling ends the series also when a failure's code was raised before it.
@@ -2285,7 +2362,7 @@ void TAcquisitionRun::CompleteFinish() {
             cfg_.LogFileName,
             {acquisition_log::MessageLine(Now(), KindWord(TPromptKind::Error), text)});
       }
-      EndSeries(endCode);
+      EndSeries(endCode, text);
       if (endCode == ae::Idle) {
         if (sv_.Sounds) sv_.Sounds->PlayFinishSound(true, cfg_.PlaySoundOnSuccesfullyFinish);
         const std::string post = PostAnalysesBoxLine();

@@ -167,6 +167,15 @@ bool AnyAcquisitionRunWorking();
 // log)", "Post analyses stopped: 7 files analysed, 13 left unanalysed".
 std::string PostAnalysesStatusText(const TPostRunnerProgress& Progress);
 
+// The line of a series that records again after a time of not recording: "Recording again from
+// 21:30:15.460; nothing recorded from 21:29:47.450, 27.990 s". Again is the first scan recorded
+// again and From the last scan stored before (FromSeriesStart: the series' start, when nothing
+// was stored), both as the data files' headers give them, to the millisecond, with their date
+// when the gap passed midnight or their day is not Today's; the gap, to the millisecond, from a
+// minute on also in hours, minutes and seconds ("3725.010 s (1 h 2 min 5 s)").
+std::string RecordingAgainText(const TScanTime& Again, const TScanTime& From, bool FromSeriesStart,
+                               const TScanTime& Today);
+
 // The message texts of the stop codes, without the "\r" line breaks' conversion.
 std::string StopCodeText(std::int32_t Code, bool HardwareTrigger);
 
@@ -383,8 +392,9 @@ class TAcquisitionRun {
   // The box of a series ended by Stop Sampling (Warn: with the summary Detail), or the log line
   // of a series stopped by a termination signal.
   void TellUserStop(bool Warn, const std::string& Detail);
-  // The series' end: its status, its runner's last-file mark, its closing lines in the log.
-  void EndSeries(std::int32_t Error);
+  // The series' end: its status (an error's with Why, the text of its box), its runner's
+  // last-file mark, its closing lines in the log.
+  void EndSeries(std::int32_t Error, const std::string& Why = {});
   bool InitDataTranslationBoards();
   void FreeDataTranslationBoards();
   std::unique_ptr<TDXDataTranslation> NewDTObject();
@@ -528,13 +538,17 @@ class TAcquisitionRun {
   std::optional<std::chrono::steady_clock::time_point> previousLastScanAt_;
   void NoteContinuousGap();
   // The wall-clock time of the running test's first scan (estimated as firstScanAt_), of the
-  // series' last scan stored, and of the series' start.
+  // series' last scan stored (as its file's header gives it, else estimated), and of the
+  // series' start.
   std::optional<std::chrono::system_clock::time_point> testFirstScanAt_;
-  std::optional<std::chrono::system_clock::time_point> lastStoredAt_;
+  std::optional<TScanTime> lastStoredAt_;
   std::chrono::system_clock::time_point seriesStartAt_{};
-  // The running test follows a time of not recording: its first scan is told.
+  // The running test follows a time of not recording: its first scan is told, at the time its
+  // file's header gives it (Known: that of the test's file once its thread has ended).
   bool recordingAgain_ = false;
-  void NoteRecordingAgain();
+  void NoteRecordingAgain(const std::optional<TScanTime>& Known = std::nullopt);
+  // The last scan of a file that stored scans, for the time of not recording after it.
+  void NoteLastStored(const TSeriesFileEnd& File);
   std::string RunningTestText() const;
   // Continuous series split without a stop: each file holds its part of the scans.
   bool handover_ = false;

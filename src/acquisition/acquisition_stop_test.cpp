@@ -174,6 +174,118 @@ TEST(AcquisitionStop, TheSeriesEndIsLoggedAndShownBeforeItsBoxWaits) {
   }
 }
 
+namespace {
+
+std::size_t Occurrences(const std::string& Text, const std::string& Part) {
+  std::size_t n = 0;
+  for (std::size_t at = Text.find(Part); at != std::string::npos; at = Text.find(Part, at + 1)) ++n;
+  return n;
+}
+
+// A batch job of Duration s at Rate Hz, one channel, stored in File.
+DataAcqBatchRecord BatchJob(const fs::path& File, double Duration, double Rate = 100.0) {
+  DataAcqBatchRecord job;
+  job.DataFileName = File.string();
+  job.SampleFrequency = Rate;
+  job.SampleDuration = Duration;
+  job.NumberOfChannels = 1;
+  return job;
+}
+
+}  // namespace
+
+// A batch whose last test cannot make its file (the folder of its file was removed during the
+// first test) ends once, with that failure: one box naming the reason, one closed log whose files
+// count the first test's file, and a status that tells the failure, never a user's abort.
+TEST(AcquisitionStop, ABatchEndedByARemovedFolderEndsOnceWithTheFailure) {
+  TStopRun t;
+  t.cfg.Mode = 1;
+  const fs::path later = t.dir / "later";
+  t.cfg.BatchList = {BatchJob(t.dir / "t1.dat", 0.2), BatchJob(later / "t2.dat", 0.2)};
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  ASSERT_TRUE(fs::is_directory(later)) << "the batch's start makes its folders";
+  fs::remove_all(later);
+  ASSERT_TRUE(t.Drive());
+  const std::string log = ReadText(t.cfg.LogFileName);
+  ASSERT_EQ(t.prompt.Messages.size(), 1u) << log;
+  const std::string& box = t.prompt.Messages[0];
+  EXPECT_EQ(box.rfind("Error opening data file(s) in write mode.", 0), 0u) << box;
+  const std::string reason = "the data folder " + later.string() + " no longer exists";
+  EXPECT_NE(box.find(reason), std::string::npos) << box;
+  EXPECT_EQ(t.run->StatusText().rfind(
+                "Sampling ended with an error: Error opening data file(s) in write mode.", 0),
+            0u)
+      << t.run->StatusText();
+  EXPECT_NE(t.run->StatusText().find(reason), std::string::npos) << t.run->StatusText();
+  EXPECT_EQ(Occurrences(log, kStoppedLine), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "Files of the series: "), 1u) << log;
+  EXPECT_NE(log.find("Files of the series: 1 stored: 1 whole\r\n"), std::string::npos) << log;
+  EXPECT_EQ(log.find("aborted by user"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(later));
+}
+
+// A batch whose last test cannot start (0.05 s at 10 Hz is not one scan) ends once, told as that
+// test's refusal with the count of the series' errors, never "with no errors": its log counts the
+// files that were stored, and no file is made for the test that did not start.
+TEST(AcquisitionStop, ABatchWhoseLastTestCannotStartCountsTheFilesStored) {
+  TStopRun t;
+  t.cfg.Mode = 1;
+  t.cfg.BatchList = {BatchJob(t.dir / "t1.dat", 0.2), BatchJob(t.dir / "t2.dat", 0.2),
+                     BatchJob(t.dir / "t3.dat", 0.05, 10.0)};
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  ASSERT_TRUE(t.Drive());
+  const std::string log = ReadText(t.cfg.LogFileName);
+  const std::string refusal =
+      "Next test not started: The sample duration is shorter than one "
+      "sample period.";
+  ASSERT_EQ(t.prompt.Messages.size(), 1u) << "one box, of the series' end:\n" << log;
+  const std::string& box = t.prompt.Messages[0];
+  EXPECT_EQ(box.rfind("Sampling ended (" + refusal, 0), 0u) << box;
+  EXPECT_NE(box.find("1 critical errors occurred"), std::string::npos) << box;
+  EXPECT_EQ(box.find("with no errors"), std::string::npos) << box;
+  EXPECT_EQ(t.prompt.Kinds[0], TPromptKind::Warning);
+  EXPECT_EQ(Occurrences(log, ": Critical Error: " + refusal), 1u) << log;
+  EXPECT_EQ(Occurrences(log, "Files of the series: "), 1u) << log;
+  EXPECT_NE(log.find("Files of the series: 2 stored: 2 whole\r\n"), std::string::npos) << log;
+  EXPECT_EQ(Occurrences(log, kStoppedLine), 1u) << log;
+  EXPECT_TRUE(fs::exists(t.dir / "t1.dat") && fs::exists(t.dir / "t2.dat"));
+  EXPECT_FALSE(fs::exists(t.dir / "t3.dat"));
+  EXPECT_EQ(t.run->StatusText().rfind("Sampling ended. " + refusal, 0), 0u) << t.run->StatusText();
+}
+
+// Stop Sampling during the break before a batch's next test: the series counts the file stored,
+// not the next test's, which made none.
+TEST(AcquisitionStop, AStopDuringTheBreakCountsOnlyTheFilesStored) {
+  TStopRun t;
+  t.cfg.Mode = 1;
+  t.cfg.BatchList = {BatchJob(t.dir / "t1.dat", 0.2), BatchJob(t.dir / "t2.dat", 0.2)};
+  t.cfg.BatchList[0].AfterTestBreak = 600.0;
+  ASSERT_TRUE(t.run->Start(t.cfg));
+  ASSERT_TRUE(t.Drive([&] { return t.run->Phase() == TRunPhase::ScheduleWait; }));
+  ASSERT_FALSE(t.run->Idle());
+  t.run->Stop();
+  ASSERT_TRUE(t.Drive());
+  const std::string log = ReadText(t.cfg.LogFileName);
+  EXPECT_EQ(Occurrences(log, "Files of the series: "), 1u) << log;
+  EXPECT_NE(log.find("Files of the series: 1 stored: 1 whole\r\n"), std::string::npos) << log;
+  EXPECT_FALSE(fs::exists(t.dir / "t2.dat"));
+  EXPECT_EQ(t.run->StatusText(), "Sampling aborted by user");
+}
+
+// A batch whose folder cannot be made is refused with the system's reason.
+TEST(AcquisitionStop, ABatchFolderThatCannotBeMadeIsRefusedWithTheReason) {
+  TStopRun t;
+  t.cfg.Mode = 1;
+  const fs::path file = t.dir / "plain";
+  marelog::testing::WriteFileBytes(file, "x");
+  t.cfg.BatchList = {BatchJob(t.dir / "t1.dat", 0.2), BatchJob(file / "sub" / "t2.dat", 0.2)};
+  EXPECT_FALSE(t.run->Start(t.cfg));
+  EXPECT_EQ(t.run->RefusalText(), "Error creating directory for test number 2/2\r\r" +
+                                      (file / "sub").string() + ": " +
+                                      std::error_code(ENOTDIR, std::generic_category()).message());
+  EXPECT_FALSE(fs::exists(t.dir / "t1.dat"));
+}
+
 // A termination signal while the closing box of an ended series is open: the series is not
 // stopped again (its end is on record), and the run counts as done but for the box.
 TEST(AcquisitionStop, ASignalUnderTheClosingBoxLeavesTheEndedSeriesAlone) {

@@ -149,6 +149,7 @@ TSeriesFileEnd TSeriesFiles::EndOf(TStoringThread& Thread, TDynamicVectorString 
   if (Thread.ZipKeptDataFiles()) end.Kept = Thread.CreatedFiles();
   end.Clipped = Thread.ClippedChannels();
   end.CpuSeconds = Thread.CpuSeconds();
+  end.SampledOn = Thread.SampledOn();
   return end;
 }
 

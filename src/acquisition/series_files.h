@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct TSeriesFileEnd {
   std::vector<std::uint8_t> Clipped;
   double CpuSeconds = 0.0;
   bool Zipped = false;
+  std::optional<TScanTime> SampledOn;  // its first scan's time as its header gives it
 };
 
 // What the files of a series came to; each file counts once.

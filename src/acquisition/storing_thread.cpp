@@ -46,6 +46,17 @@ constexpr auto kPassPause = std::chrono::duration<double>(0.001);
 constexpr auto kLongestPause = std::chrono::duration<double>(0.020);
 constexpr int kMaxDecimals = 20;
 
+// Now in local time, from one reading of the clock, and the local time's offset from UTC then.
+TDateTime LocalNow(std::int64_t& UtcOffsetSeconds) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&t, &local);
+  UtcOffsetSeconds = local.tm_gmtoff;
+  return UnixSecondsToDateTime(std::chrono::duration<double>(now.time_since_epoch()).count() +
+                               static_cast<double>(UtcOffsetSeconds));
+}
+
 const char* EnglishDayName(TDateTime t) {
   static const char* const kDays[] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
                                       "Friday", "Saturday", "Sunday"};
@@ -199,6 +210,43 @@ std::string TStoringThread::ErrorText() const {
 std::string TStoringThread::ZipErrorText() const {
   std::lock_guard lock(textMutex_);
   return zipError_;
+}
+
+std::int64_t TScanTime::UnixMs() const {
+  constexpr std::int64_t kEpochMs = 25569LL * 86400000LL;  // 1970-01-01 as a TDateTime's ms
+  return LocalMs - kEpochMs - UtcOffsetSeconds * 1000;
+}
+
+TScanTime TScanTime::After(double Seconds) const {
+  TScanTime t = *this;
+  if (std::isfinite(Seconds)) t.LocalMs += RoundToInt64Saturated(Seconds * 1000.0);
+  return t;
+}
+
+TScanTime TScanTime::Of(std::chrono::system_clock::time_point When) {
+  const std::int64_t unixMs =
+      std::chrono::round<std::chrono::milliseconds>(When.time_since_epoch()).count();
+  const std::time_t t = std::chrono::system_clock::to_time_t(When);
+  std::tm local{};
+  localtime_r(&t, &local);
+  TScanTime s;
+  s.UtcOffsetSeconds = local.tm_gmtoff;
+  s.LocalMs = unixMs + 25569LL * 86400000LL + s.UtcOffsetSeconds * 1000;
+  return s;
+}
+
+std::optional<TScanTime> TStoringThread::SampledOn() const {
+  std::lock_guard lock(textMutex_);
+  return sampledOn_;
+}
+
+void TStoringThread::PublishSampledOn() {
+  // The header writes the time rounded to the millisecond (DecodeDateTime).
+  TScanTime t;
+  t.LocalMs = static_cast<std::int64_t>(std::nearbyint(startTime_ * 86400000.0));
+  t.UtcOffsetSeconds = startOffset_;
+  std::lock_guard lock(textMutex_);
+  sampledOn_ = t;
 }
 
 void TStoringThread::Fail(std::int32_t Code, const std::string& Text) {
@@ -523,7 +571,7 @@ bool TStoringThread::WriteAll(TOutFile& File, const char* Data, std::size_t Size
 
 void TStoringThread::WriteASCIIHeaders() {
   // A file opened ahead gives the time of its first scan.
-  const TDateTime now = NowLocal() + startsIn_ / 86400.0;
+  const TDateTime now = LocalNow(startOffset_) + startsIn_ / 86400.0;
   const TDateTimeParts t = DecodeDateTime(now);
   const std::string date = Digits(t.Day, 2) + "." + Digits(t.Month, 2) + "." + IntToStr(t.Year);
   const std::string time = Digits(t.Hour, 2) + ":" + Digits(t.Minute, 2) + ":" +
@@ -590,6 +638,7 @@ void TStoringThread::WriteASCIIHeaders() {
     if (!WriteAll(ASCIIDataFiles[f], out.data(), out.size())) return;
     committed_[f] = static_cast<std::int64_t>(out.size());
   }
+  PublishSampledOn();
 }
 
 std::int64_t TStoringThread::AvailableScans() const {
@@ -635,7 +684,7 @@ void TStoringThread::StoreData() {
     // A valid header before the first scan, declaring the scans stored (none yet): whatever
     // happens later (a full disk, a crash, a kill), the channel files on disk can be read and
     // hold at least what the header declares. It is rewritten while the test runs and at its end.
-    startTime_ = NowLocal();
+    startTime_ = LocalNow(startOffset_);
     WriteKVXHeader(0);
     if (writeFailed_ || !ReserveRoom()) {
       DropFiles();
@@ -659,8 +708,11 @@ void TStoringThread::StoreData() {
   while (FormDataAcquisition.ReadSampleNo() <= first_ && !StopRequested())
     std::this_thread::sleep_for(kFirstScanPoll);
   const std::int64_t early = FormDataAcquisition.ReadSampleNo() - first_;
-  if (DataFileType == "KVX" && early > 0)
-    startTime_ = NowLocal() - static_cast<double>(early - 1) / SampleFreq / 86400.0;
+  if (DataFileType == "KVX") {
+    if (early > 0)
+      startTime_ = LocalNow(startOffset_) - static_cast<double>(early - 1) / SampleFreq / 86400.0;
+    PublishSampledOn();
+  }
 
   auto nextHeaderRewrite = std::chrono::steady_clock::now() + headerInterval_;
   std::int64_t headerScans = 0;  // the scans the headers declare

@@ -50,12 +50,26 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "acquisition/run_state.h"
 #include "types/dynamic_arrays.h"
+
+// A scan's time as a data file's header gives it: local time to the millisecond, with the offset
+// of the local time from UTC then (a span between two headers holds across a change of the
+// offset).
+struct TScanTime {
+  std::int64_t LocalMs = 0;  // ms since 1899-12-30 00:00 local time (a TDateTime's ms)
+  std::int64_t UtcOffsetSeconds = 0;
+  std::int64_t UnixMs() const;
+  // The time Seconds later, to the millisecond.
+  TScanTime After(double Seconds) const;
+  // A moment of the system clock.
+  static TScanTime Of(std::chrono::system_clock::time_point When);
+};
 
 // A part of a run's scans given to one file. Scans 0 takes the test's count (or none, until
 // stopped, when the test runs till aborted); RangeUpper/RangeLower, when given, are the raw
@@ -147,6 +161,10 @@ class TStoringThread {
   bool Zipped() const { return zipped_.load(std::memory_order_acquire); }
   // The archive is complete and its data files were left for the owner to delete.
   bool ZipKeptDataFiles() const { return zipKeeps_ && Zipped(); }
+  // The time the file's header gives its first scan; none until it is final (an ASCII header's
+  // once it is written, a KVX header's once the first scan is taken or the test stopped before
+  // it), nor for a file without a header.
+  std::optional<TScanTime> SampledOn() const;
   // Processor time the thread used, in seconds; final once StoreThreadFinished is set.
   double CpuSeconds() const { return cpuSeconds_.load(std::memory_order_acquire); }
   // The part of it spent outside the kernel (formatting and copying, without the writes).
@@ -271,7 +289,10 @@ class TStoringThread {
   std::vector<double> fullScale_;         // per stored column (KVX)
   std::vector<double> codeScale_;         // 32768 / full scale
   std::string setUpError_;
-  TDateTime startTime_ = 0.0;                 // "sampled on": the first scan
+  TDateTime startTime_ = 0.0;     // "sampled on": the first scan
+  std::int64_t startOffset_ = 0;  // its local time's offset from UTC, s
+  // Publishes startTime_ as the header gives it (SampledOn).
+  void PublishSampledOn();
   std::vector<std::int64_t> durationOffset_;  // per ASCII file, where the duration stands
 
   // Files and buffers, sized once.
@@ -320,5 +341,6 @@ class TStoringThread {
   std::atomic<double> userCpuSeconds_{0.0};
   mutable std::mutex textMutex_;
   std::string errorText_;
+  std::optional<TScanTime> sampledOn_;  // under textMutex_
   std::thread thread_;
 };
