@@ -1219,9 +1219,10 @@ TEST(ReceivedPostProjects, AFilePutOverAnOutputWhileTheStepWorksIsAskedForAgain)
         });
     const int exit = RunConsole(t, c.AllowAll, nullptr, output);
     EXPECT_EQ(put, c.Change);
+    // Compared without printing: the files of a KVX set are binary.
     if (!c.Change || c.AllowAll) {
       EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
-      EXPECT_NE(ReadFileBytes(changed), corrected);
+      EXPECT_TRUE(ReadFileBytes(changed) != corrected);
       continue;
     }
     EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
@@ -1230,9 +1231,9 @@ TEST(ReceivedPostProjects, AFilePutOverAnOutputWhileTheStepWorksIsAskedForAgain)
                           "confirmed post-analysis project may replace it"),
               std::string::npos)
         << output;
-    EXPECT_EQ(ReadFileBytes(changed), corrected);
+    EXPECT_TRUE(ReadFileBytes(changed) == corrected);
     for (std::size_t i = 0; i + 1 < files.size(); ++i)
-      EXPECT_EQ(ReadFileBytes(files[i]), earlier[i]) << files[i] << ": no file of it replaced";
+      EXPECT_TRUE(ReadFileBytes(files[i]) == earlier[i]) << files[i] << ": no file of it replaced";
   }
 }
 
