@@ -208,8 +208,7 @@ bool ReadOnlyFile(int DirFd, const std::string& Name) {
   if (::fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
     return false;
   if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  return ::faccessat(DirFd, Name.c_str(), W_OK, AT_EACCESS) != 0 &&
-         errno == EACCES;
+  return ::faccessat(DirFd, Name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 void SetPostOutputRecordFile(const std::string& File, std::size_t Size) {

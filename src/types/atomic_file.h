@@ -126,8 +126,7 @@ class TOpenedFolder {
 // there now (a text: it may not, and nothing is renamed). Files that a Written handler writes
 // itself (a record of them) are not asked.
 struct TWriterChecks {
-  std::function<std::shared_ptr<const TOpenedFolder>(const std::filesystem::path& Target)>
-      FolderOf;
+  std::function<std::shared_ptr<const TOpenedFolder>(const std::filesystem::path& Target)> FolderOf;
   std::function<std::string(int DirFd, const std::string& Name,
                             const std::filesystem::path& Target)>
       Ask;

@@ -12,6 +12,7 @@
 // behind the user's back); the exit code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -1110,19 +1113,24 @@ TEST(ReceivedPostProjects, AFolderSwappedForALinkDuringARunGetsNoFileThroughIt) 
     const char* Name;
     std::function<TSteps(TTree&)> Make;
     TAtomicWriterStage Stage;
-    const char* At;           // the file at whose stage the folder is swapped
-    const char* Moved;        // what the moved data folder holds afterwards; empty: none
-    const char* Says;         // empty: the run succeeds
+    const char* At;     // the file at whose stage the folder is swapped
+    const char* Moved;  // what the moved data folder holds afterwards; empty: none
+    const char* Says;   // empty: the run succeeds
   };
   const TSwapCase cases[] = {
-      {"between a table's check and its write", [](TTree& t) { return TSteps{t.Table("spec.txt")}; },
-       TAtomicWriterStage::Begun, "spec.txt", "spec.txt", ""},
+      {"between a table's check and its write",
+       [](TTree& t) { return TSteps{t.Table("spec.txt")}; }, TAtomicWriterStage::Begun, "spec.txt",
+       "spec.txt", ""},
       {"before a later step's table is checked",
-       [](TTree& t) { return TSteps{t.Table("spec.txt"), t.Table("spec2.txt", "ts2.MGP")}; },
+       [](TTree& t) {
+         return TSteps{t.Table("spec.txt"), t.Table("spec2.txt", "ts2.MGP")};
+       },
        TAtomicWriterStage::Renamed, "spec.txt", "spec.txt",
        "the folder @/data was replaced while it was checked; nothing was written there"},
       {"before a later step's output is checked",
-       [](TTree& t) { return TSteps{t.Table("spec.txt"), t.Filtering("data")}; },
+       [](TTree& t) {
+         return TSteps{t.Table("spec.txt"), t.Filtering("data")};
+       },
        TAtomicWriterStage::Renamed, "spec.txt", "spec.txt",
        "the folder @/data was replaced while it was checked; nothing was written there"},
   };
@@ -1144,13 +1152,14 @@ TEST(ReceivedPostProjects, AFolderSwappedForALinkDuringARunGetsNoFileThroughIt) 
         };
         const auto before = listing();
         bool swapped = false;
-        const TScopedTestHook hook(
-            AtomicWriterTestHook(), [&](TAtomicWriterStage stage, const fs::path& target) {
-              if (swapped || stage != c.Stage || target.filename() != c.At) return;
-              fs::rename(t("data"), t("data.moved"));
-              fs::create_symlink(t("victims"), t("data"));
-              swapped = true;
-            });
+        const TScopedTestHook hook(AtomicWriterTestHook(),
+                                   [&](TAtomicWriterStage stage, const fs::path& target) {
+                                     if (swapped || stage != c.Stage || target.filename() != c.At)
+                                       return;
+                                     fs::rename(t("data"), t("data.moved"));
+                                     fs::create_symlink(t("victims"), t("data"));
+                                     swapped = true;
+                                   });
         std::string output;
         const int exit = RunConsole(t, allowAll, nullptr, output);
         ASSERT_TRUE(swapped) << output;
@@ -1234,6 +1243,83 @@ TEST(ReceivedPostProjects, AFilePutOverAnOutputWhileTheStepWorksIsAskedForAgain)
     EXPECT_TRUE(ReadFileBytes(changed) == corrected);
     for (std::size_t i = 0; i + 1 < files.size(); ++i)
       EXPECT_TRUE(ReadFileBytes(files[i]) == earlier[i]) << files[i] << ": no file of it replaced";
+  }
+}
+
+// A data folder on another file system: a tmpfs or a ramfs, or an ext4 or vfat image, mounted
+// on the tree's data folder in a private mount namespace. Empty Why: mounted.
+struct TDataDisk {
+  std::string Why;
+  fs::path At;
+  TDataDisk(const TTree& t, const std::string& type) : At(t("data")) {
+    // The data file the tree wrote goes onto the new file system.
+    const std::string data = ReadFileBytes(t.DataFile);
+    bool mounted = false;
+    if (type == "tmpfs" || type == "ramfs") {
+      mounted = ::mount(type.c_str(), At.c_str(), type.c_str(), 0, nullptr) == 0;
+      if (!mounted) Why = type + " cannot be mounted: " + std::strerror(errno);
+    } else {
+      const fs::path image = t.dir / (type + ".img");
+      { std::ofstream(image, std::ios::binary).flush(); }
+      fs::resize_file(image, 16u << 20);
+      const std::string make = (type == "vfat" ? "mkfs.fat '" : "mkfs.ext4 -q -F -m 0 '") +
+                               image.string() + "' >/dev/null 2>&1";
+      const std::string mount =
+          "mount -o loop '" + image.string() + "' '" + At.string() + "' >/dev/null 2>&1";
+      mounted = std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
+      if (!mounted) Why = "no " + type + " image can be made and mounted here";
+    }
+    if (mounted) WriteFileBytes(t.DataFile, data);
+  }
+  ~TDataDisk() {
+    if (Why.empty()) ::umount2(At.c_str(), MNT_DETACH);
+  }
+  TDataDisk(const TDataDisk&) = delete;
+  TDataDisk& operator=(const TDataDisk&) = delete;
+};
+
+// Runs again, a project nobody confirmed replaces the files it wrote itself, unchanged: a table,
+// the data file of a Filtering step and every file of a KVX set, asked again just before each
+// rename, on file systems with user attributes (ext4, tmpfs) and without (ramfs, vfat: the record
+// of outputs proves them).
+TEST(ReceivedPostProjects, ARunAgainReplacesItsOwnUnchangedOutputsOnEveryFileSystem) {
+  for (const std::string type : {"ext4", "tmpfs", "ramfs", "vfat"}) {
+    SCOPED_TRACE(type);
+    TTree t;
+    const fs::path record = t.dir / "home" / "share" / "Marelog3" / "PostAnalysisOutputs.txt";
+    SetPostOutputRecordFile(record.string());
+    struct TForget {
+      ~TForget() { SetPostOutputRecordFile({}); }
+    } forget;
+    std::string skipped;
+    const std::optional<std::string> refused = RunWithPrivateMounts([&] {
+      const TDataDisk disk(t, type);
+      if (!disk.Why.empty()) {
+        skipped = disk.Why;
+        return;
+      }
+      const TSteps ascii = {t.Table("[FILENAME].fd.txt"), t.Filtering("data")};
+      const TSteps kvx = {t.KVXFiltering(), t.KVXTable("[FILENAME].fd.txt", "[FILENAME].sp.txt")};
+      const std::vector<std::string> outputs = {
+          t("data/run.dat.fd.txt"),       t("data/run.dat.Filt.dat"),
+          t("data/messung.dtx.Filt.dtx"), t("data/messung.dtx.Filt.K01"),
+          t("data/messung.dtx.Filt.K02"), t("data/messung.dtx.fd.txt"),
+          t("data/messung.dtxCh1.sp.txt")};
+      for (const auto& [steps, data] :
+           {std::pair{ascii, t("data/run.dat")}, std::pair{kvx, t("data/messung.dtx")}}) {
+        for (int run = 1; run <= 2; ++run) {
+          SCOPED_TRACE(data + ", run " + std::to_string(run));
+          auto runner =
+              TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+          const auto r = runner->RunPostAnalyses(data);
+          EXPECT_TRUE(r.Succeeded()) << r.Error;
+          for (const auto& s : r.Steps) EXPECT_TRUE(s.Succeeded) << s.Text;
+        }
+      }
+      for (const auto& output : outputs) EXPECT_TRUE(fs::exists(output)) << output;
+    });
+    if (refused) GTEST_SKIP() << *refused;
+    if (!skipped.empty()) std::cout << "[ note ] left out: " << type << ": " << skipped << "\n";
   }
 }
 
