@@ -60,7 +60,8 @@ bool ConfirmedByUser(const TPostProgramPermit& p) { return p.Confirmed && !p.Not
 struct THeldFolder {
   fs::path Name;
   std::shared_ptr<const TOpenedFolder> Folder;
-  std::string Why;  // why it could not be opened
+  std::string Why;      // why it could not be opened, or is not held
+  bool Opened = false;  // opened, and not held for the reason Why
   // After the check: empty when the name still stands for the opened folder.
   std::string Problem() const {
     if (!Folder) return Why + "; nothing was written there";
@@ -72,7 +73,7 @@ struct THeldFolder {
 };
 
 THeldFolder OpenStepFolder(const fs::path& name) {
-  THeldFolder held{name, nullptr, {}};
+  THeldFolder held{name, nullptr, {}, false};
   try {
     held.Folder = std::make_shared<const TOpenedFolder>(name);
   } catch (const std::exception& e) {
@@ -108,6 +109,7 @@ THeldFolder OpenDataFolder(const std::string& dataFileName) {
   if (::fstatat(held.Folder->Descriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
       !S_ISREG(st.st_mode)) {
     held.Folder.reset();
+    held.Opened = true;
     held.Why = "the folder " + folder.string() + " of the data file " + dataFileName +
                " did not hold it when its run began (it was replaced or the data file moved)";
   }
@@ -399,22 +401,29 @@ class TStepRun final : public TPostStepRun {
     const THeldFolder& data = runner_.DataFolder;
     const fs::path name = ComparedFolder(folder);
     const fs::path dataName = ComparedFolder(data.Name);
-    if (name == dataName) return {folder, data.Folder, data.Why};
+    if (name == dataName) return {folder, data.Folder, data.Why, data.Opened};
     const fs::path below = name.lexically_relative(dataName);
-    if (data.Folder && !below.empty() && *below.begin() != "..") {
-      try {
-        return {folder, std::make_shared<const TOpenedFolder>(folder, *data.Folder, below), {}};
-      } catch (const std::exception&) {
-        // A link below the data file's folder (one the user made): opened as any other folder.
+    if (!below.empty() && *below.begin() != "..") {
+      // Below a data folder that did not hold the data file: the name is not trusted either.
+      if (!data.Folder && data.Opened) return {folder, nullptr, data.Why, true};
+      if (data.Folder) {
+        try {
+          auto opened = std::make_shared<const TOpenedFolder>(folder, *data.Folder, below);
+          return {folder, std::move(opened), {}, false};
+        } catch (const std::exception&) {
+          // A link below the data file's folder (one the user made): opened as any other folder.
+        }
       }
     }
     return OpenStepFolder(folder);
   }
 
-  // Holds the folder of an export for its writer (TWriterChecks::FolderOf): why it cannot be
-  // held, or empty.
+  // Holds the folder of an export for its writer (TWriterChecks::FolderOf): why it was refused
+  // (its name stands for another folder now), or empty. A folder that cannot be opened raises,
+  // as the table's writer would.
   std::string HoldExportFolder(const std::string& path) {
     THeldFolder held = HoldFolder(fs::path(path).parent_path());
+    if (!held.Folder && !held.Opened) throw EFileIOError(held.Why);
     if (std::string why = held.Problem(); !why.empty()) return why;
     const std::lock_guard<std::mutex> lock(heldMutex_);
     heldExports_[(ComparedFolder(fs::path(path).parent_path()) / fs::path(path).filename())
