@@ -94,10 +94,8 @@ struct TTextWriter {
 // Booleans and five strings of an 8-byte count.
 constexpr std::int64_t kMinStepBytes = 2 * 4 + 5 * 1 + 5 * 8;
 
-void ReadBinary(const std::filesystem::path& fileName,
-                TDynamicVectorDataAcqPostAnalysisOptions& options, std::int32_t& projectFormat,
-                bool& newerVersion, bool& error, double& version) {
-  TMyFileStream s(fileName, TMyFileStream::fmOpenRead);  // raises when it cannot be read
+void ReadBinary(TMyFileStream& s, TDynamicVectorDataAcqPostAnalysisOptions& options,
+                std::int32_t& projectFormat, bool& newerVersion, bool& error, double& version) {
   try {
     std::string header;
     s.ReadAnsiString(header);
@@ -190,10 +188,23 @@ void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t
   const auto status = std::filesystem::status(FileName, ec);
   if (!ec && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status))
     throw EFileIOError(FileName.string() + " is not a regular file");
-  if (Format == 0)
-    ReadBinary(FileName, Options, ProjectFormat, NewerVersion, Error, Version);
-  else
+  if (Format == 0) {
+    TMyFileStream s(FileName, TMyFileStream::fmOpenRead);  // raises when it cannot be read
+    ReadBinary(s, Options, ProjectFormat, NewerVersion, Error, Version);
+  } else {
     ReadText(FileName, Options, ProjectFormat, NewerVersion, Error, Version);
+  }
+}
+
+void ReadPostAnalysisProjectBytes(const std::string& Bytes,
+                                  TDynamicVectorDataAcqPostAnalysisOptions& Options, bool& Error) {
+  Error = false;
+  Options.clear();
+  std::int32_t format = 0;
+  bool newer = false;
+  double version = 0.0;
+  TMyFileStream s(Bytes);
+  ReadBinary(s, Options, format, newer, Error, version);
 }
 
 std::string PostAnalysisProjectBytes(const TDynamicVectorDataAcqPostAnalysisOptions& Options,

@@ -42,6 +42,10 @@ void ReadPostAnalysisOptions(const std::filesystem::path& FileName, std::int32_t
                              std::int32_t& ProjectFormat, bool& NewerVersion, bool& Error,
                              double& Version);
 
+// Reads the binary form of a project from Bytes, as ReadPostAnalysisOptions reads a file of it.
+void ReadPostAnalysisProjectBytes(const std::string& Bytes,
+                                  TDynamicVectorDataAcqPostAnalysisOptions& Options, bool& Error);
+
 // What a file that is not a binary "Post Analyses" project is, by its header, and what the
 // console mode takes instead: "The file is a Time Series Analysis project; ...".
 std::string PostAnalysisProjectMismatch(const std::filesystem::path& FileName);

@@ -298,7 +298,11 @@ void MarkPostOutput(int Fd) {
 }
 
 bool WrittenByPostAnalyses(const std::string& Path) {
-  const int fd = ::open(Path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  return WrittenByPostAnalyses(AT_FDCWD, Path);
+}
+
+bool WrittenByPostAnalyses(int DirFd, const std::string& Name) {
+  const int fd = ::openat(DirFd, Name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   // Another user's file is never this user's output, whatever proof it carries.
@@ -308,11 +312,14 @@ bool WrittenByPostAnalyses(const std::string& Path) {
   return marked || (own && Record().Holds(RecordedOf(st)));
 }
 
-bool ReadOnlyFile(const std::string& Path) {
+bool ReadOnlyFile(const std::string& Path) { return ReadOnlyFile(AT_FDCWD, Path); }
+
+bool ReadOnlyFile(int DirFd, const std::string& Name) {
   struct stat st {};
-  if (::lstat(Path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (::fstatat(DirFd, Name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    return false;
   if (::geteuid() == 0) return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  return ::faccessat(AT_FDCWD, Path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
+  return ::faccessat(DirFd, Name.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES;
 }
 
 void SetPostOutputRecordFile(const std::string& File, std::size_t Size) {

@@ -24,9 +24,13 @@ void MarkPostOutput(int Fd);
 // now, or the record (while nobody else can write it) holds its device, inode, size and
 // modification time.
 bool WrittenByPostAnalyses(const std::string& Path);
+// The same of the entry Name of the open folder DirFd.
+bool WrittenByPostAnalyses(int DirFd, const std::string& Name);
 // Whether the regular file at Path is read-only for this process: it may not write it (root: it
 // has no write bit at all), so it is meant to be kept as it is.
 bool ReadOnlyFile(const std::string& Path);
+// The same of the entry Name of the open folder DirFd.
+bool ReadOnlyFile(int DirFd, const std::string& Name);
 
 // The record of outputs where marks cannot be kept, in the program's own data folder; empty:
 // none (outputs on such file systems are then never proven the post analyses'). It holds at most

@@ -1,15 +1,20 @@
 #include "automation/post_runner.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 #include "automation/post_analysis_project.h"
 #include "automation/post_step_fit.h"
+#include "datafiles/zip_members.h"
 #include "types/atomic_file.h"
 #include "types/console_text.h"
 #include "types/errors.h"
@@ -55,7 +60,8 @@ bool ConfirmedByUser(const TPostProgramPermit& p) { return p.Confirmed && !p.Not
 struct THeldFolder {
   fs::path Name;
   std::shared_ptr<const TOpenedFolder> Folder;
-  std::string Why;  // why it could not be opened
+  std::string Why;      // why it could not be opened, or is not held
+  bool Opened = false;  // opened, and not held for the reason Why
   // After the check: empty when the name still stands for the opened folder.
   std::string Problem() const {
     if (!Folder) return Why + "; nothing was written there";
@@ -67,11 +73,45 @@ struct THeldFolder {
 };
 
 THeldFolder OpenStepFolder(const fs::path& name) {
-  THeldFolder held{name, nullptr, {}};
+  THeldFolder held{name, nullptr, {}, false};
   try {
     held.Folder = std::make_shared<const TOpenedFolder>(name);
   } catch (const std::exception& e) {
     held.Why = e.what();
+  }
+  return held;
+}
+
+// A folder's name as folders are compared: absolute and lexically normal, no trailing slash.
+fs::path ComparedFolder(const fs::path& folder) {
+  std::error_code ec;
+  fs::path p = fs::absolute(folder.empty() ? fs::path(".") : folder, ec).lexically_normal();
+  if (ec) p = folder.lexically_normal();
+  std::string s = p.string();
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+// The folder of the data file, opened when the run of the file begins: held only when the data
+// file (or the zip archive it was taken from) is in it, so that the files written beside the
+// data file go to the folder it is in, whatever its name stands for meanwhile.
+THeldFolder OpenDataFolder(const std::string& dataFileName) {
+  const fs::path folder = fs::path(dataFileName).parent_path();
+  THeldFolder held = OpenStepFolder(folder);
+  if (!held.Folder) return held;
+  std::string archive, member;
+  SplitZipMemberName(dataFileName, archive, member);
+  const std::string entry =
+      !archive.empty() && ComparedFolder(fs::path(archive).parent_path()) == ComparedFolder(folder)
+          ? fs::path(archive).filename().string()
+          : fs::path(dataFileName).filename().string();
+  struct stat st {};
+  if (::fstatat(held.Folder->Descriptor(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+      !S_ISREG(st.st_mode)) {
+    held.Folder.reset();
+    held.Opened = true;
+    held.Why = "the folder " + folder.string() + " of the data file " + dataFileName +
+               " did not hold it when its run began (it was replaced or the data file moved)";
   }
   return held;
 }
@@ -93,6 +133,8 @@ struct TRunnerParts {
   TPostProtectedFiles& Untouchable;
   // The data file of this run with every file of its set.
   const TPostProtectedFiles& Analysed;
+  // The data file's folder, held since the run of the file began (OpenDataFolder).
+  const THeldFolder& DataFolder;
 };
 
 class TStepRun final : public TPostStepRun {
@@ -132,10 +174,12 @@ class TStepRun final : public TPostStepRun {
         programs_.HowToPermit,
         [this](const std::string& path) { return Replaced(path); },
         [this](const std::string& path) { return MayReplace(path); },
-        [this] { refused_ = true; }};
+        [this] { refused_ = true; },
+        [this](const std::string& path) { return HoldExportFolder(path); }};
     try {
-      // Every table written is marked as the post analyses' own.
-      const TRegularFilesOnly marked("/", nullptr, MarkPostOutput);
+      // Every table written is marked as the post analyses' own, made and renamed in the folder
+      // held when it was checked, and asked again just before its rename.
+      const TRegularFilesOnly marked("/", nullptr, MarkPostOutput, WriterChecks());
       ExportTables(ctx);
     } catch (const std::exception& e) {
       throw TEndOfFile{Title + ": " + e.what()};
@@ -154,7 +198,7 @@ class TStepRun final : public TPostStepRun {
     std::string warnings;
     // The folder is opened before it is checked and written only through that descriptor: a
     // folder swapped for a link after the check cannot redirect the output.
-    const THeldFolder folder = OpenStepFolder(fs::path(Output).parent_path());
+    const THeldFolder folder = HoldFolder(fs::path(Output).parent_path());
     // Every file of the output passes the same check before any of them is written.
     if (!CheckOutput(Output)) return;
     for (const std::string& file : Beside)
@@ -166,7 +210,7 @@ class TStepRun final : public TPostStepRun {
     // Every file the worker writes under the output's name (a KVX set: the header and one file
     // per channel) is written only as a regular file, in that folder.
     const TRegularFilesOnly regular(fs::path(Output).replace_extension(), folder.Folder,
-                                    MarkPostOutput);
+                                    MarkPostOutput, WriterChecks());
     Outcome.Succeeded = RunWorker([&] { return Worker(warnings); });
     AddPostStepText(Outcome.Text, warnings);
     // What the step wrote (a later step may read it) is out of reach of every other export,
@@ -218,7 +262,7 @@ class TStepRun final : public TPostStepRun {
       return;
     }
     // Opened before the checks, written only through that descriptor (as a step's output).
-    const THeldFolder held = OpenStepFolder(fs::path(reportFile).parent_path());
+    const THeldFolder held = HoldFolder(fs::path(reportFile).parent_path());
     const bool outside = !PostExportStaysWithDataFile(reportFile, DataFileName);
     if ((outside || PostTemplateNamesHidden(reportTemplate)) &&
         !programs_.AllowsExport(Index, reportTemplate)) {
@@ -260,7 +304,7 @@ class TStepRun final : public TPostStepRun {
     request.ExportReportFormat = runner_.ExportReportFormat;
     request.FailureText = failure;
     try {
-      const TRegularFilesOnly regular(reportFile, held.Folder, MarkPostOutput);
+      const TRegularFilesOnly regular(reportFile, held.Folder, MarkPostOutput, WriterChecks());
       runner_.Reports->SaveReport(request);
     } catch (const std::exception& e) {
       throw TEndOfFile{Title + ": the report " + runner_.ReportExportFileName +
@@ -346,6 +390,73 @@ class TStepRun final : public TPostStepRun {
     return ConfirmedByUser(programs_) || WrittenByPostAnalyses(path);
   }
 
+  // The folder into which the step writes a file of Folder, opened before the file is checked:
+  // the data file's folder is the one held since the run of the file began, a folder below it
+  // is reached from there without following a link; any other is opened now (TOpenedFolder).
+  THeldFolder HoldFolder(const fs::path& folder) const {
+    const THeldFolder& data = runner_.DataFolder;
+    const fs::path name = ComparedFolder(folder);
+    const fs::path dataName = ComparedFolder(data.Name);
+    if (name == dataName) return {folder, data.Folder, data.Why, data.Opened};
+    const fs::path below = name.lexically_relative(dataName);
+    if (!below.empty() && *below.begin() != "..") {
+      // Below a data folder that did not hold the data file: the name is not trusted either.
+      if (!data.Folder && data.Opened) return {folder, nullptr, data.Why, true};
+      if (data.Folder) {
+        try {
+          auto opened = std::make_shared<const TOpenedFolder>(folder, *data.Folder, below);
+          return {folder, std::move(opened), {}, false};
+        } catch (const std::exception&) {
+          // A link below the data file's folder (one the user made): opened as any other folder.
+        }
+      }
+    }
+    return OpenStepFolder(folder);
+  }
+
+  // Holds the folder of an export for its writer (TWriterChecks::FolderOf): why it was refused
+  // (its name stands for another folder now), or empty. A folder that cannot be opened raises,
+  // as the table's writer would.
+  std::string HoldExportFolder(const std::string& path) {
+    THeldFolder held = HoldFolder(fs::path(path).parent_path());
+    if (!held.Folder && !held.Opened) throw EFileIOError(held.Why);
+    if (std::string why = held.Problem(); !why.empty()) return why;
+    const std::lock_guard<std::mutex> lock(heldMutex_);
+    heldExports_[(ComparedFolder(fs::path(path).parent_path()) / fs::path(path).filename())
+                     .string()] = std::move(held.Folder);
+    return {};
+  }
+
+  // What the writers of the step are given: the folders held for its exports, and the question
+  // asked of each target again just before its rename, in its held folder (a file put there
+  // while the step worked is the user's unless the post analyses wrote it).
+  TWriterChecks WriterChecks() {
+    TWriterChecks checks;
+    checks.FolderOf = [this](const fs::path& target) -> std::shared_ptr<const TOpenedFolder> {
+      const std::lock_guard<std::mutex> lock(heldMutex_);
+      const auto found = heldExports_.find(target.string());
+      return found == heldExports_.end() ? nullptr : found->second;
+    };
+    checks.Ask = [this](int dir, const std::string& name, const fs::path& target) {
+      std::string why = AskAgain(dir, name, target.string());
+      if (!why.empty()) refused_ = true;
+      return why;
+    };
+    return checks;
+  }
+
+  // Whether the entry Name of the held folder Dir may still be replaced by the file Path of the
+  // step: as MayReplace and the read-only rule of Replaced, asked of what stands there now.
+  std::string AskAgain(int dir, const std::string& name, const std::string& path) const {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return {};
+    if (ReadOnlyFile(dir, name))
+      return PostProtectedFileText("the file", path, "the read-only file " + path);
+    if (!ConfirmedByUser(programs_) && !WrittenByPostAnalyses(dir, name))
+      return PostUnconfirmedReplaceText("the file", path);
+    return {};
+  }
+
   // What writing Path would replace among the files that this step may not write: the data
   // file of the run and its set, the files of the runner and the data files the steps of the
   // run wrote (but this step's own output of the same data file); empty when none.
@@ -362,7 +473,11 @@ class TStepRun final : public TPostStepRun {
   TStepProject* project_;
   std::vector<std::string>& outputs_;
   const TPostProgramPermit& programs_;
-  bool refused_ = false;
+  // Set by the writers of the step's worker threads too.
+  std::atomic<bool> refused_ = false;
+  std::mutex heldMutex_;
+  // The folders held for the step's exports, by the names their writers are given.
+  std::map<std::string, std::shared_ptr<const TOpenedFolder>> heldExports_;
 };
 
 }  // namespace
@@ -721,13 +836,15 @@ TPostFileOutcome TPostProcessDataAcquisition::RunPostAnalyses(const std::string&
   // The data file with its channel files and its zip archive: no step writes any of them.
   TPostProtectedFiles analysed;
   analysed.Add(DataFileName, TPostProtectedKind::AnalysedDataFile);
+  const THeldFolder dataFolder = OpenDataFolder(DataFileName);
   const TRunnerParts parts{reports_,
                            ReportExportFileName,
                            ExportReportFormat,
                            startProgram_,
                            [this](const std::string& line) { AddLog(line); },
                            untouchable_,
-                           analysed};
+                           analysed,
+                           dataFolder};
 
   try {
     if (n > static_cast<std::size_t>(kMaxPostAnalysisSteps))

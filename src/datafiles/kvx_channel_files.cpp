@@ -437,6 +437,10 @@ void WriteKVXDataFile(const std::string& FileName, const std::string& Verb, doub
   }
   TAtomicFileWriter headerWriter(FileName);
   headerWriter.Write(header);
+  // Each file is completed and asked about its target before any of the set replaces one: a
+  // refusal leaves the whole set as it was.
+  for (auto& writer : writers) writer->Complete();
+  headerWriter.Complete();
   for (auto& writer : writers) writer->Commit();
   headerWriter.Commit();
 }

@@ -221,11 +221,14 @@ struct TRegularFilesOnly::TScope {
   std::shared_ptr<const TOpenedFolder> Folder;
   std::shared_ptr<const TScope> Outer;
   std::function<void(int)> Written;
+  TWriterChecks Checks;
 };
 
 namespace {
 
 thread_local std::shared_ptr<const TRegularFilesOnly::TScope> tWriterScope;
+// Set while a Written handler runs: what it writes itself is not asked (TWriterChecks::Ask).
+thread_local bool tInWritten = false;
 
 bool RegularFileOnly(const std::filesystem::path& target) {
   const std::string name = ComparedName(target);
@@ -234,14 +237,27 @@ bool RegularFileOnly(const std::filesystem::path& target) {
   return false;
 }
 
-// The descriptor of the opened folder in which a scope of this thread has Target written, or -1.
-int HeldFolder(const std::filesystem::path& target) {
+// The opened folder in which a scope of this thread has Target written (the one held when it
+// was checked, else the scope's own folder when Target lies directly in it), or null.
+std::shared_ptr<const TOpenedFolder> HeldFolder(const std::filesystem::path& target) {
   const std::filesystem::path name = ComparedName(target);
   const std::string folder = FolderName(name.parent_path());
+  for (const auto* s = tWriterScope.get(); s != nullptr; s = s->Outer.get()) {
+    if (name.string().rfind(s->Prefix, 0) != 0) continue;
+    if (s->Checks.FolderOf)
+      if (auto held = s->Checks.FolderOf(name)) return held;
+    if (s->Folder && s->Folder->Name() == folder) return s->Folder;
+  }
+  return nullptr;
+}
+
+// The Ask of the innermost scope of this thread that takes Target and has one, or null.
+const TWriterChecks* AskingScope(const std::filesystem::path& target) {
+  if (tInWritten) return nullptr;
+  const std::string name = ComparedName(target);
   for (const auto* s = tWriterScope.get(); s != nullptr; s = s->Outer.get())
-    if (s->Folder && s->Folder->Name() == folder && name.string().rfind(s->Prefix, 0) == 0)
-      return s->Folder->Descriptor();
-  return -1;
+    if (s->Checks.Ask && name.rfind(s->Prefix, 0) == 0) return &s->Checks;
+  return nullptr;
 }
 
 // The Written of the innermost scope of this thread that takes Target and has one, or null.
@@ -289,6 +305,29 @@ TOpenedFolder::TOpenedFolder(const std::filesystem::path& Folder) {
   fd_ = fd;
 }
 
+TOpenedFolder::TOpenedFolder(const std::filesystem::path& Folder, const TOpenedFolder& Above,
+                             const std::filesystem::path& Below) {
+  name_ = FolderName(Folder);
+  int fd = ::fcntl(Above.Descriptor(), F_DUPFD_CLOEXEC, 0);
+  const auto fail = [&](int error) {
+    if (fd >= 0) ::close(fd);
+    throw EFileIOError("Cannot open folder " + Folder.string() + ": " +
+                       (error == ELOOP || error == ENOTDIR
+                            ? std::string("a part of it is a symbolic link")
+                            : Reason(error)));
+  };
+  if (fd < 0) fail(errno);
+  for (const auto& part : Below) {
+    if (part.empty() || part == ".") continue;
+    const int next = ::openat(fd, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    if (next < 0) fail(error);
+    ::close(fd);
+    fd = next;
+  }
+  fd_ = fd;
+}
+
 TOpenedFolder::~TOpenedFolder() {
   if (fd_ >= 0) ::close(fd_);
 }
@@ -303,10 +342,18 @@ bool TOpenedFolder::NamedBy(const std::filesystem::path& Folder) const {
 
 TRegularFilesOnly::TRegularFilesOnly(const std::filesystem::path& Prefix,
                                      std::shared_ptr<const TOpenedFolder> Folder,
-                                     std::function<void(int Fd)> Written)
+                                     std::function<void(int Fd)> Written, TWriterChecks Checks)
     : outer_(tWriterScope) {
-  tWriterScope = std::make_shared<const TScope>(
-      TScope{ComparedName(Prefix), std::move(Folder), outer_, std::move(Written)});
+  tWriterScope = std::make_shared<const TScope>(TScope{
+      ComparedName(Prefix), std::move(Folder), outer_, std::move(Written), std::move(Checks)});
+}
+
+int OpenInWriterFolder(const std::filesystem::path& Target, int Flags) {
+  const auto held = HeldFolder(Target);
+  const std::string name = Target.filename().string();
+  if (held && !name.empty())
+    return ::openat(held->Descriptor(), name.c_str(), Flags | O_NOFOLLOW | O_CLOEXEC);
+  return ::open(Target.c_str(), Flags | O_NOFOLLOW | O_CLOEXEC);
 }
 
 TRegularFilesOnly::~TRegularFilesOnly() { tWriterScope = outer_; }
@@ -361,6 +408,7 @@ std::vector<std::string> RemoveStaleTemporaryFiles(
 
 TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkTarget links)
     : target_(target) {
+  CallHook(TAtomicWriterStage::Begun, target_);
   if (links == TLinkTarget::Follow && RegularFileOnly(target)) links = TLinkTarget::Refuse;
   replace_ = links == TLinkTarget::Follow ? FileToReplace(target) : target;
   std::filesystem::path dir = replace_.parent_path();
@@ -369,10 +417,10 @@ TAtomicFileWriter::TAtomicFileWriter(const std::filesystem::path& target, TLinkT
   if (name_.empty() || name_ == "." || name_ == "..")
     throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(EISDIR));
   // The folder is held open: the temporary file is made and renamed in it, whatever its name
-  // comes to stand for meanwhile. A step's output folder was opened before its worker began.
-  const int held = links == TLinkTarget::Refuse ? HeldFolder(target) : -1;
-  dir_ = held >= 0 ? ::fcntl(held, F_DUPFD_CLOEXEC, 0)
-                   : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // comes to stand for meanwhile. A step's output folder was opened before it was checked.
+  const auto held = links == TLinkTarget::Refuse ? HeldFolder(target) : nullptr;
+  dir_ = held ? ::fcntl(held->Descriptor(), F_DUPFD_CLOEXEC, 0)
+              : ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir_ < 0) throw EFileIOError("Cannot create file " + target.string() + ": " + Reason(errno));
   CallHook(TAtomicWriterStage::FolderOpened, target_);
   try {
@@ -468,7 +516,45 @@ void TAtomicFileWriter::Write(const void* data, std::size_t size) {
   written_ += size;
 }
 
+void TAtomicFileWriter::AskAgain() {
+  // What came to stand at the name meanwhile is checked again; the rename itself replaces the
+  // entry of the folder and never follows a link.
+  try {
+    CheckEntry(true);
+    if (const TWriterChecks* checks = AskingScope(target_))
+      if (std::string why = checks->Ask(dir_, name_, target_); !why.empty())
+        throw EFileIOError(why);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+}
+
 void TAtomicFileWriter::Commit() {
+  if (!complete_)
+    Complete();
+  else if (file_ == nullptr && !temp_.empty())
+    AskAgain();  // other files of a set were completed meanwhile
+  if (temp_.empty())
+    throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
+  // The target carries no mark of the writer's: only a file marked on purpose (a series file)
+  // is ever taken for this program's leftover. Taken off only now, so that a writer killed at
+  // any earlier moment (the flush and the sync are most of a write's time) leaves a temporary
+  // file that the next clean-up proves its own.
+  RemoveIdentityAttribute(lock_);
+  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
+    const int error = errno;
+    Discard();
+    throw EFileIOError("Cannot rename temporary file to " + target_.string() + ": " +
+                       Reason(error));
+  }
+  temp_.clear();
+  RemoveStaleTemps(dir_, replace_.parent_path().string(), name_);
+  Discard();
+  CallHook(TAtomicWriterStage::Renamed, target_);
+}
+
+void TAtomicFileWriter::Complete() {
   if (file_ == nullptr)
     throw EFileIOError("Error writing file " + target_.string() + ": the file is closed");
   int error = 0;
@@ -484,30 +570,16 @@ void TAtomicFileWriter::Commit() {
     throw EFileIOError("Error writing file " + target_.string() + ": " + Reason(error));
   }
   CallHook(TAtomicWriterStage::BeforeRename, target_);
-  // What came to stand at the name meanwhile is checked again; the rename itself replaces the
-  // entry of the folder and never follows a link.
-  try {
-    CheckEntry(true);
-  } catch (...) {
-    Discard();
-    throw;
+  AskAgain();
+  if (const auto* written = WrittenHandler(target_)) {
+    struct TInWritten {
+      bool outer = tInWritten;
+      TInWritten() { tInWritten = true; }
+      ~TInWritten() { tInWritten = outer; }
+    } inWritten;
+    (*written)(lock_);
   }
-  if (const auto* written = WrittenHandler(target_)) (*written)(lock_);
-  // The target carries no mark of the writer's: only a file marked on purpose (a series file)
-  // is ever taken for this program's leftover. Taken off only now, so that a writer killed at
-  // any earlier moment (the flush and the sync are most of a write's time) leaves a temporary
-  // file that the next clean-up proves its own.
-  RemoveIdentityAttribute(lock_);
-  if (::renameat(dir_, temp_.c_str(), dir_, name_.c_str()) != 0) {
-    error = errno;
-    Discard();
-    throw EFileIOError("Cannot rename temporary file to " + target_.string() + ": " +
-                       Reason(error));
-  }
-  temp_.clear();
-  RemoveStaleTemps(dir_, replace_.parent_path().string(), name_);
-  Discard();
-  CallHook(TAtomicWriterStage::Renamed, target_);
+  complete_ = true;
 }
 
 void WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,

@@ -50,8 +50,13 @@ class TAtomicFileWriter {
   // Raises EFileIOError "Error writing file <target>: <reason>" when the bytes cannot be written.
   void Write(const void* data, std::size_t size);
   void Write(std::string_view bytes) { Write(bytes.data(), bytes.size()); }
-  // Flushes, syncs, closes and renames over the target; raises EFileIOError on any failure, in
-  // which case the old target is untouched.
+  // Flushes, syncs and closes the file and checks its target again (the last question before
+  // the rename); raises EFileIOError on any failure or refusal, in which case the old target is
+  // untouched. Commit then only renames. Writers of a set of files complete each before any of
+  // them replaces its target.
+  void Complete();
+  // Completes the file (unless done) and renames it over the target; raises EFileIOError on any
+  // failure, in which case the old target is untouched.
   void Commit();
 
   const std::filesystem::path& Target() const { return target_; }
@@ -59,6 +64,9 @@ class TAtomicFileWriter {
 
  private:
   void Discard();
+  // Checks the entry again and asks the scope (TWriterChecks::Ask); discards and raises when
+  // it may not be replaced.
+  void AskAgain();
   // Refuses the entry Name of the folder when it is a link or not a regular file.
   void CheckEntry(bool atCommit) const;
   std::filesystem::path target_;
@@ -68,6 +76,7 @@ class TAtomicFileWriter {
   int dir_ = -1;                   // the folder of replace_
   std::FILE* file_ = nullptr;
   int lock_ = -1;  // holds the temporary file's lock from its close to its rename
+  bool complete_ = false;
   std::size_t written_ = 0;
 };
 
@@ -82,6 +91,10 @@ class TOpenedFolder {
  public:
   // Raises EFileIOError "Cannot open folder <folder>: <reason>".
   explicit TOpenedFolder(const std::filesystem::path& Folder);
+  // The folder Folder below the opened folder Above (Below: the parts between them), each part
+  // opened from Above without following a link. Raises EFileIOError as above.
+  TOpenedFolder(const std::filesystem::path& Folder, const TOpenedFolder& Above,
+                const std::filesystem::path& Below);
   ~TOpenedFolder();
   TOpenedFolder(const TOpenedFolder&) = delete;
   TOpenedFolder& operator=(const TOpenedFolder&) = delete;
@@ -107,11 +120,22 @@ class TOpenedFolder {
 // a descriptor of each such file once the file is complete and closed, before it replaces its
 // target (the post analyses mark what they wrote there); of nested scopes, the innermost that
 // has one and takes the file.
+// Given Checks: FolderOf names the folder that was held when a file was checked (null: none),
+// in which that file is then made and renamed; Ask is asked just before a file replaces its
+// target, with the held folder and the target's name in it, whether it may replace what stands
+// there now (a text: it may not, and nothing is renamed). Files that a Written handler writes
+// itself (a record of them) are not asked.
+struct TWriterChecks {
+  std::function<std::shared_ptr<const TOpenedFolder>(const std::filesystem::path& Target)> FolderOf;
+  std::function<std::string(int DirFd, const std::string& Name,
+                            const std::filesystem::path& Target)>
+      Ask;
+};
 class TRegularFilesOnly {
  public:
   explicit TRegularFilesOnly(const std::filesystem::path& Prefix,
                              std::shared_ptr<const TOpenedFolder> Folder = nullptr,
-                             std::function<void(int Fd)> Written = {});
+                             std::function<void(int Fd)> Written = {}, TWriterChecks Checks = {});
   ~TRegularFilesOnly();
   TRegularFilesOnly(const TRegularFilesOnly&) = delete;
   TRegularFilesOnly& operator=(const TRegularFilesOnly&) = delete;
@@ -122,6 +146,12 @@ class TRegularFilesOnly {
  private:
   std::shared_ptr<const TScope> outer_;
 };
+
+// Opens the file Target with Flags (never following a link there) in the folder in which a
+// writer of this thread would make it (a TRegularFilesOnly scope's held folder), else by its
+// name; -1 with errno on failure. A file read to be written again (a table appended to) is so
+// read from the folder it is written into.
+int OpenInWriterFolder(const std::filesystem::path& Target, int Flags);
 
 // Removes the temporary files that writers killed outright left in Folder (those older than this
 // process that nobody holds and that are proven a writer's, as a commit removes them) of the
@@ -152,6 +182,7 @@ class TWriterScopeCarrier {
 // For tests: the stages at which every writer calls the hook with its target, so that a test can
 // change the folder at a given moment.
 enum class TAtomicWriterStage {
+  Begun,         // the writer is made, its folder not opened yet (a caller's check is done)
   FolderOpened,  // the folder is held, no temporary file made yet
   BeforeRename,  // the temporary file is complete and closed
   Renamed,       // the target is replaced

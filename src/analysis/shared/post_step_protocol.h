@@ -121,6 +121,9 @@ struct TPostExportContext {
   // outside the data file's folder unconfirmed, is a link, ...): the run of the data file ends
   // after the step, as for every other error of a step.
   std::function<void()> Refused{};
+  // Holds the folder of Path before it is checked: the export is then written only in that
+  // folder. Why it cannot be held (the export is refused), or empty. Empty: not held.
+  std::function<std::string(const std::string& Path)> HoldFolder{};
 };
 
 // Every occurrence of "[FILENAME]" (case-sensitive) replaced by Name.

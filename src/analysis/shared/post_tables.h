@@ -43,7 +43,8 @@ class TPostTable {
 
  private:
   static std::string ReadExisting(const std::filesystem::path& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    // Read from the folder the table is written into, never through a link.
+    const int fd = OpenInWriterFolder(name, O_RDONLY | O_NONBLOCK);
     if (fd < 0) {
       if (errno == ENOENT) return {};
       if (errno == ELOOP)
@@ -100,14 +101,18 @@ inline std::optional<std::string> ExportName(const TPostExportContext& ctx, cons
     return std::nullopt;
   }
   std::string path = PostExportPath(tmpl, name, ctx.DataFileName);
-  // The measured data and the files the run reads are never an export, whatever was confirmed.
-  std::string replaced = PostReplacedFile(path, ctx.DataFileName, kAnalysedDataFile);
-  if (replaced.empty() && ctx.ReplacedFile) replaced = ctx.ReplacedFile(path);
   const auto refuse = [&](std::string text) {
     ctx.Failures.push_back(std::move(text));
     if (ctx.Refused) ctx.Refused();
     return std::nullopt;
   };
+  // Its folder is held from here to the table's rename: the checks and the write are of one
+  // folder, whatever its name comes to stand for meanwhile.
+  if (ctx.HoldFolder)
+    if (std::string why = ctx.HoldFolder(path); !why.empty()) return refuse(caption + ": " + why);
+  // The measured data and the files the run reads are never an export, whatever was confirmed.
+  std::string replaced = PostReplacedFile(path, ctx.DataFileName, kAnalysedDataFile);
+  if (replaced.empty() && ctx.ReplacedFile) replaced = ctx.ReplacedFile(path);
   if (!replaced.empty())
     return refuse(PostProtectedFileText(caption + ": the export", path, replaced));
   const bool outside = !PostExportStaysWithDataFile(path, ctx.DataFileName);

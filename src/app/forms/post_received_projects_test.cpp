@@ -12,6 +12,7 @@
 // behind the user's back); the exit code.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -25,8 +26,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -46,8 +49,10 @@
 #include "datafiles/forms/data_file_host.h"
 #include "testing/fuse_mount.h"
 #include "testing/private_mount.h"
+#include "testing/scoped_test_hook.h"
 #include "testing/scripted_prompt.h"
 #include "testing/test_support.h"
+#include "types/atomic_file.h"
 #include "types/main_settings.h"
 #include "types/number_text.h"
 #include "ui/forms/recording_prompt_test_support.h"
@@ -1121,6 +1126,227 @@ TEST(ReceivedPostProjects, NoFileOfTheRunIsReplacedThroughSshfs) {
     GTEST_SKIP() << "no sshfs mount can be made here: " << *why;
 }
 
+// A colleague who may write the data folder's parent swaps the data folder for a link to the
+// user's private folder (victims/) while a step works: at the moment between a table's check and
+// its write, or after an earlier step, before a later step's table or output is checked. Nothing
+// is written in the private folder and none of its files changes, with the project confirmed or
+// not: a file checked is written in the folder it was checked in (the data folder, moved away),
+// and a file checked while the name stands for another folder is refused.
+TEST(ReceivedPostProjects, AFolderSwappedForALinkDuringARunGetsNoFileThroughIt) {
+  struct TSwapCase {
+    const char* Name;
+    std::function<TSteps(TTree&)> Make;
+    TAtomicWriterStage Stage;
+    const char* At;     // the file at whose stage the folder is swapped
+    const char* Moved;  // what the moved data folder holds afterwards; empty: none
+    const char* Says;   // empty: the run succeeds
+  };
+  const TSwapCase cases[] = {
+      {"between a table's check and its write",
+       [](TTree& t) { return TSteps{t.Table("spec.txt")}; }, TAtomicWriterStage::Begun, "spec.txt",
+       "spec.txt", ""},
+      {"before a later step's table is checked",
+       [](TTree& t) {
+         return TSteps{t.Table("spec.txt"), t.Table("spec2.txt", "ts2.MGP")};
+       },
+       TAtomicWriterStage::Renamed, "spec.txt", "spec.txt",
+       "the folder @/data was replaced while it was checked; nothing was written there"},
+      {"before a later step's output is checked",
+       [](TTree& t) {
+         return TSteps{t.Table("spec.txt"), t.Filtering("data")};
+       },
+       TAtomicWriterStage::Renamed, "spec.txt", "spec.txt",
+       "the folder @/data was replaced while it was checked; nothing was written there"},
+  };
+  for (const TSwapCase& c : cases) {
+    for (const bool allowAll : {false, true}) {
+      for (const bool userFiles : {false, true}) {
+        SCOPED_TRACE(std::string(c.Name) + (allowAll ? ", --allow-programs" : "") +
+                     (userFiles ? ", the private folder holds files of those names" : ""));
+        TTree t;
+        SavePostAnalysisProject(t.Project, 0, c.Make(t));
+        if (userFiles)
+          for (const char* name : {"spec.txt", "spec2.txt", "run.dat.Filt.dat"})
+            WriteFileBytes(t("victims/" + std::string(name)), std::string("the user's ") + name);
+        const auto listing = [&] {
+          std::map<std::string, std::string> files;
+          for (const auto& e : fs::directory_iterator(t("victims")))
+            files[e.path().filename().string()] = ReadFileBytes(e.path());
+          return files;
+        };
+        const auto before = listing();
+        bool swapped = false;
+        const TScopedTestHook hook(AtomicWriterTestHook(),
+                                   [&](TAtomicWriterStage stage, const fs::path& target) {
+                                     if (swapped || stage != c.Stage || target.filename() != c.At)
+                                       return;
+                                     fs::rename(t("data"), t("data.moved"));
+                                     fs::create_symlink(t("victims"), t("data"));
+                                     swapped = true;
+                                   });
+        std::string output;
+        const int exit = RunConsole(t, allowAll, nullptr, output);
+        ASSERT_TRUE(swapped) << output;
+        EXPECT_EQ(listing(), before) << output;
+        if (*c.Moved != '\0')
+          EXPECT_FALSE(ReadFileBytes(t("data.moved/" + std::string(c.Moved))).empty()) << output;
+        if (*c.Says == '\0') {
+          EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+        } else {
+          EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+          // Unconfirmed, a file of the private folder seen through the link may be refused
+          // first, as a file the post analyses did not write.
+          if (allowAll || !userFiles)
+            EXPECT_NE(output.find(InTree(t, c.Says)), std::string::npos) << output;
+        }
+      }
+    }
+  }
+}
+
+// A file that the user puts over an earlier output while the step that writes it anew works (a
+// corrected table, a corrected channel file of a KVX set) is the user's: a project nobody
+// confirmed refuses it just before the rename, exit 4, and no file of the output is replaced; a
+// confirmed one replaces it. Unchanged, the outputs of the earlier run are replaced.
+TEST(ReceivedPostProjects, AFilePutOverAnOutputWhileTheStepWorksIsAskedForAgain) {
+  struct TChangeCase {
+    const char* Name;
+    bool KVX;
+    bool Change;
+    bool AllowAll;
+  };
+  const TChangeCase cases[] = {
+      {"a table, unchanged", false, false, false},
+      {"a table, the user's put over it", false, true, false},
+      {"a table, the user's put over it, --allow-programs", false, true, true},
+      {"a KVX set, unchanged", true, false, false},
+      {"a KVX set, the user's channel file put over one", true, true, false},
+      {"a KVX set, the user's channel file put over one, --allow-programs", true, true, true},
+  };
+  for (const TChangeCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTree t;
+    SavePostAnalysisProject(t.Project, 0,
+                            {c.KVX ? t.KVXFiltering() : t.Table("[FILENAME].fd.txt")});
+    std::string output;
+    ASSERT_EQ(RunConsole(t, false, nullptr, output), kPostAnalysisExitOk) << output;
+    const std::vector<std::string> files =
+        c.KVX ? std::vector<std::string>{t("data/messung.dtx.Filt.dtx"),
+                                         t("data/messung.dtx.Filt.K01"),
+                                         t("data/messung.dtx.Filt.K02")}
+              : std::vector<std::string>{t("data/run.dat.fd.txt")};
+    // The user's file goes over the last file of the output when the first is complete.
+    const std::string changed = files.back();
+    const std::string corrected(c.KVX ? 6000 : 40, '\x05');
+    std::vector<std::string> earlier;
+    for (const auto& f : files) earlier.push_back(ReadFileBytes(f));
+    bool put = false;
+    const TScopedTestHook hook(
+        AtomicWriterTestHook(), [&](TAtomicWriterStage stage, const fs::path& target) {
+          if (!c.Change || put || stage != TAtomicWriterStage::BeforeRename ||
+              target.string() != (c.KVX ? files[1] : files[0]))
+            return;
+          WriteFileBytes(t("data/corrected"), corrected);
+          fs::rename(t("data/corrected"), changed);
+          put = true;
+        });
+    const int exit = RunConsole(t, c.AllowAll, nullptr, output);
+    EXPECT_EQ(put, c.Change);
+    // Compared without printing: the files of a KVX set are binary.
+    if (!c.Change || c.AllowAll) {
+      EXPECT_EQ(exit, kPostAnalysisExitOk) << output;
+      EXPECT_TRUE(ReadFileBytes(changed) != corrected);
+      continue;
+    }
+    EXPECT_EQ(exit, kPostAnalysisExitStepFailed) << output;
+    EXPECT_NE(output.find("the file " + changed +
+                          " would replace a file that the post analyses did not write; only a "
+                          "confirmed post-analysis project may replace it"),
+              std::string::npos)
+        << output;
+    EXPECT_TRUE(ReadFileBytes(changed) == corrected);
+    for (std::size_t i = 0; i + 1 < files.size(); ++i)
+      EXPECT_TRUE(ReadFileBytes(files[i]) == earlier[i]) << files[i] << ": no file of it replaced";
+  }
+}
+
+// A data folder on another file system: a tmpfs or a ramfs, or an ext4 or vfat image, mounted
+// on the tree's data folder in a private mount namespace. Empty Why: mounted.
+struct TDataDisk {
+  std::string Why;
+  fs::path At;
+  TDataDisk(const TTree& t, const std::string& type) : At(t("data")) {
+    // The data file the tree wrote goes onto the new file system.
+    const std::string data = ReadFileBytes(t.DataFile);
+    bool mounted = false;
+    if (type == "tmpfs" || type == "ramfs") {
+      mounted = ::mount(type.c_str(), At.c_str(), type.c_str(), 0, nullptr) == 0;
+      if (!mounted) Why = type + " cannot be mounted: " + std::strerror(errno);
+    } else {
+      const fs::path image = t.dir / (type + ".img");
+      { std::ofstream(image, std::ios::binary).flush(); }
+      fs::resize_file(image, 16u << 20);
+      const std::string make = (type == "vfat" ? "mkfs.fat '" : "mkfs.ext4 -q -F -m 0 '") +
+                               image.string() + "' >/dev/null 2>&1";
+      const std::string mount =
+          "mount -o loop '" + image.string() + "' '" + At.string() + "' >/dev/null 2>&1";
+      mounted = std::system(make.c_str()) == 0 && std::system(mount.c_str()) == 0;
+      if (!mounted) Why = "no " + type + " image can be made and mounted here";
+    }
+    if (mounted) WriteFileBytes(t.DataFile, data);
+  }
+  ~TDataDisk() {
+    if (Why.empty()) ::umount2(At.c_str(), MNT_DETACH);
+  }
+  TDataDisk(const TDataDisk&) = delete;
+  TDataDisk& operator=(const TDataDisk&) = delete;
+};
+
+// Runs again, a project nobody confirmed replaces the files it wrote itself, unchanged: a table,
+// the data file of a Filtering step and every file of a KVX set, asked again just before each
+// rename, on file systems with user attributes (ext4, tmpfs) and without (ramfs, vfat: the record
+// of outputs proves them).
+TEST(ReceivedPostProjects, ARunAgainReplacesItsOwnUnchangedOutputsOnEveryFileSystem) {
+  for (const std::string type : {"ext4", "tmpfs", "ramfs", "vfat"}) {
+    SCOPED_TRACE(type);
+    TTree t;
+    const fs::path record = t.dir / "home" / "share" / "Marelog3" / "PostAnalysisOutputs.txt";
+    SetPostOutputRecordFile(record.string());
+    struct TForget {
+      ~TForget() { SetPostOutputRecordFile({}); }
+    } forget;
+    std::string skipped;
+    const std::optional<std::string> refused = RunWithPrivateMounts([&] {
+      const TDataDisk disk(t, type);
+      if (!disk.Why.empty()) {
+        skipped = disk.Why;
+        return;
+      }
+      const TSteps ascii = {t.Table("[FILENAME].fd.txt"), t.Filtering("data")};
+      const TSteps kvx = {t.KVXFiltering(), t.KVXTable("[FILENAME].fd.txt", "[FILENAME].sp.txt")};
+      const std::vector<std::string> outputs = {
+          t("data/run.dat.fd.txt"),       t("data/run.dat.Filt.dat"),
+          t("data/messung.dtx.Filt.dtx"), t("data/messung.dtx.Filt.K01"),
+          t("data/messung.dtx.Filt.K02"), t("data/messung.dtx.fd.txt"),
+          t("data/messung.dtxCh1.sp.txt")};
+      for (const auto& [steps, data] :
+           {std::pair{ascii, t("data/run.dat")}, std::pair{kvx, t("data/messung.dtx")}}) {
+        for (int run = 1; run <= 2; ++run) {
+          SCOPED_TRACE(data + ", run " + std::to_string(run));
+          auto runner =
+              TPostProcessDataAcquisition::Create(steps, BuiltPostStepKinds(), nullptr, {});
+          const auto r = runner->RunPostAnalyses(data);
+          EXPECT_TRUE(r.Succeeded()) << r.Error;
+          for (const auto& s : r.Steps) EXPECT_TRUE(s.Succeeded) << s.Text;
+        }
+      }
+      for (const auto& output : outputs) EXPECT_TRUE(fs::exists(output)) << output;
+    });
+    if (refused) GTEST_SKIP() << *refused;
+    if (!skipped.empty()) std::cout << "[ note ] left out: " << type << ": " << skipped << "\n";
+  }
+}
+
 namespace {
 
 // The Post Analyses window opens the project and asks; the answer is remembered in the
@@ -1257,6 +1483,41 @@ TEST_F(ReceivedPostProjectsWindow, AProjectThisUserSavedInTheWindowIsConfirmedAs
               std::string::npos)
         << output;
   }
+}
+
+// The window approves the project it wrote, by the bytes it wrote: another project put at the
+// name right after the save's rename (by a colleague who may write the folder) is not approved,
+// and its table does not replace the file the post analyses did not write.
+TEST_F(ReceivedPostProjectsWindow, TheWindowApprovesTheBytesItWroteNotWhatStandsAtTheNameAfter) {
+  TTree t;
+  const std::string table = t("data/results.txt");
+  const std::string older = "table of an older version\r\n";
+  WriteFileBytes(table, older);
+  const TSteps own = {t.Table("[FILENAME].own.txt")};
+  const TSteps other = {t.Table("results.txt", "other.MGP")};
+  bool swapped = false;
+  {
+    const TScopedTestHook hook(
+        AtomicWriterTestHook(), [&](TAtomicWriterStage stage, const fs::path& target) {
+          if (swapped || stage != TAtomicWriterStage::Renamed || target != t.Project) return;
+          swapped = true;
+          SavePostAnalysisProject(t.Project, 0, other);
+        });
+    form->Steps.SetSteps(own);
+    form->RefreshRows();
+    form->PageControlProject->setCurrentIndex(0);
+    ASSERT_TRUE(form->SaveProject(t.Project, 0));
+  }
+  ASSERT_TRUE(swapped);
+  std::string output;
+  EXPECT_EQ(RunConsole(t, false, &PostProgramApprovals(), output), kPostAnalysisExitStepFailed)
+      << output;
+  EXPECT_EQ(ReadFileBytes(table), older);
+  // The user's own project, saved again as the window wrote it, is confirmed.
+  SavePostAnalysisProject(t.Project, 0, own);
+  WriteFileBytes(t("data/run.dat.own.txt"), older);
+  EXPECT_EQ(RunConsole(t, false, &PostProgramApprovals(), output), kPostAnalysisExitOk) << output;
+  EXPECT_NE(ReadFileBytes(t("data/run.dat.own.txt")), older);
 }
 
 // A save of the window onto a FIFO, a socket or a device is refused by name, and the file stays

@@ -92,6 +92,19 @@ bool ReadAcquisitionPostAnalysisProject(const std::string& Project,
   return !error;
 }
 
+bool ReadAcquisitionPostAnalysisProjectBytes(const std::string& Bytes, const std::string& Project,
+                                             TDynamicVectorDataAcqPostAnalysisOptions& Steps) {
+  bool error = false;
+  try {
+    ReadPostAnalysisProjectBytes(Bytes, Steps, error);
+  } catch (const std::exception&) {
+    error = true;
+  }
+  if (error) Steps.clear();
+  ResolveStepProjectPaths(Steps, Project);
+  return !error;
+}
+
 TAcquisitionPostAnalysis::TAcquisitionPostAnalysis(const TPostStepKinds& Kinds,
                                                    TPostReportExporter* Reports,
                                                    TPostProgramStarter StartProgram)

@@ -51,6 +51,9 @@ class TAcquisitionPostAnalysis {
 // cannot be read or is not a post-analysis project.
 bool ReadAcquisitionPostAnalysisProject(const std::string& Project,
                                         TDynamicVectorDataAcqPostAnalysisOptions& Steps);
+// The same of the bytes of a project file named Project (the bytes a save wrote to it).
+bool ReadAcquisitionPostAnalysisProjectBytes(const std::string& Bytes, const std::string& Project,
+                                             TDynamicVectorDataAcqPostAnalysisOptions& Steps);
 
 // The program's service (its step kinds and report exporter, which must live as long as the
 // program; detached programs), installed into PostAnalysisServiceHook; its runners are shut

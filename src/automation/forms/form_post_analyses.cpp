@@ -20,6 +20,7 @@
 #include "datafiles/forms/form_add_file.h"
 #include "datafiles/forms/save_file_dialog.h"
 #include "datafiles/zip_members.h"
+#include "types/atomic_file.h"
 #include "types/file_names.h"
 #include "types/main_settings.h"
 #include "types/project_stream.h"
@@ -736,11 +737,14 @@ bool TFormPostAnalyses::SaveProject(const std::string& FileName, std::int32_t Fo
   }
   // Written through a temporary file: a failure raises and leaves the old project. Step projects
   // that the opened project named beside it keep their relative names.
-  SavePostAnalysisProject(FileName, Format, StepsAsSavedIn(PostAnalyses, FileName, relativeNames_));
+  const std::string bytes = PostAnalysisProjectBytes(
+      StepsAsSavedIn(PostAnalyses, FileName, relativeNames_), Format, MarelogVersion);
+  WriteFileAtomically(FileName, bytes);
   // The user's own project, as a run reads the saved file, counts as confirmed when it has
-  // nothing to ask (its outputs may then replace files the post analyses did not write).
+  // nothing to ask (its outputs may then replace files the post analyses did not write). What
+  // is approved is the bytes written, never what stands at the name afterwards.
   if (TDynamicVectorDataAcqPostAnalysisOptions saved;
-      ReadAcquisitionPostAnalysisProject(FileName, saved))
+      ReadAcquisitionPostAnalysisProjectBytes(bytes, FileName, saved))
     ApproveSavedPostProject(saved, PostProgramApprovals());
   ProjectState.ProjectVersion = MarelogVersion;
   ProjectState.ProjectFormat = Format;
