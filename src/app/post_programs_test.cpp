@@ -1835,8 +1835,8 @@ struct TStrangerTree {
   const fs::path lab = dir / "lab.txt", stranger = dir / "stranger.txt";
   const std::string data = (dir / "t001.dat").string();
   static std::string Tool(const fs::path& Marker) {
-    return "#!/bin/sh\necho ran > \"" + Marker.string() + ".part\"\n/bin/mv \"" +
-           Marker.string() + ".part\" \"" + Marker.string() + "\"\n";
+    return "#!/bin/sh\necho ran > \"" + Marker.string() + ".part\"\n/bin/mv \"" + Marker.string() +
+           ".part\" \"" + Marker.string() + "\"\n";
   }
   TStrangerTree() {
     fs::create_directories(open);
@@ -1864,10 +1864,10 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
   const std::string o = t.open.string(), b = t.bin.string();
   const std::string byArgs = " of the PATH that its arguments set";
   const std::string byLine = " of the PATH that the first line of the program sets";
-  const std::string openOnArgs = "the folder " + o + byArgs + " can be written by others than " +
-                                 "you and root (mode 0777)";
-  const std::string openOnLine = "the folder " + o + byLine + " can be written by others than " +
-                                 "you and root (mode 0777)";
+  const std::string openOnArgs =
+      "the folder " + o + byArgs + " can be written by others than " + "you and root (mode 0777)";
+  const std::string openOnLine =
+      "the folder " + o + byLine + " can be written by others than " + "you and root (mode 0777)";
   const std::string inOpen = "the folder " + o + ", in which the file " + o + "/evil.sh named in ";
   const std::string relOpen = fs::relative(t.open, fs::current_path()).string();
   const std::string relBin = fs::relative(t.bin, fs::current_path()).string();
@@ -1941,6 +1941,33 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
     EXPECT_TRUE(fs::exists(t.lab));
     EXPECT_FALSE(fs::exists(t.stranger));
   }
+
+  // The current folder, as "." or an empty entry, where the program starts: one that everyone
+  // may write is refused.
+  struct TCurrentFolder {
+    fs::path Was = fs::current_path();
+    explicit TCurrentFolder(const fs::path& Folder) { fs::current_path(Folder); }
+    ~TCurrentFolder() {
+      std::error_code ec;
+      fs::current_path(Was, ec);
+    }
+    TCurrentFolder(const TCurrentFolder&) = delete;
+    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+  } const inOpenFolder(t.open);
+  for (const std::string entry : {".", ""}) {
+    WriteScript(t.program, "#!/usr/bin/env -S PATH=/usr/bin:/bin:" + entry + " nohup labtool\n");
+    const std::string refusal = "the folder " + o + " (the entry \"" + entry + "\"" + byLine +
+                                ") can be written by others than you and root (mode 0777)";
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(t.program.string(), "")};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, refusal) << entry;
+    std::string error;
+    const auto r = RunProgramStepStarted(t.program.string(), "", t.data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_EQ(r.Steps[0].Text,
+              "The program " + t.program.string() + " was not started: " + refusal);
+  }
 }
 
 TEST(PostPrograms, AFileThatAnEnvLineNamesIsPinnedAndAChangeAsksAgain) {
@@ -1962,16 +1989,16 @@ TEST(PostPrograms, AFileThatAnEnvLineNamesIsPinnedAndAChangeAsksAgain) {
   TStubWorkers workers;
   const TPostStepKinds kinds = StubStepKinds(workers);
   std::vector<std::string> started;
-  auto runner = TPostProcessDataAcquisition::Create(steps, kinds, nullptr,
-                                                    [&](const TPostProgramLaunch& l) {
-                                                      started.push_back(l.Program);
-                                                      return true;
-                                                    });
+  auto runner =
+      TPostProcessDataAcquisition::Create(steps, kinds, nullptr, [&](const TPostProgramLaunch& l) {
+        started.push_back(l.Program);
+        return true;
+      });
   runner->AllowPrograms(permit);
   const auto r = runner->RunPostAnalyses(t.data);
   ASSERT_EQ(r.Steps.size(), 1u);
-  EXPECT_EQ(r.Steps[0].Text, "The file " + rc.string() + " named in the first line of the program " +
-                                 t.program.string() +
+  EXPECT_EQ(r.Steps[0].Text, "The file " + rc.string() +
+                                 " named in the first line of the program " + t.program.string() +
                                  " was changed after this post-analysis project was confirmed, "
                                  "so the program was not started; confirm the project again to "
                                  "run it");
@@ -1993,8 +2020,9 @@ TEST(PostPrograms, AStartedStepNamesTheFoldersLeftOutOfItsPathAndWhy) {
                           ":/usr/bin:/bin:" + t.open.string() + "::");
   // The script tells how its call of labtool ended.
   const fs::path status = t.dir / "status.txt";
-  WriteScript(t.program, "#!/bin/sh\nlabtool\necho $? > \"" + status.string() + ".part\"\n/bin/mv \"" +
-                             status.string() + ".part\" \"" + status.string() + "\"\n");
+  WriteScript(t.program, "#!/bin/sh\nlabtool\necho $? > \"" + status.string() +
+                             ".part\"\n/bin/mv \"" + status.string() + ".part\" \"" +
+                             status.string() + "\"\n");
   const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(t.program.string(), "")};
   TStubWorkers workers;
   const TPostStepKinds kinds = StubStepKinds(workers);
@@ -2015,9 +2043,9 @@ TEST(PostPrograms, AStartedStepNamesTheFoldersLeftOutOfItsPathAndWhy) {
       " can be written by others than you and root (mode 0775); the empty entry, which stands "
       "for whatever folder is current.";
   EXPECT_EQ(r.Steps[0].Text, report);
-  EXPECT_NE(std::find(log.begin(), log.end(),
-                      t.data + ": Step 1 (External Program) done: " + report),
-            log.end());
+  EXPECT_NE(
+      std::find(log.begin(), log.end(), t.data + ": Step 1 (External Program) done: " + report),
+      log.end());
   EXPECT_EQ(WaitForOutput(status), "127\n");
   EXPECT_FALSE(fs::exists(t.stranger));
 }

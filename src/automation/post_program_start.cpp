@@ -97,7 +97,8 @@ std::vector<TPostLeftOutFolder> PostLeftOutPathFolders(const std::string& Path) 
     if (entry.empty())
       why = "the empty entry, which stands for whatever folder is current";
     else if (entry[0] != '/')
-      why = "the relative entry " + shown + ", which stands for a folder of whatever folder is current";
+      why = "the relative entry " + shown +
+            ", which stands for a folder of whatever folder is current";
     else
       why = PostUnsafePathReason(entry, "the folder " + shown);
     if (!why.empty()) left.push_back({entry, why});

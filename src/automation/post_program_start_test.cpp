@@ -159,9 +159,9 @@ TEST(PostProgramStart, TheFoldersLeftOutOfPathAreNamedOnceWithTheirReason) {
   }
 
   const TProcessPath path(g + ":" + ok.string());
-  EXPECT_EQ(PostLeftOutPathText(),
-            "The PATH it was given leaves out, so that no tool is looked up there: " + groupWhy +
-                ".");
+  EXPECT_EQ(
+      PostLeftOutPathText(),
+      "The PATH it was given leaves out, so that no tool is looked up there: " + groupWhy + ".");
   const TProcessPath safe(ok.string());
   EXPECT_EQ(PostLeftOutPathText(), "");
 }

@@ -384,7 +384,8 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
   return {};
 }
 
-std::vector<std::string> PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments) {
+std::vector<std::string> PostStepWords(bool ProgramIsEnv,
+                                       const std::vector<std::string>& Arguments) {
   std::vector<std::string> words = Arguments;
   if (!ProgramIsEnv) return words;
   // As far as env takes them apart (what it refuses starts nothing): its settings, its program
@@ -400,16 +401,17 @@ std::string PostSetPathReason(const std::string& Path, const std::string& Whose)
   for (const auto& entry : post_env::PathFolders(Path)) {
     const std::string shown = PostProgramDisplayText(entry);
     std::error_code ec;
-    const fs::path folder = fs::absolute(entry.empty() ? "." : entry, ec).lexically_normal();
+    fs::path folder = fs::absolute(entry.empty() ? "." : entry, ec).lexically_normal();
+    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
     if (ec)
       return "the entry \"" + PostProgramDisplayText(entry, true) + "\" of " + Whose +
              " cannot be checked (" + ec.message() + ")";
     // An empty or relative entry is the folder it stands for where the program starts.
-    const std::string subject =
-        entry.starts_with('/')
-            ? "the folder " + shown + " of " + Whose
-            : "the folder " + PostProgramDisplayText(folder.string()) + " (the entry \"" +
-                  PostProgramDisplayText(entry, true) + "\" of " + Whose + ")";
+    const std::string subject = entry.starts_with('/')
+                                    ? "the folder " + shown + " of " + Whose
+                                    : "the folder " + PostProgramDisplayText(folder.string()) +
+                                          " (the entry \"" + PostProgramDisplayText(entry, true) +
+                                          "\" of " + Whose + ")";
     struct stat st {};
     std::string why;
     if (::lstat(folder.c_str(), &st) == 0 || errno != ENOENT) {
@@ -450,8 +452,9 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
   for (std::size_t k = 0; reason.empty() && k < starts.size(); ++k) {
     const std::string shown = PostProgramDisplayText(starts[k].File);
     const std::string line =
-        "the first line of " + (k == 0 ? std::string("the program")
-                                       : "its interpreter " + PostProgramDisplayText(starts[k - 1].Name));
+        "the first line of " +
+        (k == 0 ? std::string("the program")
+                : "its interpreter " + PostProgramDisplayText(starts[k - 1].Name));
     if (starts[k].FoundByEnv) {
       // env as its line names it decides, by what it is, how the line is read.
       reason = PostUnsafePathReason(starts[k].Env.Env,
@@ -587,8 +590,8 @@ std::vector<TPostProgramCall> PostProgramCalls(
       if (unsafe.empty() && !file.Identity().RealProgram.empty() && !file.Error().empty() &&
           (pins.empty() || !pins.back().ContentSha256.empty()))
         unsafe = file.Error();
-      known = identities.emplace(c.ResolvedProgram, TKnown{file.Identity(), unsafe, file.Env()})
-                  .first;
+      known =
+          identities.emplace(c.ResolvedProgram, TKnown{file.Identity(), unsafe, file.Env()}).first;
     }
     const TPostProgramIdentity& id = known->second.Identity;
     c.Unsafe = known->second.Unsafe;

@@ -148,7 +148,8 @@ class TPostProgramFile {
 // The words of a step's arguments that name the files it reads and the PATH it sets: the
 // arguments, then, for a program that is env itself, the settings and the program with its
 // arguments as env takes its arguments apart (a -S text split).
-std::vector<std::string> PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments);
+std::vector<std::string> PostStepWords(bool ProgramIsEnv,
+                                       const std::vector<std::string>& Arguments);
 
 // Why a PATH value that the project's own text sets (a step's "PATH=..." argument, the setting
 // of an env line) may not be used: the first entry that fails the rules for a program's files
