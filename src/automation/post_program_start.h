@@ -53,7 +53,8 @@ std::vector<std::string> PostProgramEnvironment();
 
 // The environment that interpreter K of Chain gets (and, for K past its end, what the last one
 // gets): PostProgramEnvironment, changed by every env of the chain up to K as env changes it (a
-// PATH that an env line sets is the line's own).
+// PATH that an env line sets is the line's own, each of its folders checked before the start as
+// PostSetPathReason says).
 std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
                                        std::size_t K);
 

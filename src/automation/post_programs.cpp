@@ -402,10 +402,10 @@ std::string PostSetPathReason(const std::string& Path, const std::string& Whose)
     const std::string shown = PostProgramDisplayText(entry);
     std::error_code ec;
     fs::path folder = fs::absolute(entry.empty() ? "." : entry, ec).lexically_normal();
-    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
     if (ec)
       return "the entry \"" + PostProgramDisplayText(entry, true) + "\" of " + Whose +
              " cannot be checked (" + ec.message() + ")";
+    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
     // An empty or relative entry is the folder it stands for where the program starts.
     const std::string subject = entry.starts_with('/')
                                     ? "the folder " + shown + " of " + Whose
