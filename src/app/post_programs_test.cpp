@@ -1628,9 +1628,6 @@ TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
   fs::copy_file("/usr/bin/env", bin / "envcopy");
   fs::permissions(bin / "envcopy", fs::perms::owner_all);
   const TPathSetting path(open.string() + ":" + bin.string() + ":/usr/bin:/bin");
-  const std::string ahead = "the folder " + open.string() +
-                            ", which env searches for tool before " + tool.string() +
-                            ", can be written by others than you and root (mode 0777)";
   const struct {
     std::string Line;
     std::string Refusal;  // empty: started
@@ -1647,8 +1644,11 @@ TEST(PostPrograms, TheProgramThatEnvStartsIsHeldToTheInterpreterRules) {
       {(open / "env").string() + " -S tool",
        "the folder " + open.string() + ", in which its interpreter " + (open / "env").string() +
            " lies, can be written by others than you and root (mode 0777)"},
-      // The line's own PATH is the line's: the open folder ahead on it is refused.
-      {"/usr/bin/env -S PATH=" + open.string() + ":" + bin.string() + " tool", ahead},
+      // Every folder of a PATH that the line sets is held to the rules, the open one too.
+      {"/usr/bin/env -S PATH=" + open.string() + ":" + bin.string() + " tool",
+       "the folder " + open.string() +
+           " of the PATH that the first line of the program sets can be written by others than "
+           "you and root (mode 0777)"},
       {"/usr/bin/env -S PATH=" + bin.string() + " tool", ""},
       {"/usr/bin/env -S " + tool.string() + " --quiet", ""},
   };
@@ -1864,6 +1864,231 @@ TEST(PostPrograms, NoToolIsLookedUpInAFolderThatOthersMayWrite) {
             "its interpreter strangetool is found nowhere on PATH but in " + open.string() +
                 ", which is left out of the PATH a program gets: the folder " + open.string() +
                 " can be written by others than you and root (mode 0777)");
+}
+
+namespace {
+
+// A lab folder with its own labtool (bin, 0755) and a stranger's labtool and evil.sh in a folder
+// that everyone may write (open, 0777). Each tool writes its marker file whole (by a rename).
+struct TStrangerTree {
+  TempDir dir;
+  const fs::path open = dir / "open", bin = dir / "bin", program = dir / "prog";
+  const fs::path lab = dir / "lab.txt", stranger = dir / "stranger.txt";
+  const std::string data = (dir / "t001.dat").string();
+  static std::string Tool(const fs::path& Marker) {
+    return "#!/bin/sh\necho ran > \"" + Marker.string() + ".part\"\n/bin/mv \"" + Marker.string() +
+           ".part\" \"" + Marker.string() + "\"\n";
+  }
+  TStrangerTree() {
+    fs::create_directories(open);
+    fs::create_directories(bin);
+    EXPECT_EQ(::chmod(open.c_str(), 0777), 0);
+    WriteScript(open / "labtool", Tool(stranger));
+    WriteScript(open / "evil.sh", Tool(stranger));
+    WriteScript(open / "rsp", "-wrapper " + (open / "evil.sh").string() + "\n");
+    WriteScript(bin / "labtool", Tool(lab));
+    WriteScript(bin / "rc.sh", "MARELOG_RC=1\n");
+    WriteFileBytes(data, "x");
+  }
+  std::string OpenFolderWritable(const fs::path& Folder) const {
+    return Folder.string() + " can be written by others than you and root (mode 0777)";
+  }
+};
+
+}  // namespace
+
+TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
+  // The variables as a table of lines: a step's own arguments and a script's env line that set
+  // PATH, or a variable naming a file, for env or a launcher after it.
+  TStrangerTree t;
+  const TPathSetting path(t.bin.string() + ":/usr/bin:/bin");
+  const std::string o = t.open.string(), b = t.bin.string();
+  const std::string byArgs = " of the PATH that its arguments set";
+  const std::string byLine = " of the PATH that the first line of the program sets";
+  const std::string openOnArgs =
+      "the folder " + o + byArgs + " can be written by others than " + "you and root (mode 0777)";
+  const std::string openOnLine =
+      "the folder " + o + byLine + " can be written by others than " + "you and root (mode 0777)";
+  const std::string inOpen = "the folder " + o + ", in which the file " + o + "/evil.sh named in ";
+  const std::string relOpen = fs::relative(t.open, fs::current_path()).string();
+  const std::string relBin = fs::relative(t.bin, fs::current_path()).string();
+  const struct {
+    std::string Line;  // the script's first line; empty: the step runs Program itself
+    std::string Program, Arguments;
+    std::string Refusal;  // empty: started, and the lab's labtool runs
+  } cases[] = {
+      // A step that is env, or a launcher with env after it.
+      {"", "/usr/bin/env", "PATH=" + o + ":/usr/bin labtool", openOnArgs},
+      {"", "/usr/bin/env", "PATH=/usr/bin:" + o + " labtool", openOnArgs},
+      {"", "/usr/bin/env", "-i PATH=/usr/bin:" + o + " labtool", openOnArgs},
+      {"", "/usr/bin/env", "\"-SPATH=/usr/bin:" + o + " labtool\"", openOnArgs},
+      {"", "/usr/bin/env", "--split-string=\"PATH=/usr/bin:" + o + " labtool\"", openOnArgs},
+      {"", "/usr/bin/nohup", "/usr/bin/env PATH=/usr/bin:" + o + " labtool", openOnArgs},
+      {"", "/usr/bin/env", "BASH_ENV=" + o + "/evil.sh /bin/bash -c labtool",
+       inOpen + "its arguments lies, can be written by others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "PATH=" + relOpen + ":/usr/bin labtool",
+       "the folder " + o + " (the entry \"" + relOpen + "\"" + byArgs +
+           ") can be written by others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "PATH=" + o + "/none:/usr/bin labtool",
+       "the folder " + o + ", in which the folder " + o + "/none" + byArgs +
+           " could be made, can be written by others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "PATH=[FILENAME]:/usr/bin labtool",
+       "the PATH that its arguments set holds [FILENAME], the data file, whose folders cannot "
+       "be checked before it is known"},
+      // A response file holds more arguments.
+      {"", "/bin/echo", "@" + o + "/rsp",
+       "the folder " + o + ", in which the file " + o +
+           "/rsp named in its arguments lies, can be written by others than you and root (mode "
+           "0777)"},
+      // A script's env line, for env's own program or a launcher after it.
+      {"/usr/bin/env -S PATH=/usr/bin:/bin:" + o + " nohup labtool", "", "", openOnLine},
+      {"/usr/bin/env -S PATH=/usr/bin:/bin:" + o + " timeout 5 labtool", "", "", openOnLine},
+      {"/usr/bin/env -S PATH=/usr/bin:/bin:" + o + " sh -c labtool", "", "", openOnLine},
+      {"/usr/bin/env -S nohup env PATH=" + o + " labtool", "", "", openOnLine},
+      {"/usr/bin/env -S PATH=/usr/bin:/bin:" + relOpen + " nohup labtool", "", "",
+       "the folder " + o + " (the entry \"" + relOpen + "\"" + byLine +
+           ") can be written by others than you and root (mode 0777)"},
+      {"/usr/bin/env -S BASH_ENV=" + o + "/evil.sh bash -c labtool", "", "",
+       inOpen + "the first line of the program lies, can be written by others than you and root "
+                "(mode 0777)"},
+      // The user's own folders, and variables that name nothing, stay as they are.
+      {"", "/usr/bin/env", "PATH=" + b + ":/usr/bin:/bin labtool", ""},
+      {"", "/usr/bin/env", "PATH=" + relBin + ":" + b + "/none:/usr/bin:/bin labtool", ""},
+      {"", "/usr/bin/env", "MARELOG_V=plain labtool", ""},
+      {"", "/usr/bin/env", "BASH_ENV=" + b + "/rc.sh /bin/bash -c labtool", ""},
+      {"/usr/bin/env -S PATH=" + b + ":/usr/bin:/bin nohup labtool", "", "", ""},
+      {"/usr/bin/env -S BASH_ENV=" + b + "/rc.sh MARELOG_V=plain bash -c labtool", "", "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Line.empty() ? c.Program + " " + c.Arguments : c.Line);
+    fs::remove(t.lab);
+    fs::remove(t.stranger);
+    const std::string program = c.Line.empty() ? c.Program : t.program.string();
+    if (!c.Line.empty()) WriteScript(t.program, "#!" + c.Line + "\n");
+    const TPostProgramPermit permit = PermitPostPrograms({Program(program, c.Arguments)});
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, c.Refusal);
+    std::string error;
+    const auto r = RunProgramStepStarted(program, c.Arguments, t.data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    if (!c.Refusal.empty()) {
+      EXPECT_FALSE(r.Steps[0].Succeeded);
+      EXPECT_EQ(r.Steps[0].Text, "The program " + program + " was not started: " + c.Refusal);
+      continue;
+    }
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(t.lab) || fs::exists(t.stranger); },
+                          "a labtool to run", std::chrono::seconds(30)));
+    EXPECT_TRUE(fs::exists(t.lab));
+    EXPECT_FALSE(fs::exists(t.stranger));
+  }
+
+  // The current folder, as "." or an empty entry, where the program starts: one that everyone
+  // may write is refused.
+  struct TCurrentFolder {
+    fs::path Was = fs::current_path();
+    explicit TCurrentFolder(const fs::path& Folder) { fs::current_path(Folder); }
+    ~TCurrentFolder() {
+      std::error_code ec;
+      fs::current_path(Was, ec);
+    }
+    TCurrentFolder(const TCurrentFolder&) = delete;
+    TCurrentFolder& operator=(const TCurrentFolder&) = delete;
+  } const inOpenFolder(t.open);
+  for (const std::string entry : {".", ""}) {
+    WriteScript(t.program, "#!/usr/bin/env -S PATH=/usr/bin:/bin:" + entry + " nohup labtool\n");
+    const std::string refusal = "the folder " + o + " (the entry \"" + entry + "\"" + byLine +
+                                ") can be written by others than you and root (mode 0777)";
+    const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(t.program.string(), "")};
+    const TPostProgramPermit permit = PermitPostPrograms(steps);
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, refusal) << entry;
+    std::string error;
+    const auto r = RunProgramStepStarted(t.program.string(), "", t.data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    EXPECT_EQ(r.Steps[0].Text,
+              "The program " + t.program.string() + " was not started: " + refusal);
+  }
+}
+
+TEST(PostPrograms, AFileThatAnEnvLineNamesIsPinnedAndAChangeAsksAgain) {
+  TStrangerTree t;
+  const TPathSetting path(t.bin.string() + ":/usr/bin:/bin");
+  const fs::path rc = t.bin / "rc.sh";
+  WriteScript(t.program, "#!/usr/bin/env -S BASH_ENV=" + rc.string() + " bash -c labtool\n");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(t.program.string(), "")};
+  TMemoryPostProgramApprovals approvals;
+  TScriptedPrompt prompt{TPromptAnswer::Yes};
+  const TPostProgramPermit permit = ConfirmPostPrograms(steps, prompt, approvals);
+  ASSERT_TRUE(permit.Confirmed);
+  ASSERT_EQ(prompt.Messages.size(), 1u);
+  EXPECT_NE(prompt.Messages[0].find("\r    reads " + fs::canonical(rc).string() + "\r"),
+            std::string::npos)
+      << prompt.Messages[0];
+
+  WriteScript(rc, "MARELOG_RC=2\n");
+  TStubWorkers workers;
+  const TPostStepKinds kinds = StubStepKinds(workers);
+  std::vector<std::string> started;
+  auto runner =
+      TPostProcessDataAcquisition::Create(steps, kinds, nullptr, [&](const TPostProgramLaunch& l) {
+        started.push_back(l.Program);
+        return true;
+      });
+  runner->AllowPrograms(permit);
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  EXPECT_EQ(r.Steps[0].Text, "The file " + rc.string() +
+                                 " named in the first line of the program " + t.program.string() +
+                                 " was changed after this post-analysis project was confirmed, "
+                                 "so the program was not started; confirm the project again to "
+                                 "run it");
+  EXPECT_TRUE(started.empty());
+  TScriptedPrompt asked{TPromptAnswer::No};
+  EXPECT_FALSE(ConfirmPostPrograms(steps, asked, approvals).Confirmed);
+  EXPECT_EQ(asked.Messages.size(), 1u);
+}
+
+TEST(PostPrograms, AStartedStepNamesTheFoldersLeftOutOfItsPathAndWhy) {
+  // The lab's script calls a tool that lies only in a folder left out of the PATH: the tool is
+  // not found, inside the script, and the step's report (the log) says which folder was left out.
+  TStrangerTree t;
+  fs::remove(t.bin / "labtool");
+  const fs::path group = t.dir / "group";
+  fs::create_directories(group);
+  ASSERT_EQ(::chmod(group.c_str(), 0775), 0);
+  const TPathSetting path(t.open.string() + ":" + group.string() + ":" + t.bin.string() +
+                          ":/usr/bin:/bin:" + t.open.string() + "::");
+  // The script tells how its call of labtool ended.
+  const fs::path status = t.dir / "status.txt";
+  WriteScript(t.program, "#!/bin/sh\nlabtool\necho $? > \"" + status.string() +
+                             ".part\"\n/bin/mv \"" + status.string() + ".part\" \"" +
+                             status.string() + "\"\n");
+  const TDynamicVectorDataAcqPostAnalysisOptions steps = {Program(t.program.string(), "")};
+  TStubWorkers workers;
+  const TPostStepKinds kinds = StubStepKinds(workers);
+  std::string error;
+  auto runner = TPostProcessDataAcquisition::Create(
+      steps, kinds, nullptr,
+      [&](const TPostProgramLaunch& launch) { return StartPostProgram(launch, &error); });
+  std::vector<std::string> log;
+  runner->OnLog = [&](const std::string& line) { log.push_back(line); };
+  runner->AllowPrograms(PermitPostPrograms(steps));
+  const auto r = runner->RunPostAnalyses(t.data);
+  ASSERT_EQ(r.Steps.size(), 1u);
+  ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+  const std::string report =
+      "Started. The PATH it was given leaves out, so that no tool is looked up there: the folder " +
+      t.open.string() + " can be written by others than you and root (mode 0777); the folder " +
+      group.string() +
+      " can be written by others than you and root (mode 0775); the empty entry, which stands "
+      "for whatever folder is current.";
+  EXPECT_EQ(r.Steps[0].Text, report);
+  EXPECT_NE(
+      std::find(log.begin(), log.end(), t.data + ": Step 1 (External Program) done: " + report),
+      log.end());
+  EXPECT_EQ(WaitForOutput(status), "127\n");
+  EXPECT_FALSE(fs::exists(t.stranger));
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 namespace post_env {
 
@@ -247,6 +248,13 @@ std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
                              const std::vector<std::string>& Environment, TPostEnvStart& Start) {
   std::vector<std::string> words;
   if (Argument) words.push_back(*Argument);
+  return TakeApartEnvArguments(std::move(words), Environment, Start);
+}
+
+std::string TakeApartEnvArguments(std::vector<std::string> Words,
+                                  const std::vector<std::string>& Environment,
+                                  TPostEnvStart& Start) {
+  std::vector<std::string> words = std::move(Words);
   constexpr const char* noProgram = "it gives env no program to start";
   const auto notTaken = [](const std::string& Option) {
     return "env's option " + Option + " is not taken apart here";

@@ -84,6 +84,12 @@ std::string SplitAsEnv(const std::string& Text, const std::vector<std::string>& 
 std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
                              const std::vector<std::string>& Environment, TPostEnvStart& Start);
 
+// The arguments of env (after its argv[0]) taken apart in the same way: for a program step whose
+// program is env itself.
+std::string TakeApartEnvArguments(std::vector<std::string> Words,
+                                  const std::vector<std::string>& Environment,
+                                  TPostEnvStart& Start);
+
 // "#!/usr/bin/env NAME" with a plain NAME: the form whose pinned interpreter says no more than
 // the name env looks up.
 bool PlainEnvLine(const std::string& Env, const std::optional<std::string>& Argument);

@@ -84,6 +84,37 @@ bool SameObject(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
+std::vector<TPostLeftOutFolder> PostLeftOutPathFolders(const std::string& Path) {
+  std::vector<TPostLeftOutFolder> left;
+  for (const auto& entry : post_env::PathFolders(Path)) {
+    if (std::any_of(left.begin(), left.end(),
+                    [&](const TPostLeftOutFolder& f) { return f.Entry == entry; }))
+      continue;
+    const std::string shown = PostProgramDisplayText(entry);
+    struct stat st {};
+    if (::stat(entry.empty() ? "." : entry.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) continue;
+    std::string why;
+    if (entry.empty())
+      why = "the empty entry, which stands for whatever folder is current";
+    else if (entry[0] != '/')
+      why = "the relative entry " + shown +
+            ", which stands for a folder of whatever folder is current";
+    else
+      why = PostUnsafePathReason(entry, "the folder " + shown);
+    if (!why.empty()) left.push_back({entry, why});
+  }
+  return left;
+}
+
+std::string PostLeftOutPathText() {
+  const auto left = PostLeftOutPathFolders(
+      VariableOf(ProcessEnvironment(), "PATH").value_or(post_env::kDefaultExecPath));
+  if (left.empty()) return {};
+  std::string text = "The PATH it was given leaves out, so that no tool is looked up there: ";
+  for (std::size_t i = 0; i < left.size(); ++i) text += (i == 0 ? "" : "; ") + left[i].Why;
+  return text + ".";
+}
+
 std::string PostAcceptedPath(const std::string& Path) {
   std::string kept;
   for (const auto& folder : post_env::PathFolders(Path)) {

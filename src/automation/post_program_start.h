@@ -30,6 +30,20 @@ struct TPostLaunchInterpreter {
 // folder, wherever the program is) and folders that do not exist are left out.
 std::string PostAcceptedPath(const std::string& Path);
 
+// The entries of the PATH value Path that PostAcceptedPath leaves out although they name a
+// folder that is there, each once and in order, with the reason: an empty entry or a relative
+// folder (which stand for a folder of whatever folder is current), a folder that fails the rules
+// for a program's files. A program of a step finds no tool there.
+struct TPostLeftOutFolder {
+  std::string Entry;  // as PATH gives it
+  std::string Why;
+};
+std::vector<TPostLeftOutFolder> PostLeftOutPathFolders(const std::string& Path);
+
+// For the report of a started step: the entries that PostLeftOutPathFolders leaves out of this
+// process's PATH, as one sentence; empty when none is.
+std::string PostLeftOutPathText();
+
 // The environment a program step starts with: this process's, with PATH holding only the
 // folders that PostAcceptedPath keeps (without a PATH, those of /bin:/usr/bin, the folders
 // execvp searches then; the same when none is left), so that nothing that a started program, or
@@ -39,7 +53,8 @@ std::vector<std::string> PostProgramEnvironment();
 
 // The environment that interpreter K of Chain gets (and, for K past its end, what the last one
 // gets): PostProgramEnvironment, changed by every env of the chain up to K as env changes it (a
-// PATH that an env line sets is the line's own).
+// PATH that an env line sets is the line's own, each of its folders checked before the start as
+// PostSetPathReason says).
 std::vector<std::string> EnvironmentAt(const std::vector<TPostLaunchInterpreter>& Chain,
                                        std::size_t K);
 

@@ -126,3 +126,42 @@ TEST(PostProgramStart, OnlyFoldersThatNobodyElseMayWriteStayOnPath) {
   environ = own;
   EXPECT_EQ(environment, std::vector<std::string>{"PATH=" + o});
 }
+
+TEST(PostProgramStart, TheFoldersLeftOutOfPathAreNamedOnceWithTheirReason) {
+  TempDir dir;
+  const fs::path ok = dir / "ok", group = dir / "group", open = dir / "open", inOpen = open / "sub";
+  for (const auto& d : {ok, group, inOpen}) fs::create_directories(d);
+  ASSERT_EQ(::chmod(group.c_str(), 0775), 0);
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  const std::string g = group.string(), s = inOpen.string();
+  const std::string groupWhy =
+      "the folder " + g + " can be written by others than you and root (mode 0775)";
+  const std::string inOpenWhy = "the folder " + open.string() + ", in which the folder " + s +
+                                " lies, can be written by others than you and root (mode 0777)";
+  const std::string empty = "the empty entry, which stands for whatever folder is current";
+  const struct {
+    std::string Path;
+    std::vector<std::string> Why;  // of the entries left out, in order
+  } cases[] = {
+      {ok.string() + ":/usr/bin", {}},
+      {g + ":" + ok.string() + ":" + g, {groupWhy}},
+      {s + "::" + g + ":", {inOpenWhy, empty, groupWhy}},
+      {".:" + ok.string(),
+       {"the relative entry ., which stands for a folder of whatever folder is current"}},
+      // A folder that is not there holds no tool: nothing of it is left out.
+      {(dir / "none").string() + ":" + (open / "none").string(), {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    std::vector<std::string> why;
+    for (const auto& f : PostLeftOutPathFolders(c.Path)) why.push_back(f.Why);
+    EXPECT_EQ(why, c.Why);
+  }
+
+  const TProcessPath path(g + ":" + ok.string());
+  EXPECT_EQ(
+      PostLeftOutPathText(),
+      "The PATH it was given leaves out, so that no tool is looked up there: " + groupWhy + ".");
+  const TProcessPath safe(ok.string());
+  EXPECT_EQ(PostLeftOutPathText(), "");
+}

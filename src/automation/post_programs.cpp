@@ -132,6 +132,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
   identity_.RealProgram = program.RealFile;
   identity_.ContentSha256 = program.ContentSha256;
   script_ = program.Head.starts_with("#!");
+  env_ = !script_ && post_env::IsSystemEnv(program);
   // The interpreters, each read and hashed as the program: the one of the first line, and the
   // one of that interpreter's first line while it is a script too. env is not one of them: what
   // it would start, with the environment it would give, is.
@@ -171,6 +172,11 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
       if (!post_env::PlainEnvLine(line.Name, line.Argument)) {
         pin.EnvLine = line.Name + (line.Argument ? " " + *line.Argument : std::string());
         pin.EnvArguments = start.Env.Arguments;
+        // What the line's settings and its program's arguments name is read as a step's
+        // arguments are (BASH_ENV=FILE, -f FILE).
+        std::vector<std::string> named = start.Env.Assignments;
+        named.insert(named.end(), start.Env.Arguments.begin() + 1, start.Env.Arguments.end());
+        pin.LineFiles = PostArgumentFiles(named);
       }
       start.File = post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(environment, "PATH"));
       if (start.File.empty()) {
@@ -245,8 +251,12 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
     const std::string_view a(argument);
     if (a.empty() || a.find(kFileNamePlaceholder) != std::string_view::npos) continue;
     add(a);
+    // The value of "--option=value" and of a variable's "NAME=value" (for env and the like; the
+    // folders of a PATH have a rule of their own), and the response file of "@FILE".
     const auto eq = a.find('=');
-    if (a[0] == '-' && eq != std::string_view::npos && eq + 1 < a.size()) add(a.substr(eq + 1));
+    if (eq != std::string_view::npos && eq + 1 < a.size() && !a.starts_with("PATH="))
+      add(a.substr(eq + 1));
+    if (a.size() > 1 && a[0] == '@') add(a.substr(1));
     // A file glued to short options, as getopt reads "-fFILE" or "-nfFILE": every rest after
     // the '-' and one or more option letters (those that name no file are left out below).
     const auto optionLetter = [](char c) {
@@ -393,18 +403,87 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
   return {};
 }
 
+std::vector<std::string> PostStepWords(bool ProgramIsEnv,
+                                       const std::vector<std::string>& Arguments) {
+  std::vector<std::string> words = Arguments;
+  if (!ProgramIsEnv) return words;
+  // As far as env takes them apart (what it refuses starts nothing): its settings, its program
+  // and that program's arguments.
+  TPostEnvStart start;
+  (void)post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start);
+  words.insert(words.end(), start.Assignments.begin(), start.Assignments.end());
+  words.insert(words.end(), start.Arguments.begin(), start.Arguments.end());
+  return words;
+}
+
+std::string PostSetPathReason(const std::string& Path, const std::string& Whose) {
+  for (const auto& entry : post_env::PathFolders(Path)) {
+    const std::string shown = PostProgramDisplayText(entry);
+    std::error_code ec;
+    fs::path folder = fs::absolute(entry.empty() ? "." : entry, ec).lexically_normal();
+    if (ec)
+      return "the entry \"" + PostProgramDisplayText(entry, true) + "\" of " + Whose +
+             " cannot be checked (" + ec.message() + ")";
+    if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
+    // An empty or relative entry is the folder it stands for where the program starts.
+    const std::string subject = entry.starts_with('/')
+                                    ? "the folder " + shown + " of " + Whose
+                                    : "the folder " + PostProgramDisplayText(folder.string()) +
+                                          " (the entry \"" + PostProgramDisplayText(entry, true) +
+                                          "\" of " + Whose + ")";
+    struct stat st {};
+    std::string why;
+    if (::lstat(folder.c_str(), &st) == 0 || errno != ENOENT) {
+      why = PostUnsafePathReason(folder.string(), subject);
+    } else {
+      // Not there: whoever may write the folder it would be made in could make it.
+      fs::path above = folder;
+      while (above.has_relative_path() && ::lstat(above.c_str(), &st) != 0)
+        above = above.parent_path();
+      why = PostUnsafePathReason(above.string(), "the folder " +
+                                                     PostProgramDisplayText(above.string()) +
+                                                     ", in which " + subject + " could be made,");
+    }
+    if (!why.empty()) return why;
+  }
+  return {};
+}
+
+std::string PostStepPathReason(const std::vector<std::string>& Words) {
+  const std::string whose = "the PATH that its arguments set";
+  for (const auto& w : Words) {
+    if (!w.starts_with("PATH=")) continue;
+    if (w.find(kFileNamePlaceholder) != std::string::npos)
+      return whose + " holds " + kFileNamePlaceholder +
+             ", the data file, whose folders cannot be checked before it is known";
+    if (std::string why = PostSetPathReason(w.substr(5), whose); !why.empty()) return why;
+  }
+  return {};
+}
+
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
                                     const TPostProgramFile& Program,
                                     const std::vector<TPostArgumentFile>& ArgumentFiles) {
   std::string reason = PostUnsafePathReason(
       ResolvedProgram, "the program " + PostProgramDisplayText(ResolvedProgram));
   const auto& starts = Program.Interpreters();
+  const auto& pins = Program.Identity().Interpreters;
   for (std::size_t k = 0; reason.empty() && k < starts.size(); ++k) {
     const std::string shown = PostProgramDisplayText(starts[k].File);
+    const std::string line =
+        "the first line of " +
+        (k == 0 ? std::string("the program")
+                : "its interpreter " + PostProgramDisplayText(starts[k - 1].Name));
     if (starts[k].FoundByEnv) {
       // env as its line names it decides, by what it is, how the line is read.
       reason = PostUnsafePathReason(starts[k].Env.Env,
                                     "its interpreter " + PostProgramDisplayText(starts[k].Env.Env));
+      // A PATH that the line sets, for env or a launcher after it, is the project's text: every
+      // folder of it is held to the rules.
+      for (const auto* words : {&starts[k].Env.Assignments, &starts[k].Env.Arguments})
+        for (const auto& w : *words)
+          if (reason.empty() && w.starts_with("PATH="))
+            reason = PostSetPathReason(w.substr(5), "the PATH that " + line + " sets");
       // A file put into a folder that env searches first would be started instead.
       const std::vector<std::string> environment = EnvironmentAt(starts, k);
       const std::string& name = starts[k].Name;
@@ -423,6 +502,11 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
       }
     }
     if (reason.empty()) reason = PostUnsafePathReason(starts[k].File, "its interpreter " + shown);
+    if (k < pins.size())
+      for (const auto& f : pins[k].LineFiles)
+        if (reason.empty())
+          reason = PostUnsafePathReason(
+              f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in " + line);
   }
   for (const auto& f : ArgumentFiles) {
     if (!reason.empty()) break;
@@ -497,7 +581,12 @@ std::vector<TPostProgramCall> PostProgramCalls(
   std::vector<TPostProgramCall> calls;
   // A program named by many steps is read and hashed once.
   // With the reason why it may not run, when one of its files could be replaced by others.
-  std::map<std::string, std::pair<TPostProgramIdentity, std::string>> identities;
+  struct TKnown {
+    TPostProgramIdentity Identity;
+    std::string Unsafe;
+    bool Env = false;
+  };
+  std::map<std::string, TKnown> identities;
   // So are the files of the same arguments.
   std::map<std::vector<std::string>, std::vector<TPostArgumentFile>> argumentFiles;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
@@ -520,23 +609,26 @@ std::vector<TPostProgramCall> PostProgramCalls(
       if (unsafe.empty() && !file.Identity().RealProgram.empty() && !file.Error().empty() &&
           (pins.empty() || !pins.back().ContentSha256.empty()))
         unsafe = file.Error();
-      known = identities.emplace(c.ResolvedProgram, std::make_pair(file.Identity(), unsafe)).first;
+      known =
+          identities.emplace(c.ResolvedProgram, TKnown{file.Identity(), unsafe, file.Env()}).first;
     }
-    const TPostProgramIdentity& id = known->second.first;
-    c.Unsafe = known->second.second;
+    const TPostProgramIdentity& id = known->second.Identity;
+    c.Unsafe = known->second.Unsafe;
     c.RealProgram = id.RealProgram;
     c.ContentSha256 = id.ContentSha256;
     c.Interpreters = id.Interpreters;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
-    auto files = argumentFiles.find(c.Arguments);
+    const std::vector<std::string> words = PostStepWords(known->second.Env, c.Arguments);
+    auto files = argumentFiles.find(words);
     if (files == argumentFiles.end())
-      files = argumentFiles.emplace(c.Arguments, PostArgumentFiles(c.Arguments)).first;
+      files = argumentFiles.emplace(words, PostArgumentFiles(words)).first;
     c.ArgumentFiles = files->second;
     for (const auto& f : c.ArgumentFiles) {
       if (!c.Unsafe.empty()) break;
       c.Unsafe = PostUnsafePathReason(
           f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in its arguments");
     }
+    if (c.Unsafe.empty()) c.Unsafe = PostStepPathReason(words);
     calls.push_back(std::move(c));
   }
   return calls;
@@ -598,6 +690,15 @@ std::string PostProgramsFingerprint(const TDynamicVectorDataAcqPostAnalysisOptio
             content += a;
           }
         }
+        // The files the line names (none for the lines pinned before they were).
+        for (const auto& f : i.LineFiles) {
+          content += '\0';
+          content += "line file";
+          for (const std::string* part : {&f.Name, &f.RealFile, &f.ContentSha256}) {
+            content += '\0';
+            content += *part;
+          }
+        }
         content += '\0';
         content += i.RealFile;
         content += '\0';
@@ -654,6 +755,9 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
       } else if (!i.RealFile.empty() && i.RealFile != i.Name)
         text += " (" + shown(i.Name) + ")";
       if (i.ContentSha256.empty()) text += unreadable;
+      for (const auto& f : i.LineFiles)
+        text += "\r    reads " + shown(f.RealFile) +
+                (f.ContentSha256.empty() ? unreadable : std::string());
     }
     for (const auto& f : c.ArgumentFiles)
       text += "\r    reads " + shown(f.RealFile) +

@@ -31,10 +31,11 @@ struct TPostArgumentFile {
 };
 
 // The files that the arguments of a program name now: every argument without "[FILENAME]",
-// the value of an "--option=value" argument, and a file glued to short options ("-fFILE",
-// "-nfFILE", as getopt reads them: the rest after the '-' and one or more ASCII letters or
-// digits), that names an existing file (a relative name against the current folder, in which
-// the program starts).
+// the value of an "--option=value" argument or of a variable that it sets ("NAME=value", for
+// env and the like; PATH is checked by PostSetPathReason instead), the response file of an
+// "@FILE" argument, and a file glued to short options ("-fFILE", "-nfFILE", as getopt reads
+// them: the rest after the '-' and one or more ASCII letters or digits), that names an existing
+// file (a relative name against the current folder, in which the program starts).
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
 
 // An interpreter that a program which is a "#!" script runs with: the file its first line names
@@ -53,6 +54,9 @@ struct TPostInterpreter {
   // line apart.
   std::string EnvLine = {};
   std::vector<std::string> EnvArguments = {};
+  // For FoundByEnv: the files that the line names (PostArgumentFiles of its settings and of the
+  // arguments it gives its program), pinned as the files of a step's arguments.
+  std::vector<TPostArgumentFile> LineFiles = {};
   bool operator==(const TPostInterpreter&) const = default;
 };
 
@@ -120,6 +124,8 @@ class TPostProgramFile {
   int Fd() const { return files_.empty() ? -1 : files_[0].Fd; }
   // The file begins with "#!".
   bool Script() const { return script_; }
+  // The program is this system's env (by whatever name).
+  bool Env() const { return env_; }
   // The interpreters in the order they take over, for the launch (empty when Error is set).
   const std::vector<TPostLaunchInterpreter>& Interpreters() const { return interpreters_; }
   // Whether the program or an interpreter was written to since it was read (its size or times
@@ -136,7 +142,28 @@ class TPostProgramFile {
   std::vector<TPostLaunchInterpreter> interpreters_;
   std::string error_;
   bool script_ = false;
+  bool env_ = false;
 };
+
+// The words of a step's arguments that name the files it reads and the PATH it sets: the
+// arguments, then, for a program that is env itself, the settings and the program with its
+// arguments as env takes its arguments apart (a -S text split).
+std::vector<std::string> PostStepWords(bool ProgramIsEnv,
+                                       const std::vector<std::string>& Arguments);
+
+// Why a PATH value that the project's own text sets (a step's "PATH=..." argument, the setting
+// of an env line) may not be used: the first entry that fails the rules for a program's files
+// (PostUnsafePathReason). Every entry is checked, not only those ahead of a program found there:
+// an empty entry or a relative folder as the folder it stands for against the current folder, in
+// which the program starts; a folder that is not there must lie in one that nobody else may
+// write, so that nobody else can make it. Whose names the text that sets it ("its arguments").
+// Empty when every entry is safe.
+std::string PostSetPathReason(const std::string& Path, const std::string& Whose);
+
+// PostSetPathReason for every "PATH=" among the words of a step (PostStepWords), which its
+// program or a launcher among its arguments sets; a PATH made of the data file's name
+// ("[FILENAME]") is refused, since it is not known when the step is confirmed.
+std::string PostStepPathReason(const std::vector<std::string>& Words);
 
 // An export of a step (a table template or the report) that is not bound to the data file's
 // folder: an absolute template, or one that climbs out of the folder ("../x", "[FILENAME]/../x").
@@ -193,8 +220,9 @@ struct TPostProgramPermit {
 std::string PostUnsafePathReason(const std::string& Name, const std::string& Subject);
 
 // The first reason (PostUnsafePathReason) why the program of a step may not run: its file, an
-// interpreter of its "#!" chain (env by the name its line gives too), a folder on the PATH that
-// env searches before the one where it found an interpreter, or a file that its arguments name.
+// interpreter of its "#!" chain (env by the name its line gives too), a folder of a PATH that an
+// env line sets (PostSetPathReason), a folder on the PATH that env searches before the one where
+// it found an interpreter, a file that an env line names, or a file that its arguments name.
 // Empty when none; Program must have been read without error.
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
                                     const TPostProgramFile& Program,

@@ -12,6 +12,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The name of the first file of From that is not so in In (changed, gone or new), else empty.
+std::string FirstDifferentFile(const std::vector<TPostArgumentFile>& From,
+                               const std::vector<TPostArgumentFile>& In) {
+  for (const auto& f : From)
+    if (std::find(In.begin(), In.end(), f) == In.end()) return f.Name;
+  return {};
+}
+
 // MGPType -1: the program is started with the step's input in its arguments, when the user
 // confirmed it for this project; the run does not wait for it.
 void RunExternalProgramStep(TPostStepRun& run) {
@@ -54,9 +62,11 @@ void RunExternalProgramStep(TPostStepRun& run) {
   // replace is refused whatever its content: between this check and its start another file
   // could take its name. The others are started by their names once checked.
   // (A confirmed argument file that is gone is told below as changed.)
-  const std::vector<TPostArgumentFile> files = PostArgumentFiles(call->Arguments);
-  if (const std::string unsafe = PostProgramUnsafeReason(call->ResolvedProgram, program, files);
-      !unsafe.empty()) {
+  const std::vector<std::string> words = PostStepWords(program.Env(), call->Arguments);
+  const std::vector<TPostArgumentFile> files = PostArgumentFiles(words);
+  std::string unsafe = PostProgramUnsafeReason(call->ResolvedProgram, program, files);
+  if (unsafe.empty()) unsafe = PostStepPathReason(words);
+  if (!unsafe.empty()) {
     so.Text = "The program " + name + " was not started: " + unsafe;
     return;
   }
@@ -75,6 +85,25 @@ void RunExternalProgramStep(TPostStepRun& run) {
     while (i < now.Interpreters.size() && i < call->Interpreters.size() &&
            now.Interpreters[i] == call->Interpreters[i])
       ++i;
+    if (i < now.Interpreters.size() && i < call->Interpreters.size()) {
+      // The same interpreter whose line names a file that changed.
+      TPostInterpreter was = call->Interpreters[i], is = now.Interpreters[i];
+      was.LineFiles.clear();
+      is.LineFiles.clear();
+      if (was == is) {
+        const auto& confirmed = call->Interpreters[i].LineFiles;
+        const auto& current = now.Interpreters[i].LineFiles;
+        std::string file = FirstDifferentFile(confirmed, current);
+        if (file.empty()) file = FirstDifferentFile(current, confirmed);
+        so.Text = "The file " + PostProgramDisplayText(file) + " named in the first line of " +
+                  (i == 0 ? "the program " + name
+                          : "the interpreter " +
+                                PostProgramDisplayText(call->Interpreters[i - 1].RealFile) +
+                                " of the program " + name) +
+                  " was changed" + since + ", so the program was not started" + again;
+        return;
+      }
+    }
     const TPostInterpreter& changed =
         i < call->Interpreters.size() ? call->Interpreters[i] : now.Interpreters[i];
     const std::string& file = changed.RealFile.empty() ? changed.Name : changed.RealFile;
@@ -93,14 +122,8 @@ void RunExternalProgramStep(TPostStepRun& run) {
   }
   if (files != call->ArgumentFiles) {
     // The first file that differs: a confirmed one changed or gone, or one named only now.
-    const auto firstMissing = [](const std::vector<TPostArgumentFile>& from,
-                                 const std::vector<TPostArgumentFile>& in) {
-      for (const auto& f : from)
-        if (std::find(in.begin(), in.end(), f) == in.end()) return f.Name;
-      return std::string();
-    };
-    std::string changed = firstMissing(call->ArgumentFiles, files);
-    if (changed.empty()) changed = firstMissing(files, call->ArgumentFiles);
+    std::string changed = FirstDifferentFile(call->ArgumentFiles, files);
+    if (changed.empty()) changed = FirstDifferentFile(files, call->ArgumentFiles);
     so.Text = "The file " + PostProgramDisplayText(changed) +
               " named in the arguments of the program " + name + " was changed" + since +
               ", so the program was not started" + again;
@@ -120,6 +143,10 @@ void RunExternalProgramStep(TPostStepRun& run) {
   run.Log(run.DataFileName + ": " + line);
   so.Succeeded = run.StartProgram(launch);
   so.Text = so.Succeeded ? "Started" : "The program could not be started";
+  // A tool that the program calls from a folder left out of its PATH is not found there (the
+  // program's own affair, which this run does not wait for): the report says which and why.
+  if (const std::string left = PostLeftOutPathText(); so.Succeeded && !left.empty())
+    so.Text += ". " + left;
 }
 
 TPostStepKind ExternalProgramStepKind() {
