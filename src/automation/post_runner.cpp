@@ -414,9 +414,9 @@ class TStepRun final : public TPostStepRun {
     return OpenStepFolder(folder);
   }
 
-  // Holds the folder of an export for its writer (TWriterChecks::FolderOf): why it was refused
-  // (its name stands for another folder now), or empty. A folder that cannot be opened raises,
-  // as the table's writer would.
+  // Holds the folder of an export for its writer (TRegularFilesOnly::TChecks::FolderOf): why it was
+  // refused (its name stands for another folder now), or empty. A folder that cannot be opened
+  // raises, as the table's writer would.
   std::string HoldExportFolder(const std::string& path) {
     THeldFolder held = HoldFolder(fs::path(path).parent_path());
     if (!held.Folder && !held.Opened) throw EFileIOError(held.Why);
@@ -430,8 +430,8 @@ class TStepRun final : public TPostStepRun {
   // What the writers of the step are given: the folders held for its exports, and the question
   // asked of each target again just before its rename, in its held folder (a file put there
   // while the step worked is the user's unless the post analyses wrote it).
-  TWriterChecks WriterChecks() {
-    TWriterChecks checks;
+  TRegularFilesOnly::TChecks WriterChecks() {
+    TRegularFilesOnly::TChecks checks;
     checks.FolderOf = [this](const fs::path& target) -> std::shared_ptr<const TOpenedFolder> {
       const std::lock_guard<std::mutex> lock(heldMutex_);
       const auto found = heldExports_.find(target.string());

@@ -221,13 +221,14 @@ struct TRegularFilesOnly::TScope {
   std::shared_ptr<const TOpenedFolder> Folder;
   std::shared_ptr<const TScope> Outer;
   std::function<void(int)> Written;
-  TWriterChecks Checks;
+  TRegularFilesOnly::TChecks Checks;
 };
 
 namespace {
 
 thread_local std::shared_ptr<const TRegularFilesOnly::TScope> tWriterScope;
-// Set while a Written handler runs: what it writes itself is not asked (TWriterChecks::Ask).
+// Set while a Written handler runs: what it writes itself is not asked
+// (TRegularFilesOnly::TChecks::Ask).
 thread_local bool tInWritten = false;
 
 bool RegularFileOnly(const std::filesystem::path& target) {
@@ -252,7 +253,7 @@ std::shared_ptr<const TOpenedFolder> HeldFolder(const std::filesystem::path& tar
 }
 
 // The Ask of the innermost scope of this thread that takes Target and has one, or null.
-const TWriterChecks* AskingScope(const std::filesystem::path& target) {
+const TRegularFilesOnly::TChecks* AskingScope(const std::filesystem::path& target) {
   if (tInWritten) return nullptr;
   const std::string name = ComparedName(target);
   for (const auto* s = tWriterScope.get(); s != nullptr; s = s->Outer.get())
@@ -342,7 +343,8 @@ bool TOpenedFolder::NamedBy(const std::filesystem::path& Folder) const {
 
 TRegularFilesOnly::TRegularFilesOnly(const std::filesystem::path& Prefix,
                                      std::shared_ptr<const TOpenedFolder> Folder,
-                                     std::function<void(int Fd)> Written, TWriterChecks Checks)
+                                     std::function<void(int Fd)> Written,
+                                     TRegularFilesOnly::TChecks Checks)
     : outer_(tWriterScope) {
   tWriterScope = std::make_shared<const TScope>(TScope{
       ComparedName(Prefix), std::move(Folder), outer_, std::move(Written), std::move(Checks)});
@@ -521,7 +523,7 @@ void TAtomicFileWriter::AskAgain() {
   // entry of the folder and never follows a link.
   try {
     CheckEntry(true);
-    if (const TWriterChecks* checks = AskingScope(target_))
+    if (const TRegularFilesOnly::TChecks* checks = AskingScope(target_))
       if (std::string why = checks->Ask(dir_, name_, target_); !why.empty())
         throw EFileIOError(why);
   } catch (...) {

@@ -64,8 +64,8 @@ class TAtomicFileWriter {
 
  private:
   void Discard();
-  // Checks the entry again and asks the scope (TWriterChecks::Ask); discards and raises when
-  // it may not be replaced.
+  // Checks the entry again and asks the scope (TRegularFilesOnly::TChecks::Ask); discards and
+  // raises when it may not be replaced.
   void AskAgain();
   // Refuses the entry Name of the folder when it is a link or not a regular file.
   void CheckEntry(bool atCommit) const;
@@ -120,22 +120,23 @@ class TOpenedFolder {
 // a descriptor of each such file once the file is complete and closed, before it replaces its
 // target (the post analyses mark what they wrote there); of nested scopes, the innermost that
 // has one and takes the file.
-// Given Checks: FolderOf names the folder that was held when a file was checked (null: none),
-// in which that file is then made and renamed; Ask is asked just before a file replaces its
-// target, with the held folder and the target's name in it, whether it may replace what stands
-// there now (a text: it may not, and nothing is renamed). Files that a Written handler writes
-// itself (a record of them) are not asked.
-struct TWriterChecks {
-  std::function<std::shared_ptr<const TOpenedFolder>(const std::filesystem::path& Target)> FolderOf;
-  std::function<std::string(int DirFd, const std::string& Name,
-                            const std::filesystem::path& Target)>
-      Ask;
-};
 class TRegularFilesOnly {
  public:
+  // Given Checks: FolderOf names the folder that was held when a file was checked (null: none),
+  // in which that file is then made and renamed; Ask is asked just before a file replaces its
+  // target, with the held folder and the target's name in it, whether it may replace what stands
+  // there now (a text: it may not, and nothing is renamed). Files that a Written handler writes
+  // itself (a record of them) are not asked.
+  struct TChecks {
+    std::function<std::shared_ptr<const TOpenedFolder>(const std::filesystem::path& Target)>
+        FolderOf;
+    std::function<std::string(int DirFd, const std::string& Name,
+                              const std::filesystem::path& Target)>
+        Ask;
+  };
   explicit TRegularFilesOnly(const std::filesystem::path& Prefix,
                              std::shared_ptr<const TOpenedFolder> Folder = nullptr,
-                             std::function<void(int Fd)> Written = {}, TWriterChecks Checks = {});
+                             std::function<void(int Fd)> Written = {}, TChecks Checks = {});
   ~TRegularFilesOnly();
   TRegularFilesOnly(const TRegularFilesOnly&) = delete;
   TRegularFilesOnly& operator=(const TRegularFilesOnly&) = delete;
