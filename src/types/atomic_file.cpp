@@ -70,10 +70,12 @@ std::string RandomSuffix() {
 }
 
 // Temporary files older than this are left by a writer of an earlier process: no writer of this
-// one, and none of a process started later, can have made them.
+// one, and none of a process started later, can have made them. The kernel stamps files with its
+// coarse clock, which lags the fine one by up to a tick: read from the fine clock, a file made in
+// the first milliseconds of this process could look older than it.
 const timespec kProcessStart = [] {
   timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
+  ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
   return now;
 }();
 
