@@ -101,7 +101,7 @@ void RunExternalProgramStep(TPostStepRun& run) {
     };
     std::string changed = firstMissing(call->ArgumentFiles, files);
     if (changed.empty()) changed = firstMissing(files, call->ArgumentFiles);
-    so.Text = "The file " + PostProgramDisplayText(changed) +
+    so.Text = "The file " + PostProgramShortText(changed) +
               " named in the arguments of the program " + name + " was changed" + since +
               ", so the program was not started" + again;
     return;
@@ -118,8 +118,12 @@ void RunExternalProgramStep(TPostStepRun& run) {
   std::string line = run.Title + ": starting " + PostProgramDisplayText(now.RealProgram);
   for (const auto& a : launch.Arguments) line += " \"" + PostProgramDisplayText(a, true) + "\"";
   run.Log(run.DataFileName + ": " + line);
-  so.Succeeded = run.StartProgram(launch);
-  so.Text = so.Succeeded ? "Started" : "The program could not be started";
+  std::string why;
+  so.Succeeded = run.StartProgram(launch, why);
+  // The reason the system gave (E2BIG for arguments longer than a program may take).
+  so.Text = so.Succeeded  ? "Started"
+            : why.empty() ? "The program could not be started"
+                          : "The program could not be started: " + why;
 }
 
 TPostStepKind ExternalProgramStepKind() {
