@@ -363,3 +363,24 @@ std::string InputOrderError(const TDynamicVectorDataAcqPostAnalysisOptions& Step
 std::string MovedStepFileQuestion(const std::string& FileName) {
   return "Project file: " + FileName + " has been moved or no longer exists. Select new location?";
 }
+
+namespace {
+
+bool ProgramOnPath(const TDataAcqPostAnalysisOptions& Step) {
+  return Step.MGPType == post_step::kExternalProgram && !Step.MGPFileName.empty() &&
+         Step.MGPFileName.find('/') == std::string::npos;
+}
+
+}  // namespace
+
+bool StepFileFound(const TDataAcqPostAnalysisOptions& Step) {
+  if (ProgramOnPath(Step)) return !ResolvePostProgram(Step.MGPFileName).empty();
+  std::error_code ec;
+  return std::filesystem::exists(Step.MGPFileName, ec);
+}
+
+std::string MissingStepFileQuestion(const TDataAcqPostAnalysisOptions& Step) {
+  if (!ProgramOnPath(Step)) return MovedStepFileQuestion(Step.MGPFileName);
+  return "Program: " + PostProgramDisplayText(Step.MGPFileName) +
+         " was not found on the PATH. Select its location?";
+}

@@ -157,3 +157,11 @@ std::string InputOrderError(const TDynamicVectorDataAcqPostAnalysisOptions& Step
 
 // The question when a step file has moved.
 std::string MovedStepFileQuestion(const std::string& FileName);
+
+// Whether the file of a step is there as a run finds it: the program of a program step named
+// without a folder on the PATH, as the run looks it up (ResolvePostProgram), any other by its
+// name.
+bool StepFileFound(const TDataAcqPostAnalysisOptions& Step);
+// The question when it is not: MovedStepFileQuestion, or for a program looked up on the PATH
+// that it was not found there.
+std::string MissingStepFileQuestion(const TDataAcqPostAnalysisOptions& Step);

@@ -1,5 +1,6 @@
 #include "automation/post_programs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -79,6 +80,21 @@ std::string PostProgramDisplayText(const std::string& Text, bool Quoted) {
   out.reserve(Text.size());
   AppendControlCharactersEscaped(out, Text, true, Quoted);
   return out;
+}
+
+std::string PostProgramShortText(const std::string& Text) {
+  constexpr std::size_t kMost = 100, kKept = 40;
+  if (Text.size() <= kMost) return PostProgramDisplayText(Text);
+  // Cut before a byte that begins a character, not inside one.
+  const auto continuation = [&](std::size_t at) {
+    return (static_cast<unsigned char>(Text[at]) & 0xC0) == 0x80;
+  };
+  std::size_t head = kKept, tail = Text.size() - kKept;
+  while (head > 0 && continuation(head)) --head;
+  while (tail < Text.size() && continuation(tail)) ++tail;
+  return PostProgramDisplayText(Text.substr(0, head)) + "..." +
+         PostProgramDisplayText(Text.substr(tail)) + " (" +
+         IntToStr(static_cast<std::int64_t>(Text.size())) + " bytes)";
 }
 
 const TPostProgramCall* TPostProgramPermit::Find(std::size_t i,
@@ -237,6 +253,53 @@ TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
   return TPostProgramFile(ResolvedProgram).Identity();
 }
 
+namespace {
+
+// Whether a name has a ".." part.
+bool HasParentPart(std::string_view Name) {
+  for (std::size_t at = 0; at <= Name.size();) {
+    std::size_t end = Name.find('/', at);
+    if (end == std::string_view::npos) end = Name.size();
+    if (Name.substr(at, end - at) == "..") return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// The real file (every link followed) of the file open as Fd (St its status): Name made
+// absolute and canonical, or, where that is longer than a name the system takes, the name the
+// system gives the open file; each only while it names that file. Empty when neither does.
+std::string RealFileOf(int Fd, const struct stat& St, const std::string& Name) {
+  const auto names = [&](const std::string& Real) {
+    struct stat now {};
+    return !Real.empty() && Real[0] == '/' && ::stat(Real.c_str(), &now) == 0 &&
+           now.st_dev == St.st_dev && now.st_ino == St.st_ino;
+  };
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(Name, ec);
+  if (!ec) {
+    const fs::path canonical = fs::canonical(absolute, ec);
+    if (!ec && names(canonical.string())) return canonical.string();
+  }
+  const std::string link = "/proc/self/fd/" + std::to_string(Fd);
+  std::string real(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(link.c_str(), real.data(), real.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= real.size()) return {};
+  real.resize(static_cast<std::size_t>(n));
+  return names(real) ? real : std::string();
+}
+
+// Why a step may not read the file F that its arguments (or Where: the line that names it) name:
+// it cannot be looked up, or others could replace it (PostUnsafePathReason).
+std::string ArgumentFileReason(const TPostArgumentFile& F,
+                               const std::string& Where = "its arguments") {
+  const std::string subject = "the file " + PostProgramShortText(F.Name) + " named in " + Where;
+  if (!F.Unchecked.empty()) return subject + " cannot be checked (" + F.Unchecked + ")";
+  return PostUnsafePathReason(F.Name, subject);
+}
+
+}  // namespace
+
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
   // A name that the system takes is shorter than PATH_MAX: a longer one names no file (the call
   // fails with ENAMETOOLONG, in the program as here), so only the shorter names are looked up.
@@ -273,30 +336,51 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
       for (; k < end; ++k) add(a.substr(k));
     }
   }
+  // A relative name is looked up from the current folder, held, as the program that starts in
+  // it opens it: made absolute it may be longer than a name the system takes (a deep folder, a
+  // name padded with "./"), while the program opens it fine.
+  const int here = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  const int hereErrno = errno;
   std::vector<TPostArgumentFile> files;
   for (const std::string_view view : names) {
     if (std::any_of(files.begin(), files.end(),
                     [&](const TPostArgumentFile& f) { return f.Name == view; }))
       continue;
-    const std::string name(view);
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(name, ec);
-    if (ec) continue;
-    const auto st = fs::status(absolute, ec);
-    if (ec || !fs::exists(st)) continue;
-    const fs::path real = fs::canonical(absolute, ec);
-    if (ec) continue;
     TPostArgumentFile f;
-    f.Name = name;
-    f.RealFile = real.string();
-    if (fs::is_regular_file(st)) {
+    f.Name = std::string(view);
+    const bool relative = view[0] != '/';
+    const int fd = relative && here < 0
+                       ? -1
+                       : ::openat(relative ? here : AT_FDCWD, f.Name.c_str(), O_PATH | O_CLOEXEC);
+    const int openErrno = relative && here < 0 ? hereErrno : errno;
+    struct stat st {};
+    if (fd < 0) {
+      // Nothing by this name, for the program either. A part longer than the file system takes
+      // names nothing, but a program that takes "x/.." away by the text reaches another file.
+      if (openErrno == ENOENT || openErrno == ENOTDIR ||
+          (openErrno == ENAMETOOLONG && !HasParentPart(view)))
+        continue;
+      f.Unchecked = ErrnoText(openErrno);
+    } else if (::fstat(fd, &st) != 0) {
+      f.Unchecked = ErrnoText(errno);
+    } else {
+      f.RealFile = RealFileOf(fd, st, f.Name);
+      if (f.RealFile.empty()) f.Unchecked = "its real file cannot be told";
+    }
+    if (fd >= 0) ::close(fd);
+    if (!f.Unchecked.empty()) {
+      files.push_back(std::move(f));
+      continue;
+    }
+    if (S_ISREG(st.st_mode)) {
       const THashedFile h = OpenAndHash(f.RealFile);
       if (h.Fd >= 0) close(h.Fd);
       f.ContentSha256 = h.ContentSha256;
     } else
-      f.ContentSha256 = fs::is_directory(st) ? "folder" : "special";
+      f.ContentSha256 = S_ISDIR(st.st_mode) ? "folder" : "special";
     files.push_back(std::move(f));
   }
+  if (here >= 0) ::close(here);
   return files;
 }
 
@@ -359,12 +443,13 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
     if (part == "..") {
       folder = fs::path(folder).parent_path().string();
       if (::lstat(folder.c_str(), &folderSt) != 0)
-        return unchecked(folder + ": " + ErrnoText(errno));
+        return unchecked(PostProgramShortText(folder) + ": " + ErrnoText(errno));
       continue;
     }
     const std::string entry = (folder == "/" ? folder : folder + "/") + part;
     struct stat st {};
-    if (::lstat(entry.c_str(), &st) != 0) return unchecked(entry + ": " + ErrnoText(errno));
+    if (::lstat(entry.c_str(), &st) != 0)
+      return unchecked(PostProgramShortText(entry) + ": " + ErrnoText(errno));
     const bool isLink = S_ISLNK(st.st_mode), isFolder = S_ISDIR(st.st_mode);
     const bool last = parts.empty() && !isLink;
     const std::string what =
@@ -504,14 +589,11 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
     if (reason.empty()) reason = PostUnsafePathReason(starts[k].File, "its interpreter " + shown);
     if (k < pins.size())
       for (const auto& f : pins[k].LineFiles)
-        if (reason.empty())
-          reason = PostUnsafePathReason(
-              f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in " + line);
+        if (reason.empty()) reason = ArgumentFileReason(f, line);
   }
   for (const auto& f : ArgumentFiles) {
     if (!reason.empty()) break;
-    reason = PostUnsafePathReason(
-        f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in its arguments");
+    reason = ArgumentFileReason(f);
   }
   return reason;
 }
@@ -625,8 +707,7 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.ArgumentFiles = files->second;
     for (const auto& f : c.ArgumentFiles) {
       if (!c.Unsafe.empty()) break;
-      c.Unsafe = PostUnsafePathReason(
-          f.Name, "the file " + PostProgramDisplayText(f.Name) + " named in its arguments");
+      c.Unsafe = ArgumentFileReason(f);
     }
     if (c.Unsafe.empty()) c.Unsafe = PostStepPathReason(words);
     calls.push_back(std::move(c));
@@ -760,8 +841,9 @@ std::string PostProgramsQuestion(const std::vector<TPostProgramCall>& Calls,
                 (f.ContentSha256.empty() ? unreadable : std::string());
     }
     for (const auto& f : c.ArgumentFiles)
-      text += "\r    reads " + shown(f.RealFile) +
-              (f.ContentSha256.empty() ? unreadable : std::string());
+      text += "\r    reads " +
+              (f.Unchecked.empty() ? shown(f.RealFile) + (f.ContentSha256.empty() ? unreadable : "")
+                                   : PostProgramShortText(f.Name) + " (cannot be checked)");
     if (!c.Unsafe.empty()) text += "\r    it will not be started: " + c.Unsafe;
   }
   if (!Exports.empty()) {

@@ -27,6 +27,9 @@ struct TPostArgumentFile {
   std::string RealFile;       // every link followed
   std::string ContentSha256;  // of a regular file; "folder" or "special" for other kinds; empty
                               // when the file cannot be read
+  // Why the name cannot be looked up, for a reason other than that nothing has it (then
+  // RealFile and ContentSha256 are empty): a step whose arguments name such a file is refused.
+  std::string Unchecked = {};
   bool operator==(const TPostArgumentFile&) const = default;
 };
 
@@ -35,7 +38,11 @@ struct TPostArgumentFile {
 // env and the like; PATH is checked by PostSetPathReason instead), the response file of an
 // "@FILE" argument, and a file glued to short options ("-fFILE", "-nfFILE", as getopt reads
 // them: the rest after the '-' and one or more ASCII letters or digits), that names an existing
-// file (a relative name against the current folder, in which the program starts).
+// file (a relative name against the current folder, in which the program starts, looked up from
+// that folder as the program opens it, whatever the length of the folder's own name). A name
+// that cannot be looked up for a reason other than that nothing has it (Unchecked) is listed
+// too; a part longer than a file system takes names nothing, unless a ".." after it could take
+// it away.
 std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
 
 // An interpreter that a program which is a "#!" script runs with: the file its first line names
@@ -66,6 +73,9 @@ struct TPostInterpreter {
 // around; a byte that is no part of UTF-8 shows as "\xNN" and a backslash as "\\". Quoted
 // also escapes '"', for a text shown between double quotes.
 std::string PostProgramDisplayText(const std::string& Text, bool Quoted = false);
+// The same, for a text that may be long (an argument of thousands of bytes): beyond 100 bytes
+// its middle is left out ("<start>...<end> (N bytes)"), cut between characters.
+std::string PostProgramShortText(const std::string& Text);
 
 // One external-program step as it would be started.
 struct TPostProgramCall {

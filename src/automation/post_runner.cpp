@@ -232,8 +232,8 @@ class TStepRun final : public TPostStepRun {
   bool Refused() const { return refused_; }
 
   const TPostProgramPermit& Programs() const override { return programs_; }
-  bool StartProgram(const TPostProgramLaunch& Launch) override {
-    return runner_.StartProgram && runner_.StartProgram(Launch);
+  bool StartProgram(const TPostProgramLaunch& Launch, std::string& Error) override {
+    return runner_.StartProgram(Launch, &Error);
   }
   void Log(const std::string& Line) override { runner_.Log(Line); }
 

@@ -124,7 +124,7 @@ void RunExternalProgramStep(TPostStepRun& run) {
     // The first file that differs: a confirmed one changed or gone, or one named only now.
     std::string changed = FirstDifferentFile(call->ArgumentFiles, files);
     if (changed.empty()) changed = FirstDifferentFile(files, call->ArgumentFiles);
-    so.Text = "The file " + PostProgramDisplayText(changed) +
+    so.Text = "The file " + PostProgramShortText(changed) +
               " named in the arguments of the program " + name + " was changed" + since +
               ", so the program was not started" + again;
     return;
@@ -141,8 +141,12 @@ void RunExternalProgramStep(TPostStepRun& run) {
   std::string line = run.Title + ": starting " + PostProgramDisplayText(now.RealProgram);
   for (const auto& a : launch.Arguments) line += " \"" + PostProgramDisplayText(a, true) + "\"";
   run.Log(run.DataFileName + ": " + line);
-  so.Succeeded = run.StartProgram(launch);
-  so.Text = so.Succeeded ? "Started" : "The program could not be started";
+  std::string why;
+  so.Succeeded = run.StartProgram(launch, why);
+  // The reason the system gave (E2BIG for arguments longer than a program may take).
+  so.Text = so.Succeeded  ? "Started"
+            : why.empty() ? "The program could not be started"
+                          : "The program could not be started: " + why;
   // A tool that the program calls from a folder left out of its PATH is not found there (the
   // program's own affair, which this run does not wait for): the report says which and why.
   if (const std::string left = PostLeftOutPathText(); so.Succeeded && !left.empty())

@@ -10,10 +10,13 @@
 // FilteringStepKind ...): the program registers them with its components' workers (app), tests
 // with stub workers. The external program is the one kind every table holds from the start, since
 // it calls no component.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "analysis/shared/post_step_protocol.h"
@@ -21,8 +24,34 @@
 #include "types/post_analysis_options.h"
 
 // Starts the checked program of Launch by its real file with its arguments, detached (the run
-// does not wait); false when it could not be started.
-using TPostProgramStarter = std::function<bool(const TPostProgramLaunch& Launch)>;
+// does not wait); false when it could not be started, with the reason in Error (may be null)
+// when the starter tells one. A starter that tells only whether it started is taken too.
+template <class F>
+concept PostStarterWithReason =
+    std::is_invocable_r_v<bool, F&, const TPostProgramLaunch&, std::string*>;
+template <class F>
+concept PostStarterWithoutReason =
+    !PostStarterWithReason<F> && std::is_invocable_r_v<bool, F&, const TPostProgramLaunch&>;
+
+class TPostProgramStarter {
+ public:
+  TPostProgramStarter() = default;
+  TPostProgramStarter(std::nullptr_t) {}  // NOLINT(google-explicit-constructor)
+  template <PostStarterWithReason F>
+  TPostProgramStarter(F Start) : start_(std::move(Start)) {}  // NOLINT(google-explicit-constructor)
+  template <PostStarterWithoutReason F>
+  TPostProgramStarter(F Start)  // NOLINT(google-explicit-constructor)
+      : start_([start = std::move(Start)](const TPostProgramLaunch& Launch, std::string*) mutable {
+          return start(Launch);
+        }) {}
+  explicit operator bool() const { return static_cast<bool>(start_); }
+  bool operator()(const TPostProgramLaunch& Launch, std::string* Error = nullptr) const {
+    return start_ && start_(Launch, Error);
+  }
+
+ private:
+  std::function<bool(const TPostProgramLaunch&, std::string*)> start_;
+};
 
 // ExeArguments as a list: blanks separate arguments, double quotes group blanks into one
 // argument (a doubled quote inside quotes is a quote), as a command line is split without a

@@ -258,7 +258,8 @@ class TPostStepRun {
 
   // What an external program step needs.
   virtual const TPostProgramPermit& Programs() const = 0;
-  virtual bool StartProgram(const TPostProgramLaunch& Launch) = 0;
+  // False when the program could not be started, with the system's reason in Error.
+  virtual bool StartProgram(const TPostProgramLaunch& Launch, std::string& Error) = 0;
   virtual void Log(const std::string& Line) = 0;
 
  protected:

@@ -535,6 +535,45 @@ TEST_F(PostAnalysesWindow, TheShippedConsoleExampleFindsItsStepsAndKeepsTheirRel
   EXPECT_EQ(names(project), names(elsewhere));
 }
 
+// A program step whose program is named without a folder is looked up on the PATH as the run
+// looks it up: found there, it keeps its step and asks nothing but the programs' question; found
+// nowhere on the PATH (a file of that name in the current folder is no program the run starts),
+// the question says so, and a No drops that step alone.
+TEST_F(PostAnalysesWindow, AProgramNamedWithoutAFolderIsLookedUpOnThePathAsTheRunDoes) {
+  const fs::path here = dir / "here";
+  fs::create_directories(here);
+  WriteFileBytes(here / "marelog-here-tool", "#!/bin/sh\nexit 0\n");
+  fs::permissions(here / "marelog-here-tool", fs::perms::owner_all);
+  ASSERT_FALSE(ResolvePostProgram("sh").empty());
+  TDynamicVectorDataAcqPostAnalysisOptions steps;
+  for (const char* name : {"sh", "marelog-here-tool", "marelog-no-such-program"}) {
+    auto program = NewPostAnalysisStep(name, post_step::kExternalProgram);
+    program.ExeArguments = "-c : [FILENAME]";
+    steps.push_back(program);
+  }
+  const std::string project = (dir / "steps.mgp").string();
+  SavePostAnalysisProject(project, 0, steps);
+  const fs::path old = fs::current_path();
+  fs::current_path(here);
+  bool error = false;
+  prompt.Answers = {TPromptAnswer::No, TPromptAnswer::No, TPromptAnswer::No};
+  const TPostAnalysesOpenResult opened = form->OpenProject(project, 0, true, error);
+  fs::current_path(old);
+  ASSERT_EQ(opened, TPostAnalysesOpenResult::Opened);
+  ASSERT_EQ(prompt.Messages.size(), 3u);
+  EXPECT_EQ(prompt.Messages[0],
+            "Program: marelog-no-such-program was not found on the PATH. Select its location?");
+  EXPECT_EQ(prompt.Messages[1],
+            "Program: marelog-here-tool was not found on the PATH. Select its location?");
+  EXPECT_EQ(prompt.Messages[2].rfind("This post-analysis project starts the following programs", 0),
+            0u)
+      << prompt.Messages[2];
+  EXPECT_NE(prompt.Messages[2].find("Step 1: " + ResolvePostProgram("sh") + " "), std::string::npos)
+      << prompt.Messages[2];
+  ASSERT_EQ(form->PostAnalyses.size(), 1u);
+  EXPECT_EQ(form->PostAnalyses[0].MGPFileName, "sh");
+}
+
 // A project that starts programs: opening it lists them and asks; a No asks again next time, a
 // Yes is kept in the settings for this content, and a changed argument asks again.
 TEST_F(PostAnalysesWindow, OpeningAProjectWithProgramsAsksOncePerContent) {

@@ -19,7 +19,9 @@
 #include "ui/forms/number_format.h"
 #include "ui/forms/termination_signal_notifier.h"
 
-bool StartDetachedProgram(const TPostProgramLaunch& Launch) { return StartPostProgram(Launch); }
+bool StartDetachedProgram(const TPostProgramLaunch& Launch, std::string* Error) {
+  return StartPostProgram(Launch, Error);
+}
 
 int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string& DataFile,
                                const TPostStepKinds& Kinds, TPostReportExporter* Reports,

@@ -34,5 +34,6 @@ int RunCommandLinePostAnalysis(const std::string& ProjectFile, const std::string
                                const TConsoleProgramPolicy& Programs = {});
 
 // Starts a program detached with its arguments, through the descriptor that was checked, never
-// through a shell.
-bool StartDetachedProgram(const TPostProgramLaunch& Launch);
+// through a shell; false, with the system's reason in Error (may be null), when it could not be
+// started.
+bool StartDetachedProgram(const TPostProgramLaunch& Launch, std::string* Error = nullptr);

@@ -783,16 +783,16 @@ TPostAnalysesOpenResult TFormPostAnalyses::OpenProject(const std::string& FileNa
   // Step projects named by a relative path lie beside the project, as a run takes them.
   relativeNames_ = ResolveStepProjectPaths(read, FileName);
 
-  // Step files that were moved: a new place, or the step goes.
+  // Step files that were moved: a new place, or the step goes. (A program named without a
+  // folder is looked up on the PATH, as the run looks it up.)
   for (std::size_t i = read.size(); i-- > 0;) {
-    std::error_code ec;
-    if (fs::exists(read[i].MGPFileName, ec)) continue;
+    if (StepFileFound(read[i])) continue;
     if (!ShowErrorMessages) {
       Error = true;
       continue;
     }
     std::string chosen;
-    if (UiPrompt().Ask(MovedStepFileQuestion(read[i].MGPFileName), TPromptKind::Warning,
+    if (UiPrompt().Ask(MissingStepFileQuestion(read[i]), TPromptKind::Warning,
                        TPromptButtons::YesNo) == TPromptAnswer::Yes) {
       const std::string start = DefaultProjectsDir ? DefaultProjectsDir() : std::string();
       const QStringList files = HostChooseFiles(this, "Open", QString::fromStdString(start),
