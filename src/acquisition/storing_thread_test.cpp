@@ -1095,12 +1095,22 @@ TEST(StoringThread, AClosedFileGivesBackTheRoomBeyondItsEnd) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     const bool reserved = static_cast<std::int64_t>(st.st_blocks) * 512 >= 20000 * 2;
-    // A KVX file is stopped early. Its scans are published at once: published one by one, a
-    // pass could leave fewer than a batch, which the thread keeps for the next scans.
-    run.Produce(kvx ? 5000 : 20000, kvx);
     if (kvx) {
+      // A KVX file is stopped early. Its scans are published at once: published one by one, a
+      // pass could leave fewer than a batch, which the thread keeps for the next scans.
+      run.Produce(5000, true);
       ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 5000; }, "5000 scans"));
       run.s.RaiseError(1);  // the user's stop
+    } else {
+      // Published one by one as the thread takes them: a backlog of a whole ring is what the
+      // thread takes for scans overwritten.
+      ASSERT_TRUE(StepUntil([&] { return run.s.ReadSampleNo() >= 20000 || thread.Finished(); },
+                            [&] {
+                              run.Produce(
+                                  std::min<std::int64_t>(20000, thread.StoredScans() + 20000 - 1));
+                              std::this_thread::sleep_for(1ms);
+                            },
+                            "the thread to take every scan"));
     }
     thread.Join();
     EXPECT_EQ(run.s.CurrentError(), kvx ? 1 : 0) << thread.ErrorText();
