@@ -270,6 +270,8 @@ struct TCause {
 };
 
 struct TCauseState {
+  // On a thread in a private mount namespace: the causes that mount may be imposed.
+  bool mayMount = false;
   rlimit old{};
   std::vector<int> fillers;
   fs::path mounted;
@@ -332,6 +334,7 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
         st->chmodded = folder;
       } else {
         // Root writes into any folder; a read-only mount of it stops that too.
+        if (!st->mayMount) return false;
         if (::mount(folder.c_str(), folder.c_str(), nullptr, MS_BIND, nullptr) != 0) return false;
         st->mounted = folder;
         if (::mount(nullptr, folder.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) !=
@@ -372,6 +375,7 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
     c.reason = std::strerror(ENOSPC);
     c.prepare = [st](const fs::path& folder) {
       fs::create_directories(folder);
+      if (!st->mayMount) return false;
       if (::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=2m") != 0) return false;
       st->mounted = folder;
       return true;
@@ -406,18 +410,26 @@ std::vector<TCause> Causes(const std::shared_ptr<TCauseState>& st) {
   return causes;
 }
 
-}  // namespace next_file_test
-
-using namespace next_file_test;
+// Runs Body(true) on a thread of its own in a private mount namespace, where the causes that
+// mount may be imposed and the series that are to see them are started; where no such namespace
+// can be made, Body(false) on this thread, those causes skipped.
+void WithPrivateMountsIfAny(const std::function<void(bool MayMount)>& Body) {
+  const std::optional<std::string> refused =
+      marelog::testing::RunWithPrivateMounts([&] { Body(true); });
+  if (!refused) return;
+  std::printf("[ SKIPPED  ] the causes that mount: %s\n", refused->c_str());
+  Body(false);
+}
 
 // Each cause, for ASCII and KVX files, zipped: the file in work keeps all its 200 scans, is
 // zipped and handed to the post analyses; the test ends with the failure that names the next
 // file and the reason; the series goes on with a new file once the cause is gone, and Stop ends
 // it. Nothing empty or temporary is left in the folder.
-TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
+void EachCauseLeavesTheFileInWorkWhole(bool MayMount) {
   for (const std::int32_t format : {0, 2}) {
     const bool kvx = format == 2;
     auto state = std::make_shared<TCauseState>();
+    state->mayMount = MayMount;
     for (const TCause& cause : Causes(state)) {
       SCOPED_TRACE(std::string(cause.name) + (kvx ? ", KVX" : ", ASCII"));
       TSeries t(format, true);
@@ -482,6 +494,14 @@ TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
   }
 }
 
+}  // namespace next_file_test
+
+using namespace next_file_test;
+
+TEST(AcquisitionNextFile, ANextFileThatCannotBeMadeLeavesTheFileInWorkWhole) {
+  WithPrivateMountsIfAny(EachCauseLeavesTheFileInWorkWhole);
+}
+
 namespace next_file_test {
 
 // Room on disk kept for the rest of the file in work (its data files grow into it), so that a
@@ -516,15 +536,13 @@ std::vector<std::string> DataSets(const fs::path& folder) {
   return sets;
 }
 
-}  // namespace next_file_test
-
 // The cause that keeps the next file from being made outlasts the file in work (a descriptor
 // limit, a full disk, a read-only folder, held until the test has ended): the file in work is
 // closed whole all the same, zipped when its archive can be written, else kept unzipped, and
 // handed to the post analyses either way; nothing of the next file is left; the file counts once
 // in the series' files; while the cause holds, the status says that nothing is recorded, why,
 // and when the series tries again.
-TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedOver) {
+void ACauseThatOutlastsTheFileInWork(bool MayMount) {
   struct THeld {
     const char* cause;
     // The cause comes once the next file is open: that file records on (its files are open)
@@ -538,6 +556,7 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
                          {"full disk (tmpfs)", false},
                          {"full disk (tmpfs)", true}};
   auto state = std::make_shared<TCauseState>();
+  state->mayMount = MayMount;
   const std::vector<TCause> all = Causes(state);
   for (const THeld& c : cases) {
     const TCause& cause = *std::find_if(
@@ -659,37 +678,51 @@ TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedO
   }
 }
 
+}  // namespace next_file_test
+
+TEST(AcquisitionNextFile, ACauseThatOutlastsTheFileInWorkLeavesItWholeAndHandedOver) {
+  WithPrivateMountsIfAny(ACauseThatOutlastsTheFileInWork);
+}
+
 // A full disk that stays full: every new test of the series fails to make its file, and none of
 // them leaves an empty data file behind.
 TEST(AcquisitionNextFile, AFullDiskLeavesNoEmptyDataFilePerTest) {
   if (::geteuid() != 0) GTEST_SKIP() << "a small file system of its own needs root";
-  for (const std::int32_t format : {0, 2}) {
-    SCOPED_TRACE(format == 2 ? "KVX" : "ASCII");
-    TSeries t(format, false);
-    fs::create_directories(t.folder);
-    if (::mount("tmpfs", t.folder.c_str(), "tmpfs", 0, "size=1m") != 0)
-      GTEST_SKIP() << "no tmpfs can be mounted here";
-    TCauseState mount;
-    mount.mounted = t.folder;
-    // Filled before the series starts (the start's question on free space is answered Yes).
-    const int fd = ::open((t.folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-    ASSERT_GE(fd, 0);
-    std::string chunk(65536, 'x');
-    for (std::size_t size = chunk.size(); size > 0; size /= 2) {
-      while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+  // The series runs on the thread of the tmpfs' private mount namespace.
+  std::string unmounted;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    for (const std::int32_t format : {0, 2}) {
+      SCOPED_TRACE(format == 2 ? "KVX" : "ASCII");
+      TSeries t(format, false);
+      fs::create_directories(t.folder);
+      if (::mount("tmpfs", t.folder.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        unmounted = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+        return;
       }
+      TCauseState mount;
+      mount.mounted = t.folder;
+      // Filled before the series starts (the start's question on free space is answered Yes).
+      const int fd = ::open((t.folder / "filler").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+      ASSERT_GE(fd, 0);
+      std::string chunk(65536, 'x');
+      for (std::size_t size = chunk.size(); size > 0; size /= 2) {
+        while (::write(fd, chunk.data(), size) == static_cast<ssize_t>(size)) {
+        }
+      }
+      ::close(fd);
+      // The first test fails at once (its start says so).
+      EXPECT_FALSE(t.run->Start(t.cfg));
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= 4; }, "four failed tests"));
+      t.run->Stop();
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
+      std::vector<std::string> names;
+      for (const auto& e : fs::directory_iterator(t.folder))
+        names.push_back(e.path().filename().string());
+      EXPECT_EQ(names, std::vector<std::string>{"filler"});
     }
-    ::close(fd);
-    // The first test fails at once (its start says so).
-    EXPECT_FALSE(t.run->Start(t.cfg));
-    ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= 4; }, "four failed tests"));
-    t.run->Stop();
-    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the run to go idle"));
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(t.folder))
-      names.push_back(e.path().filename().string());
-    EXPECT_EQ(names, std::vector<std::string>{"filler"});
-  }
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
 }
 
 namespace next_file_test {

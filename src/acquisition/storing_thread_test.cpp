@@ -739,30 +739,36 @@ TEST(StoringThread, AReaderOfARunningHeaderSeesAWholeOne) {
 
 // A small file system that fills during a KVX test: the storing thread names the file and the
 // cause, and every scan on disk reads back through the program's reader. Needs the right to
-// mount a tmpfs (root); skipped otherwise.
+// mount a tmpfs (root, in a private mount namespace); skipped otherwise.
 TEST(StoringThread, ASmallFullFileSystemKeepsEveryWrittenScanReadable) {
   TempDir dir;
   const fs::path mountPoint = dir / "small";
   fs::create_directories(mountPoint);
-  if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-  }
-  struct TUnmount {
-    fs::path at;
-    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{mountPoint};
-  TStoreRun run("KVX", 1000, 1, 0, 10000, 200000);
-  run.s.DataFileNames = {(mountPoint / "full.kvx").string()};
-  run.value = [](std::int64_t scan, std::int32_t) { return CodeVolts(TestCode(scan, 0)); };
-  std::string reason;
-  run.Run([&](TStoringThread& t) { reason = t.ErrorText(); });
-  EXPECT_EQ(run.s.CurrentError(), 9);
-  EXPECT_NE(reason.find(std::strerror(ENOSPC)), std::string::npos) << reason;
-  EXPECT_NE(reason.find("full.k01"), std::string::npos) << reason;
-  const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
-  ASSERT_GT(r.n, 1000) << r.warning;
-  EXPECT_EQ(static_cast<std::uintmax_t>(r.n) * 2, fs::file_size(mountPoint / "full.k01"));
-  for (int i = 0; i < r.n; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(TestCode(i, 0))) << i;
+  std::string unmounted;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+      unmounted = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+      return;
+    }
+    struct TUnmount {
+      fs::path at;
+      ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint};
+    TStoreRun run("KVX", 1000, 1, 0, 10000, 200000);
+    run.s.DataFileNames = {(mountPoint / "full.kvx").string()};
+    run.value = [](std::int64_t scan, std::int32_t) { return CodeVolts(TestCode(scan, 0)); };
+    std::string reason;
+    run.Run([&](TStoringThread& t) { reason = t.ErrorText(); });
+    EXPECT_EQ(run.s.CurrentError(), 9);
+    EXPECT_NE(reason.find(std::strerror(ENOSPC)), std::string::npos) << reason;
+    EXPECT_NE(reason.find("full.k01"), std::string::npos) << reason;
+    const TKVXRead r = ReadKVX(run.s.DataFileNames[0]);
+    ASSERT_GT(r.n, 1000) << r.warning;
+    EXPECT_EQ(static_cast<std::uintmax_t>(r.n) * 2, fs::file_size(mountPoint / "full.k01"));
+    for (int i = 0; i < r.n; ++i) ASSERT_DOUBLE_EQ(r.data[0][i], CodeVolts(TestCode(i, 0))) << i;
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
 }
 
 // A full disk (here a file-size limit) ends the test with Error 9; what was written reads
@@ -835,52 +841,59 @@ TEST(StoringThread, AFullDiskKeepsEveryScanThatEveryChannelFileHolds) {
   TStoreRun run("KVX", 1000, 2, 0, 10000, 0);
   const fs::path small = run.dir / "small";
   fs::create_directories(small);
-  if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0)
-    GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-  struct TUnmount {
-    fs::path at;
-    ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
-  } unmount{small};
-  fs::create_symlink(small / "k02", run.File("test.k02"));
-  run.s.RunTillAbortedByUser = true;
-  run.value = [](std::int64_t scan, std::int32_t c) { return CodeVolts(scan - 2500 + 7 * c); };
-  run.s.AllocateRings();
-  // Sampled and stopped before the thread starts: passes of 1000 scans, 4 of them whole.
-  run.Produce(6000);
-  run.s.RaiseError(1);
-  TStoringThread thread(run.s);
-  thread.Join();
-  EXPECT_NE(thread.ErrorText().find(std::strerror(ENOSPC)), std::string::npos)
-      << thread.ErrorText();
-  const std::int64_t held = static_cast<std::int64_t>(fs::file_size(small / "k02")) / 2;
-  ASSERT_GT(held, 4000) << "the tmpfs holds less than expected";
-  ASSERT_LT(held, 5000);
-  EXPECT_EQ(thread.StoredScans(), held);
-  EXPECT_EQ(fs::file_size(run.File("test.k01")), static_cast<std::uintmax_t>(held) * 2);
-  const TKVXRead r = ReadKVX(run.File("test.kvx"));
-  EXPECT_EQ(r.declared, (std::vector<std::int64_t>{held, held}));
-  ASSERT_EQ(r.n, held) << r.warning;
-  EXPECT_EQ(r.warning, "");
-  for (std::int32_t c = 0; c < 2; ++c)
-    for (std::int64_t i = 0; i < held; ++i)
-      ASSERT_DOUBLE_EQ(r.data[c][i], CodeVolts(i - 2500 + 7 * c)) << c << " " << i;
-  // The codes rise by one a scan: minimum, maximum and mean of the scans kept.
-  const auto lines = Lines(ReadFileBytes(run.File("test.kvx")));
-  std::int32_t channel = 0;
-  for (const std::string& line : lines) {
-    const std::size_t at = line.find("N/Min/Max/Mean/Zero");
-    if (at == std::string::npos) continue;
-    std::istringstream numbers(line.substr(at + 19));
-    std::int64_t n = 0, lo = 0, hi = 0, mean = 0;
-    numbers >> n >> lo >> hi >> mean;
-    const std::int64_t first = -2500 + 7 * channel;
-    EXPECT_EQ(n, held) << line;
-    EXPECT_EQ(lo, first) << line;
-    EXPECT_EQ(hi, first + held - 1) << line;
-    EXPECT_NEAR(static_cast<double>(mean), first + (held - 1) / 2.0, 0.5) << line;
-    ++channel;
-  }
-  EXPECT_EQ(channel, 2);
+  std::string unmounted;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    if (::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=8k") != 0) {
+      unmounted = std::string("no tmpfs can be mounted here: ") + std::strerror(errno);
+      return;
+    }
+    struct TUnmount {
+      fs::path at;
+      ~TUnmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{small};
+    fs::create_symlink(small / "k02", run.File("test.k02"));
+    run.s.RunTillAbortedByUser = true;
+    run.value = [](std::int64_t scan, std::int32_t c) { return CodeVolts(scan - 2500 + 7 * c); };
+    run.s.AllocateRings();
+    // Sampled and stopped before the thread starts: passes of 1000 scans, 4 of them whole.
+    run.Produce(6000);
+    run.s.RaiseError(1);
+    TStoringThread thread(run.s);
+    thread.Join();
+    EXPECT_NE(thread.ErrorText().find(std::strerror(ENOSPC)), std::string::npos)
+        << thread.ErrorText();
+    const std::int64_t held = static_cast<std::int64_t>(fs::file_size(small / "k02")) / 2;
+    ASSERT_GT(held, 4000) << "the tmpfs holds less than expected";
+    ASSERT_LT(held, 5000);
+    EXPECT_EQ(thread.StoredScans(), held);
+    EXPECT_EQ(fs::file_size(run.File("test.k01")), static_cast<std::uintmax_t>(held) * 2);
+    const TKVXRead r = ReadKVX(run.File("test.kvx"));
+    EXPECT_EQ(r.declared, (std::vector<std::int64_t>{held, held}));
+    ASSERT_EQ(r.n, held) << r.warning;
+    EXPECT_EQ(r.warning, "");
+    for (std::int32_t c = 0; c < 2; ++c)
+      for (std::int64_t i = 0; i < held; ++i)
+        ASSERT_DOUBLE_EQ(r.data[c][i], CodeVolts(i - 2500 + 7 * c)) << c << " " << i;
+    // The codes rise by one a scan: minimum, maximum and mean of the scans kept.
+    const auto lines = Lines(ReadFileBytes(run.File("test.kvx")));
+    std::int32_t channel = 0;
+    for (const std::string& line : lines) {
+      const std::size_t at = line.find("N/Min/Max/Mean/Zero");
+      if (at == std::string::npos) continue;
+      std::istringstream numbers(line.substr(at + 19));
+      std::int64_t n = 0, lo = 0, hi = 0, mean = 0;
+      numbers >> n >> lo >> hi >> mean;
+      const std::int64_t first = -2500 + 7 * channel;
+      EXPECT_EQ(n, held) << line;
+      EXPECT_EQ(lo, first) << line;
+      EXPECT_EQ(hi, first + held - 1) << line;
+      EXPECT_NEAR(static_cast<double>(mean), first + (held - 1) / 2.0, 0.5) << line;
+      ++channel;
+    }
+    EXPECT_EQ(channel, 2);
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!unmounted.empty()) GTEST_SKIP() << unmounted;
 }
 
 // "Sampled on" is the time of the file's first scan whatever the wait for it: a thread that
@@ -1034,16 +1047,24 @@ void FillAndCheck(const fs::path& folder, bool mounted) {
 
 TEST(StoringThread, AFullDiskLeavesTheHeaderAndEveryDataFileAgreeing) {
   TempDir dir;
-  std::vector<std::unique_ptr<TSmallDisk>> disks;
-  for (const char* type : {"tmpfs", "ext4"}) {
-    disks.push_back(std::make_unique<TSmallDisk>(dir.path(), type));
-    if (!disks.back()->mounted) disks.pop_back();
-  }
+  // The disks are mounted in a private mount namespace, the storing threads started there.
+  bool filled = false;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    std::vector<std::unique_ptr<TSmallDisk>> disks;
+    for (const char* type : {"tmpfs", "ext4"}) {
+      disks.push_back(std::make_unique<TSmallDisk>(dir.path(), type));
+      if (!disks.back()->mounted) disks.pop_back();
+    }
+    for (const auto& disk : disks) {
+      SCOPED_TRACE(disk->at.filename().string());
+      FillAndCheck(disk->at, true);
+    }
+    filled = !disks.empty();
+  });
   // Without a disk to fill, the limit stands in for it.
-  if (disks.empty()) disks.push_back(nullptr);
-  for (const auto& disk : disks) {
-    SCOPED_TRACE(disk ? disk->at.filename().string() : "file-size limit");
-    FillAndCheck(disk ? disk->at : dir.path(), disk != nullptr);
+  if (!filled) {
+    SCOPED_TRACE("file-size limit" + (refused ? ": " + *refused : std::string()));
+    FillAndCheck(dir.path(), false);
   }
 }
 
@@ -1095,12 +1116,22 @@ TEST(StoringThread, AClosedFileGivesBackTheRoomBeyondItsEnd) {
     struct stat st {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
     const bool reserved = static_cast<std::int64_t>(st.st_blocks) * 512 >= 20000 * 2;
-    // A KVX file is stopped early. Its scans are published at once: published one by one, a
-    // pass could leave fewer than a batch, which the thread keeps for the next scans.
-    run.Produce(kvx ? 5000 : 20000, kvx);
     if (kvx) {
+      // A KVX file is stopped early. Its scans are published at once: published one by one, a
+      // pass could leave fewer than a batch, which the thread keeps for the next scans.
+      run.Produce(5000, true);
       ASSERT_TRUE(WaitUntil([&] { return thread.StoredScans() >= 5000; }, "5000 scans"));
       run.s.RaiseError(1);  // the user's stop
+    } else {
+      // Published one by one as the thread takes them: a backlog of a whole ring is what the
+      // thread takes for scans overwritten.
+      ASSERT_TRUE(StepUntil([&] { return run.s.ReadSampleNo() >= 20000 || thread.Finished(); },
+                            [&] {
+                              run.Produce(
+                                  std::min<std::int64_t>(20000, thread.StoredScans() + 20000 - 1));
+                              std::this_thread::sleep_for(1ms);
+                            },
+                            "the thread to take every scan"));
     }
     thread.Join();
     EXPECT_EQ(run.s.CurrentError(), kvx ? 1 : 0) << thread.ErrorText();

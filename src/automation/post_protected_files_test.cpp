@@ -14,9 +14,9 @@
 #include "testing/test_support.h"
 
 using marelog::testing::ReadFileBytes;
+using marelog::testing::RunWithPrivateBindMount;
 using marelog::testing::TBindfsMount;
 using marelog::testing::TempDir;
-using marelog::testing::TPrivateBindMount;
 using marelog::testing::TSshfsMount;
 using marelog::testing::WriteFileBytes;
 namespace fs = std::filesystem;
@@ -121,9 +121,9 @@ TEST(PostProtectedFiles, EveryProtectedFileIsKnownWhateverItsSpelling) {
 TEST(PostProtectedFiles, EveryProtectedFileIsKnownThroughABindMount) {
   TSeriesFolder t;
   fs::create_directories(t.dir / "bind");
-  const TPrivateBindMount mount(t.dir.path(), t.dir / "bind");
-  if (!mount.Mounted()) GTEST_SKIP() << "no bind mount can be made here: " << mount.Why();
-  ExpectEverySpellingRefused(t, t.dir / "bind");
+  const std::optional<std::string> refused = RunWithPrivateBindMount(
+      t.dir.path(), t.dir / "bind", [&] { ExpectEverySpellingRefused(t, t.dir / "bind"); });
+  if (refused) GTEST_SKIP() << *refused;
 }
 
 // A step's own output of the same data file is not held against it; another step's, or the

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -39,6 +40,39 @@ class TLocaleKeeper : public ::testing::EmptyTestEventListener {
   const QLocale qt_;
 };
 
+// No test changes the test program's own root folder, current folder or mount namespace (a test
+// that mounts does so on a thread of its own): what the tests after it read and write would be
+// another tree. In a chroot, a root changed is the machine's own.
+class TPlaceKeeper : public ::testing::EmptyTestEventListener {
+ public:
+  // The test that changed one is named; the tests after it are checked against the new one.
+  void OnTestEnd(const ::testing::TestInfo&) override {
+    for (TPlace& p : places_) {
+      const std::string now = Identity(p.path);
+      EXPECT_EQ(now, p.identity) << "the test changed the test program's " << p.what << " ("
+                                 << p.path << ")";
+      p.identity = now;
+    }
+  }
+
+ private:
+  struct TPlace {
+    const char* what;
+    const char* path;
+    std::string identity;
+  };
+  // The device and inode of Path, as the program's main thread reaches it.
+  static std::string Identity(const char* Path) {
+    struct stat st {};
+    if (::stat(Path, &st) != 0) return "none";
+    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+  }
+  TPlace places_[3] = {
+      {"root folder", "/", Identity("/")},
+      {"current folder", ".", Identity(".")},
+      {"mount namespace", "/proc/thread-self/ns/mnt", Identity("/proc/thread-self/ns/mnt")}};
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -50,6 +84,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Marelog3Tests");
   ::testing::InitGoogleTest(&argc, argv);
   ::testing::UnitTest::GetInstance()->listeners().Append(new TLocaleKeeper);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new TPlaceKeeper);
   std::atexit(FailOnEarlyExit);
   const int result = RUN_ALL_TESTS();
   gAllTestsRan = true;

@@ -2,7 +2,6 @@
 // caller names (a series of files that are each written under a new name).
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -13,12 +12,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "testing/private_mount.h"
 #include "testing/scoped_test_hook.h"
 #include "testing/test_support.h"
 #include "types/atomic_file.h"
@@ -241,42 +243,40 @@ TEST(AtomicFileStaleTemporaries, ATemporaryFileAWriterHoldsStays) {
 
 // On a file system without user attributes (ramfs) no writer's temporary file can carry the mark:
 // a killed writer's stays, told as left, both at a folder's clean-up and at the next commit to
-// its target. Runs as root in a private mount namespace of a child process; skipped elsewhere.
+// its target. Runs as root in a private mount namespace on a thread of its own; skipped
+// elsewhere.
 TEST(AtomicFileStaleTemporaries, NothingUnmarkedGoesWhereNoMarkCanBeKept) {
   marelog::testing::TempDir dir;
   const fs::path folder = dir / "ramfs";
   fs::create_directory(folder);
-  constexpr int kCannotMount = 77, kKeepsAttributes = 78;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 ||
-        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0)
-      ::_exit(kCannotMount);
+  std::string skipped;
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    if (::mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0) {
+      skipped = std::string("a ramfs cannot be mounted here: ") + std::strerror(errno);
+      return;
+    }
     // A killed writer's temporary file: made and held as a writer does, then let go.
     const fs::path stale = folder / ".a.KVX.tmpAb12Cd";
     const int fd = ::open(stale.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0 || !HoldAndMarkFile(fd)) ::_exit(1);
-    if (HasIdentityAttribute(fd)) ::_exit(kKeepsAttributes);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    const bool held = HoldAndMarkFile(fd);
+    const bool marked = HasIdentityAttribute(fd);
     ::close(fd);
-    MakeOld(stale);
-    std::vector<std::string> left;
-    const auto all = [](const std::string&) { return true; };
-    if (!RemoveStaleTemporaryFiles(folder, all, left).empty()) ::_exit(2);
-    if (left != std::vector<std::string>{stale.string()}) ::_exit(3);
-    WriteFileAtomically(folder / "a.KVX", "header");
-    if (!fs::exists(stale) || marelog::testing::ReadFileBytes(folder / "a.KVX") != "header")
-      ::_exit(4);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == kCannotMount)
-    GTEST_SKIP() << "a ramfs cannot be mounted here (needs root and a private mount namespace)";
-  if (WEXITSTATUS(status) == kKeepsAttributes)
-    GTEST_SKIP() << "this kernel's ramfs keeps user attributes";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: not held, 2: removed, 3: not told as left, "
-                                       "4: the commit removed it or failed";
+    ASSERT_TRUE(held);
+    if (marked) {
+      skipped = "this kernel's ramfs keeps user attributes";
+    } else {
+      MakeOld(stale);
+      std::vector<std::string> left;
+      const auto all = [](const std::string&) { return true; };
+      EXPECT_EQ(RemoveStaleTemporaryFiles(folder, all, left), std::vector<std::string>{});
+      EXPECT_EQ(left, std::vector<std::string>{stale.string()});
+      WriteFileAtomically(folder / "a.KVX", "header");
+      EXPECT_TRUE(fs::exists(stale)) << "the commit removed it";
+      EXPECT_EQ(marelog::testing::ReadFileBytes(folder / "a.KVX"), "header");
+    }
+    ::umount2(folder.c_str(), MNT_DETACH);
+  });
+  if (refused) GTEST_SKIP() << *refused;
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }

@@ -27,6 +27,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +44,7 @@
 #include "datafiles/forms/data_file_host.h"
 #include "numeric/spectrum.h"
 #include "numeric/tapering.h"
+#include "testing/private_mount.h"
 #include "testing/qt_wait.h"
 #include "testing/test_support.h"
 #include "types/termination_signals.h"
@@ -1122,28 +1124,43 @@ TEST(DataAcquisitionWindow, AnAutomaticStartAsksOncePerProjectContentAndThenStar
 // next open asks again.
 TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
   const bool root = ::geteuid() == 0;
+  using marelog::testing::TPrivateMountThread;
   struct TCause {
     const char* Name;
     const char* Ini;  // the settings file, below the test's folder
-    // Makes the settings file unwritable; false when that cannot be done here.
-    std::function<bool(const std::filesystem::path& Ini)> Impose;
+    // Makes the settings file unwritable; the path the window is to use for it, or "" and why
+    // that cannot be done here.
+    std::function<std::string(const std::filesystem::path& Ini, TPrivateMountThread& Mounts,
+                              std::string& Why)>
+        Impose;
     std::string Error;
   };
   const TCause causes[] = {
       {"a read-only settings file", "Marelog3.ini",
-       [root](const std::filesystem::path& ini) {
+       [root](const std::filesystem::path& ini, TPrivateMountThread& mounts, std::string& why) {
          marelog::testing::WriteFileBytes(ini, "[General]\nkept=1\n");
-         // Root writes any file; a read-only mount of it stops that too.
-         if (!root) return ::chmod(ini.c_str(), 0444) == 0;
-         const unsigned long readOnly = MS_REMOUNT | MS_BIND | MS_RDONLY;
-         return ::mount(ini.c_str(), ini.c_str(), nullptr, MS_BIND, nullptr) == 0 &&
-                ::mount(nullptr, ini.c_str(), nullptr, readOnly, nullptr) == 0;
+         if (!root) {
+           if (::chmod(ini.c_str(), 0444) == 0) return ini.string();
+           why = std::strerror(errno);
+           return std::string();
+         }
+         // Root writes any file; a read-only mount of it stops that too. It is made in a private
+         // mount namespace; the window, which stays on this thread, reaches the file through
+         // that namespace's thread.
+         why = mounts.Why();
+         mounts.Run([&] {
+           const unsigned long readOnly = MS_REMOUNT | MS_BIND | MS_RDONLY;
+           if (::mount(ini.c_str(), ini.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+               ::mount(nullptr, ini.c_str(), nullptr, readOnly, nullptr) != 0)
+             why = std::string("no read-only mount can be made: ") + std::strerror(errno);
+         });
+         return why.empty() ? mounts.Seen(ini).string() : std::string();
        },
        root ? std::strerror(EROFS) : std::strerror(EACCES)},
       {"a settings folder that is a file", "config/Marelog3.ini",
-       [](const std::filesystem::path& ini) {
+       [](const std::filesystem::path& ini, TPrivateMountThread&, std::string&) {
          marelog::testing::WriteFileBytes(ini.parent_path(), "x");
-         return true;
+         return ini.string();
        },
        std::strerror(ENOTDIR)},
   };
@@ -1151,15 +1168,16 @@ TEST(DataAcquisitionWindow, AnAutomaticStartSaysWhyItsYesCannotBeRemembered) {
     SCOPED_TRACE(cause.Name);
     TAutoStartWindows w;
     ASSERT_NO_FATAL_FAILURE(w.Save(w.project, true));
-    const std::string ini = (w.dir / cause.Ini).string();
+    TPrivateMountThread mounts;  // its mounts go with it, before the test's folder
+    std::string why;
+    const std::string ini = cause.Impose(w.dir / cause.Ini, mounts, why);
+    if (ini.empty()) {
+      std::printf("[ SKIPPED  ] %s: cannot be imposed here: %s\n", cause.Name, why.c_str());
+      continue;
+    }
     DataFileHost().OpenSettings = [q = QString::fromStdString(ini)] {
       return std::make_unique<QSettings>(q, QSettings::IniFormat);
     };
-    const bool imposed = cause.Impose(ini);
-    // A read-only mount of the file goes before its folder is removed.
-    const std::unique_ptr<const char, void (*)(const char*)> unmount(
-        root ? ini.c_str() : nullptr, [](const char* f) { ::umount2(f, MNT_DETACH); });
-    if (!imposed) GTEST_SKIP() << "the settings file cannot be made read-only here";
     const std::string before = marelog::testing::ReadFileIfAny(ini);
 
     w.prompt.Answer = TPromptAnswer::Yes;

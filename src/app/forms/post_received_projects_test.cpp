@@ -945,30 +945,32 @@ TEST(ReceivedPostProjects, TheDataSetIsProtectedThroughABindMountAndAHardLink) {
   // The spectrum of channel 1 is named [FILENAME]Ch1.hard.txt, a hard link to channel file 1.
   const auto steps = TSteps{t.KVXTable("../bind/messung.d01", "[FILENAME].hard.txt")};
   fs::create_hard_link(t("data/messung.d01"), t("data/messung.dtxCh1.hard.txt"));
-  const TPrivateBindMount mount(t("data"), t("bind"));
-  if (!mount.Mounted()) GTEST_SKIP() << "no bind mount can be made here: " << mount.Why();
   SavePostAnalysisProject(t.Project, 0, steps);
   const std::string channel1 = ReadFileBytes(t("data/messung.d01"));
   const std::string channel2 = ReadFileBytes(t("data/messung.d02"));
-  for (const bool allowAll : {false, true}) {
-    SCOPED_TRACE(allowAll ? "allowed" : "not confirmed");
-    std::string output;
-    EXPECT_EQ(RunConsole(t, allowAll, nullptr, output), kPostAnalysisExitStepFailed) << output;
-    if (allowAll) {
-      EXPECT_NE(output.find("the export " + t("data/../bind/messung.d01") +
+  // The runs see the bind mount: they run on its thread.
+  const std::optional<std::string> refused = RunWithPrivateBindMount(t("data"), t("bind"), [&] {
+    for (const bool allowAll : {false, true}) {
+      SCOPED_TRACE(allowAll ? "allowed" : "not confirmed");
+      std::string output;
+      EXPECT_EQ(RunConsole(t, allowAll, nullptr, output), kPostAnalysisExitStepFailed) << output;
+      if (allowAll) {
+        EXPECT_NE(output.find("the export " + t("data/../bind/messung.d01") +
+                              " would replace a channel file of the data file being analysed " +
+                              t("data/messung.dtx")),
+                  std::string::npos)
+            << output;
+      }
+      EXPECT_NE(output.find("the export " + t("data/messung.dtxCh1.hard.txt") +
                             " would replace a channel file of the data file being analysed " +
                             t("data/messung.dtx")),
                 std::string::npos)
           << output;
+      EXPECT_EQ(ReadFileBytes(t("data/messung.d01")), channel1);
+      EXPECT_EQ(ReadFileBytes(t("data/messung.d02")), channel2);
     }
-    EXPECT_NE(output.find("the export " + t("data/messung.dtxCh1.hard.txt") +
-                          " would replace a channel file of the data file being analysed " +
-                          t("data/messung.dtx")),
-              std::string::npos)
-        << output;
-    EXPECT_EQ(ReadFileBytes(t("data/messung.d01")), channel1);
-    EXPECT_EQ(ReadFileBytes(t("data/messung.d02")), channel2);
-  }
+  });
+  if (refused) GTEST_SKIP() << *refused;
 }
 
 // Every file of a KVX output passes the check before any is written: a channel file that the
