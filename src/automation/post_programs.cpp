@@ -4,11 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -116,6 +118,50 @@ namespace {
 // The kernel follows at most 5 interpreters from one start of a program (then ELOOP).
 constexpr std::size_t kMaxInterpreters = 5;
 
+// Words with the entries of the colon lists that they set ("NAME=a:b", other than PATH, whose
+// folders have a rule of their own) added as "=a" and "=b", whose values PostArgumentFiles reads
+// as names: each entry that names a file or folder is then checked and pinned. An empty entry
+// stands for the folder the program starts in (Folder, absolute; empty: the current folder)
+// where another entry of the list names a folder.
+std::vector<std::string> WithListEntries(std::vector<std::string> Words,
+                                         const std::string& Folder = {}) {
+  std::vector<std::string> entries;
+  std::set<std::string> seen;
+  const auto add = [&](const std::string& Entry) {
+    if (seen.insert(Entry).second) entries.push_back("=" + Entry);
+  };
+  for (const std::string& w : Words) {
+    const std::size_t eq = w.find('=');
+    const std::string_view name(w.data(), eq == std::string::npos ? 0 : eq);
+    const bool variable =
+        !name.empty() && name != "PATH" &&
+        (std::isalpha(static_cast<unsigned char>(name[0])) != 0 || name[0] == '_') &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+        });
+    if (!variable || w.find(':', eq) == std::string::npos) continue;
+    bool empty = false, folder = false;
+    for (const std::string& entry : post_env::PathFolders(w.substr(eq + 1))) {
+      if (entry.empty()) {
+        empty = true;
+        continue;
+      }
+      std::error_code ec;
+      folder = folder ||
+               fs::is_directory(Folder.empty() || entry.starts_with('/') ? fs::path(entry)
+                                                                         : fs::path(Folder) / entry,
+                                ec);
+      add(entry);
+    }
+    if (empty && folder) {
+      std::error_code ec;
+      add(Folder.empty() ? fs::current_path(ec).string() : Folder);
+    }
+  }
+  Words.insert(Words.end(), entries.begin(), entries.end());
+  return Words;
+}
+
 }  // namespace
 
 TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
@@ -176,7 +222,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
         // arguments are (BASH_ENV=FILE, -f FILE).
         std::vector<std::string> named = start.Env.Assignments;
         named.insert(named.end(), start.Env.Arguments.begin() + 1, start.Env.Arguments.end());
-        pin.LineFiles = PostArgumentFiles(named);
+        pin.LineFiles = PostArgumentFiles(WithListEntries(std::move(named)));
       }
       start.File = post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(environment, "PATH"));
       if (start.File.empty()) {
@@ -237,7 +283,8 @@ TPostProgramIdentity PostProgramIdentity(const std::string& ResolvedProgram) {
   return TPostProgramFile(ResolvedProgram).Identity();
 }
 
-std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
+std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments,
+                                                 const std::string& Folder) {
   // A name that the system takes is shorter than PATH_MAX: a longer one names no file (the call
   // fails with ENAMETOOLONG, in the program as here), so only the shorter names are looked up.
   // The names are views into the arguments: an argument of a megabyte costs its length, not
@@ -275,10 +322,12 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
   }
   std::vector<TPostArgumentFile> files;
   for (const std::string_view view : names) {
+    const std::string name = Folder.empty() || view.starts_with('/')
+                                 ? std::string(view)
+                                 : Folder + "/" + std::string(view);
     if (std::any_of(files.begin(), files.end(),
-                    [&](const TPostArgumentFile& f) { return f.Name == view; }))
+                    [&](const TPostArgumentFile& f) { return f.Name == name; }))
       continue;
-    const std::string name(view);
     std::error_code ec;
     const fs::path absolute = fs::absolute(name, ec);
     if (ec) continue;
@@ -403,24 +452,77 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
   return {};
 }
 
-std::vector<std::string> PostStepWords(bool ProgramIsEnv,
-                                       const std::vector<std::string>& Arguments) {
-  std::vector<std::string> words = Arguments;
-  if (!ProgramIsEnv) return words;
+TPostStepWords PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments) {
+  TPostStepWords words;
+  if (!ProgramIsEnv) {
+    words.Words = WithListEntries(Arguments);
+    return words;
+  }
   // As far as env takes them apart (what it refuses starts nothing): its settings, its program
   // and that program's arguments.
   TPostEnvStart start;
-  (void)post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start);
-  words.insert(words.end(), start.Assignments.begin(), start.Assignments.end());
-  words.insert(words.end(), start.Arguments.begin(), start.Arguments.end());
+  const bool takenApart =
+      post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start).empty();
+  std::vector<std::string> read = start.Assignments;
+  read.insert(read.end(), start.Arguments.begin(), start.Arguments.end());
+  if (takenApart && start.Chdir) {
+    // env changes to DIR after it set its variables and before it looks its program up: its
+    // program starts there and reads the files its settings and arguments name there.
+    const std::string& dir = *start.Chdir;
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(dir, ec);
+    const fs::path real = fs::canonical(absolute, ec);
+    words.Words = {dir};
+    words.Folder = dir;
+    words.FolderFound = (ec ? absolute.lexically_normal() : real).string();
+    words.InFolder = WithListEntries(std::move(read), words.FolderFound);
+    return words;
+  }
+  words.Words = Arguments;
+  words.Words.insert(words.Words.end(), read.begin(), read.end());
+  words.Words = WithListEntries(std::move(words.Words));
   return words;
 }
 
-std::string PostSetPathReason(const std::string& Path, const std::string& Whose) {
+std::vector<TPostArgumentFile> PostStepFiles(const TPostStepWords& Words) {
+  std::vector<TPostArgumentFile> files = PostArgumentFiles(Words.Words);
+  if (Words.Folder)
+    for (auto& f : PostArgumentFiles(Words.InFolder, Words.FolderFound))
+      if (std::none_of(files.begin(), files.end(),
+                       [&](const TPostArgumentFile& g) { return g.Name == f.Name; }))
+        files.push_back(std::move(f));
+  return files;
+}
+
+namespace {
+
+// Why a folder in which a program is looked up or started (Name; relative: against the current
+// folder) may not be used: it, or its way, fails the rules; one that is not there must lie in a
+// folder that nobody else may write, so that nobody else can make it.
+std::string FolderReason(const std::string& Name, const std::string& Subject) {
+  struct stat st {};
+  if (::lstat(Name.c_str(), &st) == 0 || errno != ENOENT)
+    return PostUnsafePathReason(Name, Subject);
+  std::error_code ec;
+  fs::path above = fs::absolute(Name, ec).lexically_normal();
+  if (ec) return Subject + " cannot be checked (" + ec.message() + ")";
+  while (above.has_relative_path() && ::lstat(above.c_str(), &st) != 0) above = above.parent_path();
+  return PostUnsafePathReason(above.string(), "the folder " +
+                                                  PostProgramDisplayText(above.string()) +
+                                                  ", in which " + Subject + " could be made,");
+}
+
+}  // namespace
+
+std::string PostSetPathReason(const std::string& Path, const std::string& Whose,
+                              const std::string& Folder) {
   for (const auto& entry : post_env::PathFolders(Path)) {
     const std::string shown = PostProgramDisplayText(entry);
+    const std::string named = entry.empty() ? "." : entry;
     std::error_code ec;
-    fs::path folder = fs::absolute(entry.empty() ? "." : entry, ec).lexically_normal();
+    fs::path folder = (Folder.empty() || entry.starts_with('/') ? fs::absolute(named, ec)
+                                                                : fs::path(Folder) / named)
+                          .lexically_normal();
     if (ec)
       return "the entry \"" + PostProgramDisplayText(entry, true) + "\" of " + Whose +
              " cannot be checked (" + ec.message() + ")";
@@ -431,34 +533,33 @@ std::string PostSetPathReason(const std::string& Path, const std::string& Whose)
                                     : "the folder " + PostProgramDisplayText(folder.string()) +
                                           " (the entry \"" + PostProgramDisplayText(entry, true) +
                                           "\" of " + Whose + ")";
-    struct stat st {};
-    std::string why;
-    if (::lstat(folder.c_str(), &st) == 0 || errno != ENOENT) {
-      why = PostUnsafePathReason(folder.string(), subject);
-    } else {
-      // Not there: whoever may write the folder it would be made in could make it.
-      fs::path above = folder;
-      while (above.has_relative_path() && ::lstat(above.c_str(), &st) != 0)
-        above = above.parent_path();
-      why = PostUnsafePathReason(above.string(), "the folder " +
-                                                     PostProgramDisplayText(above.string()) +
-                                                     ", in which " + subject + " could be made,");
-    }
-    if (!why.empty()) return why;
+    if (std::string why = FolderReason(folder.string(), subject); !why.empty()) return why;
   }
   return {};
 }
 
-std::string PostStepPathReason(const std::vector<std::string>& Words) {
+std::string PostStepPathReason(const TPostStepWords& Words) {
   const std::string whose = "the PATH that its arguments set";
-  for (const auto& w : Words) {
-    if (!w.starts_with("PATH=")) continue;
-    if (w.find(kFileNamePlaceholder) != std::string::npos)
-      return whose + " holds " + kFileNamePlaceholder +
-             ", the data file, whose folders cannot be checked before it is known";
-    if (std::string why = PostSetPathReason(w.substr(5), whose); !why.empty()) return why;
-  }
-  return {};
+  const std::string unknown = ", the data file, whose folders cannot be checked before it is known";
+  const auto setPaths = [&](const std::vector<std::string>& List,
+                            const std::string& Folder) -> std::string {
+    for (const auto& w : List) {
+      if (!w.starts_with("PATH=")) continue;
+      if (w.find(kFileNamePlaceholder) != std::string::npos)
+        return whose + " holds " + kFileNamePlaceholder + unknown;
+      if (std::string why = PostSetPathReason(w.substr(5), whose, Folder); !why.empty()) return why;
+    }
+    return {};
+  };
+  if (std::string why = setPaths(Words.Words, {}); !why.empty() || !Words.Folder) return why;
+  // The folder env changes to is where its program is looked up and started.
+  const std::string& dir = *Words.Folder;
+  const std::string subject =
+      "the folder " + PostProgramDisplayText(dir) + " to which its arguments have env change (-C)";
+  if (dir.find(kFileNamePlaceholder) != std::string::npos)
+    return subject + " holds " + kFileNamePlaceholder + unknown;
+  if (std::string why = FolderReason(dir, subject); !why.empty()) return why;
+  return setPaths(Words.InFolder, Words.FolderFound);
 }
 
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
@@ -588,7 +689,7 @@ std::vector<TPostProgramCall> PostProgramCalls(
   };
   std::map<std::string, TKnown> identities;
   // So are the files of the same arguments.
-  std::map<std::vector<std::string>, std::vector<TPostArgumentFile>> argumentFiles;
+  std::map<TPostStepWords, std::vector<TPostArgumentFile>> argumentFiles;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];
     if (s.MGPType != post_step::kExternalProgram) continue;
@@ -618,10 +719,10 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.ContentSha256 = id.ContentSha256;
     c.Interpreters = id.Interpreters;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
-    const std::vector<std::string> words = PostStepWords(known->second.Env, c.Arguments);
+    const TPostStepWords words = PostStepWords(known->second.Env, c.Arguments);
     auto files = argumentFiles.find(words);
     if (files == argumentFiles.end())
-      files = argumentFiles.emplace(words, PostArgumentFiles(words)).first;
+      files = argumentFiles.emplace(words, PostStepFiles(words)).first;
     c.ArgumentFiles = files->second;
     for (const auto& f : c.ArgumentFiles) {
       if (!c.Unsafe.empty()) break;
