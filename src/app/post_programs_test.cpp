@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -1914,6 +1915,10 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
   const std::string relBin = fs::relative(t.bin, fs::current_path()).string();
   // env -C: its program is looked up and started in the folder env changes to (as env finds it).
   const std::string realBin = fs::canonical(t.bin).string();
+  // A name that bash takes in bin but that is too long with bin's name before it.
+  std::string longRelativeEvil;
+  while (longRelativeEvil.size() < PATH_MAX - 40) longRelativeEvil += "./";
+  longRelativeEvil += "../open/evil.sh";
   const std::string inOpenByArgs =
       " named in its arguments lies, can be written by others than "
       "you and root (mode 0777)";
@@ -1960,6 +1965,10 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
            "others than you and root (mode 0777)"},
       {"", "/usr/bin/env", "-C " + b + " BASH_ENV=../open/evil.sh /bin/bash -c labtool",
        "the folder " + o + ", in which the file " + realBin + "/../open/evil.sh" + inOpenByArgs},
+      {"", "/usr/bin/env", "-C " + b + " BASH_ENV=" + longRelativeEvil + " /bin/bash -c labtool",
+       "the names read in the folder " + b +
+           " to which its arguments have env change (-C) cannot be checked (too long together "
+           "with the folder's name)"},
       {"", "/usr/bin/env", "-C " + b + " ../open/labtool",
        "the folder " + o + ", in which the file " + realBin + "/../open/labtool" + inOpenByArgs},
       // Each entry of a colon list that a variable gives is a file or folder of its own.

@@ -559,6 +559,13 @@ std::string PostStepPathReason(const TPostStepWords& Words) {
   if (dir.find(kFileNamePlaceholder) != std::string::npos)
     return subject + " holds " + kFileNamePlaceholder + unknown;
   if (std::string why = FolderReason(dir, subject); !why.empty()) return why;
+  // What is read there is checked by its name in the folder from here: a name that the program
+  // can take there but that is too long for the system with the folder's is not checked.
+  constexpr std::size_t kLongestName = PATH_MAX - 1;
+  for (const auto& w : Words.InFolder)
+    if (w.size() <= kLongestName && Words.FolderFound.size() + 1 + w.size() > kLongestName)
+      return "the names read in " + subject +
+             " cannot be checked (too long together with the folder's name)";
   return setPaths(Words.InFolder, Words.FolderFound);
 }
 
