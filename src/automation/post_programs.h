@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "automation/post_program_start.h"
@@ -159,7 +160,10 @@ struct TPostStepWords {
   std::optional<std::string> Folder;  // env's -C DIR as given
   std::string FolderFound;            // DIR as env's chdir finds it: absolute, links followed
   std::vector<std::string> InFolder;  // read in DIR
-  auto operator<=>(const TPostStepWords&) const = default;
+  bool operator<(const TPostStepWords& Other) const {
+    return std::tie(Words, Folder, FolderFound, InFolder) <
+           std::tie(Other.Words, Other.Folder, Other.FolderFound, Other.InFolder);
+  }
 };
 TPostStepWords PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments);
 
