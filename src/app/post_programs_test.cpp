@@ -1971,6 +1971,9 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
            "with the folder's name)"},
       {"", "/usr/bin/env", "-C " + b + " ../open/labtool",
        "the folder " + o + ", in which the file " + realBin + "/../open/labtool" + inOpenByArgs},
+      {"", "/usr/bin/nohup", "/usr/bin/env -C " + b + " PATH=../open labtool",
+       "the folder " + o + " (the entry \"../open\"" + byArgs +
+           ") can be written by others than you and root (mode 0777)"},
       // Each entry of a colon list that a variable gives is a file or folder of its own.
       {"", "/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib:" + o + " labtool",
        "the file " + o + openByArgs},
@@ -1996,6 +1999,17 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       {"/usr/bin/env -S BASH_ENV=" + o + "/evil.sh bash -c labtool", "", "",
        inOpen + "the first line of the program lies, can be written by others than you and root "
                 "(mode 0777)"},
+      {"/usr/bin/env -S nohup env -C " + b + " PATH=../open labtool", "", "",
+       "the folder " + o + " (the entry \"../open\"" + byLine +
+           ") can be written by others than you and root (mode 0777)"},
+      {"/usr/bin/env -S nohup env -C " + o + "/none PATH=. labtool", "", "",
+       "the folder " + o + ", in which the folder " + o +
+           "/none to which the first line of the program has env change (-C) could be made, can "
+           "be written by others than you and root (mode 0777)"},
+      {"/usr/bin/env -S nohup env -C " + b + " BASH_ENV=../open/evil.sh bash -c labtool", "", "",
+       "the folder " + o + ", in which the file " + realBin +
+           "/../open/evil.sh named in the first line of the program lies, can be written by "
+           "others than you and root (mode 0777)"},
       {"/usr/bin/env -S GCONV_PATH=/usr/lib:" + o + " nohup labtool", "", "",
        "the file " + o +
            " named in the first line of the program can be written by others than you and root "
@@ -2010,6 +2024,7 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       {"", "/usr/bin/env", "MARELOG_V=plain:" + o + "/none: labtool", ""},
       {"", "/usr/bin/env", "BASH_ENV=" + b + "/rc.sh /bin/bash -c labtool", ""},
       {"/usr/bin/env -S PATH=" + b + ":/usr/bin:/bin nohup labtool", "", "", ""},
+      {"/usr/bin/env -S nohup env -C " + b + " PATH=.:/usr/bin:/bin labtool", "", "", ""},
       {"/usr/bin/env -S BASH_ENV=" + b + "/rc.sh MARELOG_V=plain bash -c labtool", "", "", ""},
   };
   for (const auto& c : cases) {

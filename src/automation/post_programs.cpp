@@ -162,6 +162,46 @@ std::vector<std::string> WithListEntries(std::vector<std::string> Words,
   return Words;
 }
 
+// Words read in the folder that env changes to (Start.Chdir): its settings, its program and that
+// program's arguments, against that folder as env's chdir finds it.
+void ReadInEnvFolder(const TPostEnvStart& Start, TPostStepWords& Words) {
+  const std::string& dir = *Start.Chdir;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(dir, ec);
+  const fs::path real = fs::canonical(absolute, ec);
+  Words.Folder = dir;
+  Words.FolderFound = (ec ? absolute.lexically_normal() : real).string();
+  std::vector<std::string> read = Start.Assignments;
+  read.insert(read.end(), Start.Arguments.begin(), Start.Arguments.end());
+  Words.InFolder = WithListEntries(std::move(read), Words.FolderFound);
+}
+
+// An env among Words (the first word named env, as after a launcher such as nohup) that changes
+// its folder, with its words taken apart as env takes them apart.
+std::optional<TPostEnvStart> EnvChangingFolder(const std::vector<std::string>& Words) {
+  const auto env = std::find_if(Words.begin(), Words.end(), [](const std::string& w) {
+    return w == "env" || w.ends_with("/env");
+  });
+  if (env == Words.end()) return std::nullopt;
+  TPostEnvStart start;
+  if (!post_env::TakeApartEnvArguments({env + 1, Words.end()}, PostProgramEnvironment(), start)
+           .empty() ||
+      !start.Chdir)
+    return std::nullopt;
+  return start;
+}
+
+// What the settings of an env line and the arguments it gives its program name, and an env among
+// those that changes its folder (read here as well, since it is known by its name only).
+TPostStepWords EnvLineWords(const TPostEnvStart& Start) {
+  TPostStepWords words;
+  words.Words = Start.Assignments;
+  words.Words.insert(words.Words.end(), Start.Arguments.begin() + 1, Start.Arguments.end());
+  words.Words = WithListEntries(std::move(words.Words));
+  if (const auto nested = EnvChangingFolder(Start.Arguments)) ReadInEnvFolder(*nested, words);
+  return words;
+}
+
 }  // namespace
 
 TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
@@ -220,9 +260,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
         pin.EnvArguments = start.Env.Arguments;
         // What the line's settings and its program's arguments name is read as a step's
         // arguments are (BASH_ENV=FILE, -f FILE).
-        std::vector<std::string> named = start.Env.Assignments;
-        named.insert(named.end(), start.Env.Arguments.begin() + 1, start.Env.Arguments.end());
-        pin.LineFiles = PostArgumentFiles(WithListEntries(std::move(named)));
+        pin.LineFiles = PostStepFiles(EnvLineWords(start.Env));
       }
       start.File = post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(environment, "PATH"));
       if (start.File.empty()) {
@@ -454,33 +492,26 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
 
 TPostStepWords PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments) {
   TPostStepWords words;
-  if (!ProgramIsEnv) {
-    words.Words = WithListEntries(Arguments);
-    return words;
-  }
-  // As far as env takes them apart (what it refuses starts nothing): its settings, its program
-  // and that program's arguments.
-  TPostEnvStart start;
-  const bool takenApart =
-      post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start).empty();
-  std::vector<std::string> read = start.Assignments;
-  read.insert(read.end(), start.Arguments.begin(), start.Arguments.end());
-  if (takenApart && start.Chdir) {
-    // env changes to DIR after it set its variables and before it looks its program up: its
-    // program starts there and reads the files its settings and arguments name there.
-    const std::string& dir = *start.Chdir;
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(dir, ec);
-    const fs::path real = fs::canonical(absolute, ec);
-    words.Words = {dir};
-    words.Folder = dir;
-    words.FolderFound = (ec ? absolute.lexically_normal() : real).string();
-    words.InFolder = WithListEntries(std::move(read), words.FolderFound);
-    return words;
-  }
   words.Words = Arguments;
-  words.Words.insert(words.Words.end(), read.begin(), read.end());
+  TPostEnvStart start;
+  if (ProgramIsEnv) {
+    // As far as env takes them apart (what it refuses starts nothing): its settings, its
+    // program and that program's arguments.
+    if (post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start).empty() &&
+        start.Chdir) {
+      // env changes to DIR after it set its variables and before it looks its program up: its
+      // program starts there and reads the files its settings and arguments name there.
+      words.Words = {*start.Chdir};
+      ReadInEnvFolder(start, words);
+      return words;
+    }
+    words.Words.insert(words.Words.end(), start.Assignments.begin(), start.Assignments.end());
+    words.Words.insert(words.Words.end(), start.Arguments.begin(), start.Arguments.end());
+  }
   words.Words = WithListEntries(std::move(words.Words));
+  // An env after a launcher that changes its folder: what it reads is read there too.
+  if (const auto nested = EnvChangingFolder(ProgramIsEnv ? start.Arguments : Arguments))
+    ReadInEnvFolder(*nested, words);
   return words;
 }
 
@@ -538,26 +569,34 @@ std::string PostSetPathReason(const std::string& Path, const std::string& Whose,
   return {};
 }
 
-std::string PostStepPathReason(const TPostStepWords& Words) {
-  const std::string whose = "the PATH that its arguments set";
-  const std::string unknown = ", the data file, whose folders cannot be checked before it is known";
-  const auto setPaths = [&](const std::vector<std::string>& List,
-                            const std::string& Folder) -> std::string {
-    for (const auto& w : List) {
-      if (!w.starts_with("PATH=")) continue;
-      if (w.find(kFileNamePlaceholder) != std::string::npos)
-        return whose + " holds " + kFileNamePlaceholder + unknown;
-      if (std::string why = PostSetPathReason(w.substr(5), whose, Folder); !why.empty()) return why;
-    }
-    return {};
-  };
-  if (std::string why = setPaths(Words.Words, {}); !why.empty() || !Words.Folder) return why;
+namespace {
+
+constexpr const char* kUnknownFolders =
+    ", the data file, whose folders cannot be checked before it is known";
+
+// PostSetPathReason for every "PATH=" among List, against Folder.
+std::string SetPathsReason(const std::vector<std::string>& List, const std::string& Folder,
+                           const std::string& Path) {
+  for (const auto& w : List) {
+    if (!w.starts_with("PATH=")) continue;
+    if (w.find(kFileNamePlaceholder) != std::string::npos)
+      return Path + " holds " + kFileNamePlaceholder + kUnknownFolders;
+    if (std::string why = PostSetPathReason(w.substr(5), Path, Folder); !why.empty()) return why;
+  }
+  return {};
+}
+
+// Why the folder that an env of Words changes to may not be used (Whose: "its arguments have"),
+// or a PATH that is set there (Path: "the PATH that its arguments set"); empty when none.
+std::string EnvFolderReason(const TPostStepWords& Words, const std::string& Whose,
+                            const std::string& Path) {
+  if (!Words.Folder) return {};
   // The folder env changes to is where its program is looked up and started.
   const std::string& dir = *Words.Folder;
   const std::string subject =
-      "the folder " + PostProgramDisplayText(dir) + " to which its arguments have env change (-C)";
+      "the folder " + PostProgramDisplayText(dir) + " to which " + Whose + " env change (-C)";
   if (dir.find(kFileNamePlaceholder) != std::string::npos)
-    return subject + " holds " + kFileNamePlaceholder + unknown;
+    return subject + " holds " + kFileNamePlaceholder + kUnknownFolders;
   if (std::string why = FolderReason(dir, subject); !why.empty()) return why;
   // What is read there is checked by its name in the folder from here: a name that the program
   // can take there but that is too long for the system with the folder's is not checked.
@@ -566,7 +605,15 @@ std::string PostStepPathReason(const TPostStepWords& Words) {
     if (w.size() <= kLongestName && Words.FolderFound.size() + 1 + w.size() > kLongestName)
       return "the names read in " + subject +
              " cannot be checked (too long together with the folder's name)";
-  return setPaths(Words.InFolder, Words.FolderFound);
+  return SetPathsReason(Words.InFolder, Words.FolderFound, Path);
+}
+
+}  // namespace
+
+std::string PostStepPathReason(const TPostStepWords& Words) {
+  const std::string path = "the PATH that its arguments set";
+  if (std::string why = SetPathsReason(Words.Words, {}, path); !why.empty()) return why;
+  return EnvFolderReason(Words, "its arguments have", path);
 }
 
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
@@ -592,6 +639,10 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
         for (const auto& w : *words)
           if (reason.empty() && w.starts_with("PATH="))
             reason = PostSetPathReason(w.substr(5), "the PATH that " + line + " sets");
+      // So is the folder that an env after it changes to, and a PATH that is set there.
+      if (reason.empty())
+        reason = EnvFolderReason(EnvLineWords(starts[k].Env), line + " has",
+                                 "the PATH that " + line + " sets");
       // A file put into a folder that env searches first would be started instead.
       const std::vector<std::string> environment = EnvironmentAt(starts, k);
       const std::string& name = starts[k].Name;
