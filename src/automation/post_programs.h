@@ -151,7 +151,9 @@ class TPostProgramFile {
 // The words of a step's arguments that name the files it reads and the PATH it sets: the
 // arguments, then, for a program that is env itself, the settings and the program with its
 // arguments as env takes its arguments apart (a -S text split). When env changes its folder
-// (-C DIR, --chdir=DIR), those are read in DIR: they are InFolder, and Words holds DIR.
+// (-C DIR, --chdir=DIR), those are read in DIR: they are InFolder, and Words holds DIR. An env
+// named among the arguments (after a launcher: "nohup env -C DIR ...") that changes its folder
+// has its words read in DIR as well (and, known by its name only, here too).
 // A colon list that a setting gives ("NAME=a:b", other than PATH) has each entry as a word of
 // its own ("=a", "=b"), so that each entry that names a file or folder is read as one; an empty
 // entry, where another entry names a folder, stands for the folder the program starts in.
