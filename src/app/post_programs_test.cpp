@@ -16,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -1912,6 +1913,17 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
   const std::string inOpen = "the folder " + o + ", in which the file " + o + "/evil.sh named in ";
   const std::string relOpen = fs::relative(t.open, fs::current_path()).string();
   const std::string relBin = fs::relative(t.bin, fs::current_path()).string();
+  // env -C: its program is looked up and started in the folder env changes to (as env finds it).
+  const std::string realBin = fs::canonical(t.bin).string();
+  // A name that bash takes in bin but that is too long with bin's name before it.
+  std::string longRelativeEvil;
+  while (longRelativeEvil.size() < PATH_MAX - 40) longRelativeEvil += "./";
+  longRelativeEvil += "../open/evil.sh";
+  const std::string inOpenByArgs =
+      " named in its arguments lies, can be written by others than "
+      "you and root (mode 0777)";
+  const std::string openByArgs =
+      " named in its arguments can be written by others than you and root (mode 0777)";
   const struct {
     std::string Line;  // the script's first line; empty: the step runs Program itself
     std::string Program, Arguments;
@@ -1935,6 +1947,43 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       {"", "/usr/bin/env", "PATH=[FILENAME]:/usr/bin labtool",
        "the PATH that its arguments set holds [FILENAME], the data file, whose folders cannot "
        "be checked before it is known"},
+      // env changes its folder before its execvp looks its program up and the program starts:
+      // a relative entry, a relative file or program name is read in that folder, which is held
+      // to the rules itself, also when it is not there yet.
+      {"", "/usr/bin/env", "-C " + b + " PATH=../open labtool",
+       "the folder " + o + " (the entry \"../open\"" + byArgs +
+           ") can be written by others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "--chdir=" + relBin + " PATH=:../open labtool",
+       "the folder " + o + " (the entry \"../open\"" + byArgs +
+           ") can be written by others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "\"-S-C " + b + " PATH=/usr/bin:../open labtool\"",
+       "the folder " + o + " (the entry \"../open\"" + byArgs +
+           ") can be written by others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "-C " + o + "/none PATH=. labtool",
+       "the folder " + o + ", in which the folder " + o +
+           "/none to which its arguments have env change (-C) could be made, can be written by "
+           "others than you and root (mode 0777)"},
+      {"", "/usr/bin/env", "-C " + b + " BASH_ENV=../open/evil.sh /bin/bash -c labtool",
+       "the folder " + o + ", in which the file " + realBin + "/../open/evil.sh" + inOpenByArgs},
+      // Longer than the system takes once the folder's name is put in front, the name is still
+      // looked up there, as env's program opens it.
+      {"", "/usr/bin/env", "-C " + b + " BASH_ENV=" + longRelativeEvil + " /bin/bash -c labtool",
+       "the folder " + o + ", in which the file " +
+           PostProgramShortText(realBin + "/" + longRelativeEvil) + inOpenByArgs},
+      {"", "/usr/bin/env", "-C " + b + " ../open/labtool",
+       "the folder " + o + ", in which the file " + realBin + "/../open/labtool" + inOpenByArgs},
+      {"", "/usr/bin/nohup", "/usr/bin/env -C " + b + " PATH=../open labtool",
+       "the folder " + o + " (the entry \"../open\"" + byArgs +
+           ") can be written by others than you and root (mode 0777)"},
+      // Each entry of a colon list that a variable gives is a file or folder of its own.
+      {"", "/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib:" + o + " labtool",
+       "the file " + o + openByArgs},
+      {"", "/usr/bin/env", "PYTHONPATH=" + b + ":" + relOpen + "/evil.sh labtool",
+       "the folder " + o + ", in which the file " + relOpen + "/evil.sh" + inOpenByArgs},
+      {"", "/usr/bin/nohup", "/usr/bin/env PERL5LIB=/usr/lib:" + o + " labtool",
+       "the file " + o + openByArgs},
+      {"", "/usr/bin/env", "-C " + b + " LD_LIBRARY_PATH=/usr/lib:../open labtool",
+       "the file " + realBin + "/../open" + openByArgs},
       // A response file holds more arguments.
       {"", "/bin/echo", "@" + o + "/rsp",
        "the folder " + o + ", in which the file " + o +
@@ -1951,12 +2000,32 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       {"/usr/bin/env -S BASH_ENV=" + o + "/evil.sh bash -c labtool", "", "",
        inOpen + "the first line of the program lies, can be written by others than you and root "
                 "(mode 0777)"},
+      {"/usr/bin/env -S nohup env -C " + b + " PATH=../open labtool", "", "",
+       "the folder " + o + " (the entry \"../open\"" + byLine +
+           ") can be written by others than you and root (mode 0777)"},
+      {"/usr/bin/env -S nohup env -C " + o + "/none PATH=. labtool", "", "",
+       "the folder " + o + ", in which the folder " + o +
+           "/none to which the first line of the program has env change (-C) could be made, can "
+           "be written by others than you and root (mode 0777)"},
+      {"/usr/bin/env -S nohup env -C " + b + " BASH_ENV=../open/evil.sh bash -c labtool", "", "",
+       "the folder " + o + ", in which the file " + realBin +
+           "/../open/evil.sh named in the first line of the program lies, can be written by "
+           "others than you and root (mode 0777)"},
+      {"/usr/bin/env -S GCONV_PATH=/usr/lib:" + o + " nohup labtool", "", "",
+       "the file " + o +
+           " named in the first line of the program can be written by others than you and root "
+           "(mode 0777)"},
       // The user's own folders, and variables that name nothing, stay as they are.
       {"", "/usr/bin/env", "PATH=" + b + ":/usr/bin:/bin labtool", ""},
       {"", "/usr/bin/env", "PATH=" + relBin + ":" + b + "/none:/usr/bin:/bin labtool", ""},
       {"", "/usr/bin/env", "MARELOG_V=plain labtool", ""},
+      {"", "/usr/bin/env", "-C " + b + " PATH=.:/usr/bin:/bin labtool", ""},
+      {"", "/usr/bin/env", "--chdir=" + relBin + " BASH_ENV=rc.sh /bin/bash -c labtool", ""},
+      {"", "/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib:" + b + ":" + o + "/none labtool", ""},
+      {"", "/usr/bin/env", "MARELOG_V=plain:" + o + "/none: labtool", ""},
       {"", "/usr/bin/env", "BASH_ENV=" + b + "/rc.sh /bin/bash -c labtool", ""},
       {"/usr/bin/env -S PATH=" + b + ":/usr/bin:/bin nohup labtool", "", "", ""},
+      {"/usr/bin/env -S nohup env -C " + b + " PATH=.:/usr/bin:/bin labtool", "", "", ""},
       {"/usr/bin/env -S BASH_ENV=" + b + "/rc.sh MARELOG_V=plain bash -c labtool", "", "", ""},
   };
   for (const auto& c : cases) {
@@ -2008,6 +2077,36 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
     ASSERT_EQ(r.Steps.size(), 1u);
     EXPECT_EQ(r.Steps[0].Text,
               "The program " + t.program.string() + " was not started: " + refusal);
+  }
+  // So it does in a list whose other entries name folders; in one whose entries name nothing it
+  // is passed as it is. (A current folder that everyone may write, without a labtool.)
+  const fs::path shared = t.dir / "shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+  const TCurrentFolder inShared(shared);
+  const struct {
+    std::string Arguments, Refusal;
+  } lists[] = {
+      {"LD_LIBRARY_PATH=/usr/lib: labtool", "the file " + shared.string() + openByArgs},
+      {"LD_LIBRARY_PATH=/usr/lib::/lib labtool", "the file " + shared.string() + openByArgs},
+      {"MARELOG_V=plain: labtool", ""},
+  };
+  for (const auto& c : lists) {
+    SCOPED_TRACE(c.Arguments);
+    fs::remove(t.lab);
+    const TPostProgramPermit permit = PermitPostPrograms({Program("/usr/bin/env", c.Arguments)});
+    ASSERT_EQ(permit.Calls.size(), 1u);
+    EXPECT_EQ(permit.Calls[0].Unsafe, c.Refusal);
+    std::string error;
+    const auto r = RunProgramStepStarted("/usr/bin/env", c.Arguments, t.data, error);
+    ASSERT_EQ(r.Steps.size(), 1u);
+    if (!c.Refusal.empty()) {
+      EXPECT_EQ(r.Steps[0].Text, "The program /usr/bin/env was not started: " + c.Refusal);
+      continue;
+    }
+    ASSERT_TRUE(r.Steps[0].Succeeded) << r.Steps[0].Text << " " << error;
+    ASSERT_TRUE(WaitUntil([&] { return fs::exists(t.lab); }, "the lab's labtool to run",
+                          std::chrono::seconds(30)));
   }
 }
 

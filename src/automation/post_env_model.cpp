@@ -235,25 +235,16 @@ struct TEnvOption {
 constexpr TEnvOption kEnvOptions[] = {
     {"argv0", 'a', 1, false},       {"ignore-environment", 'i', 0, true},
     {"null", '0', 0, false},        {"unset", 'u', 1, true},
-    {"chdir", 'C', 1, false},       {"split-string", 'S', 1, true},
+    {"chdir", 'C', 1, true},        {"split-string", 'S', 1, true},
     {"block-signal", 0, 2, false},  {"default-signal", 0, 2, false},
     {"ignore-signal", 0, 2, false}, {"list-signal-handling", 0, 0, false},
     {"debug", 'v', 0, false},       {"help", 0, 0, false},
     {"version", 0, 0, false},
 };
 
-}  // namespace
-
-std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
-                             const std::vector<std::string>& Environment, TPostEnvStart& Start) {
-  std::vector<std::string> words;
-  if (Argument) words.push_back(*Argument);
-  return TakeApartEnvArguments(std::move(words), Environment, Start);
-}
-
-std::string TakeApartEnvArguments(std::vector<std::string> Words,
-                                  const std::vector<std::string>& Environment,
-                                  TPostEnvStart& Start) {
+// Env's words taken apart; TakesChdir: -C is taken (for env started as a step), else it refuses.
+std::string TakeApart(std::vector<std::string> Words, const std::vector<std::string>& Environment,
+                      TPostEnvStart& Start, bool TakesChdir) {
   std::vector<std::string> words = std::move(Words);
   constexpr const char* noProgram = "it gives env no program to start";
   const auto notTaken = [](const std::string& Option) {
@@ -263,9 +254,11 @@ std::string TakeApartEnvArguments(std::vector<std::string> Words,
   // Applies one option; the reason when it refuses the line.
   const auto apply = [&](const TEnvOption& o, const std::string& Shown,
                          const std::string& Value) -> std::string {
-    if (!o.Modelled) return notTaken(Shown);
+    if (!o.Modelled || (o.Short == 'C' && !TakesChdir)) return notTaken(Shown);
     if (o.Short == 'i') {
       Start.IgnoreEnvironment = true;
+    } else if (o.Short == 'C') {
+      Start.Chdir = Value;
     } else if (o.Short == 'u') {
       if (Value.empty() || Value.find('=') != std::string::npos)
         return "cannot unset '" + Value + "': Invalid argument";
@@ -350,6 +343,21 @@ std::string TakeApartEnvArguments(std::vector<std::string> Words,
   if (at == words.size()) return noProgram;
   Start.Arguments.assign(words.begin() + static_cast<std::ptrdiff_t>(at), words.end());
   return {};
+}
+
+}  // namespace
+
+std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
+                             const std::vector<std::string>& Environment, TPostEnvStart& Start) {
+  std::vector<std::string> words;
+  if (Argument) words.push_back(*Argument);
+  return TakeApart(std::move(words), Environment, Start, false);
+}
+
+std::string TakeApartEnvArguments(std::vector<std::string> Words,
+                                  const std::vector<std::string>& Environment,
+                                  TPostEnvStart& Start) {
+  return TakeApart(std::move(Words), Environment, Start, true);
 }
 
 bool PlainEnvLine(const std::string& Env, const std::optional<std::string>& Argument) {

@@ -19,6 +19,9 @@ struct TPostEnvStart {
   std::vector<std::string> Unset;        // -u NAME, --unset=NAME
   std::vector<std::string> Assignments;  // NAME=value, in their order
   std::vector<std::string> Arguments;    // the program's name (as looked up), then its arguments
+  // -C DIR, --chdir=DIR (for a step that is env): the folder env changes to, after it set its
+  // variables and before its execvp looks its program up there (the last one given).
+  std::optional<std::string> Chdir = {};
 };
 
 // The environment Environment ("NAME=value" entries) as env changes it for its program.
@@ -80,12 +83,12 @@ std::string SplitAsEnv(const std::string& Text, const std::vector<std::string>& 
 // then "-", NAME=value settings and the program with its arguments. The reason why the line is
 // refused, or empty. Options of env that are not taken apart here (-a, -0, -C, -v, the signal
 // options, --help, --version) refuse the line: they change what runs, or where, or what env does
-// instead.
+// instead. (A line's interpreter is started by the launch, which changes no folder.)
 std::string TakeApartEnvLine(const std::optional<std::string>& Argument,
                              const std::vector<std::string>& Environment, TPostEnvStart& Start);
 
 // The arguments of env (after its argv[0]) taken apart in the same way: for a program step whose
-// program is env itself.
+// program is env itself, which env starts itself, so -C DIR and --chdir=DIR are taken too.
 std::string TakeApartEnvArguments(std::vector<std::string> Words,
                                   const std::vector<std::string>& Environment,
                                   TPostEnvStart& Start);

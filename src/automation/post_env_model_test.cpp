@@ -216,6 +216,44 @@ TEST(PostEnvModel, AnEnvLineThatEnvWouldRefuseOrThatStartsNoProgramIsRefused) {
   }
 }
 
+TEST(PostEnvModel, EnvStartedAsAStepChangesToTheFolderItsChdirGives) {
+  // env itself says where it changes to: the folder its program (pwd) starts in.
+  TempDir dir;
+  const std::string one = (dir / "one").string(), two = (dir / "two").string();
+  fs::create_directories(one);
+  fs::create_directories(two);
+  const struct {
+    Words Arguments;
+    std::string Folder;
+    Words Assignments;
+  } cases[] = {
+      {{"-C", one, "/bin/pwd"}, one, {}},
+      {{"-C" + one, "/bin/pwd"}, one, {}},
+      {{"-iC", one, "/bin/pwd"}, one, {}},
+      {{"--chdir=" + one, "/bin/pwd"}, one, {}},
+      {{"--ch", one, "/bin/pwd"}, one, {}},  // a long option by any unique prefix
+      {{"-S-C " + one + " X=1 /bin/pwd"}, one, {"X=1"}},
+      {{"-C", one, "-S", "-C " + two + " /bin/pwd"}, two, {}},  // the last one given
+  };
+  const fs::path out = dir / "out.txt";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Arguments.front());
+    TPostEnvStart start;
+    ASSERT_EQ(post_env::TakeApartEnvArguments(c.Arguments, {}, start), "");
+    EXPECT_EQ(start.Chdir, c.Folder);
+    EXPECT_EQ(start.Assignments, c.Assignments);
+    EXPECT_EQ(start.Arguments, Words{"/bin/pwd"});
+    Words argv = {"/usr/bin/env"};
+    argv.insert(argv.end(), c.Arguments.begin(), c.Arguments.end());
+    ASSERT_EQ(RunWithOutput(argv, {}, out), 0);
+    EXPECT_EQ(ReadFileIfAny(out), fs::canonical(c.Folder).string() + "\n");
+  }
+  // An env line's program is started by the launch, which changes no folder: -C refuses it.
+  TPostEnvStart start;
+  EXPECT_EQ(post_env::TakeApartEnvLine("-S -C " + one + " /bin/pwd", {}, start),
+            "env's option -C is not taken apart here");
+}
+
 TEST(PostEnvModel, TheEnvironmentIsChangedAsEnvChangesIt) {
   const Words environment = {"A=1", "AB=2", "B=3"};
   const struct {

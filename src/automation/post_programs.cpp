@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -132,6 +134,90 @@ namespace {
 // The kernel follows at most 5 interpreters from one start of a program (then ELOOP).
 constexpr std::size_t kMaxInterpreters = 5;
 
+// Words with the entries of the colon lists that they set ("NAME=a:b", other than PATH, whose
+// folders have a rule of their own) added as "=a" and "=b", whose values PostArgumentFiles reads
+// as names: each entry that names a file or folder is then checked and pinned. An empty entry
+// stands for the folder the program starts in (Folder, absolute; empty: the current folder)
+// where another entry of the list names a folder.
+std::vector<std::string> WithListEntries(std::vector<std::string> Words,
+                                         const std::string& Folder = {}) {
+  std::vector<std::string> entries;
+  std::set<std::string> seen;
+  const auto add = [&](const std::string& Entry) {
+    if (seen.insert(Entry).second) entries.push_back("=" + Entry);
+  };
+  for (const std::string& w : Words) {
+    const std::size_t eq = w.find('=');
+    const std::string_view name(w.data(), eq == std::string::npos ? 0 : eq);
+    const bool variable =
+        !name.empty() && name != "PATH" &&
+        (std::isalpha(static_cast<unsigned char>(name[0])) != 0 || name[0] == '_') &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+          return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+        });
+    if (!variable || w.find(':', eq) == std::string::npos) continue;
+    bool empty = false, folder = false;
+    for (const std::string& entry : post_env::PathFolders(w.substr(eq + 1))) {
+      if (entry.empty()) {
+        empty = true;
+        continue;
+      }
+      std::error_code ec;
+      folder = folder ||
+               fs::is_directory(Folder.empty() || entry.starts_with('/') ? fs::path(entry)
+                                                                         : fs::path(Folder) / entry,
+                                ec);
+      add(entry);
+    }
+    if (empty && folder) {
+      std::error_code ec;
+      add(Folder.empty() ? fs::current_path(ec).string() : Folder);
+    }
+  }
+  Words.insert(Words.end(), entries.begin(), entries.end());
+  return Words;
+}
+
+// Words read in the folder that env changes to (Start.Chdir): its settings, its program and that
+// program's arguments, against that folder as env's chdir finds it.
+void ReadInEnvFolder(const TPostEnvStart& Start, TPostStepWords& Words) {
+  const std::string& dir = *Start.Chdir;
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(dir, ec);
+  const fs::path real = fs::canonical(absolute, ec);
+  Words.Folder = dir;
+  Words.FolderFound = (ec ? absolute.lexically_normal() : real).string();
+  std::vector<std::string> read = Start.Assignments;
+  read.insert(read.end(), Start.Arguments.begin(), Start.Arguments.end());
+  Words.InFolder = WithListEntries(std::move(read), Words.FolderFound);
+}
+
+// An env among Words (the first word named env, as after a launcher such as nohup) that changes
+// its folder, with its words taken apart as env takes them apart.
+std::optional<TPostEnvStart> EnvChangingFolder(const std::vector<std::string>& Words) {
+  const auto env = std::find_if(Words.begin(), Words.end(), [](const std::string& w) {
+    return w == "env" || w.ends_with("/env");
+  });
+  if (env == Words.end()) return std::nullopt;
+  TPostEnvStart start;
+  if (!post_env::TakeApartEnvArguments({env + 1, Words.end()}, PostProgramEnvironment(), start)
+           .empty() ||
+      !start.Chdir)
+    return std::nullopt;
+  return start;
+}
+
+// What the settings of an env line and the arguments it gives its program name, and an env among
+// those that changes its folder (read here as well, since it is known by its name only).
+TPostStepWords EnvLineWords(const TPostEnvStart& Start) {
+  TPostStepWords words;
+  words.Words = Start.Assignments;
+  words.Words.insert(words.Words.end(), Start.Arguments.begin() + 1, Start.Arguments.end());
+  words.Words = WithListEntries(std::move(words.Words));
+  if (const auto nested = EnvChangingFolder(Start.Arguments)) ReadInEnvFolder(*nested, words);
+  return words;
+}
+
 }  // namespace
 
 TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
@@ -190,9 +276,7 @@ TPostProgramFile::TPostProgramFile(const std::string& ResolvedProgram) {
         pin.EnvArguments = start.Env.Arguments;
         // What the line's settings and its program's arguments name is read as a step's
         // arguments are (BASH_ENV=FILE, -f FILE).
-        std::vector<std::string> named = start.Env.Assignments;
-        named.insert(named.end(), start.Env.Arguments.begin() + 1, start.Env.Arguments.end());
-        pin.LineFiles = PostArgumentFiles(named);
+        pin.LineFiles = PostStepFiles(EnvLineWords(start.Env));
       }
       start.File = post_env::FindAsEnvWould(pin.Name, post_env::VariableOf(environment, "PATH"));
       if (start.File.empty()) {
@@ -300,7 +384,8 @@ std::string ArgumentFileReason(const TPostArgumentFile& F,
 
 }  // namespace
 
-std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments) {
+std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments,
+                                                 const std::string& Folder) {
   // A name that the system takes is shorter than PATH_MAX: a longer one names no file (the call
   // fails with ENAMETOOLONG, in the program as here), so only the shorter names are looked up.
   // The names are views into the arguments: an argument of a megabyte costs its length, not
@@ -336,22 +421,26 @@ std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>&
       for (; k < end; ++k) add(a.substr(k));
     }
   }
-  // A relative name is looked up from the current folder, held, as the program that starts in
-  // it opens it: made absolute it may be longer than a name the system takes (a deep folder, a
-  // name padded with "./"), while the program opens it fine.
-  const int here = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // A relative name is looked up from the folder the program starts in (the current folder, or
+  // Folder), held, as the program opens it: made absolute it may be longer than a name the
+  // system takes (a deep folder, a name padded with "./"), while the program opens it fine.
+  const int here = ::open(Folder.empty() ? "." : Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   const int hereErrno = errno;
   std::vector<TPostArgumentFile> files;
   for (const std::string_view view : names) {
+    const std::string name = Folder.empty() || view.starts_with('/')
+                                 ? std::string(view)
+                                 : Folder + "/" + std::string(view);
     if (std::any_of(files.begin(), files.end(),
-                    [&](const TPostArgumentFile& f) { return f.Name == view; }))
+                    [&](const TPostArgumentFile& f) { return f.Name == name; }))
       continue;
     TPostArgumentFile f;
-    f.Name = std::string(view);
+    f.Name = name;
     const bool relative = view[0] != '/';
+    const std::string looked(view);
     const int fd = relative && here < 0
                        ? -1
-                       : ::openat(relative ? here : AT_FDCWD, f.Name.c_str(), O_PATH | O_CLOEXEC);
+                       : ::openat(relative ? here : AT_FDCWD, looked.c_str(), O_PATH | O_CLOEXEC);
     const int openErrno = relative && here < 0 ? hereErrno : errno;
     struct stat st {};
     if (fd < 0) {
@@ -488,24 +577,70 @@ std::string PostUnsafePathReason(const std::string& Name, const std::string& Sub
   return {};
 }
 
-std::vector<std::string> PostStepWords(bool ProgramIsEnv,
-                                       const std::vector<std::string>& Arguments) {
-  std::vector<std::string> words = Arguments;
-  if (!ProgramIsEnv) return words;
-  // As far as env takes them apart (what it refuses starts nothing): its settings, its program
-  // and that program's arguments.
+TPostStepWords PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments) {
+  TPostStepWords words;
+  words.Words = Arguments;
   TPostEnvStart start;
-  (void)post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start);
-  words.insert(words.end(), start.Assignments.begin(), start.Assignments.end());
-  words.insert(words.end(), start.Arguments.begin(), start.Arguments.end());
+  if (ProgramIsEnv) {
+    // As far as env takes them apart (what it refuses starts nothing): its settings, its
+    // program and that program's arguments.
+    if (post_env::TakeApartEnvArguments(Arguments, PostProgramEnvironment(), start).empty() &&
+        start.Chdir) {
+      // env changes to DIR after it set its variables and before it looks its program up: its
+      // program starts there and reads the files its settings and arguments name there.
+      words.Words = {*start.Chdir};
+      ReadInEnvFolder(start, words);
+      return words;
+    }
+    words.Words.insert(words.Words.end(), start.Assignments.begin(), start.Assignments.end());
+    words.Words.insert(words.Words.end(), start.Arguments.begin(), start.Arguments.end());
+  }
+  words.Words = WithListEntries(std::move(words.Words));
+  // An env after a launcher that changes its folder: what it reads is read there too.
+  if (const auto nested = EnvChangingFolder(ProgramIsEnv ? start.Arguments : Arguments))
+    ReadInEnvFolder(*nested, words);
   return words;
 }
 
-std::string PostSetPathReason(const std::string& Path, const std::string& Whose) {
+std::vector<TPostArgumentFile> PostStepFiles(const TPostStepWords& Words) {
+  std::vector<TPostArgumentFile> files = PostArgumentFiles(Words.Words);
+  if (Words.Folder)
+    for (auto& f : PostArgumentFiles(Words.InFolder, Words.FolderFound))
+      if (std::none_of(files.begin(), files.end(),
+                       [&](const TPostArgumentFile& g) { return g.Name == f.Name; }))
+        files.push_back(std::move(f));
+  return files;
+}
+
+namespace {
+
+// Why a folder in which a program is looked up or started (Name; relative: against the current
+// folder) may not be used: it, or its way, fails the rules; one that is not there must lie in a
+// folder that nobody else may write, so that nobody else can make it.
+std::string FolderReason(const std::string& Name, const std::string& Subject) {
+  struct stat st {};
+  if (::lstat(Name.c_str(), &st) == 0 || errno != ENOENT)
+    return PostUnsafePathReason(Name, Subject);
+  std::error_code ec;
+  fs::path above = fs::absolute(Name, ec).lexically_normal();
+  if (ec) return Subject + " cannot be checked (" + ec.message() + ")";
+  while (above.has_relative_path() && ::lstat(above.c_str(), &st) != 0) above = above.parent_path();
+  return PostUnsafePathReason(above.string(), "the folder " +
+                                                  PostProgramDisplayText(above.string()) +
+                                                  ", in which " + Subject + " could be made,");
+}
+
+}  // namespace
+
+std::string PostSetPathReason(const std::string& Path, const std::string& Whose,
+                              const std::string& Folder) {
   for (const auto& entry : post_env::PathFolders(Path)) {
     const std::string shown = PostProgramDisplayText(entry);
+    const std::string named = entry.empty() ? "." : entry;
     std::error_code ec;
-    fs::path folder = fs::absolute(entry.empty() ? "." : entry, ec).lexically_normal();
+    fs::path folder = (Folder.empty() || entry.starts_with('/') ? fs::absolute(named, ec)
+                                                                : fs::path(Folder) / named)
+                          .lexically_normal();
     if (ec)
       return "the entry \"" + PostProgramDisplayText(entry, true) + "\" of " + Whose +
              " cannot be checked (" + ec.message() + ")";
@@ -516,34 +651,56 @@ std::string PostSetPathReason(const std::string& Path, const std::string& Whose)
                                     : "the folder " + PostProgramDisplayText(folder.string()) +
                                           " (the entry \"" + PostProgramDisplayText(entry, true) +
                                           "\" of " + Whose + ")";
-    struct stat st {};
-    std::string why;
-    if (::lstat(folder.c_str(), &st) == 0 || errno != ENOENT) {
-      why = PostUnsafePathReason(folder.string(), subject);
-    } else {
-      // Not there: whoever may write the folder it would be made in could make it.
-      fs::path above = folder;
-      while (above.has_relative_path() && ::lstat(above.c_str(), &st) != 0)
-        above = above.parent_path();
-      why = PostUnsafePathReason(above.string(), "the folder " +
-                                                     PostProgramDisplayText(above.string()) +
-                                                     ", in which " + subject + " could be made,");
-    }
-    if (!why.empty()) return why;
+    if (std::string why = FolderReason(folder.string(), subject); !why.empty()) return why;
   }
   return {};
 }
 
-std::string PostStepPathReason(const std::vector<std::string>& Words) {
-  const std::string whose = "the PATH that its arguments set";
-  for (const auto& w : Words) {
+namespace {
+
+constexpr const char* kUnknownFolders =
+    ", the data file, whose folders cannot be checked before it is known";
+
+// PostSetPathReason for every "PATH=" among List, against Folder.
+std::string SetPathsReason(const std::vector<std::string>& List, const std::string& Folder,
+                           const std::string& Path) {
+  for (const auto& w : List) {
     if (!w.starts_with("PATH=")) continue;
     if (w.find(kFileNamePlaceholder) != std::string::npos)
-      return whose + " holds " + kFileNamePlaceholder +
-             ", the data file, whose folders cannot be checked before it is known";
-    if (std::string why = PostSetPathReason(w.substr(5), whose); !why.empty()) return why;
+      return Path + " holds " + kFileNamePlaceholder + kUnknownFolders;
+    if (std::string why = PostSetPathReason(w.substr(5), Path, Folder); !why.empty()) return why;
   }
   return {};
+}
+
+// Why the folder that an env of Words changes to may not be used (Whose: "its arguments have"),
+// or a PATH that is set there (Path: "the PATH that its arguments set"); empty when none.
+std::string EnvFolderReason(const TPostStepWords& Words, const std::string& Whose,
+                            const std::string& Path) {
+  if (!Words.Folder) return {};
+  // The folder env changes to is where its program is looked up and started.
+  const std::string& dir = *Words.Folder;
+  const std::string subject =
+      "the folder " + PostProgramDisplayText(dir) + " to which " + Whose + " env change (-C)";
+  if (dir.find(kFileNamePlaceholder) != std::string::npos)
+    return subject + " holds " + kFileNamePlaceholder + kUnknownFolders;
+  if (std::string why = FolderReason(dir, subject); !why.empty()) return why;
+  // What is read there is checked by its name in the folder from here: a name that the program
+  // can take there but that is too long for the system with the folder's is not checked.
+  constexpr std::size_t kLongestName = PATH_MAX - 1;
+  for (const auto& w : Words.InFolder)
+    if (w.size() <= kLongestName && Words.FolderFound.size() + 1 + w.size() > kLongestName)
+      return "the names read in " + subject +
+             " cannot be checked (too long together with the folder's name)";
+  return SetPathsReason(Words.InFolder, Words.FolderFound, Path);
+}
+
+}  // namespace
+
+std::string PostStepPathReason(const TPostStepWords& Words) {
+  const std::string path = "the PATH that its arguments set";
+  if (std::string why = SetPathsReason(Words.Words, {}, path); !why.empty()) return why;
+  return EnvFolderReason(Words, "its arguments have", path);
 }
 
 std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
@@ -569,6 +726,10 @@ std::string PostProgramUnsafeReason(const std::string& ResolvedProgram,
         for (const auto& w : *words)
           if (reason.empty() && w.starts_with("PATH="))
             reason = PostSetPathReason(w.substr(5), "the PATH that " + line + " sets");
+      // So is the folder that an env after it changes to, and a PATH that is set there.
+      if (reason.empty())
+        reason = EnvFolderReason(EnvLineWords(starts[k].Env), line + " has",
+                                 "the PATH that " + line + " sets");
       // A file put into a folder that env searches first would be started instead.
       const std::vector<std::string> environment = EnvironmentAt(starts, k);
       const std::string& name = starts[k].Name;
@@ -670,7 +831,7 @@ std::vector<TPostProgramCall> PostProgramCalls(
   };
   std::map<std::string, TKnown> identities;
   // So are the files of the same arguments.
-  std::map<std::vector<std::string>, std::vector<TPostArgumentFile>> argumentFiles;
+  std::map<TPostStepWords, std::vector<TPostArgumentFile>> argumentFiles;
   for (std::size_t i = 0; i < Steps.size(); ++i) {
     const auto& s = Steps[i];
     if (s.MGPType != post_step::kExternalProgram) continue;
@@ -700,10 +861,10 @@ std::vector<TPostProgramCall> PostProgramCalls(
     c.ContentSha256 = id.ContentSha256;
     c.Interpreters = id.Interpreters;
     c.Arguments = PostProgramArguments(s.ExeArguments, "[FILENAME]");
-    const std::vector<std::string> words = PostStepWords(known->second.Env, c.Arguments);
+    const TPostStepWords words = PostStepWords(known->second.Env, c.Arguments);
     auto files = argumentFiles.find(words);
     if (files == argumentFiles.end())
-      files = argumentFiles.emplace(words, PostArgumentFiles(words)).first;
+      files = argumentFiles.emplace(words, PostStepFiles(words)).first;
     c.ArgumentFiles = files->second;
     for (const auto& f : c.ArgumentFiles) {
       if (!c.Unsafe.empty()) break;

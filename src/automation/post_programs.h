@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "automation/post_program_start.h"
@@ -38,12 +39,14 @@ struct TPostArgumentFile {
 // env and the like; PATH is checked by PostSetPathReason instead), the response file of an
 // "@FILE" argument, and a file glued to short options ("-fFILE", "-nfFILE", as getopt reads
 // them: the rest after the '-' and one or more ASCII letters or digits), that names an existing
-// file (a relative name against the current folder, in which the program starts, looked up from
-// that folder as the program opens it, whatever the length of the folder's own name). A name
-// that cannot be looked up for a reason other than that nothing has it (Unchecked) is listed
+// file (a relative name against the current folder, in which the program starts, or against
+// Folder when the program starts there: its name then is Folder's with the relative name; looked
+// up from that folder as the program opens it, whatever the length of the folder's own name). A
+// name that cannot be looked up for a reason other than that nothing has it (Unchecked) is listed
 // too; a part longer than a file system takes names nothing, unless a ".." after it could take
 // it away.
-std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments);
+std::vector<TPostArgumentFile> PostArgumentFiles(const std::vector<std::string>& Arguments,
+                                                 const std::string& Folder = {});
 
 // An interpreter that a program which is a "#!" script runs with: the file its first line names
 // (or, for a first line that names env, such as "#!/usr/bin/env NAME" or "#!/usr/bin/env -S
@@ -157,23 +160,44 @@ class TPostProgramFile {
 
 // The words of a step's arguments that name the files it reads and the PATH it sets: the
 // arguments, then, for a program that is env itself, the settings and the program with its
-// arguments as env takes its arguments apart (a -S text split).
-std::vector<std::string> PostStepWords(bool ProgramIsEnv,
-                                       const std::vector<std::string>& Arguments);
+// arguments as env takes its arguments apart (a -S text split). When env changes its folder
+// (-C DIR, --chdir=DIR), those are read in DIR: they are InFolder, and Words holds DIR. An env
+// named among the arguments (after a launcher: "nohup env -C DIR ...") that changes its folder
+// has its words read in DIR as well (and, known by its name only, here too).
+// A colon list that a setting gives ("NAME=a:b", other than PATH) has each entry as a word of
+// its own ("=a", "=b"), so that each entry that names a file or folder is read as one; an empty
+// entry, where another entry names a folder, stands for the folder the program starts in.
+struct TPostStepWords {
+  std::vector<std::string> Words;     // read in the current folder
+  std::optional<std::string> Folder;  // env's -C DIR as given
+  std::string FolderFound;            // DIR as env's chdir finds it: absolute, links followed
+  std::vector<std::string> InFolder;  // read in DIR
+  bool operator<(const TPostStepWords& Other) const {
+    return std::tie(Words, Folder, FolderFound, InFolder) <
+           std::tie(Other.Words, Other.Folder, Other.FolderFound, Other.InFolder);
+  }
+};
+TPostStepWords PostStepWords(bool ProgramIsEnv, const std::vector<std::string>& Arguments);
+
+// The files that the words of a step name (PostArgumentFiles), those InFolder read in the folder
+// env changes to.
+std::vector<TPostArgumentFile> PostStepFiles(const TPostStepWords& Words);
 
 // Why a PATH value that the project's own text sets (a step's "PATH=..." argument, the setting
 // of an env line) may not be used: the first entry that fails the rules for a program's files
 // (PostUnsafePathReason). Every entry is checked, not only those ahead of a program found there:
-// an empty entry or a relative folder as the folder it stands for against the current folder, in
-// which the program starts; a folder that is not there must lie in one that nobody else may
-// write, so that nobody else can make it. Whose names the text that sets it ("its arguments").
-// Empty when every entry is safe.
-std::string PostSetPathReason(const std::string& Path, const std::string& Whose);
+// an empty entry or a relative folder as the folder it stands for against the folder in which
+// the program starts (Folder, absolute; empty: the current folder); a folder that is not there
+// must lie in one that nobody else may write, so that nobody else can make it. Whose names the
+// text that sets it ("its arguments"). Empty when every entry is safe.
+std::string PostSetPathReason(const std::string& Path, const std::string& Whose,
+                              const std::string& Folder = {});
 
 // PostSetPathReason for every "PATH=" among the words of a step (PostStepWords), which its
-// program or a launcher among its arguments sets; a PATH made of the data file's name
-// ("[FILENAME]") is refused, since it is not known when the step is confirmed.
-std::string PostStepPathReason(const std::vector<std::string>& Words);
+// program or a launcher among its arguments sets, those InFolder against the folder env changes
+// to; that folder (env's -C) is held to the same rules. A PATH or a folder made of the data
+// file's name ("[FILENAME]") is refused, since it is not known when the step is confirmed.
+std::string PostStepPathReason(const TPostStepWords& Words);
 
 // An export of a step (a table template or the report) that is not bound to the data file's
 // folder: an absolute template, or one that climbs out of the folder ("../x", "[FILENAME]/../x").

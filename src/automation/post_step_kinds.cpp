@@ -62,8 +62,8 @@ void RunExternalProgramStep(TPostStepRun& run) {
   // replace is refused whatever its content: between this check and its start another file
   // could take its name. The others are started by their names once checked.
   // (A confirmed argument file that is gone is told below as changed.)
-  const std::vector<std::string> words = PostStepWords(program.Env(), call->Arguments);
-  const std::vector<TPostArgumentFile> files = PostArgumentFiles(words);
+  const TPostStepWords words = PostStepWords(program.Env(), call->Arguments);
+  const std::vector<TPostArgumentFile> files = PostStepFiles(words);
   std::string unsafe = PostProgramUnsafeReason(call->ResolvedProgram, program, files);
   if (unsafe.empty()) unsafe = PostStepPathReason(words);
   if (!unsafe.empty()) {
