@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -325,4 +326,77 @@ TEST(AcquisitionLogKeeping, LinesOnTheirWayAreNotLeftBehind) {
                                           "the write to end", std::chrono::seconds(60)));
   EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 0u);
   EXPECT_EQ(ReadFileBytes(log), "a\r\nb\r\nc\r\n");
+}
+
+// Lines kept while a series' log folder was moved away are written without a new append once
+// the folder is back: when the log is asked again, or by the program's end. Such a write makes
+// no folder; what still cannot be written is told with its count and reason. Each append's
+// ticket tells whether its lines are in the file now.
+TEST(AcquisitionLogKeeping, LinesLeftBehindGoInWhenAskedAgainOrAtTheEnd) {
+  enum class TAsk { Again, AtTheEnd };
+  for (const TAsk ask : {TAsk::Again, TAsk::AtTheEnd}) {
+    SCOPED_TRACE(ask == TAsk::Again ? "asked again" : "at the program's end");
+    TempDir dir;
+    const fs::path folder = dir / "logs";
+    fs::create_directories(folder);
+    const std::string log = (folder / "series.log").string();
+    acquisition_log::NewSeries(log);
+    std::uint64_t first = 0;
+    ASSERT_TRUE(acquisition_log::AppendLines(log, {"first"}, acquisition_log::TOnFailure::Keep,
+                                             nullptr, &first));
+    EXPECT_FALSE(acquisition_log::LeftOut(log, first));
+    fs::rename(folder, dir / "away");
+    std::uint64_t held = 0;
+    ASSERT_FALSE(acquisition_log::AppendLines(log, {"held 1", "held 2"},
+                                              acquisition_log::TOnFailure::Keep, nullptr, &held));
+    EXPECT_TRUE(acquisition_log::LeftOut(log, held));
+    // Nothing is written, and no folder made, while the folder is away.
+    acquisition_log::WriteLeftBehind(log);
+    const std::vector<acquisition_log::TLeftBehindLog> away =
+        acquisition_log::WriteLeftBehindBeforeExit(std::chrono::seconds(60));
+    const auto ours =
+        std::find_if(away.begin(), away.end(), [&](const auto& l) { return l.FileName == log; });
+    ASSERT_NE(ours, away.end());
+    EXPECT_EQ(ours->Lines, 2u);
+    EXPECT_EQ(ours->Reason, "the log's folder " + folder.string() + " no longer exists");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 2u);
+
+    fs::rename(dir / "away", folder);
+    if (ask == TAsk::Again) {
+      acquisition_log::WriteLeftBehind(log);
+      EXPECT_TRUE(
+          marelog::testing::WaitUntil([&] { return acquisition_log::LinesLeftBehind(log) == 0; },
+                                      "the held lines written", std::chrono::seconds(60)));
+    } else {
+      const std::vector<acquisition_log::TLeftBehindLog> left =
+          acquisition_log::WriteLeftBehindBeforeExit(std::chrono::seconds(60));
+      EXPECT_TRUE(
+          std::none_of(left.begin(), left.end(), [&](const auto& l) { return l.FileName == log; }));
+    }
+    EXPECT_EQ(ReadFileBytes(log), "first\r\nheld 1\r\nheld 2\r\n");
+    EXPECT_FALSE(acquisition_log::LeftOut(log, held));
+  }
+}
+
+// The ticket of an append whose lines a long failure dropped stays left out after the log is
+// written again: the file only counts them.
+TEST(AcquisitionLogKeeping, ADroppedAppendStaysLeftOut) {
+  TempDir dir;
+  const fs::path folder = dir / "logs";
+  const std::string log = (folder / "series.log").string();
+  WriteFileBytes(folder, "a file where the log's folder should be");
+  std::uint64_t oldest = 0;
+  ASSERT_FALSE(acquisition_log::AppendLines(log, {NumberedLine(0)},
+                                            acquisition_log::TOnFailure::Keep, nullptr, &oldest));
+  std::uint64_t latest = 0;
+  for (std::size_t i = 1; i < 30000; ++i) {
+    ASSERT_FALSE(acquisition_log::AppendLines(log, {NumberedLine(i)},
+                                              acquisition_log::TOnFailure::Keep, nullptr, &latest));
+  }
+  fs::remove(folder);
+  ASSERT_TRUE(acquisition_log::AppendLines(log, {"last"}));
+  EXPECT_NE(ReadFileBytes(log).find("older lines of this log"), std::string::npos);
+  EXPECT_TRUE(acquisition_log::LeftOut(log, oldest)) << "dropped";
+  EXPECT_FALSE(acquisition_log::LeftOut(log, latest)) << "written";
 }
