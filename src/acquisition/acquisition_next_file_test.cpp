@@ -1674,8 +1674,10 @@ TEST(AcquisitionNextFile, TheBoxNamesOnlyTheMessagesTheLogLacksAfterItsDiskCameA
     ASSERT_TRUE(disk.Detach());
     t.run->ShowOrLogMessage(false, first, TPromptKind::Error, TPromptButtons::OK);
     ASSERT_TRUE(disk.Attach());
-    ASSERT_TRUE(t.DriveUntil([&] { return t.Log().find(first) != std::string::npos; },
-                             "the first message in the log"));
+    // The next line written puts the waiting one in before it.
+    t.run->ShowOrLogMessage(false, "a message while the log's disk is back", TPromptKind::Error,
+                            TPromptButtons::OK);
+    ASSERT_NE(t.Log().find(first), std::string::npos) << t.Log();
     ASSERT_TRUE(disk.Detach());
     t.run->ShowOrLogMessage(false, second, TPromptKind::Error, TPromptButtons::OK);
     t.prompt.Clear();

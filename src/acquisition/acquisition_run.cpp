@@ -514,9 +514,8 @@ std::pair<std::string, std::string> TAcquisitionRun::LogLacks() const {
   // Lines that another thread's append is still writing are not missing.
   const std::size_t kept = acquisition_log::LinesLeftBehind(cfg_.LogFileName);
   if (kept == 0) return {};
-  return {std::to_string(kept) + (kept == 1 ? " line is" : " lines are") + " not in the log file " +
-              cfg_.LogFileName,
-          ": " + acquisition_log::KeptLinesReason(cfg_.LogFileName) +
+  return {std::to_string(kept) + (kept == 1 ? " line is" : " lines are") + " not in the log file",
+          " " + cfg_.LogFileName + ": " + acquisition_log::KeptLinesReason(cfg_.LogFileName) +
               " (they are written as soon as the log can be written again)"};
 }
 
@@ -526,8 +525,8 @@ std::string TAcquisitionRun::LogLacksText() const {
 }
 
 std::vector<TStatusPart> TAcquisitionRun::EndStatusParts() const {
-  // How many lines the log lacks stays in sight with the outcome; why, and which messages, go
-  // first where the room is short.
+  // How many lines the log lacks stays in sight with the outcome; which log and why, and which
+  // messages, go first where the room is short (the tooltip has them).
   std::vector<TStatusPart> parts{{endOutcome_, TStatusPriority::Subject}};
   const auto [count, why] = LogLacks();
   if (!count.empty()) {

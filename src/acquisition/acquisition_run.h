@@ -484,7 +484,7 @@ class TAcquisitionRun {
   std::chrono::steady_clock::time_point nextLogTry_{};
   bool logLacksTold_ = false;
   std::string LogLacksText() const;
-  // How many lines the log lacks, naming it, and why; both "" when it lacks none.
+  // How many lines the log lacks, and which log and why; both "" when it lacks none.
   std::pair<std::string, std::string> LogLacks() const;
   std::string notStarted_;                    // the status of the last refused start ("" when none)
   std::vector<TStatusPart> notStartedParts_;  // the same in the parts of the status

@@ -390,8 +390,9 @@ void TFormDataAcquisition::BuildControls() {
   ProgressBarTotal = new QProgressBar(this);
   ProgressBarTotal->setObjectName("ProgressBarTotal");
   ProgressBarTotal->setRange(0, 100);
+  // The series' status takes the room; the elapsed time needs only its own text's.
   status->addWidget(LabelStatusBar1, 1);
-  status->addWidget(LabelStatusBar2, 1);
+  status->addWidget(LabelStatusBar2);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal, 1);
   LabelPostAnalyses = new TElidedLabel(this);
