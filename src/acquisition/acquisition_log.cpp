@@ -559,11 +559,18 @@ std::vector<TLeftBehindLog> WriteLeftBehindBeforeExit(std::chrono::milliseconds 
     asked.emplace_back(log, log->WritesEnded);
     AskRetry(log);
   }
-  Settled().wait_until(lock, deadline, [&] {
-    return std::all_of(asked.begin(), asked.end(), [](const auto& a) {
-      return a.first->WritesEnded > a.second || LeftBehind(*a.first) == 0;
+  // A write that has hung longer than an append's wait is not waited for: its lines stay.
+  const auto settled = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return std::all_of(asked.begin(), asked.end(), [now](const auto& a) {
+      const TLog& L = *a.first;
+      return L.WritesEnded > a.second || LeftBehind(L) == 0 ||
+             (L.Writing && now - L.WriteSince >= kWriteWait);
     });
-  });
+  };
+  // (A hung write tells nothing: the wait looks again at least every kWriteWait.)
+  while (!settled() && std::chrono::steady_clock::now() < deadline)
+    Settled().wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kWriteWait));
   std::vector<TLeftBehindLog> left;
   for (const auto& a : asked) {
     const TLog& L = *a.first;

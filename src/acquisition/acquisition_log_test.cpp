@@ -202,7 +202,8 @@ TEST(AcquisitionLogKeeping, ALineCutShortIsCompletedOrEndedBeforeAnythingFollows
 
 // A log on a FIFO that nobody reads: its open hangs as a write to a stalled share does. The
 // threads that log are held no longer than the log's wait, and not at all once the write hangs
-// longer; another log goes on meanwhile; the lines reach the file in their order once it is read.
+// longer, nor is the program's end; another log goes on meanwhile; the lines reach the file in
+// their order once it is read.
 TEST(AcquisitionLogKeeping, AHungWriteHoldsNoThreadBeyondTheWait) {
   TempDir dir;
   const std::string fifo = (dir / "stalled.log").string();
@@ -243,6 +244,27 @@ TEST(AcquisitionLogKeeping, AHungWriteHoldsNoThreadBeyondTheWait) {
       << "appends to a log whose write hangs waited for it";
   EXPECT_FALSE(more.get());
   EXPECT_EQ(acquisition_log::KeptLines(fifo), 1 + kMore);
+  // The program's end does not wait for the hung write either: it names the log.
+  auto end = std::async(std::launch::async, [] {
+    return acquisition_log::WriteLeftBehindBeforeExit(std::chrono::minutes(30));
+  });
+  if (end.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    ADD_FAILURE() << "the program's end waited for a hung write";
+    // Read the FIFO until the end gives up waiting.
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    char buffer[65536];
+    marelog::testing::WaitUntil(
+        [&] {
+          while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+          }
+          return end.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
+        },
+        "the program's end", std::chrono::seconds(120));
+    return;
+  }
+  const std::vector<acquisition_log::TLeftBehindLog> left = end.get();
+  EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                          [&](const auto& l) { return l.FileName == fifo && l.Lines > 0; }));
   const std::string other = (dir / "other.log").string();
   EXPECT_TRUE(acquisition_log::AppendLines(other, {"meanwhile"}));
   EXPECT_EQ(ReadFileBytes(other), "meanwhile\r\n");
