@@ -57,10 +57,14 @@ struct TLog {
   dev_t CutDev = 0;
   ino_t CutIno = 0;
   off_t CutSize = 0;
-  // Appends are numbered; each waits until a write that covers it has ended.
-  std::uint64_t NextId = 1;
+  // Appends are numbered (across all logs, so that a number names one append for good); each
+  // waits until a write that covers it has ended.
   std::uint64_t Requested = 0;  // the latest append to be written
   std::uint64_t Attempted = 0;  // the latest append covered by a write that has ended
+  // The lines left behind are to be written once more, though no append asks (the folder may be
+  // back); such a write makes no folder.
+  bool Retry = false;
+  std::uint64_t WritesEnded = 0;  // the writes of the log that have ended
   bool WriterRunning = false;
   bool Writing = false;     // the writer is in an open or a write of the file
   std::size_t InWrite = 0;  // the bytes at Queue's start that the write in work covers
@@ -92,6 +96,34 @@ std::map<std::string, TDataFolder>& Folders() {
   static auto* folders = new std::map<std::string, TDataFolder>;
   return *folders;
 }
+// The number of the next append, of any log.
+std::uint64_t NextAppendId() {
+  static std::uint64_t next = 1;
+  return next++;
+}
+// Per log, the appends dropped since its series started (ranges of their numbers, oldest first;
+// kept after the log's entry is forgotten): their lines are in no file.
+constexpr std::size_t kDroppedRanges = 64;
+std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>>& DroppedAppends() {
+  static auto* dropped =
+      new std::map<std::string, std::vector<std::pair<std::uint64_t, std::uint64_t>>>;
+  return *dropped;
+}
+void NoteDropped(const std::string& Name, std::uint64_t First, std::uint64_t Last) {
+  if (First == 0) return;
+  auto& ranges = DroppedAppends()[Name];
+  if (!ranges.empty() && First <= ranges.back().second + 1) {
+    ranges.back().second = std::max(ranges.back().second, Last);
+    return;
+  }
+  ranges.emplace_back(First, Last);
+  // A long failure that keeps dropping: the oldest ranges join (what lies between them counts
+  // as dropped too).
+  if (ranges.size() > kDroppedRanges) {
+    ranges[1].first = ranges[0].first;
+    ranges.erase(ranges.begin());
+  }
+}
 
 // Removes the bytes [From, To) of the queue (whole lines); the callers' lines removed, and those
 // that the removed warning lines told of. Appends removed whole (an append of no line at From
@@ -99,12 +131,19 @@ std::map<std::string, TDataFolder>& Folders() {
 struct TRemoved {
   std::size_t Lines = 0;
   std::size_t Warned = 0;
+  // The appends lost (Dropping), by their numbers; 0 when none.
+  std::uint64_t LostFirst = 0;
+  std::uint64_t LostLast = 0;
 };
 TRemoved Remove(TLog& L, std::size_t From, std::size_t To, bool Dropping) {
   TRemoved r;
   if (To < From) return r;
   std::size_t warnings = 0;
   std::size_t start = 0;
+  const auto lost = [&r](std::uint64_t Id) {
+    if (r.LostFirst == 0) r.LostFirst = Id;
+    r.LostLast = Id;
+  };
   for (auto b = L.Batches.begin(); b != L.Batches.end();) {
     const std::size_t first = start;
     start = b->End;
@@ -118,15 +157,19 @@ TRemoved Remove(TLog& L, std::size_t From, std::size_t To, bool Dropping) {
       if (b->Warned > 0) {
         if (!unmade) ++warnings;
         r.Warned += b->Warned;
-      } else if (b->Outcome) {
-        *b->Outcome = Dropping ? TOutcome::Lost : TOutcome::Written;
+      } else {
+        if (b->Outcome) *b->Outcome = Dropping ? TOutcome::Lost : TOutcome::Written;
+        if (Dropping) lost(b->Id);
       }
       b = L.Batches.erase(b);
       continue;
     }
-    if (first < To && Dropping && b->Outcome) {
-      *b->Outcome = TOutcome::Lost;
-      b->Outcome = nullptr;
+    if (first < To && Dropping && b->Warned == 0) {
+      lost(b->Id);
+      if (b->Outcome) {
+        *b->Outcome = TOutcome::Lost;
+        b->Outcome = nullptr;
+      }
     }
     b->End -= std::min(b->End, To) - From;
     ++b;
@@ -164,6 +207,7 @@ void Trim(TLog& L) {
   // The warnings within (or next to) what goes are told in the one that takes its place.
   const TRemoved r = Remove(L, from, cut, true);
   AddDropped(L, from, r.Lines + r.Warned);
+  NoteDropped(L.Name, r.LostFirst, r.LostLast);
 }
 
 // Settles a write of the queue's bytes from its start: Done bytes of it are in the file (the
@@ -240,6 +284,9 @@ std::string LostFolderText(const std::filesystem::path& Folder) {
 // One open and write of everything queued for the log (the lock held on entry and on return).
 void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   const std::uint64_t upTo = L.Requested;
+  // Only a write that an append asks for makes the log's folder.
+  const bool asked = L.Requested > L.Attempted;
+  L.Retry = false;
   const TWriteHook::TTaken write = WriteFunction().Get();
   L.Writing = true;
   L.InWrite = L.Queue.size();
@@ -254,7 +301,7 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   if (!known || DataFolderLost(*known).empty()) {
     fd = ::open(L.Name.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
     int error = errno;
-    if (fd < 0 && error == ENOENT && !known) {
+    if (fd < 0 && error == ENOENT && !known && asked) {
       // The log's folder (by default under the user's data folder) is made on the series' first
       // use only.
       std::error_code ec;
@@ -325,6 +372,7 @@ void WriteQueued(std::unique_lock<std::mutex>& Lock, TLog& L) {
   L.Writing = false;
   L.InWrite = 0;
   L.Attempted = upTo;
+  ++L.WritesEnded;
   Trim(L);
   // The bytes of a long failure are not held once written.
   if (L.Buffer.capacity() > 4096) std::string().swap(L.Buffer);
@@ -340,11 +388,11 @@ void ForgetIfIdle(const std::shared_ptr<TLog>& L) {
 
 void RunWriter(const std::shared_ptr<TLog>& L) {
   std::unique_lock<std::mutex> lock(LogMutex());
+  const auto due = [&] { return L->Requested > L->Attempted || L->Retry; };
   for (;;) {
-    if (L->Requested > L->Attempted) {
+    if (due()) {
       WriteQueued(lock, *L);
-    } else if (!L->Work.wait_for(lock, kWriterLinger,
-                                 [&] { return L->Requested > L->Attempted; })) {
+    } else if (!L->Work.wait_for(lock, kWriterLinger, due)) {
       break;
     }
   }
@@ -379,10 +427,43 @@ std::string FailureOf(const TLog& L, std::uint64_t Id) {
   return L.Failure.empty() ? "the log file " + L.Name + " has not been written yet" : L.Failure;
 }
 
+// The lines of the log that no append waits for any more (those of appends whose wait ended, and
+// the dropped ones not yet told).
+std::size_t LeftBehind(const TLog& L) {
+  std::size_t lines = L.Warned;
+  std::size_t first = 0;
+  for (const TBatch& b : L.Batches) {
+    if (b.Warned == 0 && !b.Outcome)
+      lines += static_cast<std::size_t>(
+          std::count(L.Queue.begin() + static_cast<std::ptrdiff_t>(first),
+                     L.Queue.begin() + static_cast<std::ptrdiff_t>(b.End), '\n'));
+    first = b.End;
+  }
+  return lines;
+}
+
+// Asks the log's writer for one more write of what is queued (the lock held), starting it where
+// none runs; without a thread to be had the next ask tries again.
+void AskRetry(const std::shared_ptr<TLog>& L) {
+  L->Retry = true;
+  if (L->WriterRunning) {
+    L->Work.notify_one();
+    return;
+  }
+  L->WriterRunning = true;
+  try {
+    std::thread([L] { RunWriter(L); }).detach();
+  } catch (const std::system_error&) {
+    L->WriterRunning = false;
+    L->Retry = false;
+  }
+}
+
 }  // namespace
 
 bool AppendLines(const std::string& FileName, const std::vector<std::string>& Lines,
-                 TOnFailure OnFailure, std::string* Why) {
+                 TOnFailure OnFailure, std::string* Why, std::uint64_t* Ticket) {
+  if (Ticket) *Ticket = 0;
   if (FileName.empty()) {
     if (Why) *Why = "no log file is named";
     return false;
@@ -397,7 +478,8 @@ bool AppendLines(const std::string& FileName, const std::vector<std::string>& Li
     entry->Name = FileName;
   }
   const std::shared_ptr<TLog> log = entry;
-  const std::uint64_t id = log->NextId++;
+  const std::uint64_t id = NextAppendId();
+  if (Ticket) *Ticket = id;
   log->Queue += bytes;
   log->Batches.push_back(TBatch{id, log->Queue.size(), 0, &outcome});
   log->Lines += Lines.size();
@@ -445,18 +527,57 @@ std::size_t KeptLines(const std::string& FileName) {
 std::size_t LinesLeftBehind(const std::string& FileName) {
   std::lock_guard<std::mutex> lock(LogMutex());
   const auto found = Logs().find(FileName);
-  if (found == Logs().end()) return 0;
-  const TLog& L = *found->second;
-  std::size_t lines = L.Warned;
-  std::size_t first = 0;
-  for (const TBatch& b : L.Batches) {
-    if (b.Warned == 0 && !b.Outcome)
-      lines += static_cast<std::size_t>(
-          std::count(L.Queue.begin() + static_cast<std::ptrdiff_t>(first),
-                     L.Queue.begin() + static_cast<std::ptrdiff_t>(b.End), '\n'));
-    first = b.End;
+  return found == Logs().end() ? 0 : LeftBehind(*found->second);
+}
+
+bool LeftOut(const std::string& FileName, std::uint64_t Ticket) {
+  if (Ticket == 0) return false;
+  std::lock_guard<std::mutex> lock(LogMutex());
+  if (const auto found = Logs().find(FileName); found != Logs().end()) {
+    TLog& L = *found->second;
+    if (FindBatch(L, Ticket) != L.Batches.end()) return true;
   }
-  return lines;
+  const auto dropped = DroppedAppends().find(FileName);
+  if (dropped == DroppedAppends().end()) return false;
+  return std::any_of(dropped->second.begin(), dropped->second.end(),
+                     [Ticket](const auto& r) { return Ticket >= r.first && Ticket <= r.second; });
+}
+
+void WriteLeftBehind(const std::string& FileName) {
+  std::lock_guard<std::mutex> lock(LogMutex());
+  const auto found = Logs().find(FileName);
+  if (found != Logs().end() && LeftBehind(*found->second) > 0) AskRetry(found->second);
+}
+
+std::vector<TLeftBehindLog> WriteLeftBehindBeforeExit(std::chrono::milliseconds Wait) {
+  const auto deadline = std::chrono::steady_clock::now() + Wait;
+  std::unique_lock<std::mutex> lock(LogMutex());
+  // Each log left behind, and the count of its writes ended when it was asked again.
+  std::vector<std::pair<std::shared_ptr<TLog>, std::uint64_t>> asked;
+  for (const auto& [name, log] : Logs()) {
+    if (LeftBehind(*log) == 0) continue;
+    asked.emplace_back(log, log->WritesEnded);
+    AskRetry(log);
+  }
+  // A write that has hung longer than an append's wait is not waited for: its lines stay.
+  const auto settled = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    return std::all_of(asked.begin(), asked.end(), [now](const auto& a) {
+      const TLog& L = *a.first;
+      return L.WritesEnded > a.second || LeftBehind(L) == 0 ||
+             (L.Writing && now - L.WriteSince >= kWriteWait);
+    });
+  };
+  // (A hung write tells nothing: the wait looks again at least every kWriteWait.)
+  while (!settled() && std::chrono::steady_clock::now() < deadline)
+    Settled().wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + kWriteWait));
+  std::vector<TLeftBehindLog> left;
+  for (const auto& a : asked) {
+    const TLog& L = *a.first;
+    if (const std::size_t lines = LeftBehind(L); lines > 0)
+      left.push_back({L.Name, lines, FailureOf(L, L.Requested)});
+  }
+  return left;
 }
 
 std::string KeptLinesReason(const std::string& FileName) {
@@ -473,6 +594,8 @@ void NewSeries(const std::string& FileName) {
   const std::lock_guard<std::mutex> lock(LogMutex());
   Folders().erase(FileName);
   if (folder) Folders().emplace(FileName, *folder);
+  // The appends of earlier series are asked about no more.
+  DroppedAppends().erase(FileName);
 }
 
 TWriteHook& WriteFunction() {

@@ -8,15 +8,18 @@
 // has hung longer), so that a stalled log folder holds up no thread and no shutdown.
 //
 // A line that cannot be written (the log cannot be opened: a descriptor limit, a full disk, a
-// folder made read-only) is kept in memory and written, in its order, before the lines of the next
-// append to the same log that succeeds; a series without end keeps the latest lines (about 1 MB
-// per log) and, once the log opens again, says how many were dropped. A line cut short in the
+// folder made read-only, a folder away) is kept in memory and written, in its order, before the
+// lines of the next append to the same log that succeeds, or by a later try without an append
+// (WriteLeftBehind, and WriteLeftBehindBeforeExit at the program's end); a series without end
+// keeps the latest lines (about 1 MB per log) and, once the log opens again, says how many were
+// dropped. A line cut short in the
 // file (a full disk) is completed by the next write when nothing came after it, and otherwise
 // ended with a line break and written again whole.
 #include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,9 +44,15 @@ inline constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
 // lines are kept as OnFailure says; a write in work still puts them in the file). On false, Why
 // (when given) gets the reason: the system's error of the open or the write ("the log file
 // /data/a.log cannot be opened: Permission denied"), that the log's folder is gone or now on
-// another disk, or that the write has not ended in time.
+// another disk, or that the write has not ended in time. Ticket (when given) gets the append's
+// number, which no other append of any log has (0 for none), for LeftOut.
 bool AppendLines(const std::string& FileName, const std::vector<std::string>& Lines,
-                 TOnFailure OnFailure = TOnFailure::Keep, std::string* Why = nullptr);
+                 TOnFailure OnFailure = TOnFailure::Keep, std::string* Why = nullptr,
+                 std::uint64_t* Ticket = nullptr);
+
+// The lines of the append Ticket of the file are not (all) in it now: they are kept, or were
+// dropped since the log's series started. False once they are written, and for ticket 0.
+bool LeftOut(const std::string& FileName, std::uint64_t Ticket);
 
 // The number of lines given for the file that are not in it yet: those kept, and those dropped
 // that the log has not yet been told of.
@@ -53,6 +62,19 @@ std::size_t KeptLines(const std::string& FileName);
 // that did not end in time), and those dropped that the log has not yet been told of. The lines
 // of an append whose caller still waits are on their way and not counted.
 std::size_t LinesLeftBehind(const std::string& FileName);
+// Asks for one more write of the lines left behind for the file (LinesLeftBehind), without
+// waiting for it: they go in where the log's folder is back, or whatever kept them out is over.
+// Such a write makes no folder. Nothing happens while none are left behind.
+void WriteLeftBehind(const std::string& FileName);
+// The program ends: one more write of every log's lines left behind, waited for at most Wait
+// (a write that hangs is not waited for longer); the logs that still lack lines, with how many
+// and why.
+struct TLeftBehindLog {
+  std::string FileName;
+  std::size_t Lines = 0;
+  std::string Reason;
+};
+std::vector<TLeftBehindLog> WriteLeftBehindBeforeExit(std::chrono::milliseconds Wait);
 // Why the lines kept for the file are not in it (the latest failed write's reason, as AppendLines
 // gives it); "" when none are kept.
 std::string KeptLinesReason(const std::string& FileName);

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -201,7 +202,8 @@ TEST(AcquisitionLogKeeping, ALineCutShortIsCompletedOrEndedBeforeAnythingFollows
 
 // A log on a FIFO that nobody reads: its open hangs as a write to a stalled share does. The
 // threads that log are held no longer than the log's wait, and not at all once the write hangs
-// longer; another log goes on meanwhile; the lines reach the file in their order once it is read.
+// longer, nor is the program's end; another log goes on meanwhile; the lines reach the file in
+// their order once it is read.
 TEST(AcquisitionLogKeeping, AHungWriteHoldsNoThreadBeyondTheWait) {
   TempDir dir;
   const std::string fifo = (dir / "stalled.log").string();
@@ -242,6 +244,27 @@ TEST(AcquisitionLogKeeping, AHungWriteHoldsNoThreadBeyondTheWait) {
       << "appends to a log whose write hangs waited for it";
   EXPECT_FALSE(more.get());
   EXPECT_EQ(acquisition_log::KeptLines(fifo), 1 + kMore);
+  // The program's end does not wait for the hung write either: it names the log.
+  auto end = std::async(std::launch::async, [] {
+    return acquisition_log::WriteLeftBehindBeforeExit(std::chrono::minutes(30));
+  });
+  if (end.wait_for(std::chrono::seconds(120)) != std::future_status::ready) {
+    ADD_FAILURE() << "the program's end waited for a hung write";
+    // Read the FIFO until the end gives up waiting.
+    reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    char buffer[65536];
+    marelog::testing::WaitUntil(
+        [&] {
+          while (reader >= 0 && ::read(reader, buffer, sizeof buffer) > 0) {
+          }
+          return end.wait_for(std::chrono::milliseconds(1)) == std::future_status::ready;
+        },
+        "the program's end", std::chrono::seconds(120));
+    return;
+  }
+  const std::vector<acquisition_log::TLeftBehindLog> left = end.get();
+  EXPECT_TRUE(std::any_of(left.begin(), left.end(),
+                          [&](const auto& l) { return l.FileName == fifo && l.Lines > 0; }));
   const std::string other = (dir / "other.log").string();
   EXPECT_TRUE(acquisition_log::AppendLines(other, {"meanwhile"}));
   EXPECT_EQ(ReadFileBytes(other), "meanwhile\r\n");
@@ -325,4 +348,77 @@ TEST(AcquisitionLogKeeping, LinesOnTheirWayAreNotLeftBehind) {
                                           "the write to end", std::chrono::seconds(60)));
   EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 0u);
   EXPECT_EQ(ReadFileBytes(log), "a\r\nb\r\nc\r\n");
+}
+
+// Lines kept while a series' log folder was moved away are written without a new append once
+// the folder is back: when the log is asked again, or by the program's end. Such a write makes
+// no folder; what still cannot be written is told with its count and reason. Each append's
+// ticket tells whether its lines are in the file now.
+TEST(AcquisitionLogKeeping, LinesLeftBehindGoInWhenAskedAgainOrAtTheEnd) {
+  enum class TAsk { Again, AtTheEnd };
+  for (const TAsk ask : {TAsk::Again, TAsk::AtTheEnd}) {
+    SCOPED_TRACE(ask == TAsk::Again ? "asked again" : "at the program's end");
+    TempDir dir;
+    const fs::path folder = dir / "logs";
+    fs::create_directories(folder);
+    const std::string log = (folder / "series.log").string();
+    acquisition_log::NewSeries(log);
+    std::uint64_t first = 0;
+    ASSERT_TRUE(acquisition_log::AppendLines(log, {"first"}, acquisition_log::TOnFailure::Keep,
+                                             nullptr, &first));
+    EXPECT_FALSE(acquisition_log::LeftOut(log, first));
+    fs::rename(folder, dir / "away");
+    std::uint64_t held = 0;
+    ASSERT_FALSE(acquisition_log::AppendLines(log, {"held 1", "held 2"},
+                                              acquisition_log::TOnFailure::Keep, nullptr, &held));
+    EXPECT_TRUE(acquisition_log::LeftOut(log, held));
+    // Nothing is written, and no folder made, while the folder is away.
+    acquisition_log::WriteLeftBehind(log);
+    const std::vector<acquisition_log::TLeftBehindLog> away =
+        acquisition_log::WriteLeftBehindBeforeExit(std::chrono::seconds(60));
+    const auto ours =
+        std::find_if(away.begin(), away.end(), [&](const auto& l) { return l.FileName == log; });
+    ASSERT_NE(ours, away.end());
+    EXPECT_EQ(ours->Lines, 2u);
+    EXPECT_EQ(ours->Reason, "the log's folder " + folder.string() + " no longer exists");
+    EXPECT_FALSE(fs::exists(folder));
+    EXPECT_EQ(acquisition_log::LinesLeftBehind(log), 2u);
+
+    fs::rename(dir / "away", folder);
+    if (ask == TAsk::Again) {
+      acquisition_log::WriteLeftBehind(log);
+      EXPECT_TRUE(
+          marelog::testing::WaitUntil([&] { return acquisition_log::LinesLeftBehind(log) == 0; },
+                                      "the held lines written", std::chrono::seconds(60)));
+    } else {
+      const std::vector<acquisition_log::TLeftBehindLog> left =
+          acquisition_log::WriteLeftBehindBeforeExit(std::chrono::seconds(60));
+      EXPECT_TRUE(
+          std::none_of(left.begin(), left.end(), [&](const auto& l) { return l.FileName == log; }));
+    }
+    EXPECT_EQ(ReadFileBytes(log), "first\r\nheld 1\r\nheld 2\r\n");
+    EXPECT_FALSE(acquisition_log::LeftOut(log, held));
+  }
+}
+
+// The ticket of an append whose lines a long failure dropped stays left out after the log is
+// written again: the file only counts them.
+TEST(AcquisitionLogKeeping, ADroppedAppendStaysLeftOut) {
+  TempDir dir;
+  const fs::path folder = dir / "logs";
+  const std::string log = (folder / "series.log").string();
+  WriteFileBytes(folder, "a file where the log's folder should be");
+  std::uint64_t oldest = 0;
+  ASSERT_FALSE(acquisition_log::AppendLines(log, {NumberedLine(0)},
+                                            acquisition_log::TOnFailure::Keep, nullptr, &oldest));
+  std::uint64_t latest = 0;
+  for (std::size_t i = 1; i < 30000; ++i) {
+    ASSERT_FALSE(acquisition_log::AppendLines(log, {NumberedLine(i)},
+                                              acquisition_log::TOnFailure::Keep, nullptr, &latest));
+  }
+  fs::remove(folder);
+  ASSERT_TRUE(acquisition_log::AppendLines(log, {"last"}));
+  EXPECT_NE(ReadFileBytes(log).find("older lines of this log"), std::string::npos);
+  EXPECT_TRUE(acquisition_log::LeftOut(log, oldest)) << "dropped";
+  EXPECT_FALSE(acquisition_log::LeftOut(log, latest)) << "written";
 }

@@ -1736,3 +1736,212 @@ TEST(AcquisitionNextFile, ALogFolderRemountedUnderARunningSeriesTakesTheNextSeri
   });
   if (refused) GTEST_SKIP() << *refused;
 }
+
+namespace next_file_test {
+
+// A series whose log lies on a disk of its own (a tmpfs bound at the log's folder, in a private
+// mount namespace): Attach mounts it there, Detach unmounts it.
+struct TLogDisk {
+  TSeries& t;
+  fs::path logs;
+  fs::path store;
+  explicit TLogDisk(TSeries& Series) : t(Series), logs(t.dir / "logs"), store(t.dir / "store") {
+    fs::create_directories(logs);
+    fs::create_directories(store);
+    t.cfg.LogFileName = (logs / "log.txt").string();
+  }
+  ::testing::AssertionResult Mount() {
+    if (::mount("tmpfs", store.c_str(), "tmpfs", 0, "size=1m") != 0)
+      return ::testing::AssertionFailure() << "tmpfs: " << std::strerror(errno);
+    return Attach();
+  }
+  ::testing::AssertionResult Attach() {
+    if (::mount(store.c_str(), logs.c_str(), nullptr, MS_BIND, nullptr) != 0)
+      return ::testing::AssertionFailure() << "bind: " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
+  }
+  ::testing::AssertionResult Detach() {
+    if (::umount2(logs.c_str(), MNT_DETACH) != 0)
+      return ::testing::AssertionFailure() << "umount: " << std::strerror(errno);
+    return ::testing::AssertionSuccess();
+  }
+  ~TLogDisk() {
+    ::umount2(logs.c_str(), MNT_DETACH);
+    ::umount2(store.c_str(), MNT_DETACH);
+  }
+};
+
+}  // namespace next_file_test
+
+// A series loses its log's disk (unmounted) while its data folder is away too: its critical
+// errors, its "Recording again" line, "Files of the series" and its closing block wait, and the
+// closing box and the status say so. With the disk back and no new series, the lines go in: at
+// the run's next try, or at the latest at the program's end; the status then no longer tells
+// them.
+TEST(AcquisitionNextFile, LinesHeldWhileTheLogsDiskWasAwayGoInOnceItIsBackWithoutANewSeries) {
+  enum class TWhen { NextTry, ProgramEnd };
+  for (const TWhen when : {TWhen::NextTry, TWhen::ProgramEnd}) {
+    SCOPED_TRACE(when == TWhen::NextTry ? "the run's next try" : "the program's end");
+    const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+      next_file_test::TSeries t(0, false, 50ms);
+      next_file_test::TLogDisk disk(t);
+      ASSERT_TRUE(disk.Mount());
+      const fs::path moved = t.dir / "moved";
+      ASSERT_TRUE(next_file_test::StartAndMoveTheFolderAway(t, moved));
+      ASSERT_TRUE(disk.Detach());
+      const std::int32_t errors = t.run->NoCriticalErrors();
+      const std::int32_t tests = t.run->TestsFinished();
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->TestsFinished() >= tests + 2; }, "two tries"));
+      fs::rename(moved, t.folder);
+      ASSERT_TRUE(t.DriveUntil(
+          [&] { return t.run->StatusText().find("Recording again") != std::string::npos; },
+          "recording again"));
+      t.run->Stop();
+      ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the series to end"));
+      const std::int32_t held = t.run->NoCriticalErrors() - errors;
+      ASSERT_GE(held, 2);
+      const std::string lacks = " not in the log file " + t.cfg.LogFileName +
+                                ": the log's folder " + disk.logs.string() +
+                                " is now on another disk";
+      ASSERT_FALSE(t.prompt.Messages.empty());
+      EXPECT_NE(t.prompt.Messages.back().find(lacks), std::string::npos)
+          << t.prompt.Messages.back();
+      EXPECT_NE(t.run->StatusText().find(lacks), std::string::npos) << t.run->StatusText();
+      const std::string before = t.Log();
+      EXPECT_EQ(before.find("MODE STOPPED"), std::string::npos) << "beneath the disk: " << before;
+
+      ASSERT_TRUE(disk.Attach());
+      const auto closed = [&] { return t.Log().find("MODE STOPPED") != std::string::npos; };
+      if (when == TWhen::NextTry) {
+        EXPECT_TRUE(t.TickUntil(closed, "the held lines in the log"));
+        EXPECT_TRUE(t.TickUntil(
+            [&] { return t.run->StatusText().find("not in the log file") == std::string::npos; },
+            "the status to no longer tell the lines"));
+        EXPECT_EQ(t.run->StatusText().rfind("Sampling aborted by user", 0), 0u)
+            << t.run->StatusText();
+      } else {
+        EXPECT_FALSE(closed()) << "written before the end";
+        const std::vector<acquisition_log::TLeftBehindLog> left =
+            acquisition_log::WriteLeftBehindBeforeExit(std::chrono::seconds(60));
+        EXPECT_TRUE(std::none_of(left.begin(), left.end(),
+                                 [&](const auto& l) { return l.FileName == t.cfg.LogFileName; }));
+      }
+      const std::string log = t.Log();
+      EXPECT_EQ(acquisition_log::KeptLines(t.cfg.LogFileName), 0u);
+      EXPECT_EQ(next_file_test::Occurrences(log, "Recording again from "), 1u) << log;
+      EXPECT_EQ(next_file_test::Occurrences(log, "Files of the series: "), 1u) << log;
+      EXPECT_EQ(next_file_test::Occurrences(log, "MODE STOPPED"), 1u) << log;
+      EXPECT_EQ(next_file_test::Occurrences(log, ": Critical Error: "),
+                static_cast<std::size_t>(t.run->NoCriticalErrors()))
+          << log;
+      EXPECT_LT(log.find("Recording again from "), log.find("Files of the series: "));
+      EXPECT_LT(log.find("Files of the series: "), log.find("MODE STOPPED"));
+    });
+    if (refused) GTEST_SKIP() << *refused;
+  }
+}
+
+// The log's disk is unmounted, mounted again (the messages that waited are written) and
+// unmounted again: Stop's box and the status name only the messages the log lacks.
+TEST(AcquisitionNextFile, TheBoxNamesOnlyTheMessagesTheLogLacksAfterItsDiskCameAndWent) {
+  const std::optional<std::string> refused = marelog::testing::RunWithPrivateMounts([&] {
+    next_file_test::TSeries t(0, false, 50ms);
+    next_file_test::TLogDisk disk(t);
+    ASSERT_TRUE(disk.Mount());
+    ASSERT_TRUE(t.StartSplittingSeries());
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+    const std::string first = "the first message while the log's disk is away";
+    const std::string second = "the second message while the log's disk is away";
+    ASSERT_TRUE(disk.Detach());
+    t.run->ShowOrLogMessage(false, first, TPromptKind::Error, TPromptButtons::OK);
+    ASSERT_TRUE(disk.Attach());
+    // The next line written puts the waiting one in before it.
+    t.run->ShowOrLogMessage(false, "a message while the log's disk is back", TPromptKind::Error,
+                            TPromptButtons::OK);
+    ASSERT_NE(t.Log().find(first), std::string::npos) << t.Log();
+    ASSERT_TRUE(disk.Detach());
+    t.run->ShowOrLogMessage(false, second, TPromptKind::Error, TPromptButtons::OK);
+    t.prompt.Clear();
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the series to end"));
+    ASSERT_FALSE(t.prompt.Messages.empty());
+    const std::string box = t.prompt.Messages.back();
+    EXPECT_NE(box.find("But the log file could not be written; not in it: " + second),
+              std::string::npos)
+        << box;
+    EXPECT_EQ(box.find(first), std::string::npos) << box;
+    EXPECT_NE(t.run->StatusText().find("not in it: " + second), std::string::npos)
+        << t.run->StatusText();
+    EXPECT_EQ(t.run->StatusText().find(first), std::string::npos) << t.run->StatusText();
+  });
+  if (refused) GTEST_SKIP() << *refused;
+}
+
+// The window starts every series on one run. A sender that fails tells its failure in each
+// series' log (once for each reason); the critical errors that waited go with the next notice
+// sent, whichever series sends it.
+TEST(AcquisitionNextFile, EachSeriesTellsItsFailedNoticesAndWaitingErrorsGoWithTheNextSent) {
+  struct TFailingMail : TEMailSender {
+    std::mutex m;
+    std::string failWith = "sendmail exited with code 75: queue deferred";
+    std::vector<std::vector<std::string>> sent;
+    void SendEMail(const std::string& To, const std::string& Subject,
+                   const std::vector<std::string>& Body, bool& Error) override {
+      Error = !SendEMailTellingWhy(To, Subject, Body).empty();
+    }
+    std::string SendEMailTellingWhy(const std::string&, const std::string&,
+                                    const std::vector<std::string>& Body) override {
+      const std::lock_guard<std::mutex> lock(m);
+      if (failWith.empty()) sent.push_back(Body);
+      return failWith;
+    }
+  } mail;
+  TEMailSender* const before = DefaultEMailSender();
+  SetDefaultEMailSender(&mail);
+  next_file_test::TSeries t(0, false, 50ms);
+  SetDefaultEMailSender(before);
+  t.cfg.ContinousSendErrorEMail = true;
+  t.cfg.ContinousEMailAddress = "lab@example.org";
+  t.cfg.ContinousMinDurationBetweenMails = 0.0;
+  const std::string told =
+      ": Warning: Error sending e-mail to lab@example.org: sendmail exited with code 75";
+  std::vector<std::string> errors;
+  for (int series = 1; series <= 2; ++series) {
+    SCOPED_TRACE("series " + std::to_string(series));
+    const std::size_t from = t.Log().size();
+    ASSERT_TRUE(t.StartSplittingSeries());
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+    for (int k = 1; k <= 2; ++k) {
+      errors.push_back("error " + std::to_string(k) + " of series " + std::to_string(series));
+      t.run->ShowOrLogMessage(false, errors.back(), TPromptKind::Error, TPromptButtons::OK);
+    }
+    t.run->Stop();
+    ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the series to end"));
+    const std::string log = t.Log().substr(from);
+    EXPECT_EQ(next_file_test::Occurrences(log, told), 1u) << log;
+  }
+  {
+    const std::lock_guard<std::mutex> lock(mail.m);
+    ASSERT_TRUE(mail.sent.empty());
+    mail.failWith.clear();
+  }
+  // A third series sends: its notice holds the errors of both earlier series.
+  ASSERT_TRUE(t.StartSplittingSeries());
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
+  t.run->ShowOrLogMessage(false, "error of series 3", TPromptKind::Error, TPromptButtons::OK);
+  t.run->Stop();
+  ASSERT_TRUE(t.DriveUntil([&] { return t.run->Idle(); }, "the series to end"));
+  const std::lock_guard<std::mutex> lock(mail.m);
+  ASSERT_FALSE(mail.sent.empty());
+  const std::vector<std::string>& notice = mail.sent.front();
+  for (const std::string& error : errors) {
+    EXPECT_TRUE(std::any_of(notice.begin(), notice.end(), [&](const std::string& line) {
+      return line.find(": Critical Error: " + error) != std::string::npos;
+    })) << error;
+  }
+  // Sent once: the next notice holds only what came after it.
+  for (std::size_t k = 1; k < mail.sent.size(); ++k) {
+    for (const std::string& line : mail.sent[k])
+      EXPECT_EQ(line.find("of series 1"), std::string::npos) << line;
+  }
+}

@@ -384,13 +384,20 @@ TPromptAnswer TAcquisitionRun::ShowOrLogMessage(bool Interactive, const std::str
                                                 TPromptKind Kind, TPromptButtons Buttons) {
   if (Interactive && !unattended_) return sv_.Prompt->Ask(Text, Kind, Buttons);
   const std::string line = acquisition_log::MessageLine(Now(), KindWord(Kind), Text);
-  if (!acquisition_log::AppendLines(cfg_.LogFileName, {line})) {
+  std::uint64_t ticket = 0;
+  if (!acquisition_log::AppendLines(cfg_.LogFileName, {line}, acquisition_log::TOnFailure::Keep,
+                                    nullptr, &ticket)) {
     std::string text = Text;
     std::replace(text.begin(), text.end(), '\r', ' ');
     const std::size_t first = text.find_first_not_of(' ');
     const std::size_t last = text.find_last_not_of(' ');
-    unlogged_.push_back(first == std::string::npos ? text : text.substr(first, last - first + 1));
-    if (unlogged_.size() > kUnloggedShown) {
+    // Those that a later write put in the log are no longer told.
+    std::erase_if(unlogged_, [this](const TUnlogged& u) {
+      return !acquisition_log::LeftOut(cfg_.LogFileName, u.Ticket);
+    });
+    unlogged_.push_back(
+        {first == std::string::npos ? text : text.substr(first, last - first + 1), ticket});
+    if (unlogged_.size() > kUnloggedKept) {
       unlogged_.erase(unlogged_.begin());
       ++unloggedMore_;
     }
@@ -524,18 +531,55 @@ void TAcquisitionRun::EndSeries(std::int32_t Error, const std::string& Why) {
   // how many lines and why.
   logLacks_ = LogLacksText();
   logLacksTold_ = false;
-  std::vector<TStatusPart> parts{{outcome, TStatusPriority::Subject}};
-  if (!logLacks_.empty()) parts.push_back({". " + Sentence(logLacks_), TStatusPriority::LogNote});
-  SetStatus(std::move(parts));
+  endOutcome_ = outcome;
+  SetEndStatus();
 }
 
-std::string TAcquisitionRun::LogLacksText() const {
+std::pair<std::string, std::string> TAcquisitionRun::LogLacks() const {
   // Lines that another thread's append is still writing are not missing.
   const std::size_t kept = acquisition_log::LinesLeftBehind(cfg_.LogFileName);
   if (kept == 0) return {};
-  return std::to_string(kept) + (kept == 1 ? " line is" : " lines are") + " not in the log file " +
-         cfg_.LogFileName + ": " + acquisition_log::KeptLinesReason(cfg_.LogFileName) +
-         " (the log's next write that can reach it puts them in)";
+  return {std::to_string(kept) + (kept == 1 ? " line is" : " lines are") + " not in the log file",
+          " " + cfg_.LogFileName + ": " + acquisition_log::KeptLinesReason(cfg_.LogFileName) +
+              " (they are written as soon as the log can be written again)"};
+}
+
+std::string TAcquisitionRun::LogLacksText() const {
+  const auto [count, why] = LogLacks();
+  return count + why;
+}
+
+std::vector<TStatusPart> TAcquisitionRun::EndStatusParts() const {
+  // How many lines the log lacks stays in sight with the outcome; which log and why, and which
+  // messages, go first where the room is short (the tooltip has them).
+  std::vector<TStatusPart> parts{{endOutcome_, TStatusPriority::Subject}};
+  const auto [count, why] = LogLacks();
+  if (!count.empty()) {
+    parts.push_back({". " + count, TStatusPriority::Subject});
+    parts.push_back({why + ".", TStatusPriority::LogNote});
+  }
+  return WithCounts(std::move(parts), TStatusPriority::EndCount);
+}
+
+void TAcquisitionRun::SetEndStatus() {
+  ShowStatus(EndStatusParts());
+  endStatus_ = true;
+}
+
+bool TAcquisitionRun::TryLogAgain() {
+  const auto now = std::chrono::steady_clock::now();
+  if (now < nextLogTry_) return false;
+  nextLogTry_ = now + kLogRetry;
+  // A write asked for now ends on the log's own thread: the next try sees what it did.
+  if (acquisition_log::LinesLeftBehind(cfg_.LogFileName) > 0)
+    acquisition_log::WriteLeftBehind(cfg_.LogFileName);
+  if (!endStatus_) return false;
+  std::string text;
+  for (const TStatusPart& part : EndStatusParts()) text += part.Text;
+  if (text == status_) return false;
+  logLacks_ = LogLacksText();
+  SetEndStatus();
+  return true;
 }
 
 TPostRunnerProgress TAcquisitionRun::PostProgress() const {
@@ -614,11 +658,23 @@ void TAcquisitionRun::ForgetUnlogged() {
 }
 
 std::string TAcquisitionRun::UnloggedText(const std::string& Separator) const {
-  // Once the log could be written again it holds the kept lines too.
-  if (unlogged_.empty() || acquisition_log::KeptLines(cfg_.LogFileName) == 0) return {};
+  // Only the messages the log lacks now: a later write may have put some in, and a write that
+  // failed after it does not take them out again.
+  std::vector<const std::string*> lacking;
+  for (const TUnlogged& u : unlogged_) {
+    if (acquisition_log::LeftOut(cfg_.LogFileName, u.Ticket)) lacking.push_back(&u.Text);
+  }
+  if (lacking.empty()) return {};
+  const std::size_t shown = std::min(lacking.size(), kUnloggedShown);
+  // The oldest, whose tickets went, count while the log keeps lines.
+  const std::size_t older = acquisition_log::KeptLines(cfg_.LogFileName) > 0
+                                ? static_cast<std::size_t>(unloggedMore_)
+                                : 0;
+  const std::size_t earlier = lacking.size() - shown + older;
   std::string text = "the log file could not be written; not in it: ";
-  for (std::size_t i = 0; i < unlogged_.size(); ++i) text += (i ? Separator : "") + unlogged_[i];
-  if (unloggedMore_ > 0) text += Separator + "and " + std::to_string(unloggedMore_) + " earlier";
+  for (std::size_t i = lacking.size() - shown; i < lacking.size(); ++i)
+    text += (i + shown > lacking.size() ? Separator : "") + *lacking[i];
+  if (earlier > 0) text += Separator + "and " + std::to_string(earlier) + " earlier";
   return text;
 }
 
@@ -659,22 +715,32 @@ void TAcquisitionRun::SetStatus(const std::string& Text) {
   SetStatus(std::vector<TStatusPart>{{Text, TStatusPriority::Subject}});
 }
 
-void TAcquisitionRun::SetStatus(std::vector<TStatusPart> Parts) {
+std::vector<TStatusPart> TAcquisitionRun::WithCounts(std::vector<TStatusPart> Parts,
+                                                     TStatusPriority CountPriority) const {
   if (noCriticalErrors_ > 0) {
     Parts.push_back(
         {" (" + std::to_string(noCriticalErrors_) + " critical errors since script start)",
-         TStatusPriority::ErrorCount});
+         CountPriority});
     const std::string unlogged = UnloggedText("; ");
     if (!unlogged.empty()) Parts.push_back({" (" + unlogged + ")", TStatusPriority::LogNote});
   }
+  return Parts;
+}
+
+void TAcquisitionRun::SetStatus(std::vector<TStatusPart> Parts) {
+  ShowStatus(WithCounts(std::move(Parts), TStatusPriority::ErrorCount));
+}
+
+void TAcquisitionRun::ShowStatus(std::vector<TStatusPart> Parts) {
+  endStatus_ = false;
   status_.clear();
   for (const TStatusPart& part : Parts) status_ += part.Text;
   statusParts_ = std::move(Parts);
   if (sv_.StatusChanged) sv_.StatusChanged();
 }
 
-bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind,
-                             const std::string& Question) {
+bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind, const std::string& Question,
+                             std::vector<TStatusPart> Status) {
   refusal_ = Text;
   // The reason is on record before any box waits: an unattended PC has it in the log and the
   // status whether or not anyone closes the box.
@@ -683,7 +749,7 @@ bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind,
                           : first.empty() ? std::string()
                                           : "the question \"" + first + "\" was not answered Yes";
   if (startingFresh_) {
-    NoteRefusal(why, Kind, true);
+    NoteRefusal(why, Kind, true, std::move(Status));
     if (!Text.empty()) sv_.Prompt->Ask(Text, Kind, TPromptButtons::OK);
   } else {
     // A later test of a series that cannot start ends the series before its planned end: the
@@ -696,12 +762,16 @@ bool TAcquisitionRun::Refuse(const std::string& Text, TPromptKind Kind,
   return false;
 }
 
-void TAcquisitionRun::NoteRefusal(const std::string& Why, TPromptKind Kind, bool Log) {
+void TAcquisitionRun::NoteRefusal(const std::string& Why, TPromptKind Kind, bool Log,
+                                  std::vector<TStatusPart> Status) {
   if (Why.empty()) return;
   const bool later = !startingFresh_;
   notStarted_ =
       (later ? "Next test not started: " : "Sampling not started: ") + MessageOnOneLine(Why);
-  SetStatus(notStarted_);
+  notStartedParts_ = Status.empty() || later
+                         ? std::vector<TStatusPart>{{notStarted_, TStatusPriority::Subject}}
+                         : std::move(Status);
+  SetStatus(notStartedParts_);
   // A series' log tells it: after the series' header (which the series' end closes; a fresh start
   // refused after its header closes it here), or in place of a start that did not happen.
   if (!Log || cfg_.Mode == 0 || headerRefused_) return;
@@ -734,7 +804,9 @@ bool TAcquisitionRun::Start(const TAcquisitionRunConfig& Config) {
     // nor its count of critical errors.
     noCriticalErrors_ = 0;
     ForgetUnlogged();
-    SetStatus(notStarted_.empty() ? std::string("Sampling not started") : notStarted_);
+    SetStatus(notStarted_.empty()
+                  ? std::vector<TStatusPart>{{"Sampling not started", TStatusPriority::Subject}}
+                  : notStartedParts_);
   }
   UpdateKeepAwake();
   return started;
@@ -1062,7 +1134,9 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
     previousLastScanAt_.reset();
     showOutOfRange_ = false;
     useSyncStartErrorAlreadyShown_ = false;
-    mailLines_.clear();
+    // The critical errors that an earlier series could not mail wait for the next notice sent;
+    // this series tells its own failures to send.
+    mailFailure_.clear();
     lastMail_ = std::chrono::system_clock::time_point{};
     noCriticalErrors_ = 0;
     ForgetUnlogged();
@@ -1102,11 +1176,16 @@ bool TAcquisitionRun::StartTest(bool Fresh) {
              "------------------- " + stamp + " -------------------", kSeriesLine},
             acquisition_log::TOnFailure::Drop, &why)) {
       headerRefused_ = true;
+      // The status keeps the log's reason in sight; the advice goes first where room is short.
       return Refuse(
           "Invalid log file. Change file name in Advanced Options->Continuous & Batch "
           "Mode->Log File Name\r\r" +
               Sentence(why),
-          TPromptKind::Information);
+          TPromptKind::Information, {},
+          {{"Sampling not started: Invalid log file", TStatusPriority::Subject},
+           {". Change file name in Advanced Options->Continuous & Batch Mode->Log File Name",
+            TStatusPriority::LogNote},
+           {". " + Sentence(MessageOnOneLine(why)), TStatusPriority::Subject}});
     }
     headerWritten_ = true;
     if (earlier > 0) {
@@ -1804,6 +1883,7 @@ void TAcquisitionRun::Tick() {
     ~TKeepAwakeAfterTick() { Run.UpdateKeepAwake(); }
   } keepAwakeAfterTick{*this};
   DrainReports();
+  TryLogAgain();
   switch (phase_) {
     case TRunPhase::Idle:
       return;

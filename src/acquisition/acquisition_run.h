@@ -19,6 +19,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acquisition_records.h"
@@ -198,8 +199,10 @@ std::int64_t NIBufferScans(std::int32_t Unit, std::int64_t Points, double Second
 
 // A part of the run's status as the window shows it. Where the status is wider than its room,
 // the error count goes first, then the note of what the log lacks, then the next try; what is
-// wrong and its reason stay longest (their file names are shortened in their middle first).
-enum class TStatusPriority { Subject = 0, NextTry = 1, LogNote = 2, ErrorCount = 3 };
+// wrong and its reason stay longest (their file names are shortened in their middle first). The
+// status of a series' end keeps its counts (EndCount: the critical errors) until only what is
+// wrong is left; the reason of the log's lack and its advice go first (LogNote).
+enum class TStatusPriority { Subject = 0, NextTry = 1, EndCount = 1, LogNote = 2, ErrorCount = 3 };
 struct TStatusPart {
   std::string Text;
   TStatusPriority Priority = TStatusPriority::Subject;
@@ -345,6 +348,11 @@ class TAcquisitionRun {
   bool RunTimeInteractive() const;
   bool SetUpInteractive() const;
   void SendCriticalErrorEMail();
+  // At most every kLogRetry: the lines the series' log lacks are tried again (its folder may be
+  // back); once the log has them, the status of the series' end no longer tells them. True when
+  // the status changed. Called by Tick and by the window's own timer (also while a box is open).
+  bool TryLogAgain();
+  static constexpr std::chrono::milliseconds kLogRetry{1000};
 
  private:
   std::chrono::system_clock::time_point Now() const;
@@ -353,9 +361,13 @@ class TAcquisitionRun {
   bool GuardedStartTest(bool Fresh);
   // Refuses the start with the box Text, or after the Question that was not answered Yes (Text
   // empty); the reason goes to the status and a series' log first.
-  bool Refuse(const std::string& Text, TPromptKind Kind, const std::string& Question = {});
+  // Status, when given, is the status of a refused first start in parts (the reason kept in
+  // sight); else the status is the reason.
+  bool Refuse(const std::string& Text, TPromptKind Kind, const std::string& Question = {},
+              std::vector<TStatusPart> Status = {});
   // The status and, with Log, a series' log say why a start was refused.
-  void NoteRefusal(const std::string& Why, TPromptKind Kind, bool Log);
+  void NoteRefusal(const std::string& Why, TPromptKind Kind, bool Log,
+                   std::vector<TStatusPart> Status = {});
   bool BatchChecks();
   bool PrepareFiles();
   bool ContinueStart();  // after the delayed start
@@ -383,6 +395,13 @@ class TAcquisitionRun {
   void SetStatus(const std::string& Text);
   // The status of these parts, the error count and the note of what the log lacks after them.
   void SetStatus(std::vector<TStatusPart> Parts);
+  // Parts, the error count (of CountPriority) and the messages the log lacks after them.
+  std::vector<TStatusPart> WithCounts(std::vector<TStatusPart> Parts,
+                                      TStatusPriority CountPriority) const;
+  void ShowStatus(std::vector<TStatusPart> Parts);
+  // The status of the series' end: its outcome, what its log lacks and its counts.
+  std::vector<TStatusPart> EndStatusParts() const;
+  void SetEndStatus();
   // A box of the series' end (OK only); logged instead when the stop is unattended.
   void Tell(const std::string& Text, TPromptKind Kind);
   void AskClosingBox(const std::string& Text, TPromptKind Kind);
@@ -447,9 +466,14 @@ class TAcquisitionRun {
   TRunPhase phase_ = TRunPhase::Idle;
   std::int32_t batchFileNo_ = -1;
   std::int32_t noCriticalErrors_ = 0;
-  // The latest logged messages whose line could not be written to the log (kept there for a later
-  // write), and how many more; the status and the summary show them while the log lacks them.
-  std::vector<std::string> unlogged_;
+  // The logged messages whose line could not be written to the log (kept there for a later
+  // write, known by their append's ticket), and how many more, older; the status and the summary
+  // show the latest of those that the log still lacks.
+  struct TUnlogged {
+    std::string Text;
+    std::uint64_t Ticket = 0;
+  };
+  std::vector<TUnlogged> unlogged_;
   std::int32_t unloggedMore_ = 0;
   void ForgetUnlogged();
   std::string UnloggedText(const std::string& Separator) const;
@@ -465,9 +489,15 @@ class TAcquisitionRun {
   std::string refusal_;
   // How many lines the series' log lacks at its end and why ("" when none).
   std::string logLacks_;
+  std::string endOutcome_;  // the outcome of the status of the series' end
+  bool endStatus_ = false;  // the status is that of the series' end
+  std::chrono::steady_clock::time_point nextLogTry_{};
   bool logLacksTold_ = false;
   std::string LogLacksText() const;
-  std::string notStarted_;      // the status of the last refused start ("" when none)
+  // How many lines the log lacks, and which log and why; both "" when it lacks none.
+  std::pair<std::string, std::string> LogLacks() const;
+  std::string notStarted_;                    // the status of the last refused start ("" when none)
+  std::vector<TStatusPart> notStartedParts_;  // the same in the parts of the status
   bool startingFresh_ = true;   // the start under way is the user's (not a later test's)
   bool headerWritten_ = false;  // the running series' header is in its log and not yet closed
   bool headerRefused_ = false;  // the series' start was refused as its log took no header
@@ -589,6 +619,7 @@ class TAcquisitionRun {
   std::string unattendedWhy_;
   static constexpr std::size_t kMailLinesKept = 1000;
   static constexpr std::size_t kUnloggedShown = 5;
+  static constexpr std::size_t kUnloggedKept = 1000;
   std::shared_ptr<void> keepAwake_;
 
   std::mutex reportMutex_;

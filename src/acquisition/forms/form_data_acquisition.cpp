@@ -160,6 +160,13 @@ TFormDataAcquisition::TFormDataAcquisition(QWidget* Parent) : TWindowBase(Parent
   // The post analyses of the series are followed while files wait, also after the series.
   TimerPostAnalyses.setInterval(250);
   connect(&TimerPostAnalyses, &QTimer::timeout, this, [this] { UpdatePostAnalysesStatus(); });
+  // The lines the log could not take are tried again while the window is open, between series
+  // and while a box of the run waits too: once the log's folder is back they are in it.
+  TimerLogRetry.setInterval(static_cast<int>(TAcquisitionRun::kLogRetry.count()));
+  connect(&TimerLogRetry, &QTimer::timeout, this, [this] {
+    if (run_ && run_->TryLogAgain()) ShowStatusText();
+  });
+  TimerLogRetry.start();
   ChooseDataFile = [](QWidget* parent, const QString& folder, bool chooseFolder) {
     if (chooseFolder) return QFileDialog::getExistingDirectory(parent, "Data Folder", folder);
     return QFileDialog::getSaveFileName(
@@ -173,6 +180,7 @@ TFormDataAcquisition::~TFormDataAcquisition() {
   TimerUpdateGraphics.stop();
   TimerPostAnalyses.stop();
   TimerDelayedStart.stop();
+  TimerLogRetry.stop();
   if (FormWaitForTriggerBeforeSampling) {
     FormWaitForTriggerBeforeSampling->OnAnswer = nullptr;
     delete FormWaitForTriggerBeforeSampling.data();
@@ -382,8 +390,9 @@ void TFormDataAcquisition::BuildControls() {
   ProgressBarTotal = new QProgressBar(this);
   ProgressBarTotal->setObjectName("ProgressBarTotal");
   ProgressBarTotal->setRange(0, 100);
+  // The series' status takes the room; the elapsed time needs only its own text's.
   status->addWidget(LabelStatusBar1, 1);
-  status->addWidget(LabelStatusBar2, 1);
+  status->addWidget(LabelStatusBar2);
   status->addWidget(LabelStatusBar3);
   status->addWidget(ProgressBarTotal, 1);
   LabelPostAnalyses = new TElidedLabel(this);
@@ -1683,10 +1692,13 @@ void TFormDataAcquisition::ButtonContinousTestEMailClick(const std::string& Addr
     if (OptionsDialog)
       OptionsDialog->ButtonContinousTestEMail->setEnabled(
           OptionsDialog->CheckBoxContinousSendErrorMails->isChecked());
-    UiPrompt().Tell(!failed->empty() ? "Error sending e-mail\r" + *failed
-                                     : std::string("Sending e-mail seems successful, check your "
-                                                   "inbox and verify e-mail was delivered"),
-                    TPromptKind::Information);
+    if (!failed->empty()) {
+      UiPrompt().Tell("Error sending e-mail\r" + *failed, TPromptKind::Warning);
+    } else {
+      UiPrompt().Tell(
+          "Sending e-mail seems successful, check your inbox and verify e-mail was delivered",
+          TPromptKind::Information);
+    }
   });
   thread->start();
 }

@@ -141,6 +141,7 @@ class TFormDataAcquisition : public TWindowBase {
   // The post analyses of the series: the file in work, the files waiting, their end.
   TElidedLabel* LabelPostAnalyses;
   QTimer TimerPostAnalyses;
+  QTimer TimerLogRetry;
   QProgressBar *ProgressBarSpectraData, *ProgressBarTotal;
   // Run1 ("&Sampling") and its start item MainMenuStartCalculation: see TWindowBase.
   QMenu *PopupMenuPostProcessData, *PopupMenuChannels;

@@ -687,13 +687,16 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
   struct Case {
     bool fail;
     const char* shown;
+    TPromptKind kind;  // a failure is a warning
   };
   for (const Case c :
        {Case{false,
-             "Sending e-mail seems successful, check your inbox and verify e-mail was delivered"},
+             "Sending e-mail seems successful, check your inbox and verify e-mail was delivered",
+             TPromptKind::Information},
         Case{true,
              "Error sending e-mail\rThe mail program /usr/sbin/sendmail failed (exit code 75): "
-             "cannot connect"}}) {
+             "cannot connect",
+             TPromptKind::Warning}}) {
     TWindow w;
     TSlowSender sender;
     sender.fail = c.fail;
@@ -704,7 +707,7 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
     dialog->CheckBoxContinousSendErrorMails->setChecked(true);
     dialog->EditContinousEMailAddress->setText("lab@example.org");
     ASSERT_TRUE(dialog->ButtonContinousTestEMail->isEnabled());
-    w.prompt.Messages.clear();
+    w.prompt.Clear();
     dialog->ButtonContinousTestEMail->click();
     // The click returns at once; the window goes on handling events while the mail is on its way.
     ASSERT_TRUE(WaitFor([&] { return sender.Calls() == 1; }));
@@ -725,6 +728,7 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
     sender.Release();
     ASSERT_TRUE(WaitFor([&] { return !w.prompt.Messages.empty(); })) << c.shown;
     EXPECT_EQ(w.prompt.Messages, std::vector<std::string>{c.shown});
+    EXPECT_EQ(w.prompt.Kinds, std::vector<TPromptKind>{c.kind});
     EXPECT_FALSE(w.form->TestEMailPending());
     EXPECT_TRUE(dialog->ButtonContinousTestEMail->isEnabled());
     EXPECT_EQ(sender.Calls(), 1);
@@ -733,10 +737,11 @@ TEST(DataAcquisitionWindow, TestEMailIsSentOffTheGuiThreadAndItsOutcomeShownWhen
   // No sender installed: the send fails and says why.
   TWindow w;
   TSenderInstalled none(nullptr);
-  w.prompt.Messages.clear();
+  w.prompt.Clear();
   w.form->ButtonContinousTestEMailClick("lab@example.org");
   EXPECT_TRUE(
       WaitFor([&] { return w.prompt.Saw("Error sending e-mail\rno e-mail sender is set up"); }));
+  EXPECT_EQ(w.prompt.Kinds, std::vector<TPromptKind>{TPromptKind::Warning});
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "acquisition/acquisition_log.h"
 #include "acquisition/acquisition_run.h"
 #include "app/forms/command_server.h"
 #include "app/forms/form_about.h"
@@ -222,5 +223,18 @@ int RunMarelog3(int argc, char** argv) {
     std::cerr << "Marelog3 could not start: " << MessageOnOneLine(e.what()) << std::endl;
     return 1;
   }
+  WriteAcquisitionLogsAtEnd();
   return exitCode;
+}
+
+void WriteAcquisitionLogsAtEnd() {
+  // However the program ends (File Exit, a termination signal), the lines the acquisition logs
+  // could not take while their folder was away get one more write; what still cannot be written
+  // is said on the console.
+  for (const acquisition_log::TLeftBehindLog& left :
+       acquisition_log::WriteLeftBehindBeforeExit(kEndLogWait)) {
+    std::cerr << "Marelog3: " << left.Lines << (left.Lines == 1 ? " line is" : " lines are")
+              << " not in the log file " << MessageOnOneLine(left.FileName) << ": "
+              << MessageOnOneLine(left.Reason) << std::endl;
+  }
 }
