@@ -1924,6 +1924,17 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       "you and root (mode 0777)";
   const std::string openByArgs =
       " named in its arguments can be written by others than you and root (mode 0777)";
+  // Links in the user's own folder: ".." after a link is the folder above its target, as the
+  // kernel walks the name, not the folder that holds the link.
+  fs::create_directories(t.open / "sub");
+  fs::create_directories(t.bin / "inner");
+  const fs::path toOpen = t.dir / "to-open", toBin = t.dir / "to-bin";
+  fs::create_symlink(t.open / "sub", toOpen);
+  fs::create_symlink(t.bin / "inner", toBin);
+  const std::string lo = toOpen.string(), lb = toBin.string();
+  const std::string inOpenFolders = "the folder " + o + ", in which the folder ";
+  const std::string lies = " lies, can be written by others than you and root (mode 0777)";
+  const std::string made = " could be made, can be written by others than you and root (mode 0777)";
   const struct {
     std::string Line;  // the script's first line; empty: the step runs Program itself
     std::string Program, Arguments;
@@ -1975,6 +1986,22 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       {"", "/usr/bin/nohup", "/usr/bin/env -C " + b + " PATH=../open labtool",
        "the folder " + o + " (the entry \"../open\"" + byArgs +
            ") can be written by others than you and root (mode 0777)"},
+      // ".." after a link into a folder that everyone may write, also where the entry or the
+      // folder env changes to is not there yet.
+      {"", "/usr/bin/env", "PATH=" + lo + "/..:/usr/bin labtool",
+       inOpenFolders + lo + "/.." + byArgs + lies},
+      {"", "/usr/bin/env", "PATH=" + lo + "/../none:/usr/bin labtool",
+       inOpenFolders + o + ", in which the folder " + lo + "/../none" + byArgs + " could be made," +
+           lies},
+      {"", "/usr/bin/env", "-C " + b + " PATH=../to-open/.. labtool",
+       inOpenFolders + o + " (the entry \"../to-open/..\"" + byArgs + ")" + lies},
+      {"", "/usr/bin/env", "-C " + lo + "/../none PATH=. labtool",
+       inOpenFolders + o + ", in which the folder " + lo +
+           "/../none to which its arguments have env change (-C) could be made," + lies},
+      {"", "/usr/bin/env", "PATH=" + b + "/none/../../open/new:/usr/bin labtool",
+       inOpenFolders + b + "/none/../../open/new" + byArgs + made},
+      {"/usr/bin/env -S PATH=/usr/bin:/bin:" + lo + "/.. nohup labtool", "", "",
+       inOpenFolders + lo + "/.." + byLine + lies},
       // Each entry of a colon list that a variable gives is a file or folder of its own.
       {"", "/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib:" + o + " labtool",
        "the file " + o + openByArgs},
@@ -2020,6 +2047,9 @@ TEST(PostPrograms, APathOrAFileThatTheProjectsOwnTextSetsIsHeldToTheRules) {
       {"", "/usr/bin/env", "PATH=" + relBin + ":" + b + "/none:/usr/bin:/bin labtool", ""},
       {"", "/usr/bin/env", "MARELOG_V=plain labtool", ""},
       {"", "/usr/bin/env", "-C " + b + " PATH=.:/usr/bin:/bin labtool", ""},
+      {"", "/usr/bin/env", "PATH=" + lb + "/..:/usr/bin:/bin labtool", ""},
+      {"", "/usr/bin/env", "-C " + b + " PATH=../to-bin/..:/usr/bin:/bin labtool", ""},
+      {"/usr/bin/env -S PATH=" + lb + "/..:/usr/bin:/bin nohup labtool", "", "", ""},
       {"", "/usr/bin/env", "--chdir=" + relBin + " BASH_ENV=rc.sh /bin/bash -c labtool", ""},
       {"", "/usr/bin/env", "LD_LIBRARY_PATH=/usr/lib:" + b + ":" + o + "/none labtool", ""},
       {"", "/usr/bin/env", "MARELOG_V=plain:" + o + "/none: labtool", ""},

@@ -131,6 +131,34 @@ bool TPostProgramPermit::AllowsOutputFolder(const std::string& Folder) const {
 
 namespace {
 
+// The name that the kernel reaches by Absolute (an absolute name): the real name of its longest
+// leading part that is there (links and ".." followed as the kernel follows them, never taken
+// away by the text), then the parts that are not there, as they would be once made (".." back
+// to the folder above). Above: that leading part as named. Empty when it cannot be told.
+fs::path ReachedName(const fs::path& Absolute, fs::path* Above = nullptr) {
+  fs::path above = Absolute.root_path(), rest;
+  struct stat st {};
+  for (const auto& part : Absolute.relative_path()) {
+    if (part.empty()) continue;
+    if (rest.empty() && ::lstat((above / part).c_str(), &st) == 0)
+      above /= part;
+    else
+      rest /= part;
+  }
+  if (Above != nullptr) *Above = above;
+  std::error_code ec;
+  const fs::path real = fs::canonical(above, ec);
+  if (ec) return {};
+  return rest.empty() ? real : (real / rest).lexically_normal();
+}
+
+// Name as the kernel reaches it, for texts; as it is where that cannot be told.
+std::string ReachedText(const fs::path& Name) {
+  std::error_code ec;
+  const fs::path reached = ReachedName(fs::absolute(Name, ec));
+  return PostProgramDisplayText(ec || reached.empty() ? Name.string() : reached.string());
+}
+
 // The kernel follows at most 5 interpreters from one start of a program (then ELOOP).
 constexpr std::size_t kMaxInterpreters = 5;
 
@@ -184,9 +212,9 @@ void ReadInEnvFolder(const TPostEnvStart& Start, TPostStepWords& Words) {
   const std::string& dir = *Start.Chdir;
   std::error_code ec;
   const fs::path absolute = fs::absolute(dir, ec);
-  const fs::path real = fs::canonical(absolute, ec);
+  const fs::path reached = ec ? fs::path() : ReachedName(absolute);
   Words.Folder = dir;
-  Words.FolderFound = (ec ? absolute.lexically_normal() : real).string();
+  Words.FolderFound = (reached.empty() ? absolute : reached).string();
   std::vector<std::string> read = Start.Assignments;
   read.insert(read.end(), Start.Arguments.begin(), Start.Arguments.end());
   Words.InFolder = WithListEntries(std::move(read), Words.FolderFound);
@@ -622,12 +650,22 @@ std::string FolderReason(const std::string& Name, const std::string& Subject) {
   if (::lstat(Name.c_str(), &st) == 0 || errno != ENOENT)
     return PostUnsafePathReason(Name, Subject);
   std::error_code ec;
-  fs::path above = fs::absolute(Name, ec).lexically_normal();
+  const fs::path absolute = fs::absolute(Name, ec);
   if (ec) return Subject + " cannot be checked (" + ec.message() + ")";
-  while (above.has_relative_path() && ::lstat(above.c_str(), &st) != 0) above = above.parent_path();
-  return PostUnsafePathReason(above.string(), "the folder " +
-                                                  PostProgramDisplayText(above.string()) +
-                                                  ", in which " + Subject + " could be made,");
+  // Its first part that is not there is made in the folder that the parts before it reach.
+  fs::path above;
+  const fs::path reached = ReachedName(absolute, &above);
+  if (std::string why =
+          PostUnsafePathReason(above.string(), "the folder " + ReachedText(above) + ", in which " +
+                                                   Subject + " could be made,");
+      !why.empty())
+    return why;
+  if (reached.empty()) return Subject + " cannot be checked (its folder cannot be told)";
+  // A ".." after a part that is not there leads back to a folder whose parts would be made.
+  const fs::path rest = absolute.lexically_relative(above);
+  if (std::none_of(rest.begin(), rest.end(), [](const fs::path& p) { return p == ".."; }))
+    return {};
+  return FolderReason(reached.string(), Subject);
 }
 
 }  // namespace
@@ -636,21 +674,20 @@ std::string PostSetPathReason(const std::string& Path, const std::string& Whose,
                               const std::string& Folder) {
   for (const auto& entry : post_env::PathFolders(Path)) {
     const std::string shown = PostProgramDisplayText(entry);
-    const std::string named = entry.empty() ? "." : entry;
     std::error_code ec;
-    fs::path folder = (Folder.empty() || entry.starts_with('/') ? fs::absolute(named, ec)
-                                                                : fs::path(Folder) / named)
-                          .lexically_normal();
+    // Checked as named: ".." after a link is the folder above the link's target.
+    fs::path folder = entry.empty() ? (Folder.empty() ? fs::current_path(ec) : fs::path(Folder))
+                      : Folder.empty() || entry.starts_with('/') ? fs::absolute(entry, ec)
+                                                                 : fs::path(Folder) / entry;
     if (ec)
       return "the entry \"" + PostProgramDisplayText(entry, true) + "\" of " + Whose +
              " cannot be checked (" + ec.message() + ")";
     if (folder.has_relative_path() && !folder.has_filename()) folder = folder.parent_path();
     // An empty or relative entry is the folder it stands for where the program starts.
-    const std::string subject = entry.starts_with('/')
-                                    ? "the folder " + shown + " of " + Whose
-                                    : "the folder " + PostProgramDisplayText(folder.string()) +
-                                          " (the entry \"" + PostProgramDisplayText(entry, true) +
-                                          "\" of " + Whose + ")";
+    const std::string subject =
+        entry.starts_with('/') ? "the folder " + shown + " of " + Whose
+                               : "the folder " + ReachedText(folder) + " (the entry \"" +
+                                     PostProgramDisplayText(entry, true) + "\" of " + Whose + ")";
     if (std::string why = FolderReason(folder.string(), subject); !why.empty()) return why;
   }
   return {};
