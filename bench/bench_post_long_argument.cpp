@@ -6,7 +6,6 @@
 // before it (aim: well under a second and a few MiB for a megabyte).
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -114,11 +113,4 @@ BENCHMARK(BM_ConfirmProjectWithLongArgument)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

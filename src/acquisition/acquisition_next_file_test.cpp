@@ -1590,28 +1590,38 @@ TEST(AcquisitionNextFile, RecordingAgainTextGivesDatesAndTheGapOfTheMoments) {
   }
 }
 
+namespace next_file_test {
+
+// A mail sender that fails with failWith (set under m) while it is not empty: it keeps the body
+// of every notice tried and of every notice sent.
+struct TScriptedMail : TEMailSender {
+  std::mutex m;
+  std::string failWith;
+  std::vector<std::vector<std::string>> tries;  // the bodies, in order
+  std::vector<std::vector<std::string>> sent;   // of those, the bodies sent
+  void SendEMail(const std::string& To, const std::string& Subject,
+                 const std::vector<std::string>& Body, bool& Error) override {
+    Error = !SendEMailTellingWhy(To, Subject, Body).empty();
+  }
+  std::string SendEMailTellingWhy(const std::string&, const std::string&,
+                                  const std::vector<std::string>& Body) override {
+    const std::lock_guard<std::mutex> lock(m);
+    tries.push_back(Body);
+    if (failWith.empty()) sent.push_back(Body);
+    return failWith;
+  }
+  std::size_t Tries() {
+    const std::lock_guard<std::mutex> lock(m);
+    return tries.size();
+  }
+};
+
+}  // namespace next_file_test
+
 // The notices of critical errors cannot be sent: the log tells it once for each reason, and the
 // lines wait for the mail that goes out once the sender works again.
 TEST(AcquisitionNextFile, ANoticeThatCannotBeSentIsToldInTheLogOnceForEachReason) {
-  struct TFailingMail : TEMailSender {
-    std::mutex m;
-    std::string failWith;
-    std::vector<std::vector<std::string>> tries;  // the bodies, in order
-    void SendEMail(const std::string& To, const std::string& Subject,
-                   const std::vector<std::string>& Body, bool& Error) override {
-      Error = !SendEMailTellingWhy(To, Subject, Body).empty();
-    }
-    std::string SendEMailTellingWhy(const std::string&, const std::string&,
-                                    const std::vector<std::string>& Body) override {
-      const std::lock_guard<std::mutex> lock(m);
-      tries.push_back(Body);
-      return failWith;
-    }
-    std::size_t Tries() {
-      const std::lock_guard<std::mutex> lock(m);
-      return tries.size();
-    }
-  } mail;
+  next_file_test::TScriptedMail mail;
   mail.failWith = "sendmail exited with code 75: queue deferred";
   TEMailSender* const before = DefaultEMailSender();
   SetDefaultEMailSender(&mail);
@@ -1881,21 +1891,8 @@ TEST(AcquisitionNextFile, TheBoxNamesOnlyTheMessagesTheLogLacksAfterItsDiskCameA
 // series' log (once for each reason); the critical errors that waited go with the next notice
 // sent, whichever series sends it.
 TEST(AcquisitionNextFile, EachSeriesTellsItsFailedNoticesAndWaitingErrorsGoWithTheNextSent) {
-  struct TFailingMail : TEMailSender {
-    std::mutex m;
-    std::string failWith = "sendmail exited with code 75: queue deferred";
-    std::vector<std::vector<std::string>> sent;
-    void SendEMail(const std::string& To, const std::string& Subject,
-                   const std::vector<std::string>& Body, bool& Error) override {
-      Error = !SendEMailTellingWhy(To, Subject, Body).empty();
-    }
-    std::string SendEMailTellingWhy(const std::string&, const std::string&,
-                                    const std::vector<std::string>& Body) override {
-      const std::lock_guard<std::mutex> lock(m);
-      if (failWith.empty()) sent.push_back(Body);
-      return failWith;
-    }
-  } mail;
+  next_file_test::TScriptedMail mail;
+  mail.failWith = "sendmail exited with code 75: queue deferred";
   TEMailSender* const before = DefaultEMailSender();
   SetDefaultEMailSender(&mail);
   next_file_test::TSeries t(0, false, 50ms);

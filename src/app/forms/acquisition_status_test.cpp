@@ -108,38 +108,19 @@ struct TOpenedWindow {
 
 TEST(AcquisitionStatus, AtTheOpeningSizeTheReasonAndTheNextTryStayAndTheCountGoesFirst) {
   TStatusShell shell;
-  TFormMain main(TMainWindowOptions{false});
-  main.resize(1600, 1000);
-  main.show();
-  QAction* open = main.NewCalcActions[static_cast<std::size_t>(TComponentKind::DataAcquisition)];
-  ASSERT_TRUE(open->isEnabled());
-  open->trigger();
-  QCoreApplication::processEvents();
-  ASSERT_FALSE(main.ComponentWindows().empty());
-  auto* component = dynamic_cast<TDataAcquisitionComponent*>(main.ComponentWindows().back());
-  ASSERT_NE(component, nullptr);
-  TFormDataAcquisition* form = component->Form;
-  auto* frame = qobject_cast<QMdiSubWindow*>(component->parentWidget());
-  ASSERT_NE(frame, nullptr);
+  TOpenedWindow w;
+  ASSERT_TRUE(w.Open(1600, 1000));
+  TFormDataAcquisition* form = w.form;
+  QMdiSubWindow* frame = w.frame;
   EXPECT_LE(frame->width(), 1200) << "not the size the window opens at";
 
   const std::string folder = LongDataFolder(shell.dir.path(), 150);
   ASSERT_EQ(folder.size(), 150u);
-  form->ForcedSoftwareTrigger = "Manual";
-  TAcquisitionOptions& o = form->Setup.Options;
-  o.EnableFileStoring = true;
-  o.LogFileName = (shell.dir / "series.log").string();
+  w.SetUpSeries(folder, (shell.dir / "series.log").string());
   form->RunOpenDataFile = [](const char*, int, mode_t) {
     errno = EROFS;
     return -1;
   };
-  form->PageControlNormal_Batch_Mode->setCurrentIndex(2);
-  form->ComboBoxDataFileFormat->setCurrentIndex(0);
-  form->EditDataFile->setText(QString::fromStdString(folder + "/"));
-  form->EditSampleFreq->setText("100");
-  form->EditSampleDuration->setText("1");
-  form->EditNumberOfChannels->setText("1");
-  form->EditAfterTestPause->setText("0");
   form->ButtonStartSample->click();
   TAcquisitionRun* run = form->Run();
   ASSERT_NE(run, nullptr);

@@ -682,23 +682,26 @@ int RunConsole(const TTree& t, bool allowAll, TPostProgramApprovals* approvals,
   return exit;
 }
 
+// The program's settings are the tree's while it lives: a run that wrote them would show in the
+// tree's listing.
+struct TSettingsOfTree {
+  explicit TSettingsOfTree(const TTree& t) : saved(DataFileHost().OpenSettings) {
+    DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
+      return std::make_unique<QSettings>(file, QSettings::IniFormat);
+    };
+  }
+  ~TSettingsOfTree() { DataFileHost().OpenSettings = saved; }
+  TSettingsOfTree(const TSettingsOfTree&) = delete;
+  TSettingsOfTree& operator=(const TSettingsOfTree&) = delete;
+  std::function<std::unique_ptr<QSettings>()> saved;
+};
+
 // One row: lay out, answer (Confirm gets the answer and returns the question), change, run,
 // compare.
 void RunCase(const TCase& c, const std::function<std::string(const TCase&, TTree&)>& confirm,
              const std::function<int(const TCase&, TTree&, std::string&)>& run) {
   TTree t;
-  // The program's settings are the tree's: a run that wrote them would show in the listing.
-  struct TSettingsOfTree {
-    explicit TSettingsOfTree(const TTree& t) : saved(DataFileHost().OpenSettings) {
-      DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
-        return std::make_unique<QSettings>(file, QSettings::IniFormat);
-      };
-    }
-    ~TSettingsOfTree() { DataFileHost().OpenSettings = saved; }
-    TSettingsOfTree(const TSettingsOfTree&) = delete;
-    TSettingsOfTree& operator=(const TSettingsOfTree&) = delete;
-    std::function<std::unique_ptr<QSettings>()> saved;
-  } settings(t);
+  const TSettingsOfTree settings(t);
   const auto steps = c.Make(t);
   if (::testing::Test::HasFatalFailure()) return;
   if (!steps) {
@@ -1069,17 +1072,7 @@ std::optional<std::string> ExpectNoFileOfTheRunReplacedThrough() {
     SCOPED_TRACE(c.Name);
     TTree t;
     WriteFileBytes(t.Settings, "[General]\n");
-    struct TSettingsOfTree {
-      explicit TSettingsOfTree(const TTree& t) : saved(DataFileHost().OpenSettings) {
-        DataFileHost().OpenSettings = [file = QString::fromStdString(t.Settings)] {
-          return std::make_unique<QSettings>(file, QSettings::IniFormat);
-        };
-      }
-      ~TSettingsOfTree() { DataFileHost().OpenSettings = saved; }
-      TSettingsOfTree(const TSettingsOfTree&) = delete;
-      TSettingsOfTree& operator=(const TSettingsOfTree&) = delete;
-      std::function<std::unique_ptr<QSettings>()> saved;
-    } settings(t);
+    const TSettingsOfTree settings(t);
     const TempDir at;
     TSteps steps;
     if (c.Filtering) steps.push_back(t.KVXFiltering());
