@@ -66,6 +66,10 @@ struct TSeries {
   std::function<void()> beforeOpen;
   // When set, the run's wall clock (its log's times).
   std::optional<std::chrono::system_clock::time_point> fakeNow;
+  // Set: scans are taken at the sample frequency, as a board takes them, from the first step of
+  // the running series on (the times a KVX header gives are dated back from its scans' count).
+  bool realPace = false;
+  std::optional<std::chrono::steady_clock::time_point> pacedFrom;
 
   TSeries(std::int32_t Format, bool Zip, std::chrono::milliseconds FailurePause = 0ms,
           std::function<std::uintmax_t(const std::string&)> FreeSpace = {}) {
@@ -117,8 +121,16 @@ struct TSeries {
   void Step() {
     if (run->Phase() == TRunPhase::Running) {
       const std::int64_t ahead = run->State().ReadSampleNo() - run->StoredScans();
+      std::int64_t most = 5;
+      if (realPace) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!pacedFrom) pacedFrom = now;
+        const double due = std::chrono::duration<double>(now - *pacedFrom).count() * cfg.SampleFreq;
+        most = std::min<std::int64_t>(
+            most, static_cast<std::int64_t>(due) + 1 - run->State().ReadSampleNo());
+      }
       if (ahead < run->State().SoftwareBufferSize / 2) {
-        for (int k = 0; k < 5 && run->Error() == 0; ++k) run->Sample();
+        for (std::int64_t k = 0; k < most && run->Error() == 0; ++k) run->Sample();
       }
     }
     run->Tick();
@@ -1493,6 +1505,9 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldAtTheTimesTheFilesHeadersGive) {
     const bool kvx = format == 2;
     SCOPED_TRACE(kvx ? "KVX" : "ASCII");
     next_file_test::TSeries t(format, false, 50ms);
+    // At the board's pace: a KVX file's first scan is dated back from now by the scans taken
+    // since, which only scans taken at 100 Hz make the time it was taken.
+    t.realPace = true;
     ASSERT_TRUE(t.StartSplittingSeries());
     ASSERT_TRUE(t.DriveUntil([&] { return t.run->State().ReadSampleNo() >= 50; }, "scan 50"));
     const std::string running = fs::path(t.run->State().DataFileNames[0]).filename().string();
@@ -1501,8 +1516,7 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldAtTheTimesTheFilesHeadersGive) {
     ASSERT_TRUE(
         next_file_test::TriesWithoutFolder(t, t.folder, [&] { return !fs::exists(t.folder); }));
     EXPECT_EQ(t.Log().find("Recording again"), std::string::npos) << t.Log();
-    // The test takes its scans faster than 100 Hz: the folder comes back once the clock has
-    // passed the time of the last scan stored, as it would have at 100 Hz.
+    // The folder comes back once the clock has passed the time of the last scan stored.
     const std::optional<TLocalMs> stored = next_file_test::HeaderTime((moved / running).string());
     ASSERT_TRUE(stored);
     ASSERT_TRUE(marelog::testing::WaitUntil(
