@@ -225,6 +225,9 @@ TEST(AcquisitionStatus, ARefusedLogKeepsItsReasonInSightAtTheOpeningSize) {
     EXPECT_GT(cut, 0);
     EXPECT_LT(cut, shown.indexOf(reason));
     EXPECT_EQ(label->toolTip(), whole);
+    EXPECT_TRUE(w.frame->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) +
+                                     "/acquisition-status-refused-log-" +
+                                     QString::number(size.width()) + ".png"));
   }
 }
 
@@ -288,6 +291,9 @@ TEST(AcquisitionStatus, TheEndKeepsTheCountsInSightAndTheLinesGoInOnceTheLogsFol
       EXPECT_TRUE(shown.contains(QRegularExpression("\\. [0-9]+ lines are not in the log file")));
       EXPECT_TRUE(shown.contains(count));
       EXPECT_EQ(label->toolTip(), whole);
+      EXPECT_TRUE(w.frame->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) +
+                                       "/acquisition-status-end-" + QString::number(size.width()) +
+                                       ".png"));
     }
     EXPECT_EQ(marelog::testing::ReadFileIfAny(log), "");
 
