@@ -1541,12 +1541,15 @@ TEST(AcquisitionNextFile, RecordingAgainIsToldAtTheTimesTheFilesHeadersGive) {
         next_file_test::HeaderTime((t.folder / running).string());
     ASSERT_TRUE(first && before);
     const TLocalMs last{before->Ms + 1990};
-    ASSERT_GT(first->Ms, last.Ms);
+    // Times dated back from a count of scans taken by a test's steps, not by a board's clock, may
+    // come out a few milliseconds apart the wrong way round: the gap is then none, as after a
+    // clock set back.
+    const std::int64_t gap = std::max<std::int64_t>(0, first->Ms - last.Ms);
     const bool withDate =
         first->Day() != last.Day() || first->Day() != next_file_test::LocalNow().Day();
     const std::string line = "Recording again from " + first->Text(withDate) +
                              "; nothing recorded from " + last.Text(withDate) + ", " +
-                             next_file_test::GapText(first->Ms - last.Ms);
+                             next_file_test::GapText(gap);
     const std::string log = t.Log();
     EXPECT_EQ(next_file_test::Occurrences(log, ": Information: " + line + "\r\n"), 1u)
         << line << "\n"

@@ -275,13 +275,17 @@ TEST(BDMReportLayout, TwoFilePdfHasTwoPagesWithTheirTexts) {
   for (const char* text : {"run08.kvx", "No filtering done", "ERR", "2 of 2", "Quay"})
     EXPECT_TRUE(page2.contains(QString::fromUtf8(text))) << text;
   EXPECT_FALSE(page2.contains("Freq. upper bound"));
-  // The first page as a picture, kept beside the test program for a person to look at.
-  std::filesystem::create_directories("test-artefacts");
+  // The first page as a picture, rendered in the test's own folder (another run of the tests may
+  // render at the same time) and kept beside the test program for a person to look at.
   RunTool("pdftoppm", {"-png", "-r", "80", "-f", "1", "-l", "2", QString::fromStdString(pdf),
-                       "test-artefacts/bdm-report"});
-  QImage shot("test-artefacts/bdm-report-1.png");
+                       QString::fromStdString((dir / "bdm-report").string())});
+  QImage shot(QString::fromStdString((dir / "bdm-report-1.png").string()));
   ASSERT_FALSE(shot.isNull());
   EXPECT_GT(shot.height(), shot.width());
+  std::error_code kept;
+  std::filesystem::create_directories("test-artefacts", kept);
+  std::filesystem::copy_file(dir / "bdm-report-1.png", "test-artefacts/bdm-report-1.png",
+                             std::filesystem::copy_options::overwrite_existing, kept);
   // The report file and the text of the same report.
   const std::string qrp = (dir / "bdm.qrp").string();
   SaveBDMReportFile(*rep, qrp);
