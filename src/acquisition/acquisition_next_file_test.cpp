@@ -1633,6 +1633,17 @@ struct TScriptedMail : TEMailSender {
   }
 };
 
+// A continuous series whose notices of critical errors go to lab@example.org through Mail.
+std::unique_ptr<TSeries> SeriesNotifyingThrough(TEMailSender& Mail) {
+  TEMailSender* const before = DefaultEMailSender();
+  SetDefaultEMailSender(&Mail);
+  auto t = std::make_unique<TSeries>(0, false, 50ms);
+  SetDefaultEMailSender(before);
+  t->cfg.ContinousSendErrorEMail = true;
+  t->cfg.ContinousEMailAddress = "lab@example.org";
+  return t;
+}
+
 }  // namespace next_file_test
 
 // The notices of critical errors cannot be sent: the log tells it once for each reason, and the
@@ -1640,12 +1651,8 @@ struct TScriptedMail : TEMailSender {
 TEST(AcquisitionNextFile, ANoticeThatCannotBeSentIsToldInTheLogOnceForEachReason) {
   next_file_test::TScriptedMail mail;
   mail.failWith = "sendmail exited with code 75: queue deferred";
-  TEMailSender* const before = DefaultEMailSender();
-  SetDefaultEMailSender(&mail);
-  next_file_test::TSeries t(0, false, 50ms);
-  SetDefaultEMailSender(before);
-  t.cfg.ContinousSendErrorEMail = true;
-  t.cfg.ContinousEMailAddress = "lab@example.org";
+  const auto series = next_file_test::SeriesNotifyingThrough(mail);
+  next_file_test::TSeries& t = *series;
   const fs::path moved = t.dir / "moved";
   ASSERT_TRUE(next_file_test::StartAndMoveTheFolderAway(t, moved));
   const std::string told = ": Warning: Error sending e-mail to lab@example.org: ";
@@ -1910,12 +1917,8 @@ TEST(AcquisitionNextFile, TheBoxNamesOnlyTheMessagesTheLogLacksAfterItsDiskCameA
 TEST(AcquisitionNextFile, EachSeriesTellsItsFailedNoticesAndWaitingErrorsGoWithTheNextSent) {
   next_file_test::TScriptedMail mail;
   mail.failWith = "sendmail exited with code 75: queue deferred";
-  TEMailSender* const before = DefaultEMailSender();
-  SetDefaultEMailSender(&mail);
-  next_file_test::TSeries t(0, false, 50ms);
-  SetDefaultEMailSender(before);
-  t.cfg.ContinousSendErrorEMail = true;
-  t.cfg.ContinousEMailAddress = "lab@example.org";
+  const auto series = next_file_test::SeriesNotifyingThrough(mail);
+  next_file_test::TSeries& t = *series;
   t.cfg.ContinousMinDurationBetweenMails = 0.0;
   const std::string told =
       ": Warning: Error sending e-mail to lab@example.org: sendmail exited with code 75";
