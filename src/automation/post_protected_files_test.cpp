@@ -141,7 +141,9 @@ TEST(PostProtectedFiles, AStepRewritesOnlyItsOwnOutputOfTheSameDataFile) {
 
 // A series without end keeps its latest files, each with its whole set (its channel files, its
 // archive) and its step outputs, and lets the oldest go (here the list keeps 6 files: the
-// latest 3 data files with their outputs), whether or not the files exist.
+// latest 3 data files with their outputs), whether or not the files exist. Each data file has
+// bytes of its own: two files of the same size, time and bytes are one file as another mount
+// would show it. All get one time, as files written within one tick of the file system's clock.
 TEST(PostProtectedFiles, ASeriesWithoutEndKeepsItsLatestFiles) {
   TempDir dir;
   TPostProtectedFiles files(6);
@@ -149,8 +151,12 @@ TEST(PostProtectedFiles, ASeriesWithoutEndKeepsItsLatestFiles) {
     return (dir / ("261227-10000" + std::to_string(i) + ".KVX")).string();
   };
   constexpr int kAdded = 8;
+  const timespec tick{1798439585, 113163162};
   for (int i = 0; i < kAdded; ++i) {
-    if (i % 2 == 0) WriteFileBytes(name(i), "KVX header\r\n");
+    if (i % 2 == 0) {
+      WriteFileBytes(name(i), "KVX header " + std::to_string(i) + "\r\n");
+      TSeriesFolder::SetTime(name(i), tick);
+    }
     files.Add(name(i), TPostProtectedKind::SeriesDataFile, 0,
               fs::path(name(i)).replace_extension(".zip").string());
     files.Add(name(i) + ".Filt.KVX", TPostProtectedKind::StepOutput, 1, {}, "Step 1 (Filtering)",
