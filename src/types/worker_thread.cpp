@@ -155,6 +155,13 @@ TKeepAwake::~TKeepAwake() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+void LowerThisThreadBelowTheMainThread() {
+  sched_param param{};
+  param.sched_priority = 0;
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
+  (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), TWorkerThread::WorkerNice());
+}
+
 int TWorkerThread::WorkerNice() {
   // The main thread's own value (its thread id is the process id), whichever thread starts the
   // worker: a worker started by the post-analysis runner sits where one from a window does.
@@ -173,12 +180,7 @@ void TWorkerThread::Execute() {
   // Below the windows but with a fair share of a busy core (see kWorkerNiceSteps): the normal
   // policy, a few nice steps below the main thread (SCHED_IDLE would run the work only on an
   // otherwise idle core). A refusal leaves the priority the thread was started with.
-  if (idlePriority_.load()) {
-    sched_param param{};
-    param.sched_priority = 0;
-    pthread_setschedparam(pthread_self(), SCHED_OTHER, &param);
-    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), WorkerNice());
-  }
+  if (idlePriority_.load()) LowerThisThreadBelowTheMainThread();
   [[maybe_unused]] TKeepAwake keepAwake;
   std::uint64_t file = 0;
   for (;;) {

@@ -25,6 +25,12 @@
 #include <string>
 #include <thread>
 
+// Puts the calling thread under the normal scheduling policy, TWorkerThread::kWorkerNiceSteps
+// nice steps below the main thread: below the windows, with a fair share of a busy core. A thread
+// that the program waits for (a worker, the update check at the end) must not be SCHED_IDLE,
+// which runs it only when a core is otherwise idle. A refusal leaves the thread as it was.
+void LowerThisThreadBelowTheMainThread();
+
 class TWorkerThread {
  public:
   TWorkerThread() = default;

@@ -7,12 +7,13 @@
 #include <QTimer>
 #include <QUrl>
 
+#include "types/worker_thread.h"
 #include "ui/update_check.h"
 
 TThreadCheckUpdates::TThreadCheckUpdates(const QString& address, int readTimeoutMs, QObject* parent)
     : QThread(parent), FAddress(address), FReadTimeoutMs(readTimeoutMs > 0 ? readTimeoutMs : 1) {
   ThreadFinished = false;
-  start(QThread::IdlePriority);
+  start();
 }
 
 TThreadCheckUpdates::~TThreadCheckUpdates() {
@@ -23,6 +24,10 @@ TThreadCheckUpdates::~TThreadCheckUpdates() {
 }
 
 void TThreadCheckUpdates::run() {
+  // Below the windows, yet not SCHED_IDLE (QThread::IdlePriority): on cores that other programs
+  // keep busy such a thread hardly runs, and the end of the program, which waits for it, would
+  // wait as long (minutes seen while its TLS set-up read the system's certificates).
+  LowerThisThreadBelowTheMainThread();
   SuccesfullyChecked = true;
   QString body;
   {

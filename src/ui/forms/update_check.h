@@ -1,5 +1,5 @@
 #pragma once
-// The update-check thread: fetches the version text file in the background at idle priority and
+// The update-check thread: fetches the version text file in the background below the windows and
 // keeps its digits and points. The owner reads NewestVersionStr and SuccesfullyChecked only after
 // it has seen ThreadFinished true; it waits for the thread and frees it afterwards. quit() (also
 // done on destruction) ends a pending request at once as a failed check.

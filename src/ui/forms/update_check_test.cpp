@@ -1,10 +1,18 @@
 #include "ui/forms/update_check.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/resource.h>
 
 #include <QTest>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "testing/qt_wait.h"
+#include "types/worker_thread.h"
 #include "ui/forms/update_check_test_support.h"
 #include "ui/update_check.h"
 
@@ -17,6 +25,21 @@ namespace {
   if (finished && !thread.wait(QDeadlineTimer(std::chrono::seconds(120))))
     return ::testing::AssertionFailure() << "the thread of the ended check still runs";
   return finished;
+}
+
+// The scheduling policy and nice value of this process's thread whose kernel name is Name, read
+// from outside the thread.
+std::optional<std::pair<int, int>> SchedulingOfThread(const std::string& name) {
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::string comm;
+    std::getline(std::ifstream(task.path() / "comm"), comm);
+    if (comm != name) continue;
+    const auto tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(tid));
+    return std::pair{sched_getscheduler(tid), nice};
+  }
+  return std::nullopt;
 }
 
 TEST(UpdateCheckThread, FetchesANewerVersionFromTheServer) {
@@ -65,6 +88,19 @@ TEST(UpdateCheckThread, QuitOrDestructionEndsAPendingCheck) {
   TThreadCheckUpdates pending(server.Url(), 3600 * 1000);
   ASSERT_TRUE(
       marelog::testing::QtWaitUntil([&] { return server.Requests == 2; }, "the second request"));
+}
+
+// A pending check sits below the windows, but is no SCHED_IDLE thread: cores that other programs
+// keep busy would hardly run it, and the end of the program waits for it.
+TEST(UpdateCheckThread, APendingCheckRunsUnderTheNormalPolicyBelowTheMainThread) {
+  TLoopbackHttpServer server(TLoopbackHttpServer::TMode::Silent);
+  TThreadCheckUpdates thread(server.Url(), 3600 * 1000);
+  ASSERT_TRUE(marelog::testing::QtWaitUntil([&] { return server.Requests == 1; }, "the request"));
+  // The kernel keeps 15 characters of the name Qt gives the thread (its class name).
+  const auto scheduling = SchedulingOfThread(std::string("TThreadCheckUpdates").substr(0, 15));
+  ASSERT_TRUE(scheduling) << "no thread of the check";
+  EXPECT_EQ(scheduling->first, SCHED_OTHER);
+  EXPECT_EQ(scheduling->second, TWorkerThread::WorkerNice());
 }
 
 TEST(UpdateCheckThread, AnErrorStatusOrNoServerFails) {
