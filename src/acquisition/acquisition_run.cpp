@@ -532,7 +532,7 @@ void TAcquisitionRun::EndSeries(std::int32_t Error, const std::string& Why) {
   logLacks_ = LogLacksText();
   logLacksTold_ = false;
   endOutcome_ = outcome;
-  SetEndStatus();
+  SetEndStatus(EndStatusParts());
 }
 
 std::pair<std::string, std::string> TAcquisitionRun::LogLacks() const {
@@ -561,8 +561,8 @@ std::vector<TStatusPart> TAcquisitionRun::EndStatusParts() const {
   return WithCounts(std::move(parts), TStatusPriority::EndCount);
 }
 
-void TAcquisitionRun::SetEndStatus() {
-  ShowStatus(EndStatusParts());
+void TAcquisitionRun::SetEndStatus(std::vector<TStatusPart> Parts) {
+  ShowStatus(std::move(Parts));
   endStatus_ = true;
 }
 
@@ -570,15 +570,16 @@ bool TAcquisitionRun::TryLogAgain() {
   const auto now = std::chrono::steady_clock::now();
   if (now < nextLogTry_) return false;
   nextLogTry_ = now + kLogRetry;
-  // A write asked for now ends on the log's own thread: the next try sees what it did.
-  if (acquisition_log::LinesLeftBehind(cfg_.LogFileName) > 0)
-    acquisition_log::WriteLeftBehind(cfg_.LogFileName);
+  // A write asked for now ends on the log's own thread: the next try sees what it did. (Nothing
+  // is asked while no line is left behind.)
+  acquisition_log::WriteLeftBehind(cfg_.LogFileName);
   if (!endStatus_) return false;
+  std::vector<TStatusPart> parts = EndStatusParts();
   std::string text;
-  for (const TStatusPart& part : EndStatusParts()) text += part.Text;
+  for (const TStatusPart& part : parts) text += part.Text;
   if (text == status_) return false;
   logLacks_ = LogLacksText();
-  SetEndStatus();
+  SetEndStatus(std::move(parts));
   return true;
 }
 

@@ -401,7 +401,7 @@ class TAcquisitionRun {
   void ShowStatus(std::vector<TStatusPart> Parts);
   // The status of the series' end: its outcome, what its log lacks and its counts.
   std::vector<TStatusPart> EndStatusParts() const;
-  void SetEndStatus();
+  void SetEndStatus(std::vector<TStatusPart> Parts);
   // A box of the series' end (OK only); logged instead when the stop is unattended.
   void Tell(const std::string& Text, TPromptKind Kind);
   void AskClosingBox(const std::string& Text, TPromptKind Kind);

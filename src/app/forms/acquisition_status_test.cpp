@@ -104,6 +104,19 @@ struct TOpenedWindow {
   }
 };
 
+// Body at each opening size of the main window (a 1600 x 1000 screen and a smaller one), with a
+// shell of its own and the window opened at that size.
+void AtEachOpeningSize(
+    const std::function<void(const QSize&, TStatusShell&, TOpenedWindow&)>& Body) {
+  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
+    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
+    TStatusShell shell;
+    TOpenedWindow w;
+    ASSERT_TRUE(w.Open(size.width(), size.height()));
+    Body(size, shell, w);
+  }
+}
+
 }  // namespace
 
 TEST(AcquisitionStatus, AtTheOpeningSizeTheReasonAndTheNextTryStayAndTheCountGoesFirst) {
@@ -196,11 +209,7 @@ TEST(AcquisitionStatus, AtTheOpeningSizeTheReasonAndTheNextTryStayAndTheCountGoe
 // be): at the opening size of the window the status keeps what is wrong and the log's reason in
 // sight; the folder is what gets cut, and the advice of the box goes to the tooltip.
 TEST(AcquisitionStatus, ARefusedLogKeepsItsReasonInSightAtTheOpeningSize) {
-  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
-    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-    TStatusShell shell;
-    TOpenedWindow w;
-    ASSERT_TRUE(w.Open(size.width(), size.height()));
+  AtEachOpeningSize([](const QSize& size, TStatusShell& shell, TOpenedWindow& w) {
     const std::string folder = LongDataFolder(shell.dir.path(), 150);
     fs::create_directories(fs::path(folder).parent_path());
     marelog::testing::WriteFileBytes(folder, "a file where the log's folder should be");
@@ -228,7 +237,7 @@ TEST(AcquisitionStatus, ARefusedLogKeepsItsReasonInSightAtTheOpeningSize) {
     EXPECT_TRUE(w.frame->grab().save(QString(MARELOG_TEST_ARTEFACT_DIR) +
                                      "/acquisition-status-refused-log-" +
                                      QString::number(size.width()) + ".png"));
-  }
+  });
 }
 
 // A continuous series loses its log's long folder (moved away) while its files cannot be made:
@@ -237,11 +246,7 @@ TEST(AcquisitionStatus, ARefusedLogKeepsItsReasonInSightAtTheOpeningSize) {
 // folder is back, the window's next try puts the lines in the log without a new series, and the
 // status no longer tells them.
 TEST(AcquisitionStatus, TheEndKeepsTheCountsInSightAndTheLinesGoInOnceTheLogsFolderIsBack) {
-  for (const QSize size : {QSize(1600, 1000), QSize(1280, 800)}) {
-    SCOPED_TRACE(std::to_string(size.width()) + " x " + std::to_string(size.height()));
-    TStatusShell shell;
-    TOpenedWindow w;
-    ASSERT_TRUE(w.Open(size.width(), size.height()));
+  AtEachOpeningSize([](const QSize& size, TStatusShell& shell, TOpenedWindow& w) {
     const std::string folder = LongDataFolder(shell.dir.path(), 150);
     fs::create_directories(folder);
     const std::string log = folder + "/series.log";
@@ -310,5 +315,5 @@ TEST(AcquisitionStatus, TheEndKeepsTheCountsInSightAndTheLinesGoInOnceTheLogsFol
         << label->text().toStdString();
     EXPECT_EQ(Occurrences(marelog::testing::ReadFileIfAny(log), "Critical Error: "),
               static_cast<std::size_t>(run->NoCriticalErrors()));
-  }
+  });
 }
